@@ -1,0 +1,34 @@
+# Each engine folder is one library of its own sources. core/ to physics/ are
+# object libraries that zarn_engine bundles into one static library: the core
+# services and the Windows core create objects of higher folders (managers, the
+# renderer), and that composition must link without a cycle between targets.
+function(zarn_folder_library name)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  # the program entry is compiled into the executable alone
+  list(FILTER sources EXCLUDE REGEX "/winmain\\.cpp$")
+  if(sources)
+    add_library(${name} OBJECT ${sources})
+    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+endfunction()
+
+# Links a folder library to the libraries below it (usage requirements only).
+function(zarn_folder_links name)
+  get_target_property(kind ${name} TYPE)
+  if(kind STREQUAL "INTERFACE_LIBRARY")
+    target_link_libraries(${name} INTERFACE ${ARGN})
+  else()
+    target_link_libraries(${name} PUBLIC ${ARGN})
+  endif()
+endfunction()
+
+# The composition's private view of higher folders (see the note above).
+function(zarn_folder_private_includes name)
+  get_target_property(kind ${name} TYPE)
+  if(NOT kind STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${name} PRIVATE ${ARGN})
+  endif()
+endfunction()
