@@ -1,0 +1,9 @@
+#include "ZarnEvent.h"
+
+namespace Zarnock {
+
+Event::Event(int code) : eventCode(code) {}
+
+Event::~Event() = default;
+
+}  // namespace Zarnock

@@ -1,0 +1,59 @@
+// An event handler that sends events to an ordered list of (handler, code)
+// registrations. The list does not own its handlers. Main thread only.
+// Delivery is synchronous and walks the live list by position, so handlers may
+// register, unregister or destroy this dispatcher while it is delivering.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "ZarnEventHandler.h"
+
+namespace Zarnock {
+
+class Event;
+
+class EventDispatcher : public EventHandler {
+public:
+    EventDispatcher() = default;
+    ~EventDispatcher() override;
+
+    // Registrations refer to this object: a copy would hold entries that their
+    // handlers never remove.
+    EventDispatcher(const EventDispatcher&) = delete;
+    EventDispatcher& operator=(const EventDispatcher&) = delete;
+
+    // Appends; the same pair may stand in the list more than once.
+    void addEventListener(EventHandler* handler, int code);
+    // Removes every entry of that pair; the rest keep their order.
+    void removeEventListener(EventHandler* handler, int code);
+    // Removes every entry whose handler is at that address, whatever its code.
+    // The address is compared with the stored EventHandler*: engine code
+    // passes static_cast<EventHandler*>(object), which differs from the
+    // object's own address when EventHandler is not its first base.
+    void removeAllHandlersForListener(void* listener);
+    void removeAllHandlers();
+
+    // Stamps the event with this dispatcher and the code, calls the handlers
+    // registered for the code in order of registration, then deletes the
+    // event. A null event is ignored.
+    void dispatchEvent(Event* event, int code);
+    // The same delivery; the event stays the caller's.
+    void dispatchEventNoDelete(Event* event, int code);
+    void __dispatchEvent(Event* event, int code);
+
+private:
+    struct Registration {
+        EventHandler* handler;
+        int eventCode;
+    };
+
+    void deliver(Event* event, int code);
+
+    std::vector<Registration> registrations;
+    // Cleared by the destructor; a delivery holds a copy and stops as soon as
+    // a handler has destroyed this dispatcher.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+};
+
+}  // namespace Zarnock

@@ -1,0 +1,11 @@
+#include "ZarnEventHandler.h"
+
+namespace Zarnock {
+
+EventHandler::~EventHandler() = default;
+
+void EventHandler::handleEvent(Event*) {}
+
+void EventHandler::secondaryHandler(Event*) {}
+
+}  // namespace Zarnock

@@ -1,0 +1,190 @@
+#include "ZarnString.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace Zarnock {
+
+namespace {
+
+// Formats the whole text, however long: the size is asked for first.
+__attribute__((format(printf, 1, 2))) String formatted(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const int needed = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    if (needed < 0) {
+        return String();
+    }
+    std::string text(static_cast<size_t>(needed), '\0');
+    va_start(args, format);
+    std::vsnprintf(text.data(), text.size() + 1, format, args);
+    va_end(args);
+    return String(text);
+}
+
+// The C locale's case mapping of one byte, independent of the process locale.
+char toUpperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+char toLowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+String mapBytes(const std::string& text, char (*map)(char)) {
+    std::string result(text);
+    for (char& c : result) {
+        c = map(c);
+    }
+    return String(result);
+}
+
+constexpr wchar16 REPLACEMENT_CHARACTER = 0xFFFD;
+
+}  // namespace
+
+String::String(const char* text) : contents(text ? text : "") {}
+
+String::String(const char* data, size_t length) {
+    if (data) {
+        contents.assign(data, length);
+    }
+}
+
+String::String(const std::string& bytes) : contents(bytes) {}
+
+String::String(const WideString& wide) { wstrToUtf8(contents, wide); }
+
+String::String(const wchar16* wide) {
+    if (wide) {
+        wstrToUtf8(contents, WideString(wide));
+    }
+}
+
+const char* String::getDataWithEncoding(int encoding) const {
+    return encoding == ENCODING_UTF8 ? contents.c_str() : nullptr;
+}
+
+size_t String::getDataSizeWithEncoding(int encoding) const {
+    return encoding == ENCODING_UTF8 ? contents.size() : 0;
+}
+
+void String::setDataWithEncoding(const char* data, int encoding) {
+    if (encoding == ENCODING_UTF8) {
+        contents = data ? data : "";
+    }
+}
+
+String& String::operator+=(const String& tail) {
+    contents += tail.contents;
+    return *this;
+}
+
+String String::operator+(const char* tail) const { return *this + String(tail); }
+
+String operator+(const String& head, const String& tail) {
+    return String(head.contents + tail.contents);
+}
+
+size_t String::find(const String& what, size_t pos) const { return contents.find(what.contents, pos); }
+
+size_t String::rfind(const String& what, size_t pos) const { return contents.rfind(what.contents, pos); }
+
+size_t String::find_last_of(const String& set, size_t pos) const {
+    return contents.find_last_of(set.contents, pos);
+}
+
+String String::substr(size_t pos, size_t n) const {
+    // std::string::substr would throw for a start beyond the end.
+    if (pos > contents.size()) {
+        return String();
+    }
+    return String(contents.substr(pos, n));
+}
+
+String String::IntToString(int value) { return formatted("%d", value); }
+
+String String::NumberToString(Number value) { return formatted("%.2f", value); }
+
+String String::toUpperCase() const { return mapBytes(contents, toUpperAscii); }
+
+String String::toLowerCase() const { return mapBytes(contents, toLowerAscii); }
+
+std::vector<String> String::split(const String& delimiters) const {
+    std::vector<String> pieces;
+    size_t start = 0;
+    if (!delimiters.contents.empty()) {
+        size_t found;
+        while ((found = contents.find_first_of(delimiters.contents, start)) != npos) {
+            pieces.emplace_back(contents.substr(start, found - start));
+            start = found + 1;
+        }
+    }
+    pieces.emplace_back(contents.substr(start));
+    return pieces;
+}
+
+String String::replace(const String& set, const String& with) const {
+    const std::vector<String> pieces = split(set);
+    std::string result = pieces.front().contents;
+    for (size_t i = 1; i < pieces.size(); ++i) {
+        result += with.contents;
+        result += pieces[i].contents;
+    }
+    return String(result);
+}
+
+void wstrToUtf8(std::string& dest, const WideString& src) {
+    dest.clear();
+    for (const wchar16 unit : src) {
+        const unsigned u = unit;
+        if (u < 0x80) {
+            dest += char(u);
+        } else if (u < 0x800) {
+            dest += char(0xC0 | (u >> 6));
+            dest += char(0x80 | (u & 0x3F));
+        } else {
+            dest += char(0xE0 | (u >> 12));
+            dest += char(0x80 | ((u >> 6) & 0x3F));
+            dest += char(0x80 | (u & 0x3F));
+        }
+    }
+}
+
+void utf8toWStr(WideString& dest, const std::string& src) {
+    dest.clear();
+    wchar16 value = 0;  // 16 bits wide: bits shifted above bit 15 are lost
+    int expected = 0;   // continuation bytes still to come
+    for (const char c : src) {
+        const unsigned b = static_cast<unsigned char>(c);
+        if (b < 0x80) {
+            if (expected > 0) {
+                dest += REPLACEMENT_CHARACTER;
+            }
+            dest += wchar16(b);
+            expected = 0;
+        } else if (b < 0xC0) {
+            if (expected == 0) {
+                dest += REPLACEMENT_CHARACTER;
+                continue;
+            }
+            value = wchar16((value << 6) | (b & 0x3F));
+            if (--expected == 0) {
+                dest += value;
+            }
+        } else if (b < 0xE0) {
+            value = wchar16(b & 0x1F);
+            expected = 1;
+        } else if (b < 0xF0) {
+            value = wchar16(b & 0x0F);
+            expected = 2;
+        } else if (b < 0xF8) {
+            value = wchar16(b & 0x07);
+            expected = 3;
+        } else {
+            dest += REPLACEMENT_CHARACTER;
+            expected = 0;
+        }
+    }
+    if (expected > 0) {
+        dest += REPLACEMENT_CHARACTER;
+    }
+}
+
+}  // namespace Zarnock
