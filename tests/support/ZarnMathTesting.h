@@ -1,0 +1,61 @@
+// GoogleTest comparisons of the engine's math values within a tolerance, with
+// readable failure messages. Header-only; used by the math and curve tests.
+#pragma once
+
+#include <cmath>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "ZarnQuaternion.h"
+#include "ZarnVector3.h"
+
+namespace Zarnock {
+
+inline std::string describe(const Vector3& v)
+{
+    std::ostringstream text;
+    text.precision(17);
+    text << "(" << v.x << ", " << v.y << ", " << v.z << ")";
+    return text.str();
+}
+
+inline std::string describe(const Quaternion& q)
+{
+    std::ostringstream text;
+    text.precision(17);
+    text << "(x " << q.x << ", y " << q.y << ", z " << q.z << ", w " << q.w << ")";
+    return text.str();
+}
+
+inline testing::AssertionResult vectorsNear(const Vector3& actual, const Vector3& expected,
+                                            Number tolerance)
+{
+    if (std::fabs(actual.x - expected.x) <= tolerance && std::fabs(actual.y - expected.y) <= tolerance
+        && std::fabs(actual.z - expected.z) <= tolerance)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure()
+           << describe(actual) << " is not within " << tolerance << " of " << describe(expected);
+}
+
+inline testing::AssertionResult quaternionsNear(const Quaternion& actual, const Quaternion& expected,
+                                                Number tolerance)
+{
+    if (std::fabs(actual.x - expected.x) <= tolerance && std::fabs(actual.y - expected.y) <= tolerance
+        && std::fabs(actual.z - expected.z) <= tolerance && std::fabs(actual.w - expected.w) <= tolerance)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure()
+           << describe(actual) << " is not within " << tolerance << " of " << describe(expected);
+}
+
+// q and -q are the same rotation.
+inline testing::AssertionResult sameRotation(const Quaternion& actual, const Quaternion& expected,
+                                             Number tolerance)
+{
+    if (quaternionsNear(actual, expected, tolerance) || quaternionsNear(actual, expected * -1, tolerance))
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << describe(actual) << " is not the rotation "
+                                       << describe(expected) << " (tolerance " << tolerance << ")";
+}
+
+}  // namespace Zarnock
