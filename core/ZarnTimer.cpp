@@ -1,0 +1,48 @@
+#include "ZarnTimer.h"
+
+#include "ZarnCoreServices.h"
+#include "ZarnEvent.h"
+#include "ZarnTimerManager.h"
+
+namespace Zarnock {
+
+Timer::Timer(bool triggerMode, int intervalMs)
+    : timerInterval(static_cast<unsigned int>(intervalMs)), triggerMode(triggerMode) {
+    CoreServices::getInstance()->getTimerManager()->addTimer(this);
+}
+
+Timer::~Timer() { CoreServices::getInstance()->getTimerManager()->removeTimer(this); }
+
+void Timer::Update(unsigned int ticks) {
+    if (last == 0) {
+        last = ticks;
+        return;
+    }
+    this->ticks = ticks;
+    elapsed = static_cast<int>(ticks - last);
+    if (paused || !triggerMode || static_cast<unsigned int>(elapsed) <= timerInterval) return;
+    // Restarting at the fire's tick count makes the timer fire at most once
+    // per update; listeners still read the time since the previous fire.
+    last = ticks;
+    dispatchEvent(new Event(TIMER_ELAPSED), TIMER_ELAPSED);
+}
+
+bool Timer::hasElapsed() {
+    if (ticks - last <= timerInterval) return false;
+    last = ticks;
+    return true;
+}
+
+void Timer::Pause(bool paused) {
+    last = ticks;
+    elapsed = 0;
+    this->paused = paused;
+}
+
+void Timer::Reset() {
+    ticks = 0;
+    last = 0;
+    elapsed = 0;
+}
+
+}  // namespace Zarnock

@@ -1,0 +1,21 @@
+#include "ZarnTweenManager.h"
+
+#include "ZarnTween.h"
+
+namespace Zarnock {
+
+void TweenManager::Update() {
+    tweens.walk([this](Tween* tween) {
+        if (!tween->isComplete()) return false;
+        if (tween->repeat) {
+            tween->Reset();
+        } else {
+            removeTween(tween);
+            // Last use of the tween: its TWEEN_DONE listener may delete it.
+            tween->doOnComplete();
+        }
+        return true;
+    });
+}
+
+}  // namespace Zarnock

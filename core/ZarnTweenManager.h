@@ -1,0 +1,34 @@
+// The services' list of running tweens. Once per frame, right after the
+// timers, it resets or retires at most one complete tween. Tweens register
+// and unregister themselves; the manager never owns or deletes them.
+#pragma once
+
+#include <vector>
+
+#include "ZarnTimerRegistry.h"
+
+namespace Zarnock {
+
+class Tween;
+
+class TweenManager {
+public:
+    TweenManager() = default;
+    virtual ~TweenManager() = default;
+    TweenManager(const TweenManager&) = delete;
+    TweenManager& operator=(const TweenManager&) = delete;
+
+    void addTween(Tween* tween) { tweens.add(tween); }
+    // Removes every entry of that tween.
+    void removeTween(Tween* tween) { tweens.remove(tween); }
+    // The first complete tween in list order is reset when it repeats, else
+    // taken out of the list and told to send TWEEN_DONE.
+    void Update();
+
+    const std::vector<Tween*>& getTweens() const { return tweens.getItems(); }
+
+private:
+    TimerRegistry<Tween> tweens;
+};
+
+}  // namespace Zarnock

@@ -1,0 +1,428 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "ZarnBezierCurve.h"
+#include "ZarnCoreServices.h"
+#include "ZarnEvent.h"
+#include "ZarnQuaternionCurve.h"
+#include "ZarnTimerManager.h"
+#include "ZarnTween.h"
+#include "ZarnTweenManager.h"
+
+using namespace Zarnock;
+
+namespace {
+
+// ---- Ease curves: start 2, change 8, so the value runs from 2 to 10.
+
+struct EaseCase {
+    const char* name;
+    int type;
+    Number t;
+    Number e;
+    Number expected;
+};
+
+constexpr Number s = 2;
+constexpr Number k = 8;
+
+// How far the curve constant 1.570796325 falls short of the true pi / 2; the
+// sine curves carry it into their end values.
+const Number halfPiShortfall = std::acos(-1.0) / 2 - 1.570796325;
+const Number quarterPi = std::acos(-1.0) / 4;
+
+TEST(TweenEaseTest, CurvesAtChosenPoints) {
+    const EaseCase cases[] = {
+        {"linear", Tween::TWEEN_LINEAR, 0.5, 2, 4},
+        {"linear at end", Tween::TWEEN_LINEAR, 2, 2, 10},
+        {"quad in", Tween::TWEEN_QUAD_IN, 0.5, 2, 2.5},
+        {"quad out", Tween::TWEEN_QUAD_OUT, 0.5, 2, 5.5},
+        {"quad in-out first half", Tween::TWEEN_QUAD_IN_OUT, 0.5, 2, 3},
+        {"quad in-out at the middle", Tween::TWEEN_QUAD_IN_OUT, 1, 2, 6},
+        {"quad in-out second half", Tween::TWEEN_QUAD_IN_OUT, 1.5, 2, 9},
+        {"cubic in", Tween::TWEEN_CUBIC_IN, 0.5, 2, 2.125},
+        {"cubic out", Tween::TWEEN_CUBIC_OUT, 0.5, 2, 6.625},
+        {"cubic in-out first half", Tween::TWEEN_CUBIC_IN_OUT, 0.5, 2, 2.5},
+        {"cubic in-out second half", Tween::TWEEN_CUBIC_IN_OUT, 1.5, 2, 9.5},
+        {"quart in", Tween::TWEEN_QUART_IN, 0.5, 2, 2.03125},
+        {"quart out", Tween::TWEEN_QUART_OUT, 0.5, 2, 7.46875},
+        {"quart in-out first half", Tween::TWEEN_QUART_IN_OUT, 0.5, 2, 2.25},
+        {"quart in-out second half", Tween::TWEEN_QUART_IN_OUT, 1.5, 2, 9.75},
+        {"quint in", Tween::TWEEN_QUINT_IN, 0.5, 2, 2.0078125},
+        {"quint out", Tween::TWEEN_QUINT_OUT, 0.5, 2, 8.1015625},
+        {"quint in-out first half", Tween::TWEEN_QUINT_IN_OUT, 0.5, 2, 2.125},
+        {"quint in-out second half", Tween::TWEEN_QUINT_IN_OUT, 1.5, 2, 9.875},
+        {"sine in at start", Tween::TWEEN_SINE_IN, 0, 2, 2},
+        {"sine in at end", Tween::TWEEN_SINE_IN, 2, 2, 10 - k * std::sin(halfPiShortfall)},
+        {"sine in halfway", Tween::TWEEN_SINE_IN, 1, 2,
+         10 - k * std::sin(quarterPi + halfPiShortfall / 2)},
+        {"sine out halfway", Tween::TWEEN_SINE_OUT, 1, 2,
+         2 + k * std::sin(quarterPi - halfPiShortfall / 2)},
+        {"sine out at end", Tween::TWEEN_SINE_OUT, 2, 2, 10},
+        {"sine in-out halfway", Tween::TWEEN_SINE_IN_OUT, 1, 2,
+         6 - k / 2 * std::sin(halfPiShortfall)},
+        {"sine in-out at end", Tween::TWEEN_SINE_IN_OUT, 2, 2, 10},
+        {"expo in at start is not the start", Tween::TWEEN_EXPO_IN, 0, 2, 2 + k / 1024},
+        {"expo in halfway", Tween::TWEEN_EXPO_IN, 1, 2, 2.25},
+        {"expo in at end", Tween::TWEEN_EXPO_IN, 2, 2, 10},
+        {"expo out halfway", Tween::TWEEN_EXPO_OUT, 1, 2, 9.75},
+        {"expo out at end", Tween::TWEEN_EXPO_OUT, 2, 2, 10 - k / 1024},
+        {"expo in-out first half", Tween::TWEEN_EXPO_IN_OUT, 0.5, 2, 2.125},
+        {"expo in-out at the middle", Tween::TWEEN_EXPO_IN_OUT, 1, 2, 6},
+        {"expo in-out second half", Tween::TWEEN_EXPO_IN_OUT, 1.5, 2, 9.875},
+        {"circ in", Tween::TWEEN_CIRC_IN, 1.2, 2, 3.6},
+        {"circ out", Tween::TWEEN_CIRC_OUT, 0.8, 2, 8.4},
+        {"circ in-out first half", Tween::TWEEN_CIRC_IN_OUT, 0.6, 2, 2.8},
+        {"circ in-out second half", Tween::TWEEN_CIRC_IN_OUT, 1.4, 2, 9.2},
+        {"bounce first arc", Tween::TWEEN_BOUNCE_OUT, 0.4, 2, 4.42},
+        {"bounce second arc", Tween::TWEEN_BOUNCE_OUT, 1.0, 2, 8.125},
+        {"bounce third arc", Tween::TWEEN_BOUNCE_OUT, 1.6, 2, 9.52},
+        {"bounce last arc at end", Tween::TWEEN_BOUNCE_OUT, 2, 2, 10},
+        {"unknown type 25 is linear", 25, 0.5, 2, 4},
+        {"negative type is linear", -1, 1.5, 2, 8},
+    };
+    for (const EaseCase& c : cases) {
+        EXPECT_NEAR(Tween::ease(c.type, c.t, c.e, s, k), c.expected, 1e-12) << c.name;
+    }
+}
+
+TEST(TweenEaseTest, AllThreeBounceTypesAreOneCurve) {
+    for (Number t = 0; t <= 2; t += 0.05) {
+        const Number out = Tween::ease(Tween::TWEEN_BOUNCE_OUT, t, 2, s, k);
+        EXPECT_EQ(Tween::ease(Tween::TWEEN_BOUNCE_IN, t, 2, s, k), out) << t;
+        EXPECT_EQ(Tween::ease(Tween::TWEEN_BOUNCE_IN_OUT, t, 2, s, k), out) << t;
+    }
+}
+
+struct ExpoCase {
+    const char* name;
+    int type;
+    Number t;
+    Number change;
+    // The power of 2 inside the curve is offset + sign * value.
+    Number offset;
+    Number sign;
+};
+
+TEST(TweenEaseTest, ExpoPowersAreSinglePrecision) {
+    // Exponents that are not whole numbers: a power kept in double precision
+    // does not survive a round trip through float.
+    const ExpoCase cases[] = {
+        {"in", Tween::TWEEN_EXPO_IN, 1.34, 1, 0, 1},
+        {"out", Tween::TWEEN_EXPO_OUT, 0.26, 1, 1, -1},
+        {"in-out first half", Tween::TWEEN_EXPO_IN_OUT, 0.67, 2, 0, 1},
+        {"in-out second half", Tween::TWEEN_EXPO_IN_OUT, 1.33, 2, 2, -1},
+    };
+    for (const ExpoCase& c : cases) {
+        const Number power = c.offset + c.sign * Tween::ease(c.type, c.t, 2, 0, c.change);
+        EXPECT_EQ(static_cast<double>(static_cast<float>(power)), power) << c.name;
+        EXPECT_NE(power, std::pow(2.0, std::round(std::log2(power)))) << c.name << ": not whole";
+    }
+}
+
+TEST(TweenEaseTest, EveryCurveRunsFromStartToEnd) {
+    for (int type = Tween::TWEEN_LINEAR; type <= Tween::TWEEN_BOUNCE_IN_OUT; ++type) {
+        // The expo curves stop short by a 1024th of the change at both ends.
+        if (type >= Tween::TWEEN_EXPO_IN && type <= Tween::TWEEN_EXPO_IN_OUT) continue;
+        EXPECT_NEAR(Tween::ease(type, 0, 3, s, k), s, 1e-7) << type;
+        EXPECT_NEAR(Tween::ease(type, 3, 3, s, k), s + k, 1e-7) << type;
+    }
+}
+
+// ---- Tweens driven frame by frame.
+
+// Records TWEEN_DONE deliveries.
+class DoneListener : public EventHandler {
+public:
+    explicit DoneListener(Tween& tween) { tween.addEventListener(this, Tween::TWEEN_DONE); }
+
+    void handleEvent(Event* event) override {
+        EXPECT_EQ(std::string(event->getEventType().c_str()), "Event");
+        senders.push_back(static_cast<Tween*>(event->getDispatcher()));
+        if (onDone) onDone(senders.back());
+    }
+
+    std::vector<Tween*> senders;
+    std::function<void(Tween*)> onDone;
+};
+
+class TweenTest : public ::testing::Test {
+protected:
+    void TearDown() override { delete CoreServices::getInstance(); }
+
+    // One frame of the services' update: timers, then tweens. Frames of 125
+    // ms keep every tween time exact in binary.
+    void frame() {
+        ticks += frameMs;
+        CoreServices::getInstance()->getTimerManager()->updateTimers(ticks);
+        tweens()->Update();
+    }
+
+    void frames(int count) {
+        for (int i = 0; i < count; ++i) frame();
+    }
+
+    static TweenManager* tweens() { return CoreServices::getInstance()->getTweenManager(); }
+
+    unsigned int ticks = 1000;
+    unsigned int frameMs = 125;
+};
+
+TEST_F(TweenTest, LinearTweenWritesTheValueBeforeEachAdvanceAndRetiresAtTheEnd) {
+    Number value = -1;
+    Tween tween(&value, Tween::TWEEN_LINEAR, 0, 10, 1);
+    DoneListener done(tween);
+    EXPECT_EQ(value, 0) << "the start value is written at once";
+
+    value = -1;
+    frame();
+    EXPECT_EQ(value, -1) << "the first frame only starts the tween's timer";
+    const Number expected[] = {0, 1.25, 2.5, 3.75, 5, 6.25, 7.5, 8.75, 10};
+    for (Number want : expected) {
+        frame();
+        EXPECT_EQ(value, want);
+    }
+    EXPECT_TRUE(tween.isComplete());
+    EXPECT_EQ(done.senders, std::vector<Tween*>{&tween}) << "retired in the completing frame";
+    EXPECT_TRUE(tweens()->getTweens().empty());
+
+    frame();
+    EXPECT_EQ(done.senders.size(), 1u) << "TWEEN_DONE is sent once";
+}
+
+TEST_F(TweenTest, RetiredTweenKeepsWritingTheEndValue) {
+    Number value = 0;
+    Tween tween(&value, Tween::TWEEN_QUAD_IN, 3, 4, 0.25);
+    frames(4);
+    ASSERT_TRUE(tween.isComplete());
+    value = 99;
+    frame();
+    EXPECT_EQ(value, 4);
+}
+
+TEST_F(TweenTest, AtSixtyFramesASecondTheValueIsHalfwayAtHalfTime) {
+    frameMs = 16;
+    Number value = 0;
+    Tween tween(&value, Tween::TWEEN_LINEAR, 0, 10, 1);
+    frame();
+    for (int i = 0; i < 32; ++i) frame();  // writes the value at 31 x 16 ms
+    EXPECT_NEAR(value, 4.96, 1e-9);
+    frame();
+    EXPECT_NEAR(value, 5.12, 1e-9);
+}
+
+TEST_F(TweenTest, TwoTweensCompletingTogetherRetireInConsecutiveFrames) {
+    Tween first(nullptr, Tween::TWEEN_LINEAR, 0, 1, 0.25);
+    Tween second(nullptr, Tween::TWEEN_LINEAR, 0, 1, 0.25);
+    DoneListener firstDone(first);
+    DoneListener secondDone(second);
+
+    frames(4);
+    ASSERT_TRUE(first.isComplete());
+    ASSERT_TRUE(second.isComplete());
+    EXPECT_EQ(firstDone.senders.size(), 1u);
+    EXPECT_EQ(secondDone.senders.size(), 0u);
+
+    frame();
+    EXPECT_EQ(secondDone.senders.size(), 1u);
+}
+
+TEST_F(TweenTest, RepeatingTweenStartsOverAndNeverCompletes) {
+    Number value = 0;
+    Tween tween(&value, Tween::TWEEN_LINEAR, 0, 8, 0.25, true);
+    DoneListener done(tween);
+    std::vector<Number> written;
+    for (int i = 0; i < 8; ++i) {
+        frame();
+        written.push_back(value);
+    }
+    // Starting over writes nothing: the value stands at the last one written.
+    EXPECT_EQ(written, (std::vector<Number>{0, 0, 4, 4, 0, 4, 4, 0}));
+    EXPECT_FALSE(tween.isComplete());
+    EXPECT_TRUE(done.senders.empty());
+    EXPECT_EQ(tweens()->getTweens(), std::vector<Tween*>{&tween});
+}
+
+struct SpeedCase {
+    const char* name;
+    Number time;
+    Number speed;
+    int framesToComplete;
+};
+
+TEST_F(TweenTest, SpeedDividesTheDuration) {
+    const SpeedCase cases[] = {
+        {"unchanged", 0.5, 1, 6},
+        {"twice as fast", 1, 2, 6},
+        {"half as fast", 0.25, 0.5, 6},
+        {"zero ends at the next tick", 2, 0, 2},
+        {"negative ends at the next tick", 2, -3, 2},
+        {"zero time ends at the next tick", 0, 1, 2},
+    };
+    for (const SpeedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Number value = 0;
+        Tween tween(&value, Tween::TWEEN_LINEAR, 1, 5, c.time);
+        tween.setSpeed(c.speed);
+        frames(c.framesToComplete - 1);
+        EXPECT_FALSE(tween.isComplete());
+        frame();
+        EXPECT_TRUE(tween.isComplete());
+        EXPECT_EQ(value, 5);
+    }
+}
+
+TEST_F(TweenTest, PausedTweenStandsStillAndDoesNotCountThePause) {
+    Number value = 0;
+    Tween tween(&value, Tween::TWEEN_LINEAR, 0, 10, 1);
+    frames(3);
+    ASSERT_EQ(value, 1.25);
+
+    tween.Pause(true);
+    frames(10);
+    EXPECT_EQ(value, 1.25);
+
+    tween.Pause(false);
+    frame();
+    EXPECT_EQ(value, 2.5) << "the paused frames did not advance the tween";
+    frame();
+    EXPECT_EQ(value, 3.75);
+}
+
+TEST_F(TweenTest, ResetRunsACompleteTweenAgain) {
+    Number value = 0;
+    Tween tween(&value, Tween::TWEEN_LINEAR, 0, 10, 0.25);
+    frames(4);
+    ASSERT_TRUE(tween.isComplete());
+    tween.Reset();
+    EXPECT_FALSE(tween.isComplete());
+    frame();
+    EXPECT_EQ(value, 0);
+}
+
+TEST_F(TweenTest, TweenWithoutATargetStillRunsToItsEnd) {
+    Tween tween(nullptr, Tween::TWEEN_SINE_OUT, 0, 1, 0.5);
+    DoneListener done(tween);
+    frames(6);
+    EXPECT_TRUE(tween.isComplete());
+    EXPECT_EQ(done.senders.size(), 1u);
+}
+
+TEST_F(TweenTest, TweenDeletedByItsDoneListenerTouchesNothingFreed) {
+    Number value = 0;
+    Tween* doomed = new Tween(&value, Tween::TWEEN_LINEAR, 0, 1, 0.25);
+    Tween later(nullptr, Tween::TWEEN_LINEAR, 0, 1, 2);
+    DoneListener done(*doomed);
+    DoneListener secondListener(*doomed);
+    done.onDone = [](Tween* tween) { delete tween; };
+
+    frames(4);
+
+    EXPECT_EQ(done.senders.size(), 1u);
+    EXPECT_TRUE(secondListener.senders.empty()) << "delivery stops with the tween";
+    EXPECT_EQ(tweens()->getTweens(), std::vector<Tween*>{&later});
+    frames(2);
+    EXPECT_EQ(value, 1);
+}
+
+TEST_F(TweenTest, DoneListenerMayStartTheNextTween) {
+    Number value = 0;
+    Tween first(&value, Tween::TWEEN_LINEAR, 0, 1, 0.25);
+    DoneListener done(first);
+    std::unique_ptr<Tween> next;
+    done.onDone = [&](Tween*) {
+        next = std::make_unique<Tween>(&value, Tween::TWEEN_LINEAR, 1, 3, 0.25);
+    };
+
+    frames(4);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(tweens()->getTweens(), std::vector<Tween*>{next.get()});
+    // The finished tween goes on writing its end value first each frame; the
+    // new one writes after it.
+    frames(3);
+    EXPECT_EQ(value, 2);
+}
+
+TEST_F(TweenTest, DestroyedTweenLeavesBothManagers) {
+    const size_t timersBefore = CoreServices::getInstance()->getTimerManager()->getTimers().size();
+    {
+        Tween tween(nullptr, Tween::TWEEN_LINEAR, 0, 1, 1);
+        EXPECT_EQ(tweens()->getTweens(), std::vector<Tween*>{&tween});
+        EXPECT_EQ(CoreServices::getInstance()->getTimerManager()->getTimers().size(),
+                  timersBefore + 1);
+    }
+    EXPECT_TRUE(tweens()->getTweens().empty());
+    EXPECT_EQ(CoreServices::getInstance()->getTimerManager()->getTimers().size(), timersBefore);
+    frames(2);
+}
+
+TEST_F(TweenTest, PathTweenStopsAtItsLastComputedPoint) {
+    BezierCurve curve;
+    curve.addControlPoint3d(0, 0, 0);
+    curve.addControlPoint3d(8, 4, 0);
+    Vector3 position(-1, -1, -1);
+    BezierPathTween tween(&position, &curve, Tween::TWEEN_LINEAR, 1);
+
+    frames(5);  // the last tick moved along by the parameter 0.375
+    const Vector3 atThreeEighths = curve.getPointAt(0.375);
+    EXPECT_EQ(position.x, atThreeEighths.x);
+    EXPECT_EQ(position.y, atThreeEighths.y);
+
+    frames(5);
+    ASSERT_TRUE(tween.isComplete());
+    const Vector3 lastComputed = curve.getPointAt(0.875);
+    EXPECT_EQ(position.x, lastComputed.x);
+    EXPECT_NE(position.x, curve.getPointAt(1).x) << "not moved to the curve's end";
+}
+
+TEST_F(TweenTest, PathTweenWithoutACurveOrTargetMovesNothing) {
+    Vector3 position(3, 3, 3);
+    BezierCurve curve;
+    curve.addControlPoint3d(0, 0, 0);
+    curve.addControlPoint3d(1, 0, 0);
+    BezierPathTween noCurve(&position, nullptr, Tween::TWEEN_LINEAR, 0.5);
+    BezierPathTween noTarget(nullptr, &curve, Tween::TWEEN_LINEAR, 0.5);
+    frames(8);
+    EXPECT_EQ(position.x, 3);
+    EXPECT_TRUE(noCurve.isComplete());
+    EXPECT_TRUE(noTarget.isComplete());
+}
+
+TEST_F(TweenTest, QuaternionTweenFollowsTheKeysOfItsCurves) {
+    BezierCurve w, x, y, z;
+    w.addControlPoint2d(0, 1);
+    w.addControlPoint2d(1, 0.7071067811865476);
+    x.addControlPoint2d(0, 0);
+    x.addControlPoint2d(1, 0.7071067811865476);
+    y.addControlPoint2d(0, 0);
+    y.addControlPoint2d(1, 0);
+    z.addControlPoint2d(0, 0);
+    z.addControlPoint2d(1, 0);
+    const QuaternionCurve reference(&w, &x, &y, &z);
+    Quaternion rotation(0, 0, 0, 0);
+    QuaternionTween tween(&rotation, &w, &x, &y, &z, Tween::TWEEN_LINEAR, 1);
+
+    frames(5);
+
+    const Quaternion expected = reference.interpolate(0.375, true);
+    EXPECT_EQ(rotation.w, expected.w);
+    EXPECT_EQ(rotation.x, expected.x);
+    EXPECT_GT(rotation.x, 0);
+}
+
+TEST_F(TweenTest, QuaternionTweenWithMissingCurvesOrTargetRunsSafely) {
+    BezierCurve w;
+    w.addControlPoint2d(0, 1);
+    Quaternion rotation(0.5, 0.5, 0.5, 0.5);
+    QuaternionTween noCurves(&rotation, &w, nullptr, nullptr, nullptr, Tween::TWEEN_LINEAR, 0.5);
+    QuaternionTween noTarget(nullptr, &w, &w, &w, &w, Tween::TWEEN_LINEAR, 0.5);
+    frames(6);
+    EXPECT_TRUE(noCurves.isComplete());
+    EXPECT_TRUE(noTarget.isComplete());
+}
+
+}  // namespace
