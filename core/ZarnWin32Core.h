@@ -1,0 +1,154 @@
+// The core over the platform layer, in Windows terms: the view's window, the
+// raw input queue that the window procedure fills and each frame drains into
+// the CoreInput, the virtual-key map, and the joysticks, scanned every few
+// seconds and polled every frame. One per process, reached by the window
+// procedure through the global `core`. Owns the input-queue mutex and the
+// joystick entries. Main thread only.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "ZarnCore.h"
+#include "ZarnInputEvent.h"
+#include "ZarnWin32Types.h"
+
+namespace Zarnock {
+
+class ZarnockViewBase;
+
+// One raw input record, queued by a message handler until the next drain.
+class Win32Event {
+public:
+    // The only group the drain hands on.
+    static constexpr int INPUT_EVENT = 0;
+
+    int eventGroup = INPUT_EVENT;
+    int eventCode = 0;  // the InputEventCode to produce
+    int mouseX = 0;
+    int mouseY = 0;
+    ZarnKEY keyCode = 0;
+    wchar16 unicodeChar = 0;
+    int8_t mouseButton = 0;
+};
+
+// What the core knows of one system joystick.
+class GamepadPlatformRecord {
+public:
+    // X, Y, Z, R, U, V: the order of the positions in JOYINFOEX.
+    static constexpr int AXIS_COUNT = 6;
+
+    struct AxisRange {
+        DWORD minimum = 0;
+        DWORD maximum = 0;
+    };
+
+    UINT joystickID = 0;
+    JOYINFOEX lastState;
+    // The engine's axis number of each of X..V; -1 when the device lacks it.
+    int axisNumbers[AXIS_COUNT] = {0, 1, -1, -1, -1, -1};
+    int povXAxis = -1;
+    int povYAxis = -1;
+    // Indexed by axis number; the hat's two axes have none.
+    std::vector<AxisRange> ranges;
+};
+
+class GamepadDeviceEntry {
+public:
+    unsigned int deviceID = 0;
+    int numAxes = 0;
+    unsigned int numButtons = 0;
+    std::unique_ptr<GamepadPlatformRecord> privateData;
+};
+
+class Win32Core : public Core {
+public:
+    static constexpr int KEY_MAP_SIZE = 1024;
+
+    Win32Core(ZarnockViewBase* view, int xRes, int yRes, bool fullScreen, bool vSync, int aaLevel,
+              int anisotropy, int frameRate);
+    ~Win32Core() override;
+    Win32Core(const Win32Core&) = delete;
+    Win32Core& operator=(const Win32Core&) = delete;
+
+    bool Update() override;
+    // Shows or hides the system cursor.
+    void enableMouse(bool enable) override;
+    void setCursor(int) override {}
+    void createThread(Threaded* target) override;
+    void lockMutex(CoreMutex* mutex) override;
+    // An unlock from a thread that does not hold the mutex is refused.
+    void unlockMutex(CoreMutex* mutex) override;
+    CoreMutex* createMutex() override;
+    void copyStringToClipboard(const String&) override {}
+    String getClipboardString() override { return String(); }
+    std::vector<Rectangle> getVideoModes() override { return {}; }
+    void createFolder(const String&) override {}
+    void copyDiskItem(const String&, const String&) override {}
+    void moveDiskItem(const String&, const String&) override {}
+    void removeDiskItem(const String&) override {}
+    String openFolderPicker() override { return String(); }
+    std::vector<String> openFilePicker(std::vector<CoreFileExtension>, bool) override { return {}; }
+    void setVideoMode(int xRes, int yRes, bool fullScreen, bool vSync, int aaLevel,
+                      int anisotropy) override;
+    void resizeTo(int, int) override {}
+    unsigned int getTicks() override;
+
+    // The window procedure's handlers: each appends one raw input record.
+    void handleKeyDown(LPARAM lParam, WPARAM wParam, wchar16 character);
+    void handleKeyUp(LPARAM lParam, WPARAM wParam);
+    void handleMouseDown(int mouseCode, LPARAM lParam, WPARAM wParam);
+    void handleMouseUp(int mouseCode, LPARAM lParam, WPARAM wParam);
+    void handleMouseMove(LPARAM lParam, WPARAM wParam);
+    void handleMouseWheel(LPARAM lParam, WPARAM wParam);
+
+    // Hands the queued raw input to the CoreInput, in order, and empties the
+    // queue. Records queued by listeners meanwhile are handed on in the same
+    // drain.
+    void checkEvents();
+
+    void initKeymap();
+    // Control and Alt resolve to their left or right key by the extended flag.
+    ZarnKEY mapKey(LPARAM lParam, WPARAM wParam) const;
+
+    void initGamepad();
+    void shutdownGamepad() {}
+    // Adds every system joystick that answers and is not known yet.
+    void detectGamepads();
+    // Scans again when the last scan is more than 3 s old, then polls every
+    // known joystick and reports its changes; an unplugged one is dropped.
+    void Gamepad_processEvents();
+    void handleAxisChange(GamepadDeviceEntry* device, int axisIndex, DWORD value);
+    void handleButtonChange(GamepadDeviceEntry* device, DWORD lastValue, DWORD value);
+    void handlePOVChange(GamepadDeviceEntry* device, DWORD lastValue, DWORD value);
+
+    void platformSleep(int milliseconds) override;
+
+private:
+    void queueEvent(const Win32Event& event);
+    void handOn(const Win32Event& event);
+    void addGamepad(UINT joystickID, const JOYINFOEX& state, const JOYCAPS& caps);
+    bool isKnownJoystick(UINT joystickID) const;
+    void reportChanges(GamepadDeviceEntry* device, const JOYINFOEX& state);
+
+    std::vector<std::unique_ptr<GamepadDeviceEntry>> gamepads;
+    unsigned int nextDeviceID = 0;
+    ZarnKEY keyMap[KEY_MAP_SIZE] = {};
+    unsigned int lastGamepadDetect = 0;
+    CoreMutex* eventMutex = nullptr;
+    std::vector<Win32Event> win32Events;
+    HWND hWnd = nullptr;
+    int lastMouseX = -1;
+    int lastMouseY = -1;
+};
+
+// The one Win32Core, set by its constructor; null before it exists.
+extern Win32Core* core;
+
+// Sizes a window so that its drawing area is width x height.
+void ClientResize(HWND window, int width, int height);
+unsigned int getThreadID();
+// The entry of threads started by Win32Core::createThread: runs the object.
+DWORD Win32LaunchThread(void* threaded);
+
+}  // namespace Zarnock

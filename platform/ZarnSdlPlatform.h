@@ -1,0 +1,95 @@
+// The platform over SDL2 (video, OpenGL, joysticks) and POSIX (clock, sleep).
+// SDL events become window messages at pump time: one message per key, button,
+// wheel turn, resize or close; characters right behind their key; pointer
+// moves merged. SIGINT and SIGTERM close the windows like their close button.
+// SDL's joysticks sit in fixed slots so that they read like Windows joysticks.
+#pragma once
+
+#include <map>
+
+#include "ZarnPlatform.h"
+
+struct SDL_Window;
+struct _SDL_Joystick;
+union SDL_Event;
+struct SDL_KeyboardEvent;
+
+namespace Zarnock {
+
+class SdlPlatform : public Platform {
+public:
+    // As many joystick numbers as Windows offers.
+    static constexpr UINT JOYSTICK_SLOTS = 16;
+
+    SdlPlatform();
+    ~SdlPlatform() override;
+
+    void showWindow(HWND window, int showCommand) override;
+    void enterFullscreen(HWND window, int width, int height) override;
+    void leaveFullscreen(HWND window) override;
+    void setClientSize(HWND window, int width, int height) override;
+    DisplayMode getDesktopMode() override;
+    GLContextResult createGLContext(HWND window) override;
+    int getMultisampleBuffers(HWND window) override;
+    void swapBuffers(HWND window) override;
+    int showCursor(bool show) override;
+
+    DWORD getTickCount() override;
+    void sleep(DWORD milliseconds) override;
+
+    UINT joyGetNumDevs() override;
+    UINT joyGetPosEx(UINT joystick, JOYINFOEX* info) override;
+    UINT joyGetDevCaps(UINT joystick, JOYCAPS* caps) override;
+
+    // The native window behind a handle (null when there is none), for tests
+    // that address SDL events to it.
+    SDL_Window* getNativeWindow(HWND window) const;
+
+protected:
+    void pumpEvents() override;
+    bool waitEvents() override;
+    bool createNativeWindow(HWND window, const char* title, int x, int y, int width,
+                            int height) override;
+
+private:
+    struct NativeWindow {
+        SDL_Window* window = nullptr;
+        void* glContext = nullptr;
+        bool fullscreen = false;
+    };
+
+    // What the event translation remembers between events.
+    struct InputState {
+        int mouseX = 0;
+        int mouseY = 0;
+        // The last key-down still waiting for its character, and whether it
+        // was a system key (its character is then WM_SYSCHAR).
+        MessageQueue::Serial textAnchor = 0;
+        bool textAnchorIsSystem = false;
+        LPARAM textFlags = 0;
+    };
+
+    void translate(const SDL_Event& event);
+    void translateWindowEvent(const SDL_Event& event);
+    void translateKey(const SDL_KeyboardEvent& key);
+    void translateText(const SDL_Event& event);
+    void translateMouseButton(const SDL_Event& event);
+    void translateMouseWheel(const SDL_Event& event);
+    void postToAll(UINT message);
+    // The window an event names; the newest live window when it names none.
+    HWND windowOf(unsigned int windowID) const;
+    NativeWindow* nativeOf(HWND window);
+
+    void openNewJoysticks();
+    // The slot's joystick when it is still attached; a detached one is closed
+    // and its slot freed.
+    _SDL_Joystick* attachedJoystick(UINT slot);
+
+    bool videoReady = false;
+    std::map<HWND, NativeWindow> natives;
+    InputState input;
+    int cursorCount = 0;
+    _SDL_Joystick* slots[JOYSTICK_SLOTS] = {};
+};
+
+}  // namespace Zarnock

@@ -1,0 +1,74 @@
+// A Win32Core over a FakePlatform, with its view's window, and a recorder of
+// the input events its CoreInput sends. For tests of the window procedure,
+// the input drain, the key map and the joysticks; everything lives in the rig.
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <vector>
+
+#include "FakePlatform.h"
+#include "ZarnCoreInput.h"
+#include "ZarnEventHandler.h"
+#include "ZarnInputEvent.h"
+#include "ZarnWin32Core.h"
+#include "ZarnockView.h"
+
+namespace Zarnock {
+
+// A copy of every input event it receives, in order; onEvent runs for each
+// while it is being delivered.
+class InputRecorder : public EventHandler {
+public:
+    struct Record {
+        int code = 0;
+        ZarnKEY key = 0;
+        wchar16 charCode = 0;
+        Vector2 position;
+        int mouseButton = 0;
+        int timestamp = 0;
+        unsigned int deviceID = 0;
+        unsigned int joystickAxis = 0;
+        float joystickAxisValue = 0;
+        unsigned int joystickButton = 0;
+    };
+
+    void listen(EventDispatcher* dispatcher, std::initializer_list<int> codes) {
+        for (int code : codes) {
+            dispatcher->addEventListener(this, code);
+        }
+    }
+
+    void handleEvent(Event* event) override {
+        const auto* input = static_cast<InputEvent*>(event);
+        records.push_back(Record{event->getEventCode(), input->key, input->charCode,
+                                 input->mousePosition, input->mouseButton, input->timestamp,
+                                 input->joystickDeviceID, input->joystickAxis,
+                                 input->joystickAxisValue, input->joystickButton});
+        if (onEvent) {
+            onEvent(static_cast<InputEvent*>(event));
+        }
+    }
+
+    std::vector<Record> records;
+    std::function<void(InputEvent*)> onEvent;
+};
+
+class FakeCoreRig {
+public:
+    explicit FakeCoreRig(int frameRate = 60, bool fullScreen = false, int xRes = 640,
+                         int yRes = 480)
+        : core(&view, xRes, yRes, fullScreen, true, 0, 0, frameRate) {}
+
+    HWND window() const { return view.hwnd; }
+    // Through the window procedure, as the message loop hands it over.
+    void send(UINT message, WPARAM wParam, LPARAM lParam) {
+        WndProc(view.hwnd, message, wParam, lParam);
+    }
+
+    FakePlatform platform;
+    ZarnockView view{nullptr, SW_SHOW, u"Test"};
+    Win32Core core;
+};
+
+}  // namespace Zarnock
