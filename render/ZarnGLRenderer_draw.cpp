@@ -1,0 +1,386 @@
+// Drawing: client arrays, vertex buffers, textures, render targets, the
+// full-screen quad, screenshots and material passes.
+#include "ZarnGLRenderer.h"
+
+#include <vector>
+
+#include <epoxy/gl.h>
+
+#include "ZarnGLCubemap.h"
+#include "ZarnGLTexture.h"
+#include "ZarnGLVertexBuffer.h"
+#include "ZarnImage.h"
+#include "ZarnLogger.h"
+#include "ZarnMesh.h"
+
+namespace Zarnock {
+
+namespace {
+
+// The generic attribute that carries tangents ("vTangent" in the shaders).
+constexpr GLuint TANGENT_ATTRIBUTE = 6;
+
+void logFramebufferStatus(const char* successLine, const char* failureLine)
+{
+    const bool complete = glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT;
+    Logger::log("%s", complete ? successLine : failureLine);
+}
+
+void setTargetParameters(GLint filter, GLint wrap)
+{
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+}
+
+}  // namespace
+
+unsigned int OpenGLRenderer::primitiveFor(int meshType) const
+{
+    switch (meshType) {
+    case MESH_QUADS:
+    case MESH_TRIANGLES:
+    case MESH_TRIANGLE_FAN:
+        if (renderMode == RENDER_WIREFRAME)
+            return GL_LINE_LOOP;
+        if (renderMode != RENDER_FILLED)
+            return GL_TRIANGLES;
+        if (meshType == MESH_QUADS)
+            return GL_QUADS;
+        return meshType == MESH_TRIANGLES ? GL_TRIANGLES : GL_TRIANGLE_FAN;
+    case MESH_LINES:
+        return GL_LINES;
+    case MESH_POINTS:
+        return GL_POINTS;
+    default:
+        return GL_TRIANGLES;
+    }
+}
+
+void OpenGLRenderer::disableClientArrays(bool colorArray)
+{
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    if (colorArray)
+        glDisableClientState(GL_COLOR_ARRAY);
+    // Left enabled, the tangent attribute would point at an array that may be
+    // freed before the next shader reads it.
+    glDisableVertexAttribArrayARB(TANGENT_ATTRIBUTE);
+}
+
+RenderDataArray* OpenGLRenderer::createRenderDataArray(int arrayType)
+{
+    return new RenderDataArray(arrayType);
+}
+
+RenderDataArray* OpenGLRenderer::createRenderDataArrayForMesh(Mesh* mesh, int arrayType)
+{
+    RenderDataArray* array = createRenderDataArray(arrayType);
+    if (mesh && array->size > 0)
+        array->setData(mesh->getRenderArrayData(arrayType));
+    return array;
+}
+
+void OpenGLRenderer::setRenderArrayData(RenderDataArray*, Number*)
+{
+}
+
+void OpenGLRenderer::pushRenderDataArray(RenderDataArray* array)
+{
+    if (!array)
+        return;
+    switch (array->arrayType) {
+    case POSITION_ARRAY:
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+        glVertexPointer(array->size, GL_FLOAT, 0, array->arrayPtr);
+        verticesToDraw = array->count;
+        break;
+    case COLOR_ARRAY:
+        glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+        glColorPointer(array->size, GL_FLOAT, 0, array->arrayPtr);
+        glEnableClientState(GL_COLOR_ARRAY);
+        break;
+    case NORMAL_ARRAY:
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+        glNormalPointer(GL_FLOAT, 0, array->arrayPtr);
+        break;
+    case TEXCOORD_ARRAY:
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+        glTexCoordPointer(array->size, GL_FLOAT, 0, array->arrayPtr);
+        break;
+    case TANGENT_ARRAY:
+        glEnableVertexAttribArrayARB(TANGENT_ATTRIBUTE);
+        glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+        glVertexAttribPointer(TANGENT_ATTRIBUTE, array->size, GL_FLOAT, GL_FALSE, 0,
+                              array->arrayPtr);
+        break;
+    default:
+        break;
+    }
+}
+
+void OpenGLRenderer::drawArrays(int meshType)
+{
+    glDrawArrays(primitiveFor(meshType), 0, verticesToDraw);
+    verticesToDraw = 0;
+    disableClientArrays(true);
+}
+
+void OpenGLRenderer::createVertexBufferForMesh(Mesh* mesh)
+{
+    if (mesh)
+        mesh->setVertexBuffer(new OpenGLVertexBuffer(*mesh));
+}
+
+void OpenGLRenderer::drawVertexBuffer(VertexBuffer* vertexBuffer, bool useVertexColors)
+{
+    const auto* buffer = dynamic_cast<const OpenGLVertexBuffer*>(vertexBuffer);
+    if (!buffer)
+        return;
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    if (useVertexColors) {
+        glEnableClientState(GL_COLOR_ARRAY);
+        glBindBufferARB(GL_ARRAY_BUFFER_ARB, buffer->getColorBufferID());
+        glColorPointer(4, GL_FLOAT, 0, nullptr);
+    }
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, buffer->getVertexBufferID());
+    glVertexPointer(3, GL_FLOAT, 0, nullptr);
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, buffer->getNormalBufferID());
+    glNormalPointer(GL_FLOAT, 0, nullptr);
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, buffer->getTextCoordBufferID());
+    glTexCoordPointer(2, GL_FLOAT, 0, nullptr);
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, buffer->getTangentBufferID());
+    glEnableVertexAttribArrayARB(TANGENT_ATTRIBUTE);
+    glVertexAttribPointer(TANGENT_ATTRIBUTE, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+
+    glDrawArrays(primitiveFor(buffer->meshType), 0, buffer->getVertexCount());
+
+    disableClientArrays(useVertexColors);
+    // Client-array pointers set later must not become offsets into a buffer.
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+}
+
+void OpenGLRenderer::setTexture(Texture* texture)
+{
+    if (!texture) {
+        glActiveTexture(GL_TEXTURE0);
+        glDisable(GL_TEXTURE_2D);
+        return;
+    }
+    if (renderMode != RENDER_FILLED) {
+        glDisable(GL_TEXTURE_2D);
+        // Nothing was bound, so the next filled draw must bind.
+        currentTexture = nullptr;
+        return;
+    }
+    glActiveTexture(GL_TEXTURE0);
+    glEnable(GL_TEXTURE_2D);
+    if (texture != currentTexture)
+        glBindTexture(GL_TEXTURE_2D, static_cast<OpenGLTexture*>(texture)->getTextureID());
+    currentTexture = texture;
+}
+
+int OpenGLRenderer::maxTextureSize() const
+{
+    GLint size = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+    return size;
+}
+
+bool OpenGLRenderer::textureSizeFits(long long width, long long height) const
+{
+    const long long limit = maxTextureSize();
+    return width >= 0 && height >= 0 && width <= limit && height <= limit;
+}
+
+Texture* OpenGLRenderer::createTexture(unsigned int width, unsigned int height,
+                                       const char* pixels, bool clamp, bool createMipmaps,
+                                       int imageType)
+{
+    if (!textureSizeFits(width, height)) {
+        Logger::log("Texture size %ux%u refused\n", width, height);
+        return nullptr;
+    }
+    return new OpenGLTexture(width, height, pixels, clamp, createMipmaps, textureFilteringMode,
+                             imageType, anisotropyAmount);
+}
+
+Texture* OpenGLRenderer::createFramebufferTexture(unsigned int width, unsigned int height)
+{
+    return new OpenGLTexture(width, height);
+}
+
+Cubemap* OpenGLRenderer::createCubemap(Texture* xPositive, Texture* xNegative,
+                                       Texture* yPositive, Texture* yNegative,
+                                       Texture* zPositive, Texture* zNegative)
+{
+    for (const Texture* face : {xPositive, xNegative, yPositive, yNegative, zPositive, zNegative}) {
+        if (!face) {
+            Logger::log("A cube map needs six textures\n");
+            return nullptr;
+        }
+    }
+    return new OpenGLCubemap(xPositive, xNegative, yPositive, yNegative, zPositive, zNegative);
+}
+
+void OpenGLRenderer::destroyTexture(Texture* texture)
+{
+    if (!texture)
+        return;
+    forgetTexture(texture);
+    delete texture;
+}
+
+void OpenGLRenderer::forgetTexture(const Texture* texture)
+{
+    // A later texture may be allocated at the same address.
+    if (currentTexture == texture)
+        currentTexture = nullptr;
+    if (currentFrameBufferTexture == texture)
+        currentFrameBufferTexture = nullptr;
+    if (previousFrameBufferTexture == texture)
+        previousFrameBufferTexture = nullptr;
+}
+
+unsigned int OpenGLRenderer::createColorTarget(int width, int height, bool floatingPoint)
+{
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    setTargetParameters(GL_LINEAR, GL_CLAMP_TO_EDGE);
+    const GLint internalFormat = floatingPoint ? GL_RGBA16F_ARB : GL_RGBA;
+    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 nullptr);
+    glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, texture,
+                              0);
+    logFramebufferStatus("color fbo generation successful\n", "color fbo generation failed\n");
+    return texture;
+}
+
+unsigned int OpenGLRenderer::createDepthTarget(int width, int height)
+{
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    setTargetParameters(GL_LINEAR, GL_CLAMP_TO_BORDER);
+    glTexParameteri(GL_TEXTURE_2D, GL_DEPTH_TEXTURE_MODE, GL_LUMINANCE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, width, height, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_BYTE, nullptr);
+    glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D, texture,
+                              0);
+    logFramebufferStatus("depth fbo generation successful\n", "depth fbo generation failed\n");
+    return texture;
+}
+
+void OpenGLRenderer::createRenderTextures(Texture** colorBuffer, Texture** depthBuffer,
+                                          int width, int height, bool floatingPoint)
+{
+    if (colorBuffer)
+        *colorBuffer = nullptr;
+    if (depthBuffer)
+        *depthBuffer = nullptr;
+    if (width < 1 || height < 1 || !textureSizeFits(width, height)) {
+        Logger::log("Render target size %dx%d refused\n", width, height);
+        return;
+    }
+    if (!hasFramebuffers()) {
+        Logger::log("color fbo generation failed\n");
+        if (depthBuffer)
+            Logger::log("depth fbo generation failed\n");
+        return;
+    }
+
+    GLTextureBindingKeeper keeper(GL_TEXTURE_2D);
+    GLuint frameBuffer = 0;
+    glGenFramebuffersEXT(1, &frameBuffer);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, frameBuffer);
+    const unsigned int colorTexture = createColorTarget(width, height, floatingPoint);
+    // The colour texture is made whether or not it is asked for; unasked, it
+    // goes with the framebuffer.
+    const OpenGLTexture::SharedFramebuffer shared =
+        OpenGLTexture::shareFramebuffer(frameBuffer, colorBuffer ? 0 : colorTexture);
+    if (colorBuffer) {
+        auto* color = new OpenGLTexture(width, height);
+        color->setGLInfo(colorTexture, shared);
+        *colorBuffer = color;
+    }
+    if (depthBuffer) {
+        auto* depth = new OpenGLTexture(width, height);
+        depth->setGLInfo(createDepthTarget(width, height), shared);
+        *depthBuffer = depth;
+    }
+    // Drawing goes on where it went before: the window or the bound target.
+    const auto* bound = static_cast<const OpenGLTexture*>(currentFrameBufferTexture);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, bound ? bound->getFrameBufferID() : 0);
+}
+
+void OpenGLRenderer::bindFrameBufferTexture(Texture* texture)
+{
+    const auto* target = static_cast<const OpenGLTexture*>(texture);
+    if (!target || target->getFrameBufferID() == OpenGLTexture::NO_FRAMEBUFFER) {
+        Logger::log("The texture has no framebuffer to draw into\n");
+        return;
+    }
+    if (currentFrameBufferTexture)
+        previousFrameBufferTexture = currentFrameBufferTexture;
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, target->getFrameBufferID());
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    currentFrameBufferTexture = texture;
+}
+
+void OpenGLRenderer::unbindFramebuffers()
+{
+    if (hasFramebuffers())
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    currentFrameBufferTexture = nullptr;
+    if (previousFrameBufferTexture) {
+        bindFrameBufferTexture(previousFrameBufferTexture);
+        previousFrameBufferTexture = nullptr;
+    }
+}
+
+Image* OpenGLRenderer::renderScreenToImage()
+{
+    std::vector<char> pixels(static_cast<size_t>(xRes) * yRes * 4);
+    glReadPixels(0, 0, xRes, yRes, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return new Image(pixels.data(), xRes, yRes, PIXEL_RGBA);
+}
+
+void OpenGLRenderer::drawScreenQuad(Number width, Number height)
+{
+    if (viewportWidth <= 0 || viewportHeight <= 0)
+        return;
+    setOrthoMode(0, 0);
+    const GLfloat right = static_cast<GLfloat>(width / viewportWidth * 2 - 1);
+    const GLfloat top = static_cast<GLfloat>(height / viewportHeight * 2 - 1);
+    glBegin(GL_QUADS);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glTexCoord2f(0.0f, 1.0f);
+    glVertex2f(-1.0f, top);
+    glTexCoord2f(0.0f, 0.0f);
+    glVertex2f(-1.0f, -1.0f);
+    glTexCoord2f(1.0f, 0.0f);
+    glVertex2f(right, -1.0f);
+    glTexCoord2f(1.0f, 1.0f);
+    glVertex2f(right, top);
+    glEnd();
+    setPerspectiveMode();
+}
+
+void OpenGLRenderer::applyMaterial(Material*, ShaderBinding*, unsigned int)
+{
+    // Material passes (the fixed-function colours and diffuse texture, and
+    // GLSL passes handed to the shader module that owns the shader) arrive
+    // with the material classes. Until then a material draws as a pass
+    // without a shader does: untextured.
+    setTexture(nullptr);
+}
+
+}  // namespace Zarnock

@@ -1,0 +1,166 @@
+#include "ZarnGLTexture.h"
+
+#include <cstring>
+
+// epoxy first: it stands in for GL/gl.h, which GLU would otherwise include.
+#include <epoxy/gl.h>
+#include <GL/glu.h>
+
+#include "ZarnImage.h"
+
+namespace Zarnock {
+
+namespace {
+
+GLenum formatForPixelSize(int pixelSize)
+{
+    return pixelSize == 3 ? GL_RGB : GL_RGBA;
+}
+
+GLenum bindingQueryFor(GLenum target)
+{
+    return target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_BINDING_CUBE_MAP : GL_TEXTURE_BINDING_2D;
+}
+
+void setMinMagFilters(GLint minFilter, GLint magFilter)
+{
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);
+}
+
+}  // namespace
+
+GLTextureBindingKeeper::GLTextureBindingKeeper(unsigned int target) : target(target)
+{
+    GLint name = 0;
+    glGetIntegerv(bindingQueryFor(target), &name);
+    boundName = static_cast<unsigned int>(name);
+}
+
+GLTextureBindingKeeper::~GLTextureBindingKeeper()
+{
+    glBindTexture(target, boundName);
+}
+
+OpenGLTexture::OpenGLTexture(unsigned int width, unsigned int height, const char* data,
+                             bool clamp, bool createMipmaps, int filteringMode, int type,
+                             Number anisotropyAmount)
+    : Texture(width, height, data, clamp, createMipmaps, type),
+      glTextureFormat(formatForPixelSize(pixelSize)), filteringMode(filteringMode),
+      anisotropyAmount(anisotropyAmount)
+{
+    recreateFromImageData();
+}
+
+OpenGLTexture::OpenGLTexture(unsigned int width, unsigned int height)
+    : Texture(width, height, nullptr, true, true, PIXEL_RGBA), glTextureFormat(GL_RGBA)
+{
+}
+
+OpenGLTexture::~OpenGLTexture()
+{
+    if (textureID != 0)
+        glDeleteTextures(1, &textureID);
+}
+
+OpenGLTexture::SharedFramebuffer OpenGLTexture::shareFramebuffer(unsigned int frameBufferID,
+                                                                 unsigned int unownedColorTexture)
+{
+    return SharedFramebuffer(new unsigned int(frameBufferID),
+                             [unownedColorTexture](const unsigned int* name) {
+                                 glDeleteFramebuffersEXT(1, name);
+                                 if (unownedColorTexture != 0)
+                                     glDeleteTextures(1, &unownedColorTexture);
+                                 delete name;
+                             });
+}
+
+void OpenGLTexture::setGLInfo(unsigned int textureID, unsigned int frameBufferID)
+{
+    setGLInfo(textureID, frameBufferID == NO_FRAMEBUFFER ? nullptr
+                                                         : shareFramebuffer(frameBufferID, 0));
+}
+
+void OpenGLTexture::setGLInfo(unsigned int textureID, SharedFramebuffer frameBuffer)
+{
+    this->textureID = textureID;
+    this->frameBuffer = std::move(frameBuffer);
+}
+
+unsigned int OpenGLTexture::getFrameBufferID() const
+{
+    return frameBuffer ? *frameBuffer : NO_FRAMEBUFFER;
+}
+
+void OpenGLTexture::recreateFromImageData()
+{
+    if (frameBuffer)
+        return;
+    // The GL name is kept and its image specified anew, so every unit the
+    // texture is bound to, and the renderer's record of what is bound, stay
+    // true through a re-upload.
+    GLTextureBindingKeeper keeper(GL_TEXTURE_2D);
+    if (textureID == 0)
+        glGenTextures(1, &textureID);
+    glBindTexture(GL_TEXTURE_2D, textureID);
+
+    const GLint wrap = clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+
+    switch (filteringMode) {
+    case FILTERING_NEAREST:
+        setMinMagFilters(GL_NEAREST, GL_NEAREST);
+        upload();
+        break;
+    case FILTERING_LINEAR:
+        if (anisotropyAmount > 0) {
+            glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT,
+                            static_cast<GLfloat>(anisotropyAmount));
+        }
+        if (createMipmaps) {
+            setMinMagFilters(GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR);
+            uploadMipmaps();
+        } else {
+            setMinMagFilters(GL_LINEAR, GL_LINEAR);
+            upload();
+        }
+        break;
+    default:
+        // An unknown mode keeps a texture object with its wrap mode and no image.
+        break;
+    }
+}
+
+void OpenGLTexture::setTextureData(const char* data)
+{
+    if (frameBuffer)
+        return;
+    if (data && textureData && data != textureData)
+        std::memcpy(textureData, data, static_cast<size_t>(width) * height * pixelSize);
+    glTextureFormat = formatForPixelSize(pixelSize);
+    recreateFromImageData();
+}
+
+void OpenGLTexture::upload() const
+{
+    if (!textureData)
+        return;
+    // The CPU copy is tightly packed: RGB rows need not be 4-byte aligned.
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(glTextureFormat),
+                 static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, glTextureFormat,
+                 GL_UNSIGNED_BYTE, textureData);
+}
+
+void OpenGLTexture::uploadMipmaps() const
+{
+    if (!textureData)
+        return;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gluBuild2DMipmaps(GL_TEXTURE_2D, static_cast<GLint>(glTextureFormat),
+                      static_cast<GLint>(width), static_cast<GLint>(height), glTextureFormat,
+                      GL_UNSIGNED_BYTE, textureData);
+}
+
+}  // namespace Zarnock
