@@ -1,0 +1,160 @@
+// Loading folders of content: six passes over the same tree, each finishing
+// the whole tree before the next begins.
+#include <cassert>
+
+#include "OSBasics.h"
+#include "ZarnCoreServices.h"
+#include "ZarnImage.h"
+#include "ZarnLogger.h"
+#include "ZarnModule.h"
+#include "ZarnRenderer.h"
+#include "ZarnResourceManager.h"
+#include "ZarnTexture.h"
+#include "ZarnXmlFile.h"
+
+namespace Zarnock {
+
+namespace {
+
+// Extensions are compared exactly: "PNG" is not "png".
+bool hasExtension(const OSFileEntry& file, const char* extension) {
+    return file.extension.getSTLString() == extension;
+}
+
+}  // namespace
+
+void ResourceManager::addDirResource(const String& folder, bool recursive) {
+    parseTextures(folder, recursive);
+    parsePrograms(folder, recursive);
+    parseShaders(folder, recursive);
+    parseCubemaps(folder, recursive);
+    parseMaterials(folder, recursive);
+    parseOthers(folder, recursive);
+}
+
+void ResourceManager::visitFiles(const String& folder, bool recursive,
+                                 const FileVisitor& visit) const {
+    for (const OSFileEntry& entry : OSBasics::parseFolder(folder, false)) {
+        // A folder is never handed on as a file, whatever its name ends with.
+        if (entry.type == FSENTRY_FOLDER) {
+            if (recursive) visitFiles(folder + "/" + entry.name, true, visit);
+        } else {
+            visit(entry);
+        }
+    }
+}
+
+void ResourceManager::parseTextures(const String& folder, bool recursive) {
+    visitFiles(folder, recursive, [this](const OSFileEntry& file) {
+        if (hasExtension(file, "png")) addTextureFile(file);
+    });
+}
+
+void ResourceManager::addTextureFile(const OSFileEntry& file) {
+    Logger::log("Adding texture %s\n", file.nameWithoutExtension.c_str());
+    // Until the material manager exists the texture is made here, as its
+    // createTextureFromFile(file.fullPath, false, true) will make and list it;
+    // the call then replaces this block (next issue).
+    Texture* texture = nullptr;
+    Image image;
+    if (image.loadPNG(file.fullPath)) {
+        Renderer* renderer = CoreServices::getInstance()->getRenderer();
+        assert(renderer && "textures are loaded once the renderer exists");
+        texture = renderer->createTexture(image.getWidth(), image.getHeight(), image.getPixels(),
+                                          false, true, PIXEL_RGBA);
+        texture->setResourcePath(file.name);
+    }
+    // The material manager answers a file it cannot read with the shared
+    // "default.png" texture: naming or registering that again would make
+    // every later fallback miss and the registry delete it twice.
+    if (!texture || isRegistered(texture)) {
+        Logger::log("Skipping texture %s: it could not be loaded\n", file.fullPath.c_str());
+        return;
+    }
+    texture->setResourceName(file.name);
+    addResource(texture);
+}
+
+void ResourceManager::parsePrograms(const String& folder, bool recursive) {
+    visitFiles(folder, recursive, [this](const OSFileEntry& file) { addProgramFile(file); });
+}
+
+void ResourceManager::addProgramFile(const OSFileEntry& file) {
+    // Every accepting module makes its own program of the same file.
+    for (ZarnockShaderModule* module : shaderModules) {
+        if (!module->acceptsExtension(file.extension)) continue;
+        Resource* program = module->createProgramFromFile(file.extension, file.fullPath);
+        if (!program) continue;
+        program->setResourceName(file.name);
+        program->setResourcePath(file.fullPath);
+        addResource(program);
+    }
+}
+
+void ResourceManager::parseShaders(const String& folder, bool recursive) {
+    parseDefinitions(folder, recursive, "shaders", &ResourceManager::addShaderDefinition);
+}
+
+void ResourceManager::parseCubemaps(const String& folder, bool recursive) {
+    parseDefinitions(folder, recursive, "cubemaps", &ResourceManager::addCubemapDefinition);
+}
+
+void ResourceManager::parseMaterials(const String& folder, bool recursive) {
+    parseDefinitions(folder, recursive, "materials", &ResourceManager::addMaterialDefinition);
+}
+
+void ResourceManager::parseDefinitions(const String& folder, bool recursive, const char* section,
+                                       DefinitionBuilder build) {
+    visitFiles(folder, recursive, [&](const OSFileEntry& file) {
+        if (!hasExtension(file, "mat")) return;
+        // Each pass reads the file anew; nothing is cached between passes.
+        TiXmlDocument document;
+        if (!loadXmlDocument(document, file.fullPath)) {
+            Logger::log("XML Error: %s\n", document.ErrorDesc());
+            return;
+        }
+        TiXmlElement* root = document.RootElement();
+        if (!root) {
+            Logger::log("XML Error: %s\n", "No root element");
+            return;
+        }
+        // "Adding shaders from", "Adding cubemaps from", "Adding materials from".
+        Logger::log("Adding %s from %s\n", section, file.nameWithoutExtension.c_str());
+        TiXmlElement* definitions = root->FirstChildElement(section);
+        if (!definitions) return;
+        // Comments and text between definitions are not definitions.
+        for (TiXmlElement* definition = definitions->FirstChildElement(); definition;
+             definition = definition->NextSiblingElement()) {
+            (this->*build)(definition);
+        }
+    });
+}
+
+void ResourceManager::addShaderDefinition([[maybe_unused]] TiXmlElement* definition) {
+    // Next issue, with the material manager: its createShaderFromXMLNode
+    // (definition); a null answer is skipped, a shader is named by its own
+    // getName(), logged "Adding shader %s\n" with that name and registered.
+}
+
+void ResourceManager::addCubemapDefinition([[maybe_unused]] TiXmlElement* definition) {
+    // Next issue, with the material manager: its cubemapFromXMLNode
+    // (definition); a null answer is skipped, a cube map keeps the name the
+    // material manager gave it and is registered.
+}
+
+void ResourceManager::addMaterialDefinition([[maybe_unused]] TiXmlElement* definition) {
+    // Next issue, with the material manager: its materialFromXMLNode
+    // (definition) always gives a material, which is named by its own
+    // getName() and registered.
+}
+
+void ResourceManager::parseOthers(const String& folder, bool recursive) {
+    visitFiles(folder, recursive, [](const OSFileEntry& file) {
+        if (!hasExtension(file, "ttf")) return;
+        Logger::log("Registering font: %s\n", file.nameWithoutExtension.c_str());
+        // Next issue, with the font manager: its registerFont(
+        // file.nameWithoutExtension, file.fullPath); fonts are not resources.
+    });
+}
+
+}  // namespace Zarnock
