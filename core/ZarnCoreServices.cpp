@@ -5,6 +5,7 @@
 #include "ZarnConfig.h"
 #include "ZarnCore.h"
 #include "ZarnCoreInput.h"
+#include "ZarnFontManager.h"
 #include "ZarnInputEvent.h"
 #include "ZarnLogger.h"
 #include "ZarnModule.h"
@@ -53,11 +54,12 @@ CoreServices::CoreServices() {
     timerManager = new TimerManager();
     tweenManager = new TweenManager();
     soundManager = new SoundManager();
-    // The font manager comes here (next issue).
+    fontManager = new FontManager();
 }
 
 CoreServices::~CoreServices() {
     // The material manager is deleted here first (next issue).
+    // Nothing may deliver to the screen manager once it is gone.
     removeAllHandlersForListener(static_cast<EventHandler*>(screenManager));
     delete screenManager;
     delete sceneManager;
@@ -67,7 +69,7 @@ CoreServices::~CoreServices() {
     // its resources while they go.
     delete resourceManager;
     delete soundManager;
-    // The font manager is deleted here, last (next issue).
+    delete fontManager;
     // The config is ours as much as the managers are; freeing it loses nothing.
     delete config;
     if (overrideInstance == this) overrideInstance = nullptr;

@@ -4,6 +4,7 @@
 
 #include "OSBasics.h"
 #include "ZarnCoreServices.h"
+#include "ZarnFontManager.h"
 #include "ZarnImage.h"
 #include "ZarnLogger.h"
 #include "ZarnModule.h"
@@ -52,9 +53,9 @@ void ResourceManager::parseTextures(const String& folder, bool recursive) {
 
 void ResourceManager::addTextureFile(const OSFileEntry& file) {
     Logger::log("Adding texture %s\n", file.nameWithoutExtension.c_str());
-    // Until the material manager exists the texture is made here, as its
-    // createTextureFromFile(file.fullPath, false, true) will make and list it;
-    // the call then replaces this block (next issue).
+    // Until the services create the material manager the texture is made
+    // here, as its createTextureFromFile(file.fullPath, false, true) will
+    // make and list it; that call then replaces this block.
     Texture* texture = nullptr;
     Image image;
     if (image.loadPNG(file.fullPath)) {
@@ -62,7 +63,7 @@ void ResourceManager::addTextureFile(const OSFileEntry& file) {
         assert(renderer && "textures are loaded once the renderer exists");
         texture = renderer->createTexture(image.getWidth(), image.getHeight(), image.getPixels(),
                                           false, true, PIXEL_RGBA);
-        texture->setResourcePath(file.name);
+        if (texture) texture->setResourcePath(file.name);
     }
     // The material manager answers a file it cannot read with the shared
     // "default.png" texture: naming or registering that again would make
@@ -131,19 +132,19 @@ void ResourceManager::parseDefinitions(const String& folder, bool recursive, con
 }
 
 void ResourceManager::addShaderDefinition([[maybe_unused]] TiXmlElement* definition) {
-    // Next issue, with the material manager: its createShaderFromXMLNode
+    // To be completed with the material manager: its createShaderFromXMLNode
     // (definition); a null answer is skipped, a shader is named by its own
     // getName(), logged "Adding shader %s\n" with that name and registered.
 }
 
 void ResourceManager::addCubemapDefinition([[maybe_unused]] TiXmlElement* definition) {
-    // Next issue, with the material manager: its cubemapFromXMLNode
+    // To be completed with the material manager: its cubemapFromXMLNode
     // (definition); a null answer is skipped, a cube map keeps the name the
     // material manager gave it and is registered.
 }
 
 void ResourceManager::addMaterialDefinition([[maybe_unused]] TiXmlElement* definition) {
-    // Next issue, with the material manager: its materialFromXMLNode
+    // To be completed with the material manager: its materialFromXMLNode
     // (definition) always gives a material, which is named by its own
     // getName() and registered.
 }
@@ -152,8 +153,9 @@ void ResourceManager::parseOthers(const String& folder, bool recursive) {
     visitFiles(folder, recursive, [](const OSFileEntry& file) {
         if (!hasExtension(file, "ttf")) return;
         Logger::log("Registering font: %s\n", file.nameWithoutExtension.c_str());
-        // Next issue, with the font manager: its registerFont(
-        // file.nameWithoutExtension, file.fullPath); fonts are not resources.
+        // Fonts are not resources: the font manager keeps them by name.
+        CoreServices::getInstance()->getFontManager()->registerFont(file.nameWithoutExtension,
+                                                                    file.fullPath);
     });
 }
 

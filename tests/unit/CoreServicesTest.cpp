@@ -10,6 +10,8 @@
 #include "ZarnCoreServices.h"
 #include "ZarnModule.h"
 #include "ZarnResourceManager.h"
+#include "ZarnSceneManager.h"
+#include "ZarnScreenManager.h"
 #include "ZarnTimer.h"
 #include "ZarnTimerManager.h"
 #include "ZarnTween.h"
@@ -392,6 +394,69 @@ TEST_F(CoreServicesTest, EachFrameClearsBetweenTheRenderTexturesAndTheScenes) {
         EXPECT_EQ(renderer.getViewportHeight(), 200);
     }
     services->setRenderer(nullptr);
+}
+
+// Scenes, render textures and screens are only listed here, never touched, so
+// stand-in addresses serve; each case leaves the services' lists empty again,
+// as the scene manager deletes the scenes still listed when it goes.
+struct ListCase {
+    const char* name;
+    std::vector<int> added;    // indexes of stand-ins
+    int removed;
+    std::vector<int> remaining;
+};
+
+const ListCase listCases[] = {
+    {"every occurrence goes", {0, 1, 0, 0}, 0, {1}},
+    {"the others keep their order", {2, 0, 1, 2}, 0, {2, 1, 2}},
+    {"an unlisted one changes nothing", {0, 1}, 2, {0, 1}},
+    {"from an empty list", {}, 1, {}},
+};
+
+template <typename T>
+struct StandIns {
+    T* operator[](int index) { return reinterpret_cast<T*>(&storage[index]); }
+    std::vector<T*> of(const std::vector<int>& indexes) {
+        std::vector<T*> items;
+        for (int index : indexes) items.push_back((*this)[index]);
+        return items;
+    }
+    int storage[3] = {};
+};
+
+TEST_F(CoreServicesTest, TheSceneManagerListsScenesAndRenderTextures) {
+    SceneManager* scenes = services->getSceneManager();
+    StandIns<Scene> scene;
+    StandIns<SceneRenderTexture> target;
+    for (const ListCase& c : listCases) {
+        SCOPED_TRACE(c.name);
+        for (int index : c.added) scenes->addScene(scene[index]);
+        for (int index : c.added) scenes->registerRenderTexture(target[index]);
+
+        testing::internal::CaptureStderr();
+        scenes->removeScene(scene[c.removed]);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "Removing scene\n");
+        scenes->unregisterRenderTexture(target[c.removed]);
+
+        EXPECT_EQ(scenes->getScenes(), scene.of(c.remaining));
+        EXPECT_EQ(scenes->getRenderTextures(), target.of(c.remaining));
+        testing::internal::CaptureStderr();
+        for (int index : {0, 1, 2}) scenes->removeScene(scene[index]);
+        testing::internal::GetCapturedStderr();
+        for (int index : {0, 1, 2}) scenes->unregisterRenderTexture(target[index]);
+    }
+}
+
+TEST_F(CoreServicesTest, TheScreenManagerListsScreens) {
+    ScreenManager* screens = services->getScreenManager();
+    StandIns<Screen> screen;
+    for (const ListCase& c : listCases) {
+        SCOPED_TRACE(c.name);
+        for (int index : c.added) screens->addScreen(screen[index]);
+        screens->removeScreen(screen[c.removed]);
+        EXPECT_EQ(screens->getScreens(), screen.of(c.remaining));
+        for (int index : {0, 1, 2}) screens->removeScreen(screen[index]);
+    }
 }
 
 TEST_F(CoreServicesTest, RenderMutexIsMadeOnceByTheCore) {
