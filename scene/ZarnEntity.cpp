@@ -1,0 +1,244 @@
+#include "ZarnEntity.h"
+
+#include <algorithm>
+#include <cassert>
+#include <unordered_set>
+
+#include "ZarnLogger.h"
+
+namespace Zarnock {
+
+Entity::Entity() = default;
+
+// Clears every link other entities hold to this one (parent's child entries,
+// children's parent links, mask users), then releases its own.
+Entity::~Entity()
+{
+    *alive = false;
+    std::vector<Entity*> holders = linkedFrom;
+    std::sort(holders.begin(), holders.end());
+    holders.erase(std::unique(holders.begin(), holders.end()), holders.end());
+    for (Entity* holder : holders)
+        holder->forgetEntity(this);
+    for (Entity* child : children)
+        dropLinkTo(child);
+    children.clear();
+    setParentLink(nullptr);
+    setMaskLink(nullptr);
+}
+
+void Entity::addChild(Entity* child)
+{
+    if (!child)
+        return;
+    // The parent chain and the drawing walk must both stay free of cycles,
+    // or every walk over them would recurse forever.
+    if (hasAncestor(child) || child->drawsEntity(this)) {
+        Logger::log("Refusing to add an entity as a child of itself or of its own descendant\n");
+        return;
+    }
+    child->setRenderer(renderer);
+    child->setParentLink(this);
+    children.push_back(child);
+    noteLinkTo(child);
+    if (hasMask)
+        child->setMask(maskEntity);
+}
+
+void Entity::removeChild(Entity* child)
+{
+    const auto removed = std::erase(children, child);
+    for (size_t i = 0; i < removed; ++i)
+        dropLinkTo(child);
+}
+
+void Entity::setParentEntity(Entity* parent)
+{
+    if (parent && (parent == this || parent->hasAncestor(this))) {
+        Logger::log("Refusing to make an entity its own ancestor\n");
+        return;
+    }
+    setParentLink(parent);
+}
+
+Entity* Entity::getChildAtIndex(unsigned int index) const
+{
+    return index < children.size() ? children[index] : nullptr;
+}
+
+void Entity::setRenderer(Renderer* renderer)
+{
+    this->renderer = renderer;
+    for (Entity* child : children)
+        child->setRenderer(renderer);
+}
+
+void Entity::renderChildren()
+{
+    visitChildren(&Entity::transformAndRender);
+}
+
+void Entity::doUpdates()
+{
+    const std::shared_ptr<bool> stillAlive = alive;
+    Update();
+    if (*stillAlive)
+        visitChildren(&Entity::doUpdates);
+}
+
+void Entity::updateEntityMatrix()
+{
+    if (matrixDirty)
+        rebuildTransformMatrix();
+    visitChildren(&Entity::updateEntityMatrix);
+}
+
+bool Entity::visitChildren(void (Entity::*visit)())
+{
+    const std::shared_ptr<bool> stillAlive = alive;
+    for (size_t i = 0; i < children.size();) {
+        Entity* child = children[i];
+        (child->*visit)();
+        if (!*stillAlive)
+            return false;
+        // When the visited entry left the list, its successor now stands here.
+        if (i < children.size() && children[i] == child)
+            ++i;
+    }
+    return true;
+}
+
+bool Entity::hasAncestor(const Entity* entity) const
+{
+    for (const Entity* up = parentEntity; up; up = up->parentEntity) {
+        if (up == entity)
+            return true;
+    }
+    return false;
+}
+
+// Depth first over children and masks, each entity once: shared subtrees
+// would otherwise be walked once per path.
+bool Entity::drawsEntity(const Entity* target) const
+{
+    std::vector<const Entity*> pending = {this};
+    std::unordered_set<const Entity*> seen;
+    while (!pending.empty()) {
+        const Entity* entity = pending.back();
+        pending.pop_back();
+        if (entity == target)
+            return true;
+        if (!seen.insert(entity).second)
+            continue;
+        pending.insert(pending.end(), entity->children.begin(), entity->children.end());
+        if (entity->maskEntity)
+            pending.push_back(entity->maskEntity);
+    }
+    return false;
+}
+
+void Entity::setParentLink(Entity* parent)
+{
+    dropLinkTo(parentEntity);
+    parentEntity = parent;
+    noteLinkTo(parent);
+}
+
+void Entity::setMaskLink(Entity* mask)
+{
+    dropLinkTo(maskEntity);
+    maskEntity = mask;
+    noteLinkTo(mask);
+}
+
+void Entity::noteLinkTo(Entity* target)
+{
+    if (target)
+        target->linkedFrom.push_back(this);
+}
+
+void Entity::dropLinkTo(Entity* target)
+{
+    if (!target)
+        return;
+    auto& holders = target->linkedFrom;
+    const auto found = std::find(holders.begin(), holders.end(), this);
+    assert(found != holders.end());
+    holders.erase(found);
+}
+
+void Entity::forgetEntity(Entity* dying)
+{
+    removeChild(dying);
+    if (parentEntity == dying)
+        setParentLink(nullptr);
+    if (maskEntity == dying) {
+        setMaskLink(nullptr);
+        hasMask = false;
+    }
+}
+
+void Entity::setColor(Number r, Number g, Number b, Number a)
+{
+    color.setColor(r, g, b, a);
+}
+
+void Entity::setColor(Color color)
+{
+    this->color = color;
+}
+
+void Entity::setColorInt(int r, int g, int b, int a)
+{
+    color.setColorRGBA(r, g, b, a);
+}
+
+Color Entity::getCombinedColor() const
+{
+    if (parentEntity && parentEntity->colorAffectsChildren)
+        return color * parentEntity->getCombinedColor();
+    return color;
+}
+
+void Entity::setBlendingMode(int mode)
+{
+    blendingMode = mode;
+}
+
+void Entity::setBBoxRadius(Number radius)
+{
+    bBoxRadius = radius;
+}
+
+Number Entity::getBBoxRadius() const
+{
+    Number radius = bBoxRadius;
+    for (const Entity* child : children) {
+        const Number childRadius = child->getCompoundBBoxRadius();
+        if (childRadius > radius)
+            radius = childRadius;
+    }
+    return radius;
+}
+
+Number Entity::getCompoundBBoxRadius() const
+{
+    Number radius = bBoxRadius + position.length();
+    for (const Entity* child : children) {
+        const Number childRadius = child->getCompoundBBoxRadius();
+        if (childRadius > radius)
+            radius = childRadius;
+    }
+    return radius;
+}
+
+String Entity::getEntityProp(const String& name) const
+{
+    for (const EntityProp& prop : entityProps) {
+        if (prop.name == name)
+            return prop.value;
+    }
+    return "null";
+}
+
+}  // namespace Zarnock

@@ -1,0 +1,215 @@
+// A node of the transform graph shared by 2D and 3D: local transform, render
+// switches, colour, bounds, properties and an ordered list of children it
+// does not own (nor its parent, mask or renderer). Links never dangle: an
+// entity that dies is taken out of every list and pointer of the entities
+// that refer to it. Links that would form a cycle are refused. Engine thread only.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "ZarnColor.h"
+#include "ZarnEntityProp.h"
+#include "ZarnMatrix4.h"
+#include "ZarnQuaternion.h"
+#include "ZarnRenderer.h"
+#include "ZarnString.h"
+#include "ZarnVector3.h"
+
+namespace Zarnock {
+
+class Entity {
+public:
+    Entity();
+    virtual ~Entity();
+    // Other entities point at this one; a copy would hold links nobody keeps.
+    Entity(const Entity&) = delete;
+    Entity& operator=(const Entity&) = delete;
+
+    // Draws the entity itself, in its own space; the state is already set.
+    virtual void Render() {}
+    virtual void Update() {}
+    // Draws this entity and its subtree with its renderer (nothing without one).
+    virtual void transformAndRender();
+    // The translation part of the local matrix.
+    virtual Matrix4 buildPositionMatrix();
+    // Runs between drawing the entity and drawing its children.
+    virtual void adjustMatrixForChildren() {}
+
+    // Hierarchy. addChild ignores null and refuses, with a log line, a child
+    // that would become its own ancestor or be drawn inside itself.
+    void addChild(Entity* child);
+    void addEntity(Entity* child) { addChild(child); }
+    // Every occurrence; the child keeps its parent link and lives on.
+    void removeChild(Entity* child);
+    Entity* getParentEntity() const { return parentEntity; }
+    // Only the link: no child list changes. Refuses (logged) a cycle.
+    void setParentEntity(Entity* parent);
+    unsigned int getNumChildren() const { return static_cast<unsigned int>(children.size()); }
+    Entity* getChildAtIndex(unsigned int index) const;
+    // This entity and every descendant.
+    void setRenderer(Renderer* renderer);
+    Renderer* getRenderer() const { return renderer; }
+    void renderChildren();
+    // Update() here, then the children depth first. Neither enabled nor
+    // visible is consulted. An Update may delete entities, itself included.
+    void doUpdates();
+    void updateEntityMatrix();
+
+    // Transform. Every setter marks the local matrix dirty.
+    void setPosition(const Vector3& position);
+    void setPosition(Number x, Number y, Number z);
+    void setPositionX(Number x);
+    void setPositionY(Number y);
+    void setPositionZ(Number z);
+    void Translate(const Vector3& offset);
+    void Translate(Number x, Number y, Number z);
+    Vector3 getPosition() const { return position; }
+    void setScale(const Vector3& scale);
+    void setScale(Number x, Number y, Number z);
+    void setScaleX(Number x);
+    void setScaleY(Number y);
+    void setScaleZ(Number z);
+    // Multiplies component-wise.
+    void Scale(Number x, Number y, Number z);
+    Vector3 getScale() const { return scale; }
+
+    // Degrees. The setters and adders rebuild the quaternion from all three.
+    void setPitch(Number degrees);
+    void setYaw(Number degrees);
+    void setRoll(Number degrees);
+    void Pitch(Number degrees);
+    void Yaw(Number degrees);
+    void Roll(Number degrees);
+    Number getPitch() const { return pitch; }
+    Number getYaw() const { return yaw; }
+    Number getRoll() const { return roll; }
+    void rebuildRotation();
+    // w first. Lasts until the next angle setter.
+    void setRotationQuat(Number w, Number x, Number y, Number z);
+    Quaternion getRotationQuat() const { return rotationQuat; }
+
+    void dirtyMatrix(bool dirty);
+    bool isMatrixDirty() const { return matrixDirty; }
+    // scale x rotation x position, clearing the dirty mark.
+    void rebuildTransformMatrix();
+    // The cached local matrix as it stands; only rebuildTransformMatrix and
+    // setTransformByMatrixPure write it.
+    const Matrix4& getTransformMatrix() const { return transformMatrix; }
+    void setTransformByMatrixPure(const Matrix4& matrix);
+    // Position and angles from the matrix; its scale is not read.
+    void setTransformByMatrix(const Matrix4& matrix);
+
+    // World queries walk up the parent chain on every call; nothing but the
+    // local matrix is cached, and nothing is rebuilt on the way.
+    Matrix4 getConcatenatedMatrix() const;
+    Matrix4 getConcatenatedRollMatrix() const;
+    // Positions only: no rotation or scale of the ancestors.
+    Vector3 getCombinedPosition() const;
+    Vector3 getCompoundScale() const;
+    Number getCombinedPitch() const;
+    Number getCombinedYaw() const;
+    Number getCombinedRoll() const;
+
+    // Rows side, up and forward, forward pointing away from the target.
+    // Rebuilds this entity's local matrix first.
+    Matrix4 getLookAtMatrix(const Vector3& target, const Vector3& up);
+    // The quaternion of getLookAtMatrix; the angles stay. A target at the
+    // entity's own position, or an up along the view, leaves the rotation.
+    void lookAt(const Vector3& target, const Vector3& up);
+    // Looks at the other's position in world space; null is ignored.
+    void lookAtEntity(Entity* other, const Vector3& up);
+
+    // Appearance and bounds.
+    void setColor(Number r, Number g, Number b, Number a);
+    void setColor(Color color);
+    // Components from 0 to 255.
+    void setColorInt(int r, int g, int b, int a);
+    // Multiplied by the parent's combined colour while the parent lets its
+    // colour reach its children.
+    Color getCombinedColor() const;
+    void setBlendingMode(int mode);
+    // The mask is drawn into the depth buffer before this entity, in the
+    // parent's space; children added later inherit it. Null is ignored; a mask
+    // that would draw this entity is refused with a log line.
+    void setMask(Entity* mask);
+    // For the whole subtree: masks restored, mask links cleared.
+    void clearMask();
+    Entity* getMaskEntity() const { return maskEntity; }
+    void setBBoxRadius(Number radius);
+    // The larger of bBoxRadius and every child's compound radius.
+    Number getBBoxRadius() const;
+    Number getCompoundBBoxRadius() const;
+    void recalculateBBox() {}
+    Vector3 getChildCenter() const { return childCenter; }
+    // The first property of that name, or "null".
+    String getEntityProp(const String& name) const;
+
+    String custEntityType;
+    bool billboardMode = false;
+    bool billboardRoll = false;
+    bool alphaTest = false;
+    bool backfaceCulled = true;
+    bool renderWireframe = false;
+    Color color;
+    // A disabled entity and its subtree are not drawn (still updated).
+    bool enabled = true;
+    bool visible = true;
+    bool depthWrite = true;
+    bool depthTest = true;
+    int blendingMode = BLENDING_NORMAL;
+    bool colorAffectsChildren = true;
+    bool visibilityAffectsChildren = true;
+    bool depthOnly = false;
+    // In file order; scene files append to it.
+    std::vector<EntityProp> entityProps;
+    Vector3 bBox;
+    // Draws the geometry in world space: the parent chain is cancelled and
+    // the entity's own transform is not applied.
+    bool ignoreParentMatrix = false;
+    bool isMask = false;
+
+protected:
+    std::vector<Entity*> children;
+    Vector3 childCenter;
+    Number bBoxRadius = 0;
+    Vector3 position;
+    Vector3 scale = Vector3(1, 1, 1);
+    bool hasMask = false;
+    bool matrixDirty = true;
+    Matrix4 transformMatrix;
+    Number positionScale = 1.0;
+    Number pitch = 0;
+    Number yaw = 0;
+    Number roll = 0;
+    Entity* parentEntity = nullptr;
+    Quaternion rotationQuat;
+    Entity* maskEntity = nullptr;
+    Renderer* renderer = nullptr;
+
+private:
+    void applyRenderState();
+    void drawMask();
+    void restoreAfterDraw(int savedRenderMode);
+    // Runs the member on every child in list order while the list may change:
+    // an entry removed or deleted meanwhile is not visited again. False when
+    // this entity itself was deleted, after which nothing of it may be read.
+    bool visitChildren(void (Entity::*visit)());
+    // Whether following children and masks from this entity reaches target.
+    bool drawsEntity(const Entity* target) const;
+    bool hasAncestor(const Entity* entity) const;
+    void prepareAsMask();
+
+    // Every entity holding a link to this one (as parent, child entry or
+    // mask) stands here once per link, so a dying entity can clear them all.
+    void setParentLink(Entity* parent);
+    void setMaskLink(Entity* mask);
+    void noteLinkTo(Entity* target);
+    void dropLinkTo(Entity* target);
+    void forgetEntity(Entity* dying);
+    std::vector<Entity*> linkedFrom;
+    // Cleared by the destructor; walks that call out hold a copy.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+};
+
+}  // namespace Zarnock

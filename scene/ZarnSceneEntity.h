@@ -1,0 +1,24 @@
+// The base of every 3D entity: an Entity that is also an event dispatcher.
+// Entity is the first base and EventDispatcher the second, so a script handle
+// to any scene entity is its Entity address; events it sends carry the
+// address of its EventDispatcher part. Scenes keep and draw scene entities.
+#pragma once
+
+#include "ZarnEntity.h"
+#include "ZarnEventDispatcher.h"
+
+namespace Zarnock {
+
+class SceneEntity : public Entity, public EventDispatcher {
+public:
+    SceneEntity();
+    ~SceneEntity() override;
+
+    // Picking hook of the scene; nothing is hit here.
+    virtual bool testMouseCollision(Number x, Number y);
+
+    // Drawn into spot-light shadow maps.
+    bool castShadows = true;
+};
+
+}  // namespace Zarnock
