@@ -8,6 +8,7 @@
 #include "ZarnFontManager.h"
 #include "ZarnInputEvent.h"
 #include "ZarnLogger.h"
+#include "ZarnMaterialManager.h"
 #include "ZarnModule.h"
 #include "ZarnPlatform.h"
 #include "ZarnRenderer.h"
@@ -47,7 +48,7 @@ CoreServices::CoreServices() {
     // The resource manager starts the archive file system, so it comes first.
     resourceManager = new ResourceManager();
     config = new Config();
-    // The material manager comes here (next issue).
+    materialManager = new MaterialManager();
     screenManager = new ScreenManager();
     for (int code : screenInputCodes) addEventListener(screenManager, code);
     sceneManager = new SceneManager();
@@ -58,7 +59,7 @@ CoreServices::CoreServices() {
 }
 
 CoreServices::~CoreServices() {
-    // The material manager is deleted here first (next issue).
+    delete materialManager;
     // Nothing may deliver to the screen manager once it is gone.
     removeAllHandlersForListener(static_cast<EventHandler*>(screenManager));
     delete screenManager;
@@ -114,7 +115,7 @@ void CoreServices::installModule(ZarnockModule* module) {
     auto* shaderModule = dynamic_cast<ZarnockShaderModule*>(module);
     if (!shaderModule) return;
     resourceManager->addShaderModule(shaderModule);
-    // The material manager takes it here, between the two (next issue).
+    materialManager->addShaderModule(shaderModule);
     assert(renderer && "shader modules are installed once the renderer exists");
     renderer->addShaderModule(shaderModule);
 }
@@ -127,10 +128,10 @@ void CoreServices::getScreenInfo(int* width, int* height, int* refreshRate) cons
     if (refreshRate) *refreshRate = mode.refreshRate;
 }
 
-void CoreServices::Update([[maybe_unused]] int elapsedMs) {
+void CoreServices::Update(int elapsedMs) {
     timerManager->Update();
     tweenManager->Update();
-    // The material manager's update with elapsedMs comes here (next issue).
+    materialManager->Update(elapsedMs);
     // A core without a renderer (a headless core in tools and tests) has
     // nothing to draw on; its timers and tweens still run.
     if (!renderer) return;

@@ -5,11 +5,15 @@
 #include "OSBasics.h"
 #include "ZarnCoreServices.h"
 #include "ZarnFontManager.h"
+#include "ZarnCubemap.h"
 #include "ZarnImage.h"
 #include "ZarnLogger.h"
+#include "ZarnMaterial.h"
+#include "ZarnMaterialManager.h"
 #include "ZarnModule.h"
 #include "ZarnRenderer.h"
 #include "ZarnResourceManager.h"
+#include "ZarnShader.h"
 #include "ZarnTexture.h"
 #include "ZarnXmlFile.h"
 
@@ -53,18 +57,8 @@ void ResourceManager::parseTextures(const String& folder, bool recursive) {
 
 void ResourceManager::addTextureFile(const OSFileEntry& file) {
     Logger::log("Adding texture %s\n", file.nameWithoutExtension.c_str());
-    // Until the services create the material manager the texture is made
-    // here, as its createTextureFromFile(file.fullPath, false, true) will
-    // make and list it; that call then replaces this block.
-    Texture* texture = nullptr;
-    Image image;
-    if (image.loadPNG(file.fullPath)) {
-        Renderer* renderer = CoreServices::getInstance()->getRenderer();
-        assert(renderer && "textures are loaded once the renderer exists");
-        texture = renderer->createTexture(image.getWidth(), image.getHeight(), image.getPixels(),
-                                          false, true, PIXEL_RGBA);
-        if (texture) texture->setResourcePath(file.name);
-    }
+    Texture* texture = CoreServices::getInstance()->getMaterialManager()->createTextureFromFile(
+        file.fullPath, false, true);
     // The material manager answers a file it cannot read with the shared
     // "default.png" texture: naming or registering that again would make
     // every later fallback miss and the registry delete it twice.
@@ -131,22 +125,26 @@ void ResourceManager::parseDefinitions(const String& folder, bool recursive, con
     });
 }
 
-void ResourceManager::addShaderDefinition([[maybe_unused]] TiXmlElement* definition) {
-    // To be completed with the material manager: its createShaderFromXMLNode
-    // (definition); a null answer is skipped, a shader is named by its own
-    // getName(), logged "Adding shader %s\n" with that name and registered.
+void ResourceManager::addShaderDefinition(TiXmlElement* definition) {
+    Shader* shader =
+        CoreServices::getInstance()->getMaterialManager()->createShaderFromXMLNode(definition);
+    if (!shader) return;
+    Logger::log("Adding shader %s\n", shader->getName().c_str());
+    shader->setResourceName(shader->getName());
+    addResource(shader);
 }
 
-void ResourceManager::addCubemapDefinition([[maybe_unused]] TiXmlElement* definition) {
-    // To be completed with the material manager: its cubemapFromXMLNode
-    // (definition); a null answer is skipped, a cube map keeps the name the
-    // material manager gave it and is registered.
+void ResourceManager::addCubemapDefinition(TiXmlElement* definition) {
+    // Null is not registered; the material manager named the cube map.
+    addResource(CoreServices::getInstance()->getMaterialManager()->cubemapFromXMLNode(definition));
 }
 
-void ResourceManager::addMaterialDefinition([[maybe_unused]] TiXmlElement* definition) {
-    // To be completed with the material manager: its materialFromXMLNode
-    // (definition) always gives a material, which is named by its own
-    // getName() and registered.
+void ResourceManager::addMaterialDefinition(TiXmlElement* definition) {
+    Material* material =
+        CoreServices::getInstance()->getMaterialManager()->materialFromXMLNode(definition);
+    if (!material) return;
+    material->setResourceName(material->getName());
+    addResource(material);
 }
 
 void ResourceManager::parseOthers(const String& folder, bool recursive) {

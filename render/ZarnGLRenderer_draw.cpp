@@ -2,6 +2,7 @@
 // full-screen quad, screenshots and material passes.
 #include "ZarnGLRenderer.h"
 
+#include <algorithm>
 #include <vector>
 
 #include <epoxy/gl.h>
@@ -11,7 +12,12 @@
 #include "ZarnGLVertexBuffer.h"
 #include "ZarnImage.h"
 #include "ZarnLogger.h"
+#include "ZarnMaterial.h"
+#include "ZarnMaterialManager.h"
 #include "ZarnMesh.h"
+#include "ZarnModule.h"
+#include "ZarnShader.h"
+#include "ZarnShaderBinding.h"
 
 namespace Zarnock {
 
@@ -24,6 +30,25 @@ void logFramebufferStatus(const char* successLine, const char* failureLine)
 {
     const bool complete = glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT;
     Logger::log("%s", complete ? successLine : failureLine);
+}
+
+void setMaterialVector(GLenum name, Number r, Number g, Number b, Number a)
+{
+    const GLfloat value[4] = {static_cast<GLfloat>(r), static_cast<GLfloat>(g),
+                              static_cast<GLfloat>(b), static_cast<GLfloat>(a)};
+    glMaterialfv(GL_FRONT, name, value);
+}
+
+// The fixed-function material state of a pass, in the order the colours are
+// specified: diffuse, specular, shininess, ambient.
+void setFrontMaterial(const Material& material, const Color& ambient)
+{
+    const Color& diffuse = material.diffuseColor;
+    const Color& specular = material.specularColor;
+    setMaterialVector(GL_DIFFUSE, diffuse.r, diffuse.g, diffuse.b, diffuse.a);
+    setMaterialVector(GL_SPECULAR, specular.r, specular.g, specular.b, material.specularStrength);
+    glMaterialf(GL_FRONT, GL_SHININESS, static_cast<GLfloat>(material.specularValue));
+    setMaterialVector(GL_AMBIENT, ambient.r, ambient.g, ambient.b, 1);
 }
 
 void setTargetParameters(GLint filter, GLint wrap)
@@ -235,6 +260,8 @@ void OpenGLRenderer::destroyTexture(Texture* texture)
     if (!texture)
         return;
     forgetTexture(texture);
+    // Whoever destroys it, the material managers' per-frame lists drop it.
+    MaterialManager::forgetTexture(texture);
     delete texture;
 }
 
@@ -374,13 +401,35 @@ void OpenGLRenderer::drawScreenQuad(Number width, Number height)
     setPerspectiveMode();
 }
 
-void OpenGLRenderer::applyMaterial(Material*, ShaderBinding*, unsigned int)
+void OpenGLRenderer::applyMaterial(Material* material, ShaderBinding* localOptions,
+                                   unsigned int shaderIndex)
 {
-    // Material passes (the fixed-function colours and diffuse texture, and
-    // GLSL passes handed to the shader module that owns the shader) arrive
-    // with the material classes. Until then a material draws as a pass
-    // without a shader does: untextured.
-    setTexture(nullptr);
+    // An index beyond the passes reads as a pass without a shader.
+    Shader* shader = material ? material->getShader(shaderIndex) : nullptr;
+    if (!shader || !shadersEnabled) {
+        setTexture(nullptr);
+        return;
+    }
+    setFrontMaterial(*material, ambientColor);
+    if (shader->getType() == SHADER_TYPE_FIXED) {
+        // The material's own binding of the pass, not the one handed in.
+        auto* binding = dynamic_cast<FixedShaderBinding*>(material->getShaderBinding(shaderIndex));
+        setTexture(binding ? binding->getDiffuseTexture() : nullptr);
+        return;
+    }
+    if (shader->getType() != SHADER_TYPE_GLSL)
+        return;
+    currentMaterial = material;
+    for (ZarnockShaderModule* module : shaderModules) {
+        const std::vector<Shader*>& owned = module->shaders;
+        if (std::find(owned.begin(), owned.end(), shader) == owned.end())
+            continue;
+        module->applyShaderMaterial(this, material, localOptions, shaderIndex);
+        currentShaderModule = module;
+    }
+    // The module bound its textures on units of its own, behind setTexture's
+    // cache: the next setTexture must bind again.
+    currentTexture = nullptr;
 }
 
 }  // namespace Zarnock

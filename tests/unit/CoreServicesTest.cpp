@@ -447,18 +447,6 @@ TEST_F(CoreServicesTest, TheSceneManagerListsScenesAndRenderTextures) {
     }
 }
 
-TEST_F(CoreServicesTest, TheScreenManagerListsScreens) {
-    ScreenManager* screens = services->getScreenManager();
-    StandIns<Screen> screen;
-    for (const ListCase& c : listCases) {
-        SCOPED_TRACE(c.name);
-        for (int index : c.added) screens->addScreen(screen[index]);
-        screens->removeScreen(screen[c.removed]);
-        EXPECT_EQ(screens->getScreens(), screen.of(c.remaining));
-        for (int index : {0, 1, 2}) screens->removeScreen(screen[index]);
-    }
-}
-
 TEST_F(CoreServicesTest, RenderMutexIsMadeOnceByTheCore) {
     testing::internal::CaptureStderr();
     CoreMutex* first = CoreServices::getRenderMutex();

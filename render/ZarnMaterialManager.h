@@ -1,0 +1,86 @@
+// The core services' factory of drawing resources: the live textures it made
+// (scrolled every frame), the installed shader modules, and the builders of
+// shaders, cube maps and materials from "mat" definition elements. It owns
+// nothing: what it builds belongs to the caller. Main thread; texture and
+// render-target calls need the renderer's context.
+#pragma once
+
+#include <vector>
+
+#include "ZarnString.h"
+
+class TiXmlNode;
+
+namespace Zarnock {
+
+class Cubemap;
+class Image;
+class Material;
+class Renderer;
+class ResourceManager;
+class Shader;
+class Texture;
+class ZarnockShaderModule;
+
+class MaterialManager {
+public:
+    MaterialManager();
+    ~MaterialManager();
+    MaterialManager(const MaterialManager&) = delete;
+    MaterialManager& operator=(const MaterialManager&) = delete;
+
+    // Every texture made here is listed; a refused one (null) is not.
+    Texture* createTexture(int width, int height, const char* pixels, bool clamp,
+                           bool createMipmaps, int imageType);
+    Texture* createTextureFromImage(Image* image, bool clamp, bool createMipmaps);
+    // Opaque white.
+    Texture* createNewTexture(int width, int height, bool clamp, bool createMipmaps,
+                              int imageType);
+    // A listed texture whose resource path is the whole given path, else the
+    // PNG at the path, stored under the path's last "/" piece. A file that
+    // does not load gives the "default.png" texture, or null.
+    Texture* createTextureFromFile(const String& path, bool clamp, bool createMipmaps);
+    // Not listed: it neither scrolls nor re-uploads. The type is unused.
+    Texture* createFramebufferTexture(int width, int height, int type);
+    Texture* getTextureByResourcePath(const String& path) const;
+    // Destroys a listed texture through the renderer. An unlisted texture,
+    // or one the resource registry owns, is left alone.
+    void deleteTexture(Texture* texture);
+    void reloadTextures();
+    // Scrolls every listed texture.
+    void Update(int elapsedMs);
+    const std::vector<Texture*>& getTextures() const { return textures; }
+
+    // The renderer calls this for every texture it destroys: each live
+    // manager drops it, so no list keeps freed memory.
+    static void forgetTexture(const Texture* texture);
+
+    void addShaderModule(ZarnockShaderModule* module);
+    void reloadPrograms();
+    void reloadProgramsAndTextures();
+
+    // Builders over one definition element; the caller owns the result.
+    // Null for a null node or a definition that gives nothing.
+    Shader* createShaderFromXMLNode(TiXmlNode* node);
+    Cubemap* cubemapFromXMLNode(TiXmlNode* node);
+    // Null only for a null or non-element node.
+    Material* materialFromXMLNode(TiXmlNode* node);
+    // A material pass's "shader" element: a registered shader by name, or a
+    // new FixedShader (the caller's) for "fixed".
+    Shader* setShaderFromXMLNode(TiXmlNode* node);
+
+    void loadMaterialsFromFile(const String&) {}
+
+private:
+    // The core services' renderer and resource registry, which must exist.
+    static Renderer* renderer();
+    static ResourceManager* registry();
+
+    Texture* listTexture(Texture* texture);
+    bool isRegistryTexture(const Texture* texture) const;
+
+    std::vector<Texture*> textures;
+    std::vector<ZarnockShaderModule*> shaderModules;
+};
+
+}  // namespace Zarnock
