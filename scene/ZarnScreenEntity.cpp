@@ -1,6 +1,49 @@
 #include "ZarnScreenEntity.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "ZarnPolygon.h"
+#include "ZarnScreen.h"
+
 namespace Zarnock {
+
+namespace {
+
+constexpr Number kPi = 3.14159265;
+constexpr Number kTwoPi = 6.2831853;
+// A second mouse down at most this many milliseconds after the first is a
+// double click.
+constexpr int kDoubleClickMs = 399;
+
+// The tick counter wraps at 32 bits; the difference wraps with it.
+int tickDifference(int later, int earlier)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(later) - static_cast<uint32_t>(earlier));
+}
+
+}  // namespace
+
+bool isPointInsidePolygon2D(Polygon* polygon, Vector2 point)
+{
+    const unsigned int count = polygon ? polygon->getVertexCount() : 0;
+    if (count == 0)
+        return false;
+    Number sum = 0;
+    for (unsigned int i = 0; i < count; ++i) {
+        const Vertex* from = polygon->getVertex(i);
+        const Vertex* to = polygon->getVertex((i + 1) % count);
+        Number d = std::atan2(to->y - point.y, to->x - point.x) -
+                   std::atan2(from->y - point.y, from->x - point.x);
+        while (d > kPi)
+            d -= kTwoPi;
+        while (d < -kPi)
+            d += kTwoPi;
+        sum += d;
+    }
+    return std::fabs(sum) >= kPi;
+}
 
 ScreenEntity::ScreenEntity()
 {
@@ -9,6 +52,460 @@ ScreenEntity::ScreenEntity()
     depthTest = false;
 }
 
-ScreenEntity::~ScreenEntity() = default;
+// Clears the plain pointers others keep to this entity: the focus of the
+// entities focused on it and the entry of every screen listing it.
+ScreenEntity::~ScreenEntity()
+{
+    *inputAlive = false;
+    setFocusLink(nullptr);
+    for (ScreenEntity* holder : focusHolders)
+        holder->focusedChild = nullptr;
+    focusHolders.clear();
+    std::vector<Screen*> screens = holdingScreens;
+    std::sort(screens.begin(), screens.end());
+    screens.erase(std::unique(screens.begin(), screens.end()), screens.end());
+    for (Screen* screen : screens)
+        screen->forgetEntity(this);
+}
+
+Matrix4 ScreenEntity::buildPositionMatrix()
+{
+    Matrix4 matrix;
+    Vector3 t;
+    if (positionMode == POSITION_CORNER) {
+        t = Vector3((std::floor(width * 0.5) * scale.x + position.x) * positionScale,
+                    (std::floor(height * 0.5) * scale.y + position.y) * positionScale,
+                    position.z * positionScale);
+    } else if (positionMode == POSITION_MIDDLE) {
+        t = Vector3(position.x * positionScale, position.y * positionScale,
+                    position.z * positionScale);
+    }
+    if (snapToPixels)
+        t = Vector3(std::floor(t.x + 0.5), std::floor(t.y + 0.5), std::floor(t.z + 0.5));
+    matrix.setPosition(t.x, t.y, t.z);
+    return matrix;
+}
+
+void ScreenEntity::adjustMatrixForChildren()
+{
+    if (positionMode == POSITION_CORNER && renderer)
+        renderer->translate2D(-std::floor(width * 0.5), -std::floor(height * 0.5));
+}
+
+void ScreenEntity::setPosition(Number x, Number y)
+{
+    Entity::setPosition(x, y, position.z);
+}
+
+void ScreenEntity::setPosition(Vector2 position)
+{
+    setPosition(position.x, position.y);
+}
+
+Vector2 ScreenEntity::getPosition2D() const
+{
+    return Vector2(position.x, position.y);
+}
+
+void ScreenEntity::setScale(Number x, Number y)
+{
+    Entity::setScale(x, y, scale.z);
+}
+
+void ScreenEntity::setScale(Vector2 scale)
+{
+    setScale(scale.x, scale.y);
+}
+
+void ScreenEntity::setRotation(Number degrees)
+{
+    setRoll(degrees);
+}
+
+Number ScreenEntity::getRotation() const
+{
+    return getRoll();
+}
+
+void ScreenEntity::setWidth(Number w)
+{
+    width = w;
+    hitWidth = w;
+}
+
+void ScreenEntity::setHeight(Number h)
+{
+    height = h;
+    hitHeight = h;
+}
+
+void ScreenEntity::setPositionMode(int mode)
+{
+    positionMode = mode;
+}
+
+void ScreenEntity::setBlendingMode(int mode)
+{
+    Entity::setBlendingMode(mode);
+}
+
+void ScreenEntity::startDrag(Number offsetX, Number offsetY)
+{
+    dragging = true;
+    dragOffset = Vector2(offsetX, offsetY);
+}
+
+void ScreenEntity::stopDrag()
+{
+    dragging = false;
+}
+
+void ScreenEntity::setDragLimits(Rectangle rect)
+{
+    if (!dragLimits)
+        dragLimits = std::make_unique<Rectangle>();
+    *dragLimits = rect;
+}
+
+void ScreenEntity::clearDragLimits()
+{
+    dragLimits.reset();
+}
+
+void ScreenEntity::clampToDragLimits()
+{
+    if (!dragLimits)
+        return;
+    const Rectangle& limit = *dragLimits;
+    if (position.x < limit.x)
+        position.x = limit.x;
+    if (position.x > limit.x + limit.w)
+        position.x = limit.x + limit.w;
+    if (position.y < limit.y)
+        position.y = limit.y;
+    if (position.y > limit.y + limit.h)
+        position.y = limit.y + limit.h;
+}
+
+void ScreenEntity::focusChild(ScreenEntity* child)
+{
+    moveFocusTo(child);
+}
+
+void ScreenEntity::focusNextChild()
+{
+    const size_t count = children.size();
+    if (count == 0)
+        return;
+    size_t start = 0;
+    for (size_t i = count; focusedChild && i > 0; --i) {
+        if (children[i - 1] == focusedChild) {
+            start = i - 1;
+            break;
+        }
+    }
+    for (size_t k = 0; k < count; ++k) {
+        auto* candidate = dynamic_cast<ScreenEntity*>(children[(start + k) % count]);
+        if (candidate && candidate->focusable && candidate != focusedChild) {
+            moveFocusTo(candidate);
+            return;
+        }
+    }
+}
+
+// The old holder loses the focus before the new one gains it; either hook
+// may delete entities, so every write afterwards checks who is still alive.
+void ScreenEntity::moveFocusTo(ScreenEntity* child)
+{
+    const std::shared_ptr<bool> stillAlive = inputAlive;
+    const std::shared_ptr<bool> childAlive = child ? child->inputAlive : nullptr;
+    if (ScreenEntity* old = focusedChild) {
+        setFocusLink(nullptr);
+        const std::shared_ptr<bool> oldAlive = old->inputAlive;
+        old->onLoseFocus();
+        if (*oldAlive)
+            old->hasFocus = false;
+        if (!*stillAlive)
+            return;
+    }
+    if (!child || !*childAlive)
+        return;
+    setFocusLink(child);
+    child->hasFocus = true;
+    child->onGainFocus();
+}
+
+void ScreenEntity::setFocusLink(ScreenEntity* target)
+{
+    if (focusedChild) {
+        auto& holders = focusedChild->focusHolders;
+        holders.erase(std::find(holders.begin(), holders.end(), this));
+    }
+    focusedChild = target;
+    if (target)
+        target->focusHolders.push_back(this);
+}
+
+bool ScreenEntity::hitTest(Number x, Number y) const
+{
+    const Matrix4 world = getConcatenatedMatrix();
+    const Number hw = hitWidth / 2;
+    const Number hh = hitHeight / 2;
+    const Vector3 corners[4] = {Vector3(-hw, -hh, 0), Vector3(hw, -hh, 0), Vector3(hw, hh, 0),
+                                Vector3(-hw, hh, 0)};
+    Polygon box;
+    for (const Vector3& corner : corners) {
+        const Vector3 p = world * corner;
+        box.addVertex(p.x, p.y, 0);
+    }
+    return isPointInsidePolygon2D(&box, Vector2(x, y));
+}
+
+Vector2 ScreenEntity::cornerHitOffset() const
+{
+    if (positionMode != POSITION_CORNER)
+        return Vector2(0, 0);
+    return Vector2(hitWidth * 0.5, hitHeight * 0.5);
+}
+
+Vector2 ScreenEntity::cornerBoxOffset() const
+{
+    if (positionMode != POSITION_CORNER)
+        return Vector2(0, 0);
+    return Vector2(width * 0.5, height * 0.5);
+}
+
+// The point in the entity's own space, measured from the top-left corner of
+// the hit box in corner mode.
+Vector2 ScreenEntity::toLocal(Number x, Number y) const
+{
+    const Vector3 p = getConcatenatedMatrix().inverse() * Vector3(x, y, 0);
+    return Vector2(p.x, p.y) + cornerHitOffset();
+}
+
+bool ScreenEntity::maskRejects(Number x, Number y) const
+{
+    const auto* mask = dynamic_cast<const ScreenEntity*>(getMaskEntity());
+    return mask && !mask->hitTest(x, y);
+}
+
+bool ScreenEntity::blocksAt(Number x, Number y) const
+{
+    return blockMouseInput && enabled && hitTest(x, y);
+}
+
+void ScreenEntity::sendInput(int code, Vector2 position, int mouseButton, int timestamp)
+{
+    auto* event = new InputEvent(position, timestamp);
+    event->mouseButton = mouseButton;
+    dispatchEvent(event, code);
+}
+
+// Walks the live child list by position, as Entity does: an entry that left
+// the list during its visit is not visited again, and a walk that runs past
+// the current end stops there.
+template <class Visit>
+bool ScreenEntity::visitScreenChildren(bool lastFirst, Visit visit)
+{
+    const std::shared_ptr<bool> stillAlive = inputAlive;
+    if (lastFirst) {
+        for (size_t i = children.size(); i > 0;) {
+            --i;
+            auto* child = dynamic_cast<ScreenEntity*>(children[i]);
+            const bool stop = child && visit(child);
+            if (!*stillAlive)
+                return false;
+            if (stop)
+                return true;
+            i = std::min(i, children.size());
+        }
+        return true;
+    }
+    for (size_t i = 0; i < children.size();) {
+        Entity* entry = children[i];
+        auto* child = dynamic_cast<ScreenEntity*>(entry);
+        const bool stop = child && visit(child);
+        if (!*stillAlive)
+            return false;
+        if (stop)
+            return true;
+        if (i < children.size() && children[i] == entry)
+            ++i;
+    }
+    return true;
+}
+
+bool ScreenEntity::_onMouseDown(Number x, Number y, int mouseButton, int timestamp,
+                                Vector2 parentAdjust)
+{
+    const Number hitX = x + parentAdjust.x;
+    const Number hitY = y + parentAdjust.y;
+    if (maskRejects(hitX, hitY))
+        return false;
+    const std::shared_ptr<bool> stillAlive = inputAlive;
+    bool taken = false;
+    if (processInputEvents) {
+        if (!enabled)
+            return false;
+        if (hitTest(hitX, hitY)) {
+            // The local point counts the parents' adjustment twice; the event
+            // position takes it off once.
+            const Vector2 local = toLocal(x + 2 * parentAdjust.x, y + 2 * parentAdjust.y);
+            onMouseDown(local.x, local.y);
+            if (!*stillAlive)
+                return true;
+            sendInput(INPUT_MOUSE_DOWN, local - parentAdjust, mouseButton, timestamp);
+            if (!*stillAlive)
+                return true;
+            if (tickDifference(timestamp, lastClickTicks) <= kDoubleClickMs) {
+                sendInput(INPUT_DOUBLE_CLICK, Vector2(x, y), mouseButton, timestamp);
+                if (!*stillAlive)
+                    return true;
+            }
+            lastClickTicks = timestamp;
+            taken = true;
+        }
+    }
+    if (enabled) {
+        const Vector2 childAdjust = parentAdjust + cornerBoxOffset();
+        visitScreenChildren(true, [&](ScreenEntity* child) {
+            const std::shared_ptr<bool> childAlive = child->inputAlive;
+            child->_onMouseDown(x, y, mouseButton, timestamp, childAdjust);
+            return *childAlive && child->blocksAt(x, y);
+        });
+    }
+    return taken;
+}
+
+bool ScreenEntity::_onMouseUp(Number x, Number y, int mouseButton, int timestamp)
+{
+    const std::shared_ptr<bool> stillAlive = inputAlive;
+    bool taken = false;
+    if (processInputEvents) {
+        if (!enabled)
+            return false;
+        const Vector2 local = toLocal(x, y);
+        if (hitTest(x, y)) {
+            onMouseUp(local.x, local.y);
+            if (!*stillAlive)
+                return true;
+            sendInput(INPUT_MOUSE_UP, local, mouseButton, timestamp);
+            taken = true;
+        } else {
+            sendInput(INPUT_MOUSE_UP_OUTSIDE, local, mouseButton, timestamp);
+        }
+        if (!*stillAlive)
+            return taken;
+    }
+    if (enabled) {
+        const Vector2 shifted = Vector2(x, y) + cornerBoxOffset();
+        visitScreenChildren(false, [&](ScreenEntity* child) {
+            child->_onMouseUp(shifted.x, shifted.y, mouseButton, timestamp);
+            return false;
+        });
+    }
+    return taken;
+}
+
+void ScreenEntity::_onMouseMove(Number x, Number y, int timestamp)
+{
+    const std::shared_ptr<bool> stillAlive = inputAlive;
+    if (dragging) {
+        position.x = x - dragOffset.x;
+        position.y = y - dragOffset.y;
+        matrixDirty = true;
+        clampToDragLimits();
+    }
+    onMouseMove(x, y);
+    if (!*stillAlive)
+        return;
+    if (processInputEvents) {
+        if (!enabled)
+            return;
+        const Vector2 point(x, y);
+        if (hitTest(x, y)) {
+            sendInput(INPUT_MOUSE_MOVE, point, 0, timestamp);
+            if (!*stillAlive)
+                return;
+            if (!mouseOver) {
+                mouseOver = true;
+                sendInput(INPUT_MOUSE_OVER, point, 0, timestamp);
+            }
+        } else if (mouseOver) {
+            mouseOver = false;
+            sendInput(INPUT_MOUSE_OUT, point, 0, timestamp);
+        }
+        if (!*stillAlive)
+            return;
+    }
+    if (enabled) {
+        visitScreenChildren(false, [&](ScreenEntity* child) {
+            child->_onMouseMove(x, y, timestamp);
+            return false;
+        });
+    }
+}
+
+void ScreenEntity::_onMouseWheelUp(Number x, Number y, int timestamp)
+{
+    routeWheel(x, y, timestamp, true);
+}
+
+void ScreenEntity::_onMouseWheelDown(Number x, Number y, int timestamp)
+{
+    routeWheel(x, y, timestamp, false);
+}
+
+void ScreenEntity::routeWheel(Number x, Number y, int timestamp, bool up)
+{
+    if (maskRejects(x, y))
+        return;
+    const std::shared_ptr<bool> stillAlive = inputAlive;
+    if (hitTest(x, y)) {
+        if (!enabled)
+            return;
+        if (up)
+            onMouseWheelUp(x, y);
+        else
+            onMouseWheelDown(x, y);
+        if (!*stillAlive)
+            return;
+        sendInput(up ? INPUT_WHEEL_UP : INPUT_WHEEL_DOWN, Vector2(x, y), 0, timestamp);
+        if (!*stillAlive)
+            return;
+    }
+    if (!enabled)
+        return;
+    visitScreenChildren(true, [&](ScreenEntity* child) {
+        const std::shared_ptr<bool> childAlive = child->inputAlive;
+        child->routeWheel(x, y, timestamp, up);
+        return *childAlive && child->blocksAt(x, y);
+    });
+}
+
+void ScreenEntity::_onKeyDown(ZarnKEY key, wchar16 charCode)
+{
+    routeKey(key, charCode, true);
+}
+
+void ScreenEntity::_onKeyUp(ZarnKEY key, wchar16 charCode)
+{
+    routeKey(key, charCode, false);
+}
+
+void ScreenEntity::routeKey(ZarnKEY key, wchar16 charCode, bool down)
+{
+    const std::shared_ptr<bool> stillAlive = inputAlive;
+    if (down)
+        onKeyDown(key, charCode);
+    else
+        onKeyUp(key, charCode);
+    if (!*stillAlive)
+        return;
+    visitScreenChildren(false, [&](ScreenEntity* child) {
+        child->routeKey(key, charCode, down);
+        return false;
+    });
+}
 
 }  // namespace Zarnock

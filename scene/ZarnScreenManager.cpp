@@ -1,28 +1,85 @@
 #include "ZarnScreenManager.h"
 
+#include <cstddef>
+
+#include "ZarnCoreServices.h"
+#include "ZarnInputEvent.h"
+#include "ZarnRenderer.h"
+#include "ZarnScreen.h"
+
 namespace Zarnock {
 
 ScreenManager::~ScreenManager() = default;
 
-void ScreenManager::addScreen(Screen* screen) {
-    // Next issue, with Screen: the screen first takes the services' renderer
-    // (Screen::setRenderer).
+void ScreenManager::addScreen(Screen* screen)
+{
+    if (!screen)
+        return;
+    screen->setRenderer(CoreServices::getInstance()->getRenderer());
     screens.push_back(screen);
 }
 
-void ScreenManager::removeScreen(Screen* screen) { std::erase(screens, screen); }
-
-void ScreenManager::Update() {
-    // Next issue, with Screen: for each index while below the list's current
-    // length, every enabled screen sets the renderer's orthographic mode, at
-    // yCoordinateSize * xRes / yRes (floating point) by yCoordinateSize for
-    // normalised coordinates, else at the renderer's resolution; then it
-    // draws through drawFilter when it has a filter shader, else Render.
+void ScreenManager::removeScreen(Screen* screen)
+{
+    for (size_t i = screens.size(); i > 0; --i) {
+        if (screens[i - 1] != screen)
+            continue;
+        for (size_t* cursor : walkCursors) {
+            if (i - 1 < *cursor)
+                --*cursor;
+        }
+        screens.erase(screens.begin() + static_cast<std::ptrdiff_t>(i - 1));
+    }
 }
 
-void ScreenManager::handleEvent([[maybe_unused]] Event* event) {
-    // Next issue, with Screen: for each index while below the list's current
-    // length, Screen::handleInputEvent of every screen, enabled or not.
+template <class Visit>
+void ScreenManager::forEachScreen(Visit visit)
+{
+    size_t cursor = 0;
+    walkCursors.push_back(&cursor);
+    while (cursor < screens.size())
+        visit(screens[cursor++]);
+    walkCursors.pop_back();
+}
+
+void ScreenManager::Update()
+{
+    forEachScreen([this](Screen* screen) {
+        if (screen->enabled)
+            drawScreen(screen);
+    });
+}
+
+// The renderer sets the projection only when it is not already in 2D, so
+// the first screen drawn in a frame fixes it for the others.
+void ScreenManager::drawScreen(Screen* screen)
+{
+    Renderer* renderer = CoreServices::getInstance()->getRenderer();
+    if (!renderer)
+        return;
+    const Number xRes = renderer->getXRes();
+    const Number yRes = renderer->getYRes();
+    if (screen->usesNormalizedCoordinates()) {
+        const Number size = screen->getYCoordinateSize();
+        // A window of no height keeps a square aspect.
+        const Number aspect = yRes > 0 ? xRes / yRes : 1.0;
+        renderer->setOrthoMode(size * aspect, size);
+    } else {
+        renderer->setOrthoMode(xRes, yRes);
+    }
+    if (screen->hasFilterShader())
+        screen->drawFilter();
+    else
+        screen->Render();
+}
+
+void ScreenManager::handleEvent(Event* event)
+{
+    // Scripts may dispatch plain events from the services under these codes.
+    if (!event || !(event->getEventType() == "InputEvent"))
+        return;
+    auto* input = static_cast<InputEvent*>(event);
+    forEachScreen([input](Screen* screen) { screen->handleInputEvent(input); });
 }
 
 }  // namespace Zarnock

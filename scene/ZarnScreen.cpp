@@ -1,0 +1,373 @@
+#include "ZarnScreen.h"
+
+#include <algorithm>
+
+#include "ZarnCore.h"
+#include "ZarnCoreServices.h"
+#include "ZarnMaterial.h"
+#include "ZarnRenderer.h"
+#include "ZarnResource.h"
+#include "ZarnResourceManager.h"
+#include "ZarnScreenEntity.h"
+#include "ZarnScreenEvent.h"
+#include "ZarnScreenManager.h"
+#include "ZarnShader.h"
+#include "ZarnShaderBinding.h"
+#include "ZarnTexture.h"
+
+namespace Zarnock {
+
+namespace {
+
+// The order in which a screen listens to each entity it lists.
+constexpr int kZOrderCodes[] = {ZORDER_FRONT, ZORDER_BACK, ZORDER_DOWN, ZORDER_UP};
+
+// The entities of the list, each once, in list order.
+std::vector<ScreenEntity*> distinctEntities(const std::vector<ScreenEntity*>& list)
+{
+    std::vector<ScreenEntity*> distinct;
+    for (ScreenEntity* entity : list) {
+        if (entity && std::find(distinct.begin(), distinct.end(), entity) == distinct.end())
+            distinct.push_back(entity);
+    }
+    return distinct;
+}
+
+}  // namespace
+
+Screen::Screen()
+{
+    CoreServices::getInstance()->getScreenManager()->addScreen(this);
+    rootEntity = new ScreenEntity();
+    addChild(rootEntity);
+}
+
+// Surviving entities are unlinked before any entity is destroyed, so their
+// destructors find nothing of this screen left to clear.
+Screen::~Screen()
+{
+    *alive = false;
+    std::vector<ScreenEntity*> doomed;
+    if (ownsChildren)
+        doomed = distinctEntities(children);
+    if (rootEntity && std::find(doomed.begin(), doomed.end(), rootEntity) == doomed.end())
+        doomed.push_back(rootEntity);
+    for (ScreenEntity* entity : distinctEntities(children))
+        unlinkEntity(entity);
+    children.clear();
+    // A destructor may take another listed entity down with it.
+    std::vector<std::shared_ptr<bool>> tokens;
+    for (ScreenEntity* entity : doomed)
+        tokens.push_back(entity->inputAlive);
+    for (size_t i = 0; i < doomed.size(); ++i) {
+        if (*tokens[i])
+            delete doomed[i];
+    }
+    CoreServices::getInstance()->getScreenManager()->removeScreen(this);
+    for (ShaderBinding* binding : localShaderOptions)
+        delete binding;
+    if (originalSceneTexture && renderer)
+        renderer->destroyTexture(originalSceneTexture);
+}
+
+ScreenEntity* Screen::addChild(ScreenEntity* entity)
+{
+    if (!entity)
+        return nullptr;
+    children.push_back(entity);
+    entity->holdingScreens.push_back(this);
+    entity->setRenderer(renderer);
+    for (int code : kZOrderCodes)
+        entity->addEventListener(this, code);
+    entity->zindex = getHighestZIndex() + 1;
+    sortChildren();
+    return entity;
+}
+
+ScreenEntity* Screen::removeChild(ScreenEntity* entity)
+{
+    if (!entity)
+        return nullptr;
+    unlinkEntity(entity);
+    std::erase(children, entity);
+    return entity;
+}
+
+// Takes back what addChild gave the entity, except the renderer and zindex.
+void Screen::unlinkEntity(ScreenEntity* entity)
+{
+    for (int code : kZOrderCodes)
+        entity->removeEventListener(this, code);
+    std::erase(entity->holdingScreens, this);
+}
+
+void Screen::forgetEntity(ScreenEntity* entity)
+{
+    std::erase(children, entity);
+    if (rootEntity == entity)
+        rootEntity = nullptr;
+}
+
+ScreenEntity* Screen::getEntityAt(Number x, Number y) const
+{
+    for (size_t i = children.size(); i > 0; --i) {
+        if (children[i - 1]->hitTest(x, y))
+            return children[i - 1];
+    }
+    return nullptr;
+}
+
+int Screen::getHighestZIndex() const
+{
+    int highest = 1;
+    for (const ScreenEntity* entity : children)
+        highest = std::max(highest, entity->zindex);
+    return highest;
+}
+
+bool Screen::cmpZindex(const ScreenEntity* a, const ScreenEntity* b)
+{
+    return a->zindex < b->zindex;
+}
+
+void Screen::sortChildren()
+{
+    std::stable_sort(children.begin(), children.end(), cmpZindex);
+    for (size_t i = 0; i < children.size(); ++i)
+        children[i]->zindex = static_cast<int>(i) + 1;
+}
+
+// The walk goes on after a re-sort at the next position, so a sender moved
+// further back in the list is met and moved again.
+void Screen::handleEvent(Event* event)
+{
+    if (!event || !(event->getEventType() == "ScreenEvent"))
+        return;
+    for (size_t i = 0; i < children.size(); ++i) {
+        ScreenEntity* entity = children[i];
+        if (event->getDispatcher() == static_cast<EventDispatcher*>(entity))
+            applyZOrderRequest(entity, event->getEventCode());
+    }
+}
+
+void Screen::applyZOrderRequest(ScreenEntity* entity, int code)
+{
+    switch (code) {
+    case ZORDER_FRONT:
+        entity->zindex = getHighestZIndex() + 1;
+        break;
+    case ZORDER_BACK:
+        entity->zindex = 0;
+        break;
+    case ZORDER_UP:
+        entity->zindex += 1;
+        break;
+    case ZORDER_DOWN:
+        entity->zindex -= 1;
+        break;
+    default:
+        return;
+    }
+    sortChildren();
+}
+
+void Screen::handleInputEvent(InputEvent* event)
+{
+    if (!event)
+        return;
+    const Vector2 point = event->mousePosition - screenOffset;
+    const std::shared_ptr<bool> stillAlive = alive;
+    for (size_t i = children.size(); i > 0;) {
+        --i;
+        const bool stop = routeInput(children[i], event, point);
+        if (!*stillAlive || stop)
+            return;
+        i = std::min(i, children.size());
+    }
+}
+
+bool Screen::routeInput(ScreenEntity* entity, InputEvent* event, Vector2 point)
+{
+    const std::shared_ptr<bool> entityAlive = entity->inputAlive;
+    bool taken = false;
+    switch (event->getEventCode()) {
+    case INPUT_MOUSE_DOWN:
+        taken = entity->_onMouseDown(point.x, point.y, event->mouseButton, event->timestamp,
+                                     Vector2(0, 0));
+        break;
+    case INPUT_MOUSE_UP:
+        taken = entity->_onMouseUp(point.x, point.y, event->mouseButton, event->timestamp);
+        break;
+    case INPUT_MOUSE_MOVE:
+        entity->_onMouseMove(point.x, point.y, event->timestamp);
+        break;
+    case INPUT_WHEEL_UP:
+        entity->_onMouseWheelUp(point.x, point.y, event->timestamp);
+        break;
+    case INPUT_WHEEL_DOWN:
+        entity->_onMouseWheelDown(point.x, point.y, event->timestamp);
+        break;
+    case INPUT_KEY_DOWN:
+        entity->_onKeyDown(event->key, event->charCode);
+        break;
+    case INPUT_KEY_UP:
+        entity->_onKeyUp(event->key, event->charCode);
+        break;
+    default:
+        break;
+    }
+    return taken && *entityAlive && entity->blockMouseInput;
+}
+
+void Screen::Render()
+{
+    const std::shared_ptr<bool> stillAlive = alive;
+    Update();
+    if (!*stillAlive || !renderer)
+        return;
+    renderer->loadIdentity();
+    renderer->translate2D(screenOffset.x, screenOffset.y);
+    if (rootEntity)
+        renderer->multModelviewMatrix(rootEntity->getConcatenatedMatrix());
+    for (size_t i = 0; i < children.size();) {
+        ScreenEntity* entity = children[i];
+        drawEntity(entity);
+        if (!*stillAlive)
+            return;
+        if (i < children.size() && children[i] == entity)
+            ++i;
+    }
+}
+
+// Update hooks may delete the entity or the whole screen.
+void Screen::drawEntity(ScreenEntity* entity)
+{
+    const std::shared_ptr<bool> stillAlive = alive;
+    const std::shared_ptr<bool> entityAlive = entity->inputAlive;
+    handOverFocus(entity);
+    if (!*stillAlive || !*entityAlive)
+        return;
+    entity->doUpdates();
+    if (!*stillAlive || !*entityAlive)
+        return;
+    entity->updateEntityMatrix();
+    entity->transformAndRender();
+}
+
+bool Screen::focusedChildAlive() const
+{
+    return focusedChild && focusedToken && *focusedToken;
+}
+
+void Screen::handOverFocus(ScreenEntity* entity)
+{
+    if (!entity->hasFocus || entity == focusedChild || !entity->isFocusable())
+        return;
+    const std::shared_ptr<bool> stillAlive = alive;
+    const std::shared_ptr<bool> entityAlive = entity->inputAlive;
+    ScreenEntity* old = focusedChildAlive() ? focusedChild : nullptr;
+    focusedChild = entity;
+    focusedToken = entityAlive;
+    if (old) {
+        old->hasFocus = false;
+        old->onLoseFocus();
+        if (!*stillAlive || !*entityAlive)
+            return;
+    }
+    entity->onGainFocus();
+}
+
+void Screen::setRenderer(Renderer* renderer)
+{
+    this->renderer = renderer;
+}
+
+void Screen::setNormalizedCoordinates(bool on, Number yCoordinateSize)
+{
+    useNormalizedCoordinates = on;
+    this->yCoordinateSize = yCoordinateSize;
+}
+
+void Screen::setScreenOffset(Number x, Number y)
+{
+    screenOffset = Vector2(x, y);
+}
+
+void Screen::setScreenShader(const String& materialName)
+{
+    CoreServices* services = CoreServices::getInstance();
+    screenShaderMaterial = static_cast<Material*>(
+        services->getResourceManager()->getResource(RES_MATERIAL, materialName));
+    if (!screenShaderMaterial)
+        return;
+    Renderer* target = services->getRenderer();
+    if (!originalSceneTexture && target) {
+        // The window's size; without a core, the renderer's resolution.
+        const Core* core = services->getCore();
+        const int width = core ? static_cast<int>(core->getXRes()) : target->getXRes();
+        const int height = core ? static_cast<int>(core->getYRes()) : target->getYRes();
+        target->createRenderTextures(&originalSceneTexture, nullptr, width, height,
+                                     screenShaderMaterial->fp16RenderTargets);
+    }
+    for (int i = 0; i < screenShaderMaterial->getNumShaders(); ++i) {
+        Shader* shader = screenShaderMaterial->getShader(i);
+        ShaderBinding* binding = shader ? shader->createBinding() : nullptr;
+        if (binding && i == 0)
+            binding->addTexture("screenColorBuffer", originalSceneTexture);
+        localShaderOptions.push_back(binding);
+    }
+    filterEnabled = true;
+}
+
+void Screen::clearScreenShader()
+{
+    if (!filterEnabled)
+        return;
+    filterEnabled = false;
+    screenShaderMaterial = nullptr;
+}
+
+void Screen::drawFilter()
+{
+    Renderer* target = CoreServices::getInstance()->getRenderer();
+    if (!screenShaderMaterial || !target)
+        return;
+    const std::shared_ptr<bool> stillAlive = alive;
+    target->bindFrameBufferTexture(originalSceneTexture);
+    Render();
+    target->unbindFramebuffers();
+    if (*stillAlive)
+        drawFilterPasses(target);
+}
+
+// Each pass uses the bindings of the latest setScreenShader: an earlier set
+// may belong to another material's shaders.
+void Screen::drawFilterPasses(Renderer* target)
+{
+    Material* material = screenShaderMaterial;
+    const size_t passes = static_cast<size_t>(material->getNumShaders());
+    if (passes > localShaderOptions.size())
+        return;
+    const size_t first = localShaderOptions.size() - passes;
+    for (size_t i = 0; i < passes; ++i) {
+        target->applyMaterial(material, localShaderOptions[first + i], static_cast<unsigned int>(i));
+        if (i + 1 == passes) {
+            target->loadIdentity();
+            target->drawScreenQuad(target->getXRes(), target->getYRes());
+        } else if (ShaderBinding* own = material->getShaderBinding(static_cast<unsigned int>(i))) {
+            for (int j = 0; j < own->getNumOutTargetBindings(); ++j) {
+                Texture* texture = own->getOutTargetBinding(static_cast<unsigned int>(j))->texture;
+                if (!texture)
+                    continue;
+                target->bindFrameBufferTexture(texture);
+                target->drawScreenQuad(texture->getWidth(), texture->getHeight());
+                target->unbindFramebuffers();
+            }
+        }
+        target->clearShader();
+        target->loadIdentity();
+        target->setOrthoMode(0, 0);
+    }
+}
+
+}  // namespace Zarnock

@@ -1,0 +1,112 @@
+// One 2D layer drawn over the 3D scenes: top-level screen entities in
+// ascending z order (not owned, except the root entity, or all of them with
+// ownsChildren), input routed to them from the topmost down, z-order requests
+// by ScreenEvent, and an optional filter material. Registers itself with the
+// services' screen manager while it lives. Engine thread only.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "ZarnEventDispatcher.h"
+#include "ZarnInputEvent.h"
+#include "ZarnString.h"
+#include "ZarnVector2.h"
+
+namespace Zarnock {
+
+class Material;
+class Renderer;
+class ScreenEntity;
+class ShaderBinding;
+class Texture;
+
+class Screen : public EventDispatcher {
+public:
+    Screen();
+    // Destroys the root entity (every listed entity with ownsChildren, each
+    // once) and stops listening to the entities that survive.
+    ~Screen() override;
+
+    void handleEvent(Event* event) override;
+    // Unlinks the entity (every occurrence) and returns it; it lives on.
+    virtual ScreenEntity* removeChild(ScreenEntity* entity);
+    virtual void Shutdown() {}
+    // Runs at the start of every Render.
+    virtual void Update() {}
+
+    // Null is ignored. The entity goes in front of those already listed.
+    ScreenEntity* addChild(ScreenEntity* entity);
+    ScreenEntity* getRootEntity() const { return rootEntity; }
+    const std::vector<ScreenEntity*>& getChildren() const { return children; }
+    // The topmost entity whose hit box holds the point; no offset is taken off.
+    ScreenEntity* getEntityAt(Number x, Number y) const;
+    // At least 1.
+    int getHighestZIndex() const;
+    // Stable sort by zindex, then renumbered 1..n.
+    void sortChildren();
+    static bool cmpZindex(const ScreenEntity* a, const ScreenEntity* b);
+
+    // Every input event, enabled or not; handlers run from here may delete
+    // entities or this screen.
+    void handleInputEvent(InputEvent* event);
+
+    // Under the projection the screen manager has set.
+    void Render();
+    // Into the render texture, then the filter passes to the window.
+    void drawFilter();
+    // An unknown name leaves no filter material; a filter that was on stays
+    // on and draws nothing.
+    void setScreenShader(const String& materialName);
+    void clearScreenShader();
+    bool hasFilterShader() const { return filterEnabled; }
+    Material* getScreenShaderMaterial() const { return screenShaderMaterial; }
+
+    // Entities already added keep theirs.
+    void setRenderer(Renderer* renderer);
+    Renderer* getRenderer() const { return renderer; }
+    void setNormalizedCoordinates(bool on, Number yCoordinateSize = 1.0);
+    bool usesNormalizedCoordinates() const { return useNormalizedCoordinates; }
+    Number getYCoordinateSize() const { return yCoordinateSize; }
+    // Applied before drawing and taken off input positions.
+    void setScreenOffset(Number x, Number y);
+    Vector2 getScreenOffset() const { return screenOffset; }
+
+    bool enabled = true;
+    bool ownsChildren = false;
+
+protected:
+    bool useNormalizedCoordinates = false;
+    Number yCoordinateSize = 1.0;
+    ScreenEntity* rootEntity = nullptr;
+    Vector2 screenOffset;
+    Renderer* renderer = nullptr;
+    ScreenEntity* focusedChild = nullptr;
+    std::vector<ScreenEntity*> children;
+    Material* screenShaderMaterial = nullptr;
+    Texture* originalSceneTexture = nullptr;
+    // Owned; one set per successful setScreenShader.
+    std::vector<ShaderBinding*> localShaderOptions;
+    bool filterEnabled = false;
+
+private:
+    friend class ScreenEntity;
+
+    // Called by a dying entity that this screen lists.
+    void forgetEntity(ScreenEntity* entity);
+    void unlinkEntity(ScreenEntity* entity);
+    // Whether the pass stops after this entity.
+    bool routeInput(ScreenEntity* entity, InputEvent* event, Vector2 point);
+    void handOverFocus(ScreenEntity* entity);
+    void drawEntity(ScreenEntity* entity);
+    bool focusedChildAlive() const;
+    void applyZOrderRequest(ScreenEntity* entity, int code);
+    void drawFilterPasses(Renderer* target);
+
+    // The focused entity may have left the list; its token tells if it died.
+    std::shared_ptr<bool> focusedToken;
+    // Cleared by the destructor; passes that call out hold a copy.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+};
+
+}  // namespace Zarnock

@@ -1,0 +1,12 @@
+#include "ZarnScreenEvent.h"
+
+namespace Zarnock {
+
+ScreenEvent::ScreenEvent()
+{
+    eventType = "ScreenEvent";
+}
+
+ScreenEvent::~ScreenEvent() = default;
+
+}  // namespace Zarnock

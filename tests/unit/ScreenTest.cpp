@@ -1,0 +1,456 @@
+// Screens on core services without a core: z order and ScreenEvent requests,
+// input routing from the topmost entity down, drawing with the recording
+// renderer, the filter, and screens or entities deleted while in use.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FakeCoreRig.h"
+#include "ScreenTestRig.h"
+#include "ZarnImage.h"
+#include "ZarnMaterial.h"
+#include "ZarnResourceManager.h"
+#include "ZarnScreen.h"
+#include "ZarnScreenEntity.h"
+#include "ZarnScreenEvent.h"
+#include "ZarnShader.h"
+#include "ZarnShaderBinding.h"
+
+using namespace Zarnock;
+
+namespace {
+
+// Names itself in a shared log for every hook and Update it runs.
+class NamedEntity : public ScreenEntity {
+public:
+    NamedEntity(std::vector<std::string>* log, std::string name) : log(log), name(std::move(name)) {}
+    void onMouseDown(Number x, Number y) override { note("down", x, y); }
+    void onMouseUp(Number x, Number y) override { note("up", x, y); }
+    void onMouseMove(Number x, Number y) override { note("move", x, y); }
+    void onMouseWheelUp(Number x, Number y) override { note("wheelup", x, y); }
+    void onMouseWheelDown(Number x, Number y) override { note("wheeldown", x, y); }
+    void onKeyDown(ZarnKEY key, wchar16) override { log->push_back(name + ".keydown " + std::to_string(key)); }
+    void Update() override { log->push_back(name + ".update"); }
+    void Render() override { log->push_back(name + ".render"); }
+    void onGainFocus() override { log->push_back(name + ".gain"); }
+    void onLoseFocus() override { log->push_back(name + ".lose"); }
+    void setFocusable(bool on) { focusable = on; }
+
+    std::vector<std::string>* log;
+    std::string name;
+
+private:
+    void note(const char* what, Number x, Number y) {
+        log->push_back(name + "." + what + " " + FakeRenderer::text(x) + "," + FakeRenderer::text(y));
+    }
+};
+
+// A 100 x 100 box centred at (cx, cy), taking mouse input.
+void placeBox(ScreenEntity& entity, Number cx, Number cy) {
+    entity.setPositionMode(ScreenEntity::POSITION_MIDDLE);
+    entity.setWidth(100);
+    entity.setHeight(100);
+    entity.setPosition(cx, cy);
+    entity.rebuildTransformMatrix();
+    entity.processInputEvents = true;
+}
+
+void requestZOrder(ScreenEntity& entity, int code) {
+    entity.dispatchEvent(new ScreenEvent(), code);
+}
+
+class ScreenTest : public testing::Test {
+protected:
+    std::vector<ScreenEntity*> order() const { return screen->getChildren(); }
+    std::vector<int> zindexes() const {
+        std::vector<int> values;
+        for (const ScreenEntity* e : screen->getChildren()) values.push_back(e->zindex);
+        return values;
+    }
+
+    ScreenTestRig rig;
+    std::vector<std::string> log;
+    // Declared after the rig and before the screen: the screen dies first
+    // and leaves them alive, as it does not own them.
+    NamedEntity a{&log, "a"};
+    NamedEntity b{&log, "b"};
+    std::unique_ptr<Screen> screen = std::make_unique<Screen>();
+};
+
+TEST_F(ScreenTest, NewScreenRegistersWithRootFirst) {
+    ScreenEntity* root = screen->getRootEntity();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(order(), std::vector<ScreenEntity*>{root});
+    EXPECT_EQ(root->zindex, 1);
+    EXPECT_EQ(rig.manager()->getScreens(), std::vector<Screen*>{screen.get()});
+    EXPECT_EQ(root->getRenderer(), &rig.renderer) << "the manager hands over the renderer";
+
+    EXPECT_EQ(screen->addChild(&a), &a);
+    screen->addChild(&b);
+    EXPECT_EQ(order(), (std::vector<ScreenEntity*>{root, &a, &b}));
+    EXPECT_EQ(zindexes(), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(a.getRenderer(), &rig.renderer);
+    EXPECT_EQ(screen->addChild(nullptr), nullptr);
+    EXPECT_EQ(screen->getHighestZIndex(), 3);
+}
+
+TEST_F(ScreenTest, ZOrderRequests) {
+    struct Case {
+        const char* name;
+        int sender;  // 0 root, 1 a, 2 b
+        int code;
+        std::vector<int> expected;  // senders in the resulting order
+    };
+    const Case cases[] = {
+        {"front from a", 1, ZORDER_FRONT, {0, 2, 1}},
+        {"front from the highest stays last", 2, ZORDER_FRONT, {0, 1, 2}},
+        {"back from b", 2, ZORDER_BACK, {2, 0, 1}},
+        // Up and down tie with the neighbour; the stable sort keeps the order.
+        {"up from a ties with b", 1, ZORDER_UP, {0, 1, 2}},
+        {"down from a ties with root", 1, ZORDER_DOWN, {0, 1, 2}},
+        {"down from root goes nowhere", 0, ZORDER_DOWN, {0, 1, 2}},
+        {"unknown code", 1, 4, {0, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        Screen fresh;
+        NamedEntity ea(&log, "a"), eb(&log, "b");
+        fresh.addChild(&ea);
+        fresh.addChild(&eb);
+        ScreenEntity* entities[] = {fresh.getRootEntity(), &ea, &eb};
+        requestZOrder(*entities[c.sender], c.code);
+        std::vector<ScreenEntity*> expected;
+        for (int i : c.expected) expected.push_back(entities[i]);
+        EXPECT_EQ(fresh.getChildren(), expected) << c.name;
+        std::vector<int> numbers;
+        for (const ScreenEntity* e : fresh.getChildren()) numbers.push_back(e->zindex);
+        EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3})) << c.name;
+    }
+}
+
+TEST_F(ScreenTest, InputEventsAndStrangersAreNotZOrderRequests) {
+    NamedEntity stranger(&log, "s");
+    screen->addChild(&a);
+    screen->addChild(&b);
+    const auto before = order();
+    for (int code : {0, 1, 2, 3})
+        a.dispatchEvent(new InputEvent(Vector2(0, 0), 0), code);
+    requestZOrder(stranger, ZORDER_FRONT);
+    EXPECT_EQ(order(), before);
+
+    // Nor from an entity that has left the screen.
+    screen->removeChild(&a);
+    requestZOrder(a, ZORDER_FRONT);
+    EXPECT_EQ(order(), (std::vector<ScreenEntity*>{screen->getRootEntity(), &b}));
+}
+
+TEST_F(ScreenTest, RemoveChildUnlinksEveryOccurrence) {
+    screen->addChild(&a);
+    screen->addChild(&a);
+    EXPECT_EQ(screen->removeChild(&a), &a);
+    EXPECT_EQ(order(), std::vector<ScreenEntity*>{screen->getRootEntity()});
+    placeBox(a, 50, 50);
+    rig.sendMouse(INPUT_MOUSE_DOWN, 50, 50);
+    EXPECT_TRUE(log.empty()) << "no input after removeChild";
+    screen->Render();
+    EXPECT_TRUE(log.empty()) << "not drawn after removeChild";
+    EXPECT_EQ(screen->removeChild(nullptr), nullptr);
+}
+
+// Two boxes overlapping at (50, 50); a is below b.
+TEST_F(ScreenTest, MouseRoutingTable) {
+    placeBox(a, 50, 50);
+    placeBox(b, 60, 50);
+    screen->addChild(&a);
+    screen->addChild(&b);
+    struct Case {
+        const char* name;
+        int code;
+        Vector2 point;
+        bool bProcesses, bBlocks;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"down, topmost blocks", INPUT_MOUSE_DOWN, Vector2(50, 50), true, true, {"b.down -10,0"}},
+        {"down, topmost does not block", INPUT_MOUSE_DOWN, Vector2(50, 50), true, false,
+         {"b.down -10,0", "a.down 0,0"}},
+        {"down, blocking without processing", INPUT_MOUSE_DOWN, Vector2(50, 50), false, true,
+         {"a.down 0,0"}},
+        {"down on a alone", INPUT_MOUSE_DOWN, Vector2(5, 50), true, true, {"a.down -45,0"}},
+        {"up, topmost blocks", INPUT_MOUSE_UP, Vector2(50, 50), true, true, {"b.up -10,0"}},
+        {"move reaches all", INPUT_MOUSE_MOVE, Vector2(50, 50), true, true,
+         {"b.move 50,50", "a.move 50,50"}},
+        {"wheel up reaches all", INPUT_WHEEL_UP, Vector2(50, 50), true, true,
+         {"b.wheelup 50,50", "a.wheelup 50,50"}},
+        {"wheel down reaches all", INPUT_WHEEL_DOWN, Vector2(50, 50), true, true,
+         {"b.wheeldown 50,50", "a.wheeldown 50,50"}},
+        {"other codes do nothing", INPUT_MOUSE_OVER, Vector2(50, 50), true, true, {}},
+    };
+    for (const Case& c : cases) {
+        log.clear();
+        b.processInputEvents = c.bProcesses;
+        b.blockMouseInput = c.bBlocks;
+        auto* event = new InputEvent(c.point, 10000);
+        event->setEventCode(c.code);
+        screen->handleInputEvent(event);
+        delete event;
+        EXPECT_EQ(log, c.expected) << c.name;
+    }
+}
+
+TEST_F(ScreenTest, KeysReachEveryEntityTopmostFirst) {
+    screen->addChild(&a);
+    screen->addChild(&b);
+    rig.sendKey(INPUT_KEY_DOWN, 40, 0);
+    EXPECT_EQ(log, (std::vector<std::string>{"b.keydown 40", "a.keydown 40"}));
+}
+
+TEST_F(ScreenTest, OffsetIsTakenOffInputButNotOffGetEntityAt) {
+    placeBox(a, 50, 50);
+    screen->addChild(&a);
+    screen->setScreenOffset(100, 0);
+    rig.sendMouse(INPUT_MOUSE_MOVE, 150, 50);
+    EXPECT_EQ(log, std::vector<std::string>{"a.move 50,50"});
+    EXPECT_EQ(screen->getEntityAt(150, 50), nullptr);
+    EXPECT_EQ(screen->getEntityAt(50, 50), &a);
+}
+
+TEST_F(ScreenTest, GetEntityAtFindsTheTopmostIgnoringFlags) {
+    placeBox(a, 50, 50);
+    placeBox(b, 60, 50);
+    screen->addChild(&a);
+    screen->addChild(&b);
+    b.enabled = false;
+    b.processInputEvents = false;
+    EXPECT_EQ(screen->getEntityAt(55, 50), &b);
+    EXPECT_EQ(screen->getEntityAt(5, 50), &a);
+    EXPECT_EQ(screen->getEntityAt(500, 500), nullptr);
+}
+
+TEST_F(ScreenTest, DisabledScreenStillGetsInput) {
+    placeBox(a, 50, 50);
+    screen->addChild(&a);
+    screen->enabled = false;
+    rig.sendMouse(INPUT_MOUSE_DOWN, 50, 50);
+    rig.manager()->Update();
+    EXPECT_EQ(log, std::vector<std::string>{"a.down 0,0"}) << "no update and no drawing";
+}
+
+TEST_F(ScreenTest, RenderAppliesOffsetRootMatrixThenEntitiesInOrder) {
+    screen->addChild(&a);
+    screen->addChild(&b);
+    screen->getRootEntity()->setPosition(7, 8);
+    screen->getRootEntity()->rebuildTransformMatrix();
+    screen->setScreenOffset(3, 4);
+    screen->Render();
+    EXPECT_EQ(rig.renderer.calls[0], "loadIdentity()");
+    EXPECT_EQ(rig.renderer.calls[1], "translate2D(3, 4)");
+    EXPECT_EQ(rig.renderer.calls[2].rfind("multModelviewMatrix(", 0), 0u);
+    EXPECT_EQ(log, (std::vector<std::string>{"a.update", "a.render", "b.update", "b.render"}));
+    // The root's own matrix comes again when the root is drawn: the entities
+    // after it are drawn under it once, itself twice.
+    const Matrix4 model = rig.renderer.getModelviewMatrix();
+    EXPECT_DOUBLE_EQ(model.getPosition().x, 3 + 7);
+}
+
+TEST_F(ScreenTest, FocusHandOverWhileDrawing) {
+    NamedEntity c(&log, "c");
+    screen->addChild(&a);
+    screen->addChild(&c);
+    a.setFocusable(true);
+    c.setFocusable(true);
+    a.hasFocus = true;
+    screen->Render();
+    c.hasFocus = true;
+    log.clear();
+    screen->Render();
+    EXPECT_EQ(log, (std::vector<std::string>{"a.update", "a.render", "a.lose", "c.gain",
+                                             "c.update", "c.render"}));
+    EXPECT_FALSE(a.hasFocus);
+    screen->removeChild(&c);
+}
+
+TEST_F(ScreenTest, UnfocusableEntitiesNeverTakeTheScreenFocus) {
+    screen->addChild(&a);
+    a.hasFocus = true;
+    screen->Render();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "a.gain"), 0);
+}
+
+TEST_F(ScreenTest, RootMovesDrawingButNotHitBoxes) {
+    placeBox(a, 50, 50);
+    screen->addChild(&a);
+    screen->getRootEntity()->setPosition(200, 0);
+    screen->getRootEntity()->rebuildTransformMatrix();
+    rig.sendMouse(INPUT_MOUSE_DOWN, 50, 50);
+    EXPECT_EQ(log, std::vector<std::string>{"a.down 0,0"});
+}
+
+// Lifetime ------------------------------------------------------------------
+
+TEST_F(ScreenTest, DestroyedScreenStopsListeningToSurvivors) {
+    screen->addChild(&a);
+    screen.reset();
+    EXPECT_TRUE(rig.manager()->getScreens().empty());
+    requestZOrder(a, ZORDER_FRONT);  // must not reach the dead screen
+    a.dispatchEvent(new InputEvent(Vector2(0, 0), 0), INPUT_MOUSE_DOWN);
+    Screen next;
+    next.addChild(&a);
+    EXPECT_EQ(next.getChildren().back(), &a);
+}
+
+TEST_F(ScreenTest, OwningScreenDeletesEachEntityOnce) {
+    auto* owned = new NamedEntity(&log, "owned");
+    screen->ownsChildren = true;
+    screen->addChild(owned);
+    screen->addChild(owned);
+    screen->addChild(&a);
+    screen->removeChild(&a);  // a is not the screen's any more
+    screen.reset();           // ASan reports a second delete
+    EXPECT_TRUE(rig.manager()->getScreens().empty());
+}
+
+TEST_F(ScreenTest, DeletedEntityLeavesTheScreen) {
+    auto* doomed = new NamedEntity(&log, "doomed");
+    screen->addChild(doomed);
+    screen->addChild(&a);
+    delete doomed;
+    EXPECT_EQ(order(), (std::vector<ScreenEntity*>{screen->getRootEntity(), &a}));
+    delete screen->getRootEntity();
+    EXPECT_EQ(screen->getRootEntity(), nullptr);
+    screen->Render();  // without a root there is no root matrix
+    EXPECT_EQ(rig.renderer.countOf("multModelviewMatrix"), 1u) << "only a's own";
+}
+
+TEST_F(ScreenTest, ListenerDeletesItsEntityDuringTheInputPass) {
+    auto* doomed = new NamedEntity(&log, "doomed");
+    placeBox(a, 50, 50);
+    placeBox(*doomed, 50, 50);
+    screen->addChild(&a);
+    screen->addChild(doomed);
+    InputRecorder recorder;
+    recorder.listen(doomed, {INPUT_MOUSE_DOWN});
+    recorder.onEvent = [&](InputEvent*) { delete doomed; };
+    rig.sendMouse(INPUT_MOUSE_DOWN, 50, 50);
+    EXPECT_EQ(log, (std::vector<std::string>{"doomed.down 0,0", "a.down 0,0"}));
+    EXPECT_EQ(order().size(), 2u);
+}
+
+TEST_F(ScreenTest, ListenerDeletesTheScreenDuringTheInputPass) {
+    placeBox(a, 50, 50);
+    placeBox(b, 50, 50);
+    screen->addChild(&a);
+    screen->addChild(&b);
+    InputRecorder recorder;
+    recorder.listen(&b, {INPUT_MOUSE_DOWN});
+    recorder.onEvent = [&](InputEvent*) { screen.reset(); };
+    rig.sendMouse(INPUT_MOUSE_DOWN, 50, 50);
+    EXPECT_EQ(log, std::vector<std::string>{"b.down 0,0"}) << "the dead screen routes no further";
+    EXPECT_TRUE(rig.manager()->getScreens().empty());
+}
+
+// Deletes the screen that draws it from its Update.
+class ScreenKiller : public ScreenEntity {
+public:
+    explicit ScreenKiller(std::unique_ptr<Screen>* screen) : screen(screen) {}
+    void Update() override { screen->reset(); }
+    std::unique_ptr<Screen>* screen;
+};
+
+TEST_F(ScreenTest, EntityDeletesTheScreenDuringRender) {
+    ScreenKiller killer(&screen);
+    screen->addChild(&killer);
+    screen->addChild(&a);
+    rig.manager()->Update();
+    EXPECT_EQ(screen, nullptr);
+    EXPECT_TRUE(log.empty()) << "nothing after the screen died";
+}
+
+// Filter -------------------------------------------------------------------
+
+class ScreenFilterTest : public ScreenTest {
+protected:
+    // A registered material of `passes` fixed-function passes; every pass
+    // but the last draws into one 32 x 16 target.
+    Material* registerMaterial(const char* name, int passes) {
+        auto* material = new Material(name);
+        material->setResourceName(name);
+        for (int i = 0; i < passes; ++i) {
+            auto* shader = new FixedShader();
+            auto* own = shader->createBinding();
+            if (i + 1 < passes) {
+                auto* out = new RenderTargetBinding();
+                out->id = "target";
+                out->mode = TARGET_MODE_OUT;
+                out->texture = &target;
+                own->addRenderTargetBinding(out);
+            }
+            material->addShader(shader, own, true);
+        }
+        rig.services.getResourceManager()->addResource(material);
+        return material;
+    }
+    FakeTexture target{32, 16, nullptr, true, false, PIXEL_RGBA};
+};
+
+TEST_F(ScreenFilterTest, UnknownMaterialLeavesNoFilter) {
+    screen->setScreenShader("nothing");
+    EXPECT_FALSE(screen->hasFilterShader());
+    EXPECT_EQ(rig.renderer.countOf("createRenderTextures"), 0u);
+}
+
+TEST_F(ScreenFilterTest, TwoPassFilterDrawsIntoTargetThenWindow) {
+    testing::internal::CaptureStdout();
+    Material* material = registerMaterial("blur", 2);
+    testing::internal::GetCapturedStdout();
+    screen->addChild(&a);
+    screen->setScreenShader("blur");
+    ASSERT_TRUE(screen->hasFilterShader());
+    EXPECT_EQ(screen->getScreenShaderMaterial(), material);
+    EXPECT_EQ(rig.renderer.callsNamed("createRenderTextures"),
+              std::vector<std::string>{"createRenderTextures(true, false, 640, 480, false)"});
+
+    rig.renderer.clearCalls();
+    rig.manager()->Update();
+    const auto& calls = rig.renderer.calls;
+    EXPECT_EQ(log, (std::vector<std::string>{"a.update", "a.render"}));
+    ASSERT_GE(rig.renderer.indexOf("bindFrameBufferTexture"), 0);
+    EXPECT_GT(rig.renderer.indexOf("unbindFramebuffers"), rig.renderer.indexOf("translate2D"))
+        << "the screen is drawn into its render texture";
+    const auto quads = rig.renderer.callsNamed("drawScreenQuad");
+    EXPECT_EQ(quads, (std::vector<std::string>{"drawScreenQuad(32, 16)", "drawScreenQuad(640, 480)"}));
+    EXPECT_EQ(rig.renderer.countOf("applyMaterial"), 2u);
+    EXPECT_EQ(rig.renderer.countOf("clearShader"), 2u);
+    EXPECT_EQ(calls.back(), "setOrthoMode(0, 0)");
+}
+
+TEST_F(ScreenFilterTest, ClearThenSetAgainReusesTheTextureAndAddsBindings) {
+    testing::internal::CaptureStdout();
+    registerMaterial("glow", 1);
+    testing::internal::GetCapturedStdout();
+    screen->setScreenShader("glow");
+    screen->clearScreenShader();
+    EXPECT_FALSE(screen->hasFilterShader());
+    rig.renderer.clearCalls();
+    rig.manager()->Update();
+    EXPECT_EQ(rig.renderer.countOf("applyMaterial"), 0u) << "drawn plainly";
+
+    screen->setScreenShader("glow");
+    EXPECT_EQ(rig.renderer.countOf("createRenderTextures"), 0u);
+    rig.renderer.clearCalls();
+    rig.manager()->Update();
+    const auto applied = rig.renderer.callsNamed("applyMaterial");
+    ASSERT_EQ(applied.size(), 1u);
+
+    // An unknown name now keeps the filter on but draws nothing.
+    screen->setScreenShader("missing");
+    EXPECT_TRUE(screen->hasFilterShader());
+    rig.renderer.clearCalls();
+    rig.manager()->Update();
+    EXPECT_EQ(rig.renderer.countOf("bindFrameBufferTexture"), 0u);
+    EXPECT_EQ(rig.renderer.countOf("loadIdentity"), 0u);
+}
+
+}  // namespace
