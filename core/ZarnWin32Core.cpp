@@ -1,5 +1,11 @@
 #include "ZarnWin32Core.h"
 
+#include <cassert>
+
+#include "ZarnCoreServices.h"
+#include "ZarnGLRenderer.h"
+#include "ZarnGLSLShaderModule.h"
+#include "ZarnLogger.h"
 #include "ZarnPlatform.h"
 #include "ZarnockView.h"
 
@@ -7,8 +13,21 @@ namespace Zarnock {
 
 Win32Core* core = nullptr;
 
+namespace {
+
+// The platform makes one kind of context (double-buffered 24-bit colour with
+// a depth buffer, compatibility profile), numbered 1 as Windows numbers its
+// pixel formats; there is no other format to choose or set.
+constexpr unsigned int PLATFORM_PIXEL_FORMAT = 1;
+
+}  // namespace
+
 Win32Core::Win32Core(ZarnockViewBase* view, int xRes, int yRes, bool fullScreen, bool vSync,
                      int aaLevel, int anisotropy, int frameRate)
+    : Win32Core(view, xRes, yRes, fullScreen, vSync, aaLevel, anisotropy, frameRate, nullptr) {}
+
+Win32Core::Win32Core(ZarnockViewBase* view, int xRes, int yRes, bool fullScreen, bool vSync,
+                     int aaLevel, int anisotropy, int frameRate, Renderer* callerRenderer)
     : Core(xRes, yRes, fullScreen, vSync, aaLevel, anisotropy, frameRate) {
     if (view && view->windowData) {
         hWnd = *static_cast<HWND*>(view->windowData);
@@ -18,13 +37,34 @@ Win32Core::Win32Core(ZarnockViewBase* view, int xRes, int yRes, bool fullScreen,
     nextDeviceID = 0;
     detectGamepads();
     eventMutex = createMutex();
-    // The renderer is created here, before the video mode, once the core
-    // builds one; the OpenGL context comes with the video mode.
+    if (!callerRenderer) {
+        ownedRenderer = std::make_unique<OpenGLRenderer>();
+    }
+    renderer = callerRenderer ? callerRenderer : ownedRenderer.get();
+    services->setRenderer(renderer);
     setVideoMode(this->xRes, this->yRes, fullScreen, vSync, aaLevel, anisotropy);
     // Windows sockets are not started: the engine never opens a socket.
+    // Without a context nothing may touch OpenGL, and the core does not run.
+    if (!glContextReady) {
+        return;
+    }
+    renderer->initOSSpecific();
+    if (ownedRenderer) {
+        shaderModule = std::make_unique<GLSLShaderModule>();
+        CoreServices::getInstance()->installModule(shaderModule.get());
+    }
 }
 
+// The services go after this body (in Core's destructor); they are left no
+// renderer to reach for. The platform keeps the native context until it ends
+// itself, so what the services free in OpenGL is freed in a live context.
 Win32Core::~Win32Core() {
+    destroyContext();
+    if (services->getRenderer() == renderer) {
+        services->setRenderer(nullptr);
+    }
+    shaderModule.reset();
+    ownedRenderer.reset();
     if (core == this) {
         core = nullptr;
     }
@@ -37,30 +77,109 @@ bool Win32Core::Update() {
     if (!running) {
         return false;
     }
+    // A failed or released context stops the core, so a running core has one.
+    assert(glContextReady);
     checkEvents();
     Gamepad_processEvents();
-    // The renderer's BeginRender belongs here and its EndRender after the
-    // timed update, around everything the services draw.
+    renderer->BeginRender();
     updateCore();
+    renderer->EndRender();
     Platform::get().swapBuffers(hWnd);
     doSleep();
     return running;
 }
 
-// The window part of a video mode. The OpenGL context, multisampling and the
-// renderer's resize follow it once the core has a renderer.
+// The vertical-sync and anisotropy arguments are not acted on.
 void Win32Core::setVideoMode(int xRes, int yRes, bool fullScreen, bool, int aaLevel, int) {
+    placeWindow(xRes, yRes, fullScreen);
+    this->fullScreen = fullScreen;
+    this->aaLevel = aaLevel;
+    initContext(false, 0);
+    if (!glContextReady) {
+        return;
+    }
+    if (aaLevel > 0) {
+        initMultisample(aaLevel);
+    }
+    renderer->Resize(xRes, yRes);
+}
+
+void Win32Core::placeWindow(int xRes, int yRes, bool fullScreen) {
     Platform& platform = Platform::get();
     if (fullScreen) {
         platform.enterFullscreen(hWnd, xRes, yRes);
-    } else {
-        if (this->fullScreen) {
-            platform.leaveFullscreen(hWnd);
-        }
-        ClientResize(hWnd, xRes, yRes);
+        return;
     }
-    this->fullScreen = fullScreen;
-    this->aaLevel = aaLevel;
+    if (this->fullScreen) {
+        platform.leaveFullscreen(hWnd);
+    }
+    ClientResize(hWnd, xRes, yRes);
+}
+
+void Win32Core::initContext(bool usePixelFormat, unsigned int pixelFormat) {
+    if (glContextReady) {
+        return;
+    }
+    Platform& platform = Platform::get();
+    if (!platform.isWindow(hWnd)) {
+        abandonContext("Can't Create A GL Device Context.\n");
+        return;
+    }
+    this->pixelFormat = usePixelFormat ? pixelFormat : PLATFORM_PIXEL_FORMAT;
+    if (this->pixelFormat == 0) {
+        abandonContext("Can't Find A Suitable PixelFormat.\n");
+        return;
+    }
+    Logger::log("Setting format: %d\n", int(this->pixelFormat));
+    if (this->pixelFormat != PLATFORM_PIXEL_FORMAT) {
+        Logger::log("Can't Set The PixelFormat: %d.\n", int(this->pixelFormat));
+        Shutdown();
+        return;
+    }
+    switch (platform.createGLContext(hWnd)) {
+    case GLContextResult::Created:
+        glContextReady = true;
+        return;
+    case GLContextResult::NoWindow:
+        abandonContext("Can't Create A GL Device Context.\n");
+        return;
+    case GLContextResult::CreateFailed:
+        abandonContext("Can't Create A GL Rendering Context.\n");
+        return;
+    case GLContextResult::ActivateFailed:
+        abandonContext("Can't Activate The GL Rendering Context.\n");
+        return;
+    }
+}
+
+// Every OpenGL call needs a current context, so a core without one cannot
+// draw a frame: it stops, and the program's loop ends at its first pass.
+void Win32Core::abandonContext(const char* reason) {
+    Logger::log("%s", reason);
+    Shutdown();
+}
+
+// The platform keeps a window's native context until the platform itself
+// ends, so that a window closed mid-frame still draws into a live surface;
+// the core only stops using it.
+void Win32Core::destroyContext() {
+    if (!glContextReady) {
+        return;
+    }
+    glContextReady = false;
+    Shutdown();
+    if (fullScreen) {
+        Platform::get().leaveFullscreen(hWnd);
+    }
+}
+
+// The window's format is fixed when its context is made, and the platform
+// asks for no sample buffers. Where a context has them, OpenGL starts with
+// multisampling switched on, so there is nothing further to enable.
+void Win32Core::initMultisample(int) {
+    if (!glContextReady || Platform::get().getMultisampleBuffers(hWnd) <= 0) {
+        Logger::log("Multisampling not supported!\n");
+    }
 }
 
 void Win32Core::enableMouse(bool enable) { Platform::get().showCursor(enable); }

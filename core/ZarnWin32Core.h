@@ -1,9 +1,8 @@
-// The core over the platform layer, in Windows terms: the view's window, the
-// raw input queue that the window procedure fills and each frame drains into
-// the CoreInput, the virtual-key map, and the joysticks, scanned every few
-// seconds and polled every frame. One per process, reached by the window
-// procedure through the global `core`. Owns the input-queue mutex and the
-// joystick entries. Main thread only.
+// The core over the platform layer, in Windows terms: the view's window and
+// its OpenGL context, the renderer and GLSL module made in it (owned), the raw
+// input queue that each frame drains into the CoreInput, the key map and the
+// joysticks. One per process, reached by the window procedure through the
+// global `core`; owns the input-queue mutex and joystick entries. Main thread.
 #pragma once
 
 #include <memory>
@@ -15,6 +14,8 @@
 
 namespace Zarnock {
 
+class GLSLShaderModule;
+class OpenGLRenderer;
 class ZarnockViewBase;
 
 // One raw input record, queued by a message handler until the next drain.
@@ -65,8 +66,16 @@ class Win32Core : public Core {
 public:
     static constexpr int KEY_MAP_SIZE = 1024;
 
+    // Makes an OpenGL renderer, sets the video mode with its OpenGL context,
+    // and installs the GLSL module. Without a context the core logs why and
+    // does not run: its first Update reports false.
     Win32Core(ZarnockViewBase* view, int xRes, int yRes, bool fullScreen, bool vSync, int aaLevel,
               int anisotropy, int frameRate);
+    // Draws through the caller's renderer, which must outlive the core, and
+    // installs no shader module (tools and tests bring their own renderer).
+    // A null renderer makes the core's own, as above.
+    Win32Core(ZarnockViewBase* view, int xRes, int yRes, bool fullScreen, bool vSync, int aaLevel,
+              int anisotropy, int frameRate, Renderer* callerRenderer);
     ~Win32Core() override;
     Win32Core(const Win32Core&) = delete;
     Win32Core& operator=(const Win32Core&) = delete;
@@ -93,6 +102,17 @@ public:
                       int anisotropy) override;
     void resizeTo(int, int) override {}
     unsigned int getTicks() override;
+
+    // Makes the window's OpenGL context current. A context that exists is
+    // kept: a new one would lose every texture, buffer and program made in
+    // the old. A failure is logged and stops the core.
+    void initContext(bool usePixelFormat, unsigned int pixelFormat);
+    // The core lets go of its context and stops running; it restores the
+    // desktop's display mode when full screen.
+    void destroyContext();
+    // Logs when the context has no sample buffers to multisample with.
+    void initMultisample(int samples);
+    bool hasGLContext() const { return glContextReady; }
 
     // The window procedure's handlers: each appends one raw input record.
     void handleKeyDown(LPARAM lParam, WPARAM wParam, wchar16 character);
@@ -125,6 +145,9 @@ public:
     void platformSleep(int milliseconds) override;
 
 private:
+    void placeWindow(int xRes, int yRes, bool fullScreen);
+    void abandonContext(const char* reason);
+
     void queueEvent(const Win32Event& event);
     void handOn(const Win32Event& event);
     void addGamepad(UINT joystickID, const JOYINFOEX& state, const JOYCAPS& caps);
@@ -140,6 +163,10 @@ private:
     HWND hWnd = nullptr;
     int lastMouseX = -1;
     int lastMouseY = -1;
+    bool glContextReady = false;
+    unsigned int pixelFormat = 0;
+    std::unique_ptr<OpenGLRenderer> ownedRenderer;
+    std::unique_ptr<GLSLShaderModule> shaderModule;
 };
 
 // The one Win32Core, set by its constructor; null before it exists.

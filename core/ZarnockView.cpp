@@ -29,13 +29,14 @@ wchar16 takeCharacter(HWND hWnd) {
     return wchar16(next.wParam & 0xFFFF);
 }
 
-// A minimised window reports 0 x 0, which no projection can use, and before
-// the core has a renderer there is nothing to resize.
+// A minimised window reports 0 x 0, which no projection can use; before the
+// core has a renderer there is nothing to resize, and without its OpenGL
+// context nothing may be called that would reach OpenGL.
 void resizeRenderer(LPARAM lParam) {
     Renderer* renderer = CoreServices::getInstance()->getRenderer();
     const int width = lowWord(uintptr_t(lParam));
     const int height = highWord(uintptr_t(lParam));
-    if (renderer && width > 0 && height > 0) {
+    if (renderer && core->hasGLContext() && width > 0 && height > 0) {
         renderer->Resize(width, height);
     }
 }

@@ -1,10 +1,12 @@
-// Starts the real harrowmede in an empty working folder and asks it to stop
-// the way a user's `kill` does. SIGTERM reaches the game as a close of its
-// window, so a clean run ends its frame loop and exits with status 0.
+// Starts the real harrowmede in an empty working folder, lets it run its
+// frame loop for a while and asks it to stop the way a user's `kill` does.
+// SIGTERM reaches the game as a close of its window, so a clean run ends its
+// frame loop and exits with status 0.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +26,11 @@ namespace fs = std::filesystem;
 // reaches it.
 constexpr auto DEADLINE = std::chrono::seconds(120);
 constexpr auto POLL = std::chrono::milliseconds(20);
+// The core logs it once its OpenGL context is current; the loop starts next.
+constexpr const char* CONTEXT_LINE = "Setting format: 1\n";
+// Enough blocking passes to show a running frame loop: at 60 frames a second
+// about half a second's worth.
+constexpr long FRAME_SWITCHES = 30;
 
 std::string readFile(const fs::path& path) {
     std::ifstream file(path);
@@ -43,6 +50,36 @@ bool catchesSigterm(pid_t pid) {
         }
     }
     return false;
+}
+
+// A file of the child's main thread under /proc.
+fs::path mainThreadFile(pid_t pid, const char* name) {
+    const std::string task = std::to_string(pid);
+    return fs::path("/proc") / task / "task" / task / name;
+}
+
+// The main thread is sleeping out the rest of a frame's budget: only the
+// frame loop sleeps on it, and only after the frame was drawn and swapped.
+bool sleepingOutAFrame(pid_t pid) {
+    std::ifstream call(mainThreadFile(pid, "syscall"));
+    long number = -1;
+    call >> number;
+    return number == SYS_nanosleep || number == SYS_clock_nanosleep;
+}
+
+// How often the main thread gave up the processor of its own accord. Each
+// frame sleeps out the rest of its budget or waits for the rasterizer, so the
+// count climbs while frames are drawn and stands still when the loop hangs.
+long voluntarySwitches(pid_t pid) {
+    std::ifstream status(mainThreadFile(pid, "status"));
+    const std::string key = "voluntary_ctxt_switches:";
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(key, 0) == 0) {
+            return std::stol(line.substr(key.size()));
+        }
+    }
+    return -1;
 }
 
 // The child's wait status once it ended, or -1 when it still runs.
@@ -116,11 +153,31 @@ protected:
 
 }  // namespace
 
-TEST_F(Harrowmede, SigtermClosesTheWindowAndTheLoopEndsCleanly) {
+TEST_F(Harrowmede, DrawsFramesUntilSigtermClosesTheWindowAndEndsCleanly) {
     start();
-    const int early = waitFor([&] { return catchesSigterm(pid); });
-    ASSERT_EQ(early, -1) << "ended before it was ready\n" << output();
-    ASSERT_TRUE(catchesSigterm(pid)) << "never became ready\n" << output();
+    bool ready = false;
+    ASSERT_EQ(waitFor([&] {
+                  return ready = catchesSigterm(pid) &&
+                                 readFile(workDir / "stderr.txt").find(CONTEXT_LINE) !=
+                                     std::string::npos;
+              }),
+              -1)
+        << "ended before it was ready\n" << output();
+    ASSERT_TRUE(ready) << "never made its OpenGL context\n" << output();
+    EXPECT_EQ(readFile(workDir / "stderr.txt").find("Can't"), std::string::npos) << output();
+
+    bool framed = false;
+    ASSERT_EQ(waitFor([&] { return framed = sleepingOutAFrame(pid); }), -1)
+        << "ended before its first frame\n" << output();
+    ASSERT_TRUE(framed) << "never finished a frame\n" << output();
+    const long atFirstFrame = voluntarySwitches(pid);
+    bool drawing = false;
+    ASSERT_EQ(waitFor([&] {
+                  return drawing = voluntarySwitches(pid) >= atFirstFrame + FRAME_SWITCHES;
+              }),
+              -1)
+        << "ended while drawing\n" << output();
+    ASSERT_TRUE(drawing) << "the frame loop stalled\n" << output();
 
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     const int status = waitFor([] { return false; });

@@ -1,6 +1,8 @@
-// A Win32Core over a FakePlatform, with its view's window, and a recorder of
-// the input events its CoreInput sends. For tests of the window procedure,
-// the input drain, the key map and the joysticks; everything lives in the rig.
+// A Win32Core over a FakePlatform, with its view's window, drawing through a
+// FakeRenderer (the platform's context is make-believe, so no OpenGL call may
+// happen), and a recorder of the input events its CoreInput sends. For tests
+// of the window procedure, the input drain, the key map, the joysticks and the
+// frame; everything lives in the rig.
 #pragma once
 
 #include <functional>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "FakePlatform.h"
+#include "FakeRenderer.h"
 #include "ZarnCoreInput.h"
 #include "ZarnEventHandler.h"
 #include "ZarnInputEvent.h"
@@ -58,7 +61,7 @@ class FakeCoreRig {
 public:
     explicit FakeCoreRig(int frameRate = 60, bool fullScreen = false, int xRes = 640,
                          int yRes = 480)
-        : core(&view, xRes, yRes, fullScreen, true, 0, 0, frameRate) {}
+        : core(&view, xRes, yRes, fullScreen, true, 0, 0, frameRate, &renderer) {}
 
     HWND window() const { return view.hwnd; }
     // Through the window procedure, as the message loop hands it over.
@@ -68,6 +71,7 @@ public:
 
     FakePlatform platform;
     ZarnockView view{nullptr, SW_SHOW, u"Test"};
+    FakeRenderer renderer;
     Win32Core core;
 };
 

@@ -149,7 +149,9 @@ TEST(Core, FullScreenAtZeroSizeTakesTheDesktopSize) {
 
 TEST(Core, VideoModeSetsTheWindowAndTheFlagsScriptsRead) {
     FakeCoreRig rig(60, true, 0, 0);
-    EXPECT_EQ(rig.platform.calls.back(), "enterFullscreen 1920x1080");
+    const std::vector<std::string> lastTwo(rig.platform.calls.end() - 2, rig.platform.calls.end());
+    EXPECT_EQ(lastTwo, (std::vector<std::string>{"enterFullscreen 1920x1080", "createGLContext"}))
+        << "the window is placed before its context is made";
     rig.platform.calls.clear();
     rig.core.setVideoMode(800, 600, false, true, 4, 0);
     EXPECT_EQ(rig.platform.calls,

@@ -1,12 +1,11 @@
 // The window procedure's routing, the key-down look-ahead for its character,
-// closing the window, the frame loop and the game's least application object,
-// all over the FakePlatform.
+// closing the window and the frame loop, all over the FakePlatform. The
+// application object draws through OpenGL: its test is a gl one.
 #include <gtest/gtest.h>
 
 #include "FakeCoreRig.h"
 #include "FakeRenderer.h"
 #include "ZarnCoreServices.h"
-#include "ZarnockTemplateApp.h"
 
 using namespace Zarnock;
 
@@ -118,7 +117,8 @@ TEST(WndProc, KeyDownTakesTheCharacterRightBehindIt) {
 
 TEST(WndProc, SizeResizesTheRendererUnlessTheWindowHasNoArea) {
     FakeCoreRig rig;
-    rig.send(WM_SIZE, SIZE_RESTORED, makeLParam(800, 600));  // no renderer yet: nothing to do
+    rig.core.getServices()->setRenderer(nullptr);
+    rig.send(WM_SIZE, SIZE_RESTORED, makeLParam(800, 600));  // no renderer: nothing to do
     FakeRenderer renderer;
     rig.core.getServices()->setRenderer(&renderer);
     rig.send(WM_SIZE, SIZE_RESTORED, makeLParam(1024, 768));
@@ -199,27 +199,4 @@ TEST(FrameLoop, QuitIsDispatchedAndDoesNotEndTheLoop) {
 TEST(FrameLoop, ReturnsZeroWhenNoMessageWasTaken) {
     FakePlatform platform;
     EXPECT_EQ(runFrameLoop([] { return false; }), 0);
-}
-
-TEST(TemplateApp, RunsFullScreenAtTheDesktopSizeUntilQuit) {
-    FakePlatform platform;
-    platform.desktop = {1280, 720, 60};
-    ZarnockView view(nullptr, SW_SHOW, u"Harrowmede");
-    ZarnockTemplateApp app(&view);
-    EXPECT_EQ(platform.calls.back(), "enterFullscreen 1280x720");
-    EXPECT_EQ(cor, app.core);
-    EXPECT_EQ(app.core->getXRes(), 1280);
-    EXPECT_EQ(app.core->getYRes(), 720);
-
-    int frames = 0;
-    runFrameLoop([&] {
-        if (++frames == 2) {
-            Quit();
-        }
-        return app.Update();
-    });
-    EXPECT_EQ(frames, 3) << "the pass that handles the close still runs its frame";
-    delete app.core;
-    cor = nullptr;
-    appView = nullptr;
 }
