@@ -1,0 +1,34 @@
+// A box showing a texture at its pixel size, placed by its top-left corner,
+// or a pixel rectangle of it. The texture comes from the material manager,
+// which keeps it; the image keeps no reference to a source Image. Without
+// any texture the image is 1 x 1. Engine thread.
+#pragma once
+
+#include "ZarnScreenShape.h"
+
+namespace Zarnock {
+
+class ScreenImage : public ScreenShape {
+public:
+    // The texture of the file (the default texture when it does not read).
+    explicit ScreenImage(const String& fileName);
+    // A new texture from the image's pixels; the caller keeps the image.
+    explicit ScreenImage(Image* image);
+    ~ScreenImage() override;
+
+    // The texture's size in pixels, taken once at construction.
+    Number getImageWidth() const { return imageWidth; }
+    Number getImageHeight() const { return imageHeight; }
+    // Shows the rectangle whose top-left pixel is (x, y), counted from the
+    // image's top-left corner, at the size width x height.
+    void setImageCoordinates(Number x, Number y, Number width, Number height);
+
+protected:
+    Number imageWidth = 1;
+    Number imageHeight = 1;
+
+private:
+    void fitToTexture();
+};
+
+}  // namespace Zarnock

@@ -1,0 +1,42 @@
+// A box showing one line of text, placed by its top-left corner and sized to
+// the rendered text, with an optional blurred drop shadow drawn after it as
+// its child. Owns its Label and its shadow; the text textures stay with the
+// material manager, which the label asks to delete the one it replaces.
+// Engine thread; needs the renderer for textures.
+#pragma once
+
+#include <memory>
+
+#include "ZarnLabel.h"
+#include "ZarnScreenImage.h"
+#include "ZarnScreenShape.h"
+
+namespace Zarnock {
+
+class ScreenLabel : public ScreenShape {
+public:
+    // The font by name as the font manager finds it. Without a usable font
+    // the label has no texture and stays a 1 x 1 box drawn in its colour.
+    ScreenLabel(const String& text, int size, const String& fontName = "sans",
+                int antiAliasMode = ANTIALIAS_LIGHT);
+    ~ScreenLabel() override;
+
+    // Renders the text into a new texture, even when it is unchanged.
+    void setText(const String& text);
+    String getText() const { return label->getText(); }
+    Label* getLabel() const { return label.get(); }
+
+    // Makes or replaces the shadow: the text blurred by the whole part of
+    // blur, tinted with the colour, its corner offset from the label's.
+    void addDropShadow(Color color, Number blur, Number offsetX, Number offsetY);
+    ScreenImage* getDropShadow() const { return dropShadowImage.get(); }
+
+private:
+    std::unique_ptr<Label> label;
+    std::unique_ptr<ScreenImage> dropShadowImage;
+    // The texture the last setText made: the only one setText deletes, so a
+    // texture given through setTexture, which others may share, survives.
+    Texture* textTexture = nullptr;
+};
+
+}  // namespace Zarnock

@@ -1,0 +1,267 @@
+// Screen shapes, a textured screen mesh and a text label drawn through the
+// OpenGL renderer on a 64 x 64 offscreen context in the 2D projection,
+// checked by reading pixels back. One picture of all of them is saved as
+// "screen_draw.png" in the tests' working folder for a person to look at.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GLTestContext.h"
+#include "ZarnCoreServices.h"
+#include "ZarnFontManager.h"
+#include "ZarnImage.h"
+#include "ZarnMaterialManager.h"
+#include "ZarnScreenLabel.h"
+#include "ZarnScreenShape.h"
+#include "ZarnTexture.h"
+
+using namespace Zarnock;
+
+namespace {
+
+const std::string kSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+const Rgba BLACK{0, 0, 0, 255};
+const Rgba RED{255, 0, 0, 255};
+const Rgba GREEN{0, 255, 0, 255};
+const Rgba BLUE{0, 0, 255, 255};
+const Rgba WHITE{255, 255, 255, 255};
+
+// Edges of filled shapes are exact; interpolated gradients and blended
+// label pixels round on the way.
+constexpr int EXACT = 0;
+constexpr int ROUNDING = 3;
+
+// The first fully covered pixel on a row of a label's text image (rows from
+// the top), or -1.
+int solidColumn(const Label& text, unsigned int row)
+{
+    for (unsigned int x = 0; x < text.getWidth(); x++) {
+        const char alpha = text.getPixels()[(row * text.getWidth() + x) * 4 + 3];
+        if (static_cast<unsigned char>(alpha) == 255)
+            return static_cast<int>(x);
+    }
+    return -1;
+}
+
+}  // namespace
+
+class ScreenDrawTest : public GLRendererContext {
+protected:
+    ScreenDrawTest() : GLRendererContext(64, 64) {}
+
+    void SetUp() override
+    {
+        GLRendererContext::SetUp();
+        if (IsSkipped())
+            return;
+        testing::internal::CaptureStderr();
+        services = new CoreServices();
+        CoreServices::setInstance(services);
+        testing::internal::GetCapturedStderr();
+        services->setRenderer(&renderer);
+        clearTo(0, 0, 0);
+        renderer.setOrthoMode(0, 0);
+    }
+
+    // Textures go while the context is current.
+    void TearDown() override
+    {
+        if (services) {
+            if (MaterialManager* materials = services->getMaterialManager()) {
+                const std::vector<Texture*> listed = materials->getTextures();
+                for (Texture* texture : listed)
+                    materials->deleteTexture(texture);
+            }
+            delete services;
+        }
+        GLRendererContext::TearDown();
+    }
+
+    void draw(ScreenEntity& entity)
+    {
+        entity.setRenderer(&renderer);
+        entity.updateEntityMatrix();
+        entity.transformAndRender();
+    }
+
+    // Labels need the services' textures and a font.
+    bool canDrawLabels()
+    {
+        if (!services->getMaterialManager() || !std::filesystem::exists(kSans))
+            return false;
+        services->getFontManager()->registerFont("sans", kSans);
+        return true;
+    }
+
+    void savePicture(const std::string& name)
+    {
+        std::unique_ptr<Image> picture(renderer.renderScreenToImage());
+        ASSERT_TRUE(picture->savePNG(name));
+    }
+
+    CoreServices* services = nullptr;
+};
+
+TEST_F(ScreenDrawTest, BoxFillsItsSizeAroundItsCentre)
+{
+    ScreenShape box(SHAPE_BOX, 20, 10, 0, 0);
+    box.setPosition(20, 16);
+    box.setColor(1, 0, 0, 1);
+    draw(box);
+
+    EXPECT_TRUE(pixelNear(pixelFromTop(20, 16), RED, EXACT));
+    EXPECT_TRUE(pixelNear(pixelFromTop(10, 11), RED, EXACT)) << "top-left pixel of the box";
+    EXPECT_TRUE(pixelNear(pixelFromTop(29, 20), RED, EXACT)) << "bottom-right pixel";
+    EXPECT_TRUE(pixelNear(pixelFromTop(9, 16), BLACK, EXACT));
+    EXPECT_TRUE(pixelNear(pixelFromTop(30, 16), BLACK, EXACT));
+    EXPECT_TRUE(pixelNear(pixelFromTop(20, 10), BLACK, EXACT));
+    EXPECT_TRUE(pixelNear(pixelFromTop(20, 21), BLACK, EXACT));
+}
+
+TEST_F(ScreenDrawTest, BoxGradientRunsFromTheTopColourToTheBottomColour)
+{
+    ScreenShape box(SHAPE_BOX, 32, 32, 0, 0);
+    box.setPosition(32, 32);
+    box.setGradient(1, 0, 0, 1, 0, 0, 1, 1);
+    draw(box);
+
+    const Rgba top = pixelFromTop(32, 16);
+    const Rgba bottom = pixelFromTop(32, 47);
+    EXPECT_GT(top.r, 240);
+    EXPECT_LT(top.b, 15);
+    EXPECT_LT(bottom.r, 15);
+    EXPECT_GT(bottom.b, 240);
+    const Rgba middle = pixelFromTop(32, 32);
+    EXPECT_NEAR(middle.r, 128, 8);
+    EXPECT_NEAR(middle.b, 128, 8);
+}
+
+TEST_F(ScreenDrawTest, EllipseFillsItsRimButNotTheCornersOfItsBox)
+{
+    ScreenShape ellipse(SHAPE_ELLIPSE, 40, 20, 0, 0);
+    ellipse.setPosition(32, 32);
+    ellipse.setColor(1, 1, 1, 1);
+    draw(ellipse);
+
+    EXPECT_TRUE(pixelNear(pixelFromTop(32, 32), WHITE, EXACT)) << "centre";
+    EXPECT_TRUE(pixelNear(pixelFromTop(50, 32), WHITE, EXACT)) << "inside the right end";
+    EXPECT_TRUE(pixelNear(pixelFromTop(32, 24), WHITE, EXACT)) << "inside the top";
+    EXPECT_TRUE(pixelNear(pixelFromTop(49, 40), BLACK, EXACT)) << "corner of the box";
+    EXPECT_TRUE(pixelNear(pixelFromTop(14, 23), BLACK, EXACT)) << "corner of the box";
+    EXPECT_TRUE(pixelNear(pixelFromTop(53, 32), BLACK, EXACT)) << "beyond the rim";
+}
+
+TEST_F(ScreenDrawTest, OutlineDrawsTheBoxEdgesInTheStrokeColour)
+{
+    ScreenShape box(SHAPE_BOX, 20, 20, 0, 0);
+    box.setPosition(32, 32);
+    box.setColor(0, 0, 1, 1);
+    box.strokeEnabled = true;
+    box.setStrokeColor(0, 1, 0, 1);
+    box.setStrokeWidth(3);
+    draw(box);
+
+    EXPECT_TRUE(pixelNear(pixelFromTop(32, 22), GREEN, EXACT)) << "top edge";
+    EXPECT_TRUE(pixelNear(pixelFromTop(22, 32), GREEN, EXACT)) << "left edge";
+    EXPECT_TRUE(pixelNear(pixelFromTop(32, 32), BLUE, EXACT)) << "the fill inside";
+}
+
+TEST_F(ScreenDrawTest, TexturedMeshShowsTheTopTexelRowAtTheTop)
+{
+    // Bottom row first: red, green; top row: blue, white.
+    const unsigned char texels[] = {255, 0, 0, 255, 0, 255, 0, 255,
+                                    0, 0, 255, 255, 255, 255, 255, 255};
+    renderer.setTextureFilteringMode(FILTERING_NEAREST);
+    std::unique_ptr<Texture> texture(renderer.createTexture(
+        2, 2, reinterpret_cast<const char*>(texels), true, false, PIXEL_RGBA));
+    ScreenMesh mesh(MESH_QUADS);
+    auto* quad = new Polygon();
+    quad->addVertex(0, 0, 0, 0, 1);
+    quad->addVertex(32, 0, 0, 1, 1);
+    quad->addVertex(32, 32, 0, 1, 0);
+    quad->addVertex(0, 32, 0, 0, 0);
+    mesh.getMesh()->addPolygon(quad);
+    mesh.setTexture(texture.get());
+    mesh.setPositionMode(ScreenEntity::POSITION_MIDDLE);
+    mesh.setPosition(16, 16);
+    draw(mesh);
+
+    EXPECT_TRUE(pixelNear(pixelFromTop(20, 20), BLUE, EXACT)) << "top-left";
+    EXPECT_TRUE(pixelNear(pixelFromTop(44, 20), WHITE, EXACT)) << "top-right";
+    EXPECT_TRUE(pixelNear(pixelFromTop(20, 44), RED, EXACT)) << "bottom-left";
+    EXPECT_TRUE(pixelNear(pixelFromTop(44, 44), GREEN, EXACT)) << "bottom-right";
+    EXPECT_TRUE(pixelNear(pixelFromTop(50, 50), BLACK, EXACT));
+    renderer.setTexture(nullptr);
+    texture.reset();
+}
+
+TEST_F(ScreenDrawTest, LabelShowsItsTextAtItsCornerWithTheLabelsAlpha)
+{
+    if (!canDrawLabels())
+        GTEST_SKIP() << "needs the services' material manager and fonts-dejavu-core";
+    ScreenLabel label("Il", 24, "sans");
+    label.setPosition(8, 8);
+    label.setColor(1, 1, 1, 0.5);
+    draw(label);
+
+    // Image rows run from the top, as the screen's do.
+    const Label& text = *label.getLabel();
+    const int coveredY = static_cast<int>(text.getHeight() / 2);
+    const int coveredX = solidColumn(text, coveredY);
+    ASSERT_GE(coveredX, 0) << "the stem of I is solid";
+    // Half the white text over black; the alpha channel blends as well.
+    const Rgba half{128, 128, 128, 191};
+    EXPECT_TRUE(pixelNear(pixelFromTop(8 + coveredX, 8 + coveredY), half, ROUNDING));
+    ASSERT_EQ(text.getPixels()[3], 0) << "the top-left pixel is empty";
+    EXPECT_TRUE(pixelNear(pixelFromTop(8, 8), BLACK, EXACT)) << "uncovered corner";
+    EXPECT_TRUE(pixelNear(pixelFromTop(8 + static_cast<int>(text.getWidth()) + 2, 8 + coveredY),
+                          BLACK, EXACT))
+        << "right of the box";
+}
+
+TEST_F(ScreenDrawTest, DropShadowShowsBesideTheLabelUntinted)
+{
+    if (!canDrawLabels())
+        GTEST_SKIP() << "needs the services' material manager and fonts-dejavu-core";
+    ScreenLabel label("I", 24, "sans");
+    label.setPosition(8, 8);
+    label.setColor(1, 0, 0, 1);
+    label.addDropShadow(Color(0.0, 0.0, 1.0, 1.0), 0, 20, 0);
+    draw(label);
+
+    const Label& text = *label.getLabel();
+    const unsigned int row = text.getHeight() / 2;
+    const int stemX = solidColumn(text, row);
+    ASSERT_GE(stemX, 0);
+    const int y = 8 + static_cast<int>(row);
+    EXPECT_TRUE(pixelNear(pixelFromTop(8 + stemX, y), RED, EXACT)) << "the label";
+    EXPECT_TRUE(pixelNear(pixelFromTop(28 + stemX, y), BLUE, EXACT)) << "its shadow, 20 right";
+}
+
+TEST_F(ScreenDrawTest, AllDrawablesTogetherMakeAPictureToLookAt)
+{
+    // A grey ground, so that the black drop shadow shows.
+    clearTo(0.4, 0.4, 0.4);
+    ScreenShape box(SHAPE_BOX, 24, 12, 0, 0);
+    box.setPosition(14, 8);
+    box.setGradient(1, 0, 0, 1, 1, 1, 0, 1);
+    box.strokeEnabled = true;
+    ScreenShape ellipse(SHAPE_ELLIPSE, 24, 16, 24, 0);
+    ellipse.setPosition(46, 10);
+    ellipse.setColor(0, 0.6, 1, 1);
+    draw(box);
+    draw(ellipse);
+    if (canDrawLabels()) {
+        ScreenLabel label("Zarn", 14, "sans");
+        label.setPosition(4, 40);
+        label.addDropShadow(Color(0.0, 0.0, 0.0, 0.8), 2, 2, 2);
+        draw(label);
+    }
+    EXPECT_TRUE(pixelNear(pixelFromTop(46, 10), Rgba{0, 153, 255, 255}, 1));
+    EXPECT_TRUE(pixelNear(pixelFromTop(60, 60), Rgba{102, 102, 102, 255}, 1));
+    savePicture("screen_draw.png");
+}

@@ -1,0 +1,242 @@
+// Screen labels: the box sized to the rendered text, text textures replaced
+// on every setText, fonts by name, and the blurred drop shadow, over the
+// recording renderer with a DejaVu font. No GL.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <string>
+
+#include "ScreenDrawRig.h"
+#include "ZarnFontManager.h"
+#include "ZarnScreenImage.h"
+#include "ZarnScreenLabel.h"
+
+using namespace Zarnock;
+
+namespace {
+
+const std::string kSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const std::string kSerif = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+
+class ScreenLabelTest : public ScreenTextureRig {
+protected:
+    void SetUp() override
+    {
+        ScreenTextureRig::SetUp();
+        if (IsSkipped())
+            return;
+        for (const std::string& path : {kSans, kSerif}) {
+            if (!std::filesystem::exists(path))
+                GTEST_SKIP() << "needs fonts-dejavu-core: " << path << " is missing";
+        }
+    }
+
+    void registerFonts()
+    {
+        services()->getFontManager()->registerFont("serif", kSerif);
+        services()->getFontManager()->registerFont("sans", kSans);
+    }
+
+    bool isListed(Texture* texture) const
+    {
+        const std::vector<Texture*>& listed = materials()->getTextures();
+        return std::find(listed.begin(), listed.end(), texture) != listed.end();
+    }
+};
+
+Vector2 uvOf(ScreenMesh& mesh, unsigned int index)
+{
+    return mesh.getMesh()->getPolygon(0)->getVertex(index)->texCoord;
+}
+
+}  // namespace
+
+TEST_F(ScreenLabelTest, BoxTakesTheSizeOfTheRenderedText)
+{
+    registerFonts();
+    ScreenLabel label("Harrow", 16, "sans");
+    Label* text = label.getLabel();
+    ASSERT_GT(text->getWidth(), 5u);
+    ASSERT_GT(text->getHeight(), 0u);
+    EXPECT_EQ(label.getWidth(), text->getWidth());
+    EXPECT_EQ(label.getHeight(), text->getHeight());
+    ASSERT_NE(label.getTexture(), nullptr);
+    EXPECT_EQ(label.getTexture()->getWidth(), text->getWidth());
+    EXPECT_EQ(label.getTexture()->getHeight(), text->getHeight());
+    EXPECT_TRUE(label.getTexture()->clamp);
+    EXPECT_EQ(label.getText(), String("Harrow"));
+    EXPECT_EQ(label.getPositionMode(), ScreenEntity::POSITION_CORNER);
+    EXPECT_FALSE(label.colorAffectsChildren);
+}
+
+TEST_F(ScreenLabelTest, FirstPixelRowShowsAtTheTopEdge)
+{
+    registerFonts();
+    ScreenLabel label("Harrow", 16, "sans");
+    EXPECT_EQ(uvOf(label, 0).x, 0);
+    EXPECT_EQ(uvOf(label, 0).y, 0) << "top-left corner shows row 0";
+    EXPECT_EQ(uvOf(label, 2).x, 1);
+    EXPECT_EQ(uvOf(label, 2).y, 1);
+}
+
+TEST_F(ScreenLabelTest, FontIsFoundByNameWithTheFirstFontForAnUnknownName)
+{
+    registerFonts();
+    FontManager* fonts = services()->getFontManager();
+    ScreenLabel sans("x", 12, "sans");
+    ScreenLabel unknown("x", 12, "no such font");
+    ScreenLabel byDefault("x", 12);
+    EXPECT_EQ(sans.getLabel()->getFont(), fonts->getFontByName("sans"));
+    EXPECT_EQ(unknown.getLabel()->getFont(), fonts->getFontByName("serif"));
+    EXPECT_EQ(byDefault.getLabel()->getFont(), fonts->getFontByName("sans"));
+}
+
+TEST_F(ScreenLabelTest, WithoutFontsTheLabelIsAnUntexturedUnitBox)
+{
+    ScreenLabel label("nothing to draw with", 16, "sans");
+    EXPECT_EQ(label.getTexture(), nullptr);
+    EXPECT_EQ(label.getWidth(), 1);
+    EXPECT_EQ(label.getHeight(), 1);
+    EXPECT_EQ(label.getText(), String("nothing to draw with"));
+    label.setText("still nothing");
+    EXPECT_EQ(label.getTexture(), nullptr);
+    EXPECT_EQ(label.getWidth(), 1);
+    EXPECT_TRUE(materials()->getTextures().empty());
+}
+
+TEST_F(ScreenLabelTest, SettingTheSameTextMakesANewTextureAndDeletesTheOld)
+{
+    registerFonts();
+    ScreenLabel label("same", 16, "sans");
+    Texture* first = label.getTexture();
+    renderer().clearCalls();
+
+    label.setText("same");
+
+    Texture* second = label.getTexture();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(renderer().callsNamed("destroyTexture"),
+              std::vector<std::string>{"destroyTexture(" + FakeRenderer::text(first) + ")"});
+    EXPECT_EQ(renderer().countOf("createTexture"), 1u);
+    EXPECT_EQ(materials()->getTextures(), std::vector<Texture*>{second});
+}
+
+TEST_F(ScreenLabelTest, LongerTextWidensTheBox)
+{
+    registerFonts();
+    ScreenLabel label("ab", 16, "sans");
+    const Number narrow = label.getWidth();
+    label.setText("abababab");
+    EXPECT_GT(label.getWidth(), narrow);
+    EXPECT_EQ(label.getWidth(), label.getTexture()->getWidth());
+}
+
+TEST_F(ScreenLabelTest, NewTextLeavesATextureGivenByTheCallerAlone)
+{
+    registerFonts();
+    const String sheet(writePng("shared.png", 4, 4));
+    ScreenImage user(sheet);
+    ScreenLabel label("shared", 16, "sans");
+    label.setTexture(user.getTexture());
+
+    label.setText("other");
+
+    EXPECT_TRUE(isListed(user.getTexture())) << "the image still draws with it";
+    EXPECT_NE(label.getTexture(), user.getTexture());
+    EXPECT_EQ(materials()->getTextures().size(), 2u) << "the shared one and the new text";
+}
+
+TEST_F(ScreenLabelTest, DropShadowIsABlurredCopyOfTheTextBehindTheLabelsCorner)
+{
+    registerFonts();
+    ScreenLabel label("Shadow", 20, "sans");
+    label.setColor(1, 0, 0, 1);
+    label.addDropShadow(Color(0.0, 0.0, 0.0, 0.5), 2.9, 3, 4);
+
+    ScreenImage* shadow = label.getDropShadow();
+    ASSERT_NE(shadow, nullptr);
+    ASSERT_EQ(label.getNumChildren(), 1u);
+    EXPECT_EQ(label.getChildAtIndex(0), shadow);
+    EXPECT_EQ(shadow->getParentEntity(), &label);
+    EXPECT_EQ(shadow->getPositionMode(), ScreenEntity::POSITION_CORNER);
+    EXPECT_EQ(shadow->getPosition().x, 3);
+    EXPECT_EQ(shadow->getPosition().y, 4);
+    EXPECT_EQ(shadow->color.a, 0.5);
+    EXPECT_EQ(shadow->getWidth(), label.getWidth());
+    EXPECT_EQ(uvOf(*shadow, 0).y, 0) << "flipped like the label";
+
+    Image expected(*label.getLabel());
+    expected.fastBlur(2);
+    const size_t bytes = expected.getWidth() * expected.getHeight() * 4;
+    ASSERT_EQ(shadow->getTexture()->getWidth(), expected.getWidth());
+    EXPECT_EQ(std::memcmp(shadow->getTexture()->getTextureData(), expected.getPixels(), bytes), 0)
+        << "blurred by the whole part of 2.9";
+}
+
+TEST_F(ScreenLabelTest, ShadowIsDrawnAfterTheLabelInItsOwnColour)
+{
+    registerFonts();
+    ScreenLabel label("Shadow", 20, "sans");
+    label.setRenderer(&renderer());
+    label.setColor(1, 0, 0, 1);
+    label.addDropShadow(Color(0.0, 0.0, 1.0, 0.5), 1, 3, 4);
+    renderer().clearCalls();
+
+    label.transformAndRender();
+
+    const std::vector<std::string> colors = renderer().callsNamed("setVertexColor");
+    ASSERT_EQ(colors.size(), 2u);
+    EXPECT_EQ(colors[0], "setVertexColor(1, 0, 0, 1)");
+    EXPECT_EQ(colors[1], "setVertexColor(0, 0, 1, 0.5)") << "not tinted by the label";
+    const std::vector<std::string> textures = renderer().callsNamed("setTexture");
+    EXPECT_EQ(textures, (std::vector<std::string>{
+                            "setTexture(" + FakeRenderer::text(label.getTexture()) + ")",
+                            "setTexture(" + FakeRenderer::text(label.getDropShadow()->getTexture()) +
+                                ")"}));
+}
+
+TEST_F(ScreenLabelTest, SecondShadowReplacesTheFirst)
+{
+    registerFonts();
+    ScreenLabel label("Twice", 16, "sans");
+    label.addDropShadow(Color(0.0, 0.0, 0.0, 1.0), 1, 1, 1);
+    label.addDropShadow(Color(0.0, 0.0, 0.0, 1.0), 2, 5, 6);
+    ASSERT_EQ(label.getNumChildren(), 1u);
+    EXPECT_EQ(label.getChildAtIndex(0), label.getDropShadow());
+    EXPECT_EQ(label.getDropShadow()->getPosition().x, 5);
+}
+
+struct BlurCase {
+    const char* name;
+    Number blur;
+};
+
+class ShadowBlur : public ScreenLabelTest, public ::testing::WithParamInterface<BlurCase> {};
+
+TEST_P(ShadowBlur, BlurThatIsNoRadiusStillMakesAShadowOfTheTextsSize)
+{
+    registerFonts();
+    ScreenLabel label("Blur", 16, "sans");
+    label.addDropShadow(Color(0.0, 0.0, 0.0, 1.0), GetParam().blur, 0, 0);
+    ASSERT_NE(label.getDropShadow(), nullptr);
+    EXPECT_EQ(label.getDropShadow()->getImageWidth(), label.getLabel()->getWidth());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ShadowBlur,
+    ::testing::Values(BlurCase{"zero", 0}, BlurCase{"negative", -4},
+                      BlurCase{"nan", std::numeric_limits<Number>::quiet_NaN()},
+                      BlurCase{"infinite", std::numeric_limits<Number>::infinity()},
+                      BlurCase{"beyond_int", 1e12}),
+    [](const ::testing::TestParamInfo<BlurCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ScreenLabelTest, LabelWithoutFontStillTakesAShadowOfNothing)
+{
+    ScreenLabel label("no font", 16, "sans");
+    label.addDropShadow(Color(0.0, 0.0, 0.0, 1.0), 3, 1, 1);
+    ASSERT_NE(label.getDropShadow(), nullptr);
+    EXPECT_EQ(label.getDropShadow()->getImageWidth(), label.getLabel()->getWidth());
+}
