@@ -1,0 +1,507 @@
+// Script rows: each is one lua_CFunction that a template below makes from a
+// constructor, destructor, method or field, with argument and result kinds
+// taken from the declared C++ types and per-row data written in the row. A
+// wrapper checks every required slot before converting any and runs the engine
+// call inside a ScriptCall, so no Lua error jumps over a live C++ object.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include <lua.hpp>
+
+#include "ZarnGlobals.h"
+#include "ZarnString.h"
+
+namespace Zarnock {
+
+// Every integer a script hands over: rounded to nearest (ties to even), then
+// the low 32 bits as a signed value; NaN and infinities give 0. Unsigned
+// parameters take the same bit pattern.
+std::int32_t toInt32(Number value);
+std::int32_t readInt32(lua_State* L, int slot);
+// Integers go back as 32-bit values, so an unsigned all-ones result is -1.
+void pushInt32(lua_State* L, std::int32_t value);
+
+// The memory of every scalar cell the library makes for a script (a tick
+// count, a key code): 8 zero-filled bytes holding the value in the first
+// ones, so that the cell may also serve as a 4-byte or pointer-sized
+// out-parameter. No row frees these cells.
+using ValueCell = std::uint64_t;
+void* newValueCell(const void* bytes, std::size_t size);
+
+// An engine call that a row makes for a script. Calls nest, since a script
+// callback may call rows again. A callback that fails while a call runs leaves
+// its error with the innermost call, which raises it in the script once the
+// engine has returned.
+class ScriptCall {
+public:
+    explicit ScriptCall(lua_State* L);
+    ~ScriptCall();
+    ScriptCall(const ScriptCall&) = delete;
+    ScriptCall& operator=(const ScriptCall&) = delete;
+
+    // Null while the engine runs on its own (the frame loop).
+    static ScriptCall* innermost();
+
+    bool hasFailed() const { return failed; }
+    // Takes the error value on top of `from` as this call's pending error.
+    // False, leaving the value, when `from` belongs to another Lua state.
+    bool takeError(lua_State* from);
+
+private:
+    lua_State* state;
+    ScriptCall* outer;
+    bool failed = false;
+};
+
+// Runs a row's conversions, engine call and result pushes inside a
+// ScriptCall; a C++ exception or a pending callback error becomes a Lua error
+// once every C++ object of the body is gone.
+using RowBody = int (*)(lua_State*);
+int runRow(lua_State* L, RowBody body);
+
+// An argument error for a handle whose address is null where the row has to
+// read through it. Scripts never see null handles (null crosses as nil).
+void checkHandleSlot(lua_State* L, int slot, bool readsThrough);
+// A String field takes a string or a number (its text); other values are an
+// argument error, since they have no text.
+void checkFieldText(lua_State* L, int slot);
+
+namespace bind {
+
+// Per-row data, written as template arguments of the row:
+// - Args<B...>: binding types of the leading parameters, where the declared
+//   type would give the wrong kind (Cell<ZarnKEY> for a key code declared int);
+// - Returns<B>: the binding of the result: ScriptString or NewString for a
+//   String (required), Cell<T> for a scalar handed back in a new cell;
+// - Defaults<V...>: the defaults of the trailing parameters, which become
+//   optional slots;
+// - FieldAddress: a getter that pushes the field's address, whatever its type.
+template <typename... B> struct Args {};
+template <typename B> struct Returns {};
+template <auto... V> struct Defaults {};
+struct ScriptString {};
+struct NewString {};
+struct FieldAddress {};
+// A scalar read or made through a handle to a cell of its exact width
+// (CellWidth below), never taken as a number.
+template <typename T> struct Cell {};
+// A text default: Defaults<Text{"sans"}>.
+template <std::size_t N>
+struct Text {
+    constexpr Text(const char (&literal)[N]) {
+        for (std::size_t i = 0; i < N; ++i) chars[i] = literal[i];
+    }
+    operator const char*() const { return chars; }
+    char chars[N];
+};
+
+// Names one overload of a member: pick<void(Number, Number)>(&Vector2::set).
+template <typename Sig, typename C>
+constexpr Sig C::*pick(Sig C::*member) {
+    return member;
+}
+
+// Kinds of declared types.
+
+template <typename T> struct CellWidth { using type = T; };
+// The handles scripts give for sizes and offsets point to 4-byte cells.
+template <> struct CellWidth<unsigned long> { using type = std::uint32_t; };
+template <> struct CellWidth<long> { using type = std::int32_t; };
+
+enum class Kind { number, integer, boolean, text, handle, cell, value };
+
+template <typename> inline constexpr bool isCell = false;
+template <typename T> inline constexpr bool isCell<Cell<T>> = true;
+// The scalar a binding holds: T for Cell<T>, the binding itself otherwise.
+template <typename B> struct CellValueOf { using type = B; };
+template <typename T> struct CellValueOf<Cell<T>> { using type = T; };
+template <typename B> using CellValue = typename CellValueOf<B>::type;
+template <typename> inline constexpr bool unsupported = false;
+
+// The kind of a binding type (a declared parameter type without reference
+// and cv qualifiers, or an override).
+template <typename B>
+constexpr Kind kindOf() {
+    if constexpr (isCell<B>) {
+        return Kind::cell;
+    } else if constexpr (std::is_same_v<B, bool>) {
+        return Kind::boolean;
+    } else if constexpr (std::is_floating_point_v<B>) {
+        return Kind::number;
+    } else if constexpr (std::is_same_v<B, int> || std::is_same_v<B, unsigned int>) {
+        return Kind::integer;
+    } else if constexpr (std::is_same_v<B, long> || std::is_same_v<B, unsigned long> ||
+                         std::is_same_v<B, char16_t>) {
+        return Kind::cell;
+    } else if constexpr (std::is_same_v<B, String>) {
+        return Kind::text;
+    } else if constexpr (std::is_pointer_v<B>) {
+        return Kind::handle;
+    } else if constexpr (std::is_class_v<B>) {
+        return Kind::value;
+    } else {
+        static_assert(unsupported<B>, "state this parameter's kind in the row (Args<...>)");
+    }
+}
+
+template <typename B>
+constexpr int luaTypeOf() {
+    switch (kindOf<B>()) {
+    case Kind::number:
+    case Kind::integer: return LUA_TNUMBER;
+    case Kind::boolean: return LUA_TBOOLEAN;
+    case Kind::text: return LUA_TSTRING;
+    default: return LUA_TLIGHTUSERDATA;
+    }
+}
+
+template <typename B>
+constexpr bool readsThroughHandle() {
+    return kindOf<B>() == Kind::cell || kindOf<B>() == Kind::value;
+}
+
+// Whether an optional slot holds a value of the kind.
+template <typename B>
+bool isPresent(lua_State* L, int slot) {
+    switch (kindOf<B>()) {
+    case Kind::number:
+    case Kind::integer: return lua_isnumber(L, slot) != 0;
+    case Kind::text: return lua_isstring(L, slot) != 0;
+    case Kind::boolean: return lua_type(L, slot) == LUA_TBOOLEAN;
+    default:
+        return lua_type(L, slot) == LUA_TLIGHTUSERDATA &&
+               (!readsThroughHandle<B>() || lua_topointer(L, slot));
+    }
+}
+
+inline void* handleAt(lua_State* L, int slot) {
+    return const_cast<void*>(lua_topointer(L, slot));
+}
+
+// Converts a slot whose type has been checked (or found present).
+template <typename Stored, typename B>
+Stored readSlot(lua_State* L, int slot) {
+    constexpr Kind kind = kindOf<B>();
+    if constexpr (kind == Kind::number) {
+        return static_cast<Stored>(lua_tonumber(L, slot));
+    } else if constexpr (kind == Kind::integer) {
+        return static_cast<Stored>(readInt32(L, slot));
+    } else if constexpr (kind == Kind::boolean) {
+        return lua_toboolean(L, slot) != 0;
+    } else if constexpr (kind == Kind::text) {
+        size_t length = 0;
+        const char* text = lua_tolstring(L, slot, &length);
+        return String(text, length);
+    } else if constexpr (kind == Kind::handle) {
+        return static_cast<Stored>(handleAt(L, slot));
+    } else if constexpr (kind == Kind::cell) {
+        typename CellWidth<CellValue<B>>::type bits;
+        std::memcpy(&bits, handleAt(L, slot), sizeof bits);
+        return static_cast<Stored>(bits);
+    } else {
+        return *static_cast<const Stored*>(handleAt(L, slot));
+    }
+}
+
+template <typename P>
+void pushHandle(lua_State* L, P* pointer) {
+    if (pointer) {
+        lua_pushlightuserdata(L, const_cast<void*>(static_cast<const void*>(pointer)));
+    } else {
+        lua_pushnil(L);
+    }
+}
+
+// Pushes a result by its binding; returns the number of results. Sizes and
+// offsets come back as integers, not cells.
+template <typename B, typename R>
+int pushResult(lua_State* L, const R& result) {
+    if constexpr (std::is_same_v<B, ScriptString>) {
+        lua_pushstring(L, result.c_str());
+    } else if constexpr (std::is_same_v<B, NewString>) {
+        lua_pushlightuserdata(L, new String(result));
+    } else if constexpr (isCell<B> || std::is_same_v<B, char16_t>) {
+        const auto bits = static_cast<typename CellWidth<CellValue<B>>::type>(result);
+        lua_pushlightuserdata(L, newValueCell(&bits, sizeof bits));
+    } else if constexpr (std::is_same_v<B, bool>) {
+        lua_pushboolean(L, result);
+    } else if constexpr (std::is_floating_point_v<B>) {
+        lua_pushnumber(L, result);
+    } else if constexpr (std::is_integral_v<B>) {
+        pushInt32(L, static_cast<std::int32_t>(result));
+    } else if constexpr (std::is_pointer_v<B>) {
+        pushHandle(L, result);
+    } else if constexpr (std::is_same_v<B, String>) {
+        static_assert(unsupported<B>, "state the String result form (Returns<ScriptString>...)");
+    } else if constexpr (std::is_class_v<B>) {
+        lua_pushlightuserdata(L, new B(result));
+    } else {
+        static_assert(unsupported<B>, "state this result's kind in the row (Returns<...>)");
+    }
+    return 1;
+}
+
+// Row options.
+
+template <template <typename...> class Option, typename Fallback, typename... Options>
+struct FindOption { using type = Fallback; };
+template <template <typename...> class Option, typename Fallback, typename... O, typename... Rest>
+struct FindOption<Option, Fallback, Option<O...>, Rest...> { using type = Option<O...>; };
+template <template <typename...> class Option, typename Fallback, typename First, typename... Rest>
+struct FindOption<Option, Fallback, First, Rest...> : FindOption<Option, Fallback, Rest...> {};
+
+template <typename Fallback, typename... Options>
+struct FindDefaults { using type = Fallback; };
+template <typename Fallback, auto... V, typename... Rest>
+struct FindDefaults<Fallback, Defaults<V...>, Rest...> { using type = Defaults<V...>; };
+template <typename Fallback, typename First, typename... Rest>
+struct FindDefaults<Fallback, First, Rest...> : FindDefaults<Fallback, Rest...> {};
+
+template <typename R, typename... Options>
+using ResultBinding = typename FindOption<Returns, Returns<std::remove_cvref_t<R>>,
+                                         Options...>::type;
+template <typename> struct BindingOf;
+template <typename B> struct BindingOf<Returns<B>> { using type = B; };
+
+template <std::size_t I, typename Fallback, typename... B>
+struct OverrideAt { using type = Fallback; };
+template <std::size_t I, typename Fallback, typename First, typename... Rest>
+struct OverrideAt<I, Fallback, First, Rest...> : OverrideAt<I - 1, Fallback, Rest...> {};
+template <typename Fallback, typename First, typename... Rest>
+struct OverrideAt<0, Fallback, First, Rest...> { using type = First; };
+
+template <std::size_t J, auto First, auto... Rest>
+constexpr auto nthValue() {
+    if constexpr (J == 0) {
+        return First;
+    } else {
+        return nthValue<J - 1, Rest...>();
+    }
+}
+
+template <typename... P> struct TypeList {};
+
+// The slots of a row's parameters: which are required, how each is checked,
+// read, or given its default.
+template <typename Params, typename ArgsOption, typename DefaultsOption> struct ArgPlan;
+template <typename... P, typename... B, auto... V>
+struct ArgPlan<TypeList<P...>, Args<B...>, Defaults<V...>> {
+    static_assert(sizeof...(V) <= sizeof...(P), "more defaults than parameters");
+    static constexpr std::size_t required = sizeof...(P) - sizeof...(V);
+
+    template <std::size_t I>
+    using Stored = std::remove_cvref_t<std::tuple_element_t<I, std::tuple<P...>>>;
+    template <std::size_t I>
+    using Binding = typename OverrideAt<I, Stored<I>, B...>::type;
+    using Values = std::tuple<std::remove_cvref_t<P>...>;
+
+    static void check(lua_State* L, int first) {
+        [L, first]<std::size_t... I>(std::index_sequence<I...>) {
+            (checkSlot<I>(L, first + static_cast<int>(I)), ...);
+        }(std::make_index_sequence<required>{});
+    }
+
+    // Braced initialisation reads the slots in order, first slot first.
+    static Values read(lua_State* L, int first) {
+        return [L, first]<std::size_t... I>(std::index_sequence<I...>) {
+            return Values{readParam<I>(L, first + static_cast<int>(I))...};
+        }(std::index_sequence_for<P...>{});
+    }
+
+private:
+    template <std::size_t I>
+    static void checkSlot(lua_State* L, int slot) {
+        luaL_checktype(L, slot, luaTypeOf<Binding<I>>());
+        checkHandleSlot(L, slot, readsThroughHandle<Binding<I>>());
+    }
+
+    template <std::size_t I>
+    static Stored<I> readParam(lua_State* L, int slot) {
+        if constexpr (I < required) {
+            return readSlot<Stored<I>, Binding<I>>(L, slot);
+        } else {
+            if (isPresent<Binding<I>>(L, slot)) return readSlot<Stored<I>, Binding<I>>(L, slot);
+            return Stored<I>(nthValue<I - required, V...>());
+        }
+    }
+};
+
+template <typename Params, typename... Options>
+using ArgPlanFor = ArgPlan<Params, typename FindOption<Args, Args<>, Options...>::type,
+                           typename FindDefaults<Defaults<>, Options...>::type>;
+
+// Signatures of the wrapped members.
+
+// A method: a member function, or a free function taking the object first.
+template <typename F> struct MethodSignature;
+template <typename C, typename R, typename... P>
+struct MethodSignature<R (C::*)(P...)> {
+    using Self = C;
+    using Result = R;
+    using Params = TypeList<P...>;
+};
+template <typename C, typename R, typename... P>
+struct MethodSignature<R (C::*)(P...) const> : MethodSignature<R (C::*)(P...)> {};
+template <typename C, typename R, typename... P>
+struct MethodSignature<R (C::*)(P...) noexcept> : MethodSignature<R (C::*)(P...)> {};
+template <typename C, typename R, typename... P>
+struct MethodSignature<R (C::*)(P...) const noexcept> : MethodSignature<R (C::*)(P...)> {};
+template <typename C, typename R, typename... P>
+struct MethodSignature<R (*)(C*, P...)> : MethodSignature<R (C::*)(P...)> {};
+
+template <typename F> struct FunctionSignature;
+template <typename R, typename... P>
+struct FunctionSignature<R (*)(P...)> {
+    using Result = R;
+    using Params = TypeList<P...>;
+};
+template <typename R, typename... P>
+struct FunctionSignature<R (*)(P...) noexcept> : FunctionSignature<R (*)(P...)> {};
+
+template <typename F> struct FieldSignature;
+template <typename C, typename F>
+struct FieldSignature<F C::*> {
+    using Self = C;
+    using Field = F;
+};
+
+template <typename C>
+C* selfAt(lua_State* L) {
+    return static_cast<C*>(handleAt(L, 1));
+}
+
+// The handle in slot 1 of a method, getter or setter. Read as the address of
+// the row's own class with no base conversion.
+inline void checkSelf(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TLIGHTUSERDATA);
+    checkHandleSlot(L, 1, true);
+}
+
+// Calls `invoke` with the converted arguments and pushes its result.
+template <typename Plan, typename Result, typename... Options, typename Invoke>
+int callAndPush(lua_State* L, int first, Invoke invoke) {
+    typename Plan::Values values = Plan::read(L, first);
+    if constexpr (std::is_void_v<Result>) {
+        std::apply(invoke, values);
+        return 0;
+    } else {
+        using B = typename BindingOf<ResultBinding<Result, Options...>>::type;
+        return pushResult<B>(L, std::apply(invoke, values));
+    }
+}
+
+// The rows.
+
+// `<C>_<method>`: slot 1 is the object, arguments from slot 2. Virtual
+// methods run the override of the object's own class.
+template <auto member, typename... Options>
+int method(lua_State* L) {
+    using S = MethodSignature<decltype(member)>;
+    using Plan = ArgPlanFor<typename S::Params, Options...>;
+    checkSelf(L);
+    Plan::check(L, 2);
+    return runRow(L, [](lua_State* L) {
+        auto* self = selfAt<typename S::Self>(L);
+        return callAndPush<Plan, typename S::Result, Options...>(
+            L, 2, [self](auto&... args) -> decltype(auto) {
+                return std::invoke(member, self, args...);
+            });
+    });
+}
+
+// A static method: slot 1 is ignored, arguments from slot 2.
+template <auto function, typename... Options>
+int staticMethod(lua_State* L) {
+    using S = FunctionSignature<decltype(function)>;
+    using Plan = ArgPlanFor<typename S::Params, Options...>;
+    Plan::check(L, 2);
+    return runRow(L, [](lua_State* L) {
+        return callAndPush<Plan, typename S::Result, Options...>(
+            L, 2, [](auto&... args) -> decltype(auto) { return function(args...); });
+    });
+}
+
+// `<C>`: the constructor of the signature C(P...), arguments from slot 1;
+// pushes the new object's handle.
+template <typename Signature, typename... Options> struct Constructor;
+template <typename C, typename... P, typename... Options>
+struct Constructor<C(P...), Options...> {
+    using Plan = ArgPlanFor<TypeList<P...>, Options...>;
+
+    static int row(lua_State* L) {
+        Plan::check(L, 1);
+        return runRow(L, [](lua_State* L) {
+            typename Plan::Values values = Plan::read(L, 1);
+            C* object = std::apply([](auto&... args) { return new C(args...); }, values);
+            lua_pushlightuserdata(L, object);
+            return 1;
+        });
+    }
+};
+template <typename Signature, typename... Options>
+constexpr lua_CFunction constructor = &Constructor<Signature, Options...>::row;
+
+// `delete_<C>`: a null handle does nothing. A virtual destructor runs the
+// object's most derived one.
+template <typename C>
+int destructor(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TLIGHTUSERDATA);
+    return runRow(L, [](lua_State* L) {
+        delete static_cast<C*>(handleAt(L, 1));
+        return 0;
+    });
+}
+
+template <typename F>
+constexpr bool isScalarField() {
+    return std::is_same_v<F, bool> || std::is_floating_point_v<F> || std::is_same_v<F, int> ||
+           std::is_same_v<F, unsigned int>;
+}
+
+// `<C>_get_<field>`: numbers, integers and booleans by value, a String as a
+// script string, anything else as the field's own address (not a copy).
+template <auto field, typename... Options>
+int getter(lua_State* L) {
+    using S = FieldSignature<decltype(field)>;
+    using F = typename S::Field;
+    constexpr bool byAddress =
+        (std::is_same_v<Options, FieldAddress> || ...) ||
+        !(isScalarField<F>() || std::is_same_v<F, String>);
+    checkSelf(L);
+    F& value = selfAt<typename S::Self>(L)->*field;
+    if constexpr (byAddress) {
+        lua_pushlightuserdata(L, &value);
+    } else if constexpr (std::is_same_v<F, String>) {
+        lua_pushstring(L, value.c_str());
+    } else {
+        pushResult<F>(L, value);
+    }
+    return 1;
+}
+
+// `<C>_set_<field>`: slot 2 is converted without a type check (0 for a
+// number that is no number, false only for nil and false).
+template <auto field>
+int setter(lua_State* L) {
+    using S = FieldSignature<decltype(field)>;
+    using F = typename S::Field;
+    static_assert(isScalarField<F>() || std::is_same_v<F, String>,
+                  "setters exist for number, integer, boolean and String fields");
+    checkSelf(L);
+    if constexpr (std::is_same_v<F, String>) checkFieldText(L, 2);
+    return runRow(L, [](lua_State* L) {
+        selfAt<typename S::Self>(L)->*field = readSlot<F, F>(L, 2);
+        return 0;
+    });
+}
+
+}  // namespace bind
+
+}  // namespace Zarnock

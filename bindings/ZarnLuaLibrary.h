@@ -1,0 +1,21 @@
+// How a script library opens: its rows come in tables, one per family of
+// classes, each ended by a null pair. Opening stores every row in the global
+// table of the library's name (made, or reused when opened before), records
+// the table in package.loaded and leaves it on top of the stack.
+#pragma once
+
+#include <span>
+
+#include <lua.hpp>
+
+namespace Zarnock {
+
+using RowTable = const luaL_Reg*;
+
+int openLibrary(lua_State* L, const char* name, std::span<const RowTable> tables);
+
+// The same, after taking the handle in slot 1, where the script host pushes
+// the services it runs on, as the process-wide services object.
+int openLibraryWithServices(lua_State* L, const char* name, std::span<const RowTable> tables);
+
+}  // namespace Zarnock

@@ -1,0 +1,15 @@
+// The openers of the three script libraries: "Zarncore" (the engine),
+// "Physics3D" (the physics module) and "Project" (the game). The script host
+// opens them in that order on its state, with the services handle in slot 1
+// for the two later ones, which install it as the services singleton.
+#pragma once
+
+#include <lua.hpp>
+
+namespace Zarnock {
+
+int luaopen_Zarnock(lua_State* L);
+int luaopen_Physics3D(lua_State* L);
+int luaopen_Project(lua_State* L);
+
+}  // namespace Zarnock

@@ -1,0 +1,28 @@
+// The row tables of the "Zarncore" library, one per family of classes, each
+// ended by a null pair; the opener registers them all.
+#pragma once
+
+#include <lua.hpp>
+
+namespace Zarnock::zarncore {
+
+// Core, CoreServices, CoreInput, InputEvent, ZarnockModule, ZarnockViewBase.
+extern const luaL_Reg coreRows[];
+// Event, EventDispatcher, EventHandler, Logger.
+extern const luaL_Reg eventRows[];
+// Vector2, Vector3, Quaternion, Matrix4, Color, Rectangle.
+extern const luaL_Reg mathRows[];
+// BezierCurve, QuaternionCurve, Perlin.
+extern const luaL_Reg curveRows[];
+// Timer, TimerManager, Tween, QuaternionTween, BezierPathTween, TweenManager.
+extern const luaL_Reg timerRows[];
+// String.
+extern const luaL_Reg stringRows[];
+// OSBasics, OSFILE, OSFileEntry, Data.
+extern const luaL_Reg fileRows[];
+// ObjectEntry, Config.
+extern const luaL_Reg configRows[];
+// Resource, ResourceManager.
+extern const luaL_Reg resourceRows[];
+
+}  // namespace Zarnock::zarncore

@@ -1,0 +1,271 @@
+// Engine events reaching script objects through the EventHandler row: one
+// "__handleEvent" call per matching dispatch, errors that reach the script
+// which started the dispatch, and the panic when the engine dispatched alone.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "LuaTestState.h"
+#include "ZarnEvent.h"
+#include "ZarnEventDispatcher.h"
+#include "ZarnLuaBinding.h"
+#include "ZarnockLUA.h"
+
+using namespace Zarnock;
+using testing::HasSubstr;
+
+namespace {
+
+int eventsDestroyed = 0;
+
+class CountedEvent : public Event {
+public:
+    ~CountedEvent() override { ++eventsDestroyed; }
+};
+
+// A listener of C++ code, appending its name to the scripts' log.
+class NativeListener : public EventHandler {
+public:
+    explicit NativeListener(lua_State* L) : L(L) {}
+    void handleEvent(Event*) override {
+        lua_getglobal(L, "note");
+        lua_pushstring(L, "native");
+        lua_call(L, 1, 0);
+    }
+
+private:
+    lua_State* L;
+};
+
+// Script objects whose "__handleEvent" notes their name and the event's code,
+// and fails when their `fails` field says so.
+const char* const listenerScript = R"(
+    log = {}
+    function note(text) log[#log + 1] = text end
+    function listener(name, fails)
+        local object = {name = name, fails = fails}
+        function object:__handleEvent(event)
+            note(self.name .. ':' .. Zarncore.Event_getEventCode(event))
+            seenSelf, seenEvent = self, event
+            if self.fails then error(self.fails, 0) end
+        end
+        return object, Zarncore.EventHandler(object)
+    end
+    function logged() return table.concat(log, ',') end
+)";
+
+class BindingEventTest : public testing::Test {
+protected:
+    void SetUp() override {
+        lua_State* L = lua.state();
+        luaopen_Zarnock(L);
+        lua_pop(L, 1);
+        run(listenerScript);
+        lua.setHandle("d", &dispatcher);
+        lua.setHandle("d2", &second);
+    }
+
+    void TearDown() override {
+        // Handlers live until their script deletes them.
+        run("for _, h in ipairs(handlers or {}) do Zarncore.delete_EventHandler(h) end");
+        EXPECT_EQ(lua_gettop(lua.state()), 0);
+        EXPECT_EQ(ScriptCall::innermost(), nullptr);
+    }
+
+    void run(const std::string& code) { ASSERT_EQ(lua.run(code), "") << code; }
+
+    std::string logged() {
+        run("result = logged(); log = {}");
+        return lua.text("result");
+    }
+
+    LuaTestState lua;
+    EventDispatcher dispatcher;
+    EventDispatcher second;
+};
+
+TEST_F(BindingEventTest, EachMatchingDispatchCallsTheObjectOnceInRegistrationOrder) {
+    run(R"(
+        a, ha = listener('a'); b, hb = listener('b'); c, hc = listener('c')
+        handlers = {ha, hb, hc}
+        Zarncore.EventDispatcher_addEventListener(d, hb, 3)
+        Zarncore.EventDispatcher_addEventListener(d, ha, 3)
+        Zarncore.EventDispatcher_addEventListener(d, hc, 4)
+    )");
+    auto* event = new CountedEvent;
+    const int before = eventsDestroyed;
+    dispatcher.dispatchEventNoDelete(event, 3);
+    EXPECT_EQ(lua_gettop(lua.state()), 0) << "the dispatch leaves the stack as it was";
+    EXPECT_EQ(logged(), "b:3,a:3");
+    run("selfIsObject = seenSelf == a");
+    EXPECT_TRUE(lua.boolean("selfIsObject"));
+    EXPECT_EQ(lua.handle("seenEvent"), static_cast<Event*>(event));
+    delete event;
+    EXPECT_EQ(eventsDestroyed, before + 1);
+
+    run("Zarncore.EventDispatcher_dispatchEvent(d, Zarncore.Event(), 4)");
+    EXPECT_EQ(logged(), "c:4");
+    run("Zarncore.EventDispatcher_removeAllHandlersForListener(d, hb)");
+    run("Zarncore.EventDispatcher_dispatchEvent(d, Zarncore.Event(), 3)");
+    EXPECT_EQ(logged(), "a:3");
+    dispatcher.removeAllHandlers();
+}
+
+TEST_F(BindingEventTest, AnErrorReachesTheScriptThatStartedTheDispatch) {
+    NativeListener native(lua.state());
+    run(R"(
+        a, ha = listener('a', 'boom'); b, hb = listener('b')
+        handlers = {ha, hb}
+        Zarncore.EventDispatcher_addEventListener(d, ha, 3)
+    )");
+    dispatcher.addEventListener(&native, 3);
+    run("Zarncore.EventDispatcher_addEventListener(d, hb, 3)");
+    lua.setHandle("event", new CountedEvent);
+    const int before = eventsDestroyed;
+
+    run("ok, err = pcall(Zarncore.EventDispatcher_dispatchEvent, d, event, 3)");
+    EXPECT_FALSE(lua.boolean("ok"));
+    EXPECT_EQ(lua.text("err"), "boom");
+    // The failing call ends the script side of the dispatch; C++ listeners
+    // still run, and the event is deleted as the dispatch ends.
+    EXPECT_EQ(logged(), "a:3,native");
+    EXPECT_EQ(eventsDestroyed, before + 1);
+
+    run("Zarncore.EventDispatcher_removeEventListener(d, ha, 3)");
+    run("Zarncore.EventDispatcher_dispatchEvent(d, Zarncore.Event(), 3)");
+    EXPECT_EQ(logged(), "native,b:3") << "no error is left pending";
+    dispatcher.removeAllHandlers();
+}
+
+TEST_F(BindingEventTest, AnErrorValueKeepsItsIdentity) {
+    run(R"(
+        problem = {}
+        a, ha = listener('a', problem)
+        handlers = {ha}
+        Zarncore.EventDispatcher_addEventListener(d, ha, 1)
+        ok, err = pcall(Zarncore.EventDispatcher_dispatchEvent, d, Zarncore.Event(), 1)
+        same = err == problem
+    )");
+    EXPECT_FALSE(lua.boolean("ok"));
+    EXPECT_TRUE(lua.boolean("same"));
+    dispatcher.removeAllHandlers();
+}
+
+TEST_F(BindingEventTest, AnErrorInANestedDispatchTravelsOutwardThroughBoth) {
+    run(R"(
+        inner, hInner = listener('inner', 'deep')
+        outer = {}
+        function outer:__handleEvent(event)
+            note('outer')
+            Zarncore.EventDispatcher_dispatchEvent(d2, Zarncore.Event(), 2)
+            note('not reached')
+        end
+        hOuter = Zarncore.EventHandler(outer)
+        handlers = {hInner, hOuter}
+        Zarncore.EventDispatcher_addEventListener(d, hOuter, 1)
+        Zarncore.EventDispatcher_addEventListener(d2, hInner, 2)
+        ok, err = pcall(Zarncore.EventDispatcher_dispatchEvent, d, Zarncore.Event(), 1)
+    )");
+    EXPECT_FALSE(lua.boolean("ok"));
+    EXPECT_EQ(lua.text("err"), "deep");
+    EXPECT_EQ(logged(), "outer,inner:2");
+    dispatcher.removeAllHandlers();
+    second.removeAllHandlers();
+}
+
+struct BrokenListenerCase {
+    const char* name;
+    const char* object;
+    const char* message;
+};
+
+TEST_F(BindingEventTest, ABrokenScriptObjectFailsInsideTheProtectedCall) {
+    const BrokenListenerCase cases[] = {
+        {"an object without the method", "{}", "attempt to call a nil value"},
+        {"a nil object", "nil", "attempt to index a nil value"},
+    };
+    for (const BrokenListenerCase& c : cases) {
+        run(std::string("h = Zarncore.EventHandler(") + c.object + ")");
+        run("Zarncore.EventDispatcher_addEventListener(d, h, 1)");
+        run("ok, err = pcall(Zarncore.EventDispatcher_dispatchEvent, d, Zarncore.Event(), 1)");
+        EXPECT_FALSE(lua.boolean("ok")) << c.name;
+        EXPECT_THAT(lua.text("err"), HasSubstr(c.message)) << c.name;
+        run("Zarncore.EventDispatcher_removeAllHandlersForListener(d, h)");
+        run("Zarncore.delete_EventHandler(h)");
+    }
+}
+
+TEST_F(BindingEventTest, TheRowNeedsTheScriptObject) {
+    EXPECT_THAT(lua.run("Zarncore.EventHandler()"),
+                HasSubstr("bad argument #1 to 'EventHandler' (value expected)"));
+}
+
+TEST_F(BindingEventTest, AHandlerMadeInACoroutineIsCalledOutsideIt) {
+    // The coroutine is suspended when the event comes, then finishes.
+    run(R"(
+        watcher = {}
+        function watcher:__handleEvent(event) note('watcher'); runner = coroutine.running() end
+        worker = coroutine.create(function()
+            creator = coroutine.running()
+            handlers = {Zarncore.EventHandler(watcher)}
+            Zarncore.EventDispatcher_addEventListener(d, handlers[1], 5)
+            coroutine.yield()
+            return 'finished'
+        end)
+        assert(coroutine.resume(worker))
+    )");
+    dispatcher.dispatchEvent(new Event, 5);
+    run("resumed, outcome = coroutine.resume(worker); elsewhere = runner ~= nil and runner ~= creator");
+    EXPECT_EQ(logged(), "watcher");
+    EXPECT_TRUE(lua.boolean("elsewhere"));
+    EXPECT_TRUE(lua.boolean("resumed"));
+    EXPECT_EQ(lua.text("outcome"), "finished");
+
+    run("worker = nil; creator = nil; collectgarbage(); collectgarbage()");
+    dispatcher.dispatchEvent(new Event, 5);
+    EXPECT_EQ(logged(), "watcher");
+    dispatcher.removeAllHandlers();
+}
+
+TEST_F(BindingEventTest, AScriptMayDeleteTheDispatcherFromItsOwnCallback) {
+    run(R"(
+        own = Zarncore.EventDispatcher()
+        wrecker = {}
+        function wrecker:__handleEvent(event)
+            note('wrecker')
+            Zarncore.delete_EventDispatcher(own)
+        end
+        a, ha = listener('a')
+        hw = Zarncore.EventHandler(wrecker)
+        handlers = {hw, ha}
+        Zarncore.EventDispatcher_addEventListener(own, hw, 1)
+        Zarncore.EventDispatcher_addEventListener(own, ha, 1)
+        Zarncore.EventDispatcher_dispatchEvent(own, Zarncore.Event(), 1)
+    )");
+    EXPECT_EQ(logged(), "wrecker");
+}
+
+TEST(BindingEventDeathTest, AnErrorWhileTheEngineDispatchesAloneEndsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            LuaTestState lua;
+            EventDispatcher dispatcher;
+            lua_State* L = lua.state();
+            luaopen_Zarnock(L);
+            lua_pop(L, 1);
+            lua.setHandle("d", &dispatcher);
+            lua.run(R"(
+                local object = {}
+                function object:__handleEvent(event) error('frame loop failure', 0) end
+                Zarncore.EventDispatcher_addEventListener(d, Zarncore.EventHandler(object), 1)
+            )");
+            dispatcher.dispatchEvent(new Event, 1);
+        },
+        testing::ExitedWithCode(EXIT_FAILURE),
+        "PANIC: unprotected error in call to Lua API \\(frame loop failure\\)");
+}
+
+}  // namespace

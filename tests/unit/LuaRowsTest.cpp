@@ -1,0 +1,180 @@
+// The three script libraries against the checked-in lists of their row
+// names (bindings/rows/*.txt): every finished class registers exactly its
+// rows, nothing else is registered, and the classes still pending are
+// reported. Also how the openers make, record and reuse their tables.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "LuaTestState.h"
+#include "ZarnCoreServices.h"
+#include "ZarnockLUA.h"
+
+using namespace Zarnock;
+using testing::HasSubstr;
+
+namespace {
+
+struct RowClass {
+    std::string name;
+    bool pending = false;
+    std::vector<std::string> rows;
+};
+
+std::vector<RowClass> readRowList(const std::string& fileName) {
+    const char* source = std::getenv("ZARN_SOURCE_DIR");
+    std::ifstream file(std::string(source ? source : ".") + "/bindings/rows/" + fileName);
+    EXPECT_TRUE(file.is_open()) << fileName;
+    std::vector<RowClass> classes;
+    std::string line;
+    while (std::getline(file, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream words(line);
+        std::string first, second, status;
+        words >> first >> second >> status;
+        if (first == "class") {
+            classes.push_back({second, status == "pending", {}});
+        } else if (!classes.empty()) {
+            classes.back().rows.push_back(first);
+        } else {
+            ADD_FAILURE() << "a row before any class: " << line;
+        }
+    }
+    return classes;
+}
+
+struct Library {
+    const char* table;
+    const char* listFile;
+    lua_CFunction opener;
+    size_t rowCount;
+    size_t classCount;
+};
+
+const Library libraries[] = {
+    {"Zarncore", "zarncore.txt", luaopen_Zarnock, 1202, 86},
+    {"Physics3D", "physics3d.txt", luaopen_Physics3D, 78, 7},
+    {"Project", "project.txt", luaopen_Project, 41, 5},
+};
+
+// The names in the library's table after opening it (slot 1 empty, so the
+// services are left alone); every value must be a C function.
+std::set<std::string> registeredRows(const Library& library) {
+    LuaTestState lua;
+    lua_State* L = lua.state();
+    lua_pushnil(L);
+    EXPECT_EQ(library.opener(L), 1);
+    std::set<std::string> names;
+    lua_pushnil(L);
+    while (lua_next(L, -2)) {
+        EXPECT_TRUE(lua_iscfunction(L, -1)) << lua_tostring(L, -2);
+        names.insert(lua_tostring(L, -2));
+        lua_pop(L, 1);
+    }
+    return names;
+}
+
+TEST(LuaRowsTest, TheListsNameEveryRowOnceUnderItsClass) {
+    for (const Library& library : libraries) {
+        const std::vector<RowClass> classes = readRowList(library.listFile);
+        std::set<std::string> seen;
+        size_t rows = 0;
+        for (const RowClass& c : classes) {
+            EXPECT_EQ(std::count(c.rows.begin(), c.rows.end(), "delete_" + c.name), 1) << c.name;
+            for (const std::string& row : c.rows) {
+                EXPECT_TRUE(seen.insert(row).second) << "twice: " << row;
+                const bool named = row == c.name || row == "delete_" + c.name ||
+                                   row.rfind(c.name + "_", 0) == 0;
+                EXPECT_TRUE(named) << row << " under " << c.name;
+            }
+            rows += c.rows.size();
+        }
+        EXPECT_EQ(rows, library.rowCount) << library.table;
+        EXPECT_EQ(classes.size(), library.classCount) << library.table;
+    }
+}
+
+TEST(LuaRowsTest, EachLibraryRegistersTheRowsOfItsFinishedClassesAndNothingElse) {
+    for (const Library& library : libraries) {
+        std::set<std::string> expected;
+        std::set<std::string> listed;
+        std::ostringstream pending;
+        size_t pendingRows = 0;
+        for (const RowClass& c : readRowList(library.listFile)) {
+            listed.insert(c.rows.begin(), c.rows.end());
+            if (c.pending) {
+                pending << " " << c.name << " (" << c.rows.size() << ")";
+                pendingRows += c.rows.size();
+            } else {
+                expected.insert(c.rows.begin(), c.rows.end());
+            }
+        }
+        const std::set<std::string> registered = registeredRows(library);
+        for (const std::string& name : registered) {
+            EXPECT_TRUE(listed.count(name)) << library.table << " registers unknown row " << name;
+            EXPECT_TRUE(expected.count(name) || !listed.count(name))
+                << library.table << " registers " << name << " of a class marked pending";
+        }
+        for (const std::string& name : expected) {
+            EXPECT_TRUE(registered.count(name)) << library.table << " lacks row " << name;
+        }
+        // The gap, for whoever reads the test log.
+        std::cout << library.table << ": " << registered.size() << " of " << library.rowCount
+                  << " rows registered; " << pendingRows << " pending:" << pending.str() << "\n";
+    }
+}
+
+TEST(LuaRowsTest, OpenersRecordTheirTablesInPackageLoadedAndReuseThem) {
+    LuaTestState lua;
+    lua_State* L = lua.state();
+    for (const Library& library : libraries) {
+        lua_pushnil(L);
+        library.opener(L);
+        lua_pushnil(L);
+        library.opener(L);
+        EXPECT_TRUE(lua_rawequal(L, -1, -3)) << library.table << " is made once";
+        lua_settop(L, 0);
+    }
+    EXPECT_EQ(lua.run("assert(package.loaded.Zarncore == Zarncore); "
+                      "assert(require('Project') == Project); "
+                      "assert(require('Physics3D') == Physics3D)"),
+              "");
+}
+
+TEST(LuaRowsTest, TheServicesOpenersInstallTheHandleInSlot1) {
+    LuaTestState lua;
+    lua_State* L = lua.state();
+    // Stand-ins that are never dereferenced: getInstance only hands them back.
+    alignas(CoreServices) static char hostServices[1];
+    alignas(CoreServices) static char earlier[1];
+    auto* host = reinterpret_cast<CoreServices*>(hostServices);
+    for (const lua_CFunction opener : {luaopen_Project, luaopen_Physics3D}) {
+        CoreServices::setInstance(reinterpret_cast<CoreServices*>(earlier));
+        lua_pushlightuserdata(L, host);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(opener(L), 1);
+        EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("Overriding core instance...\n"));
+        EXPECT_EQ(CoreServices::getInstance(), host);
+        EXPECT_EQ(lua_touserdata(L, 1), host) << "slot 1 stays for the next opener";
+        lua_settop(L, 0);
+
+        // Anything but a handle in slot 1 leaves the services alone.
+        CoreServices::setInstance(reinterpret_cast<CoreServices*>(earlier));
+        lua_newtable(L);
+        opener(L);
+        EXPECT_EQ(CoreServices::getInstance(), reinterpret_cast<CoreServices*>(earlier));
+        lua_settop(L, 0);
+    }
+    CoreServices::setInstance(nullptr);
+}
+
+}  // namespace
