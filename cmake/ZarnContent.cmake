@@ -1,0 +1,123 @@
+# The sample content: every content/<archive>/ folder becomes the zip archive
+# run/Internal/<archive>.pak beside the game, together with the images that
+# tools/zarn_assets draws at build time (level images from content/levels/,
+# textures) and the fonts copied from fonts-dejavu-core under the names the
+# game looks up. `zarn_content` builds all five archives.
+#
+# The same file packs one archive when run as a script:
+#   cmake -DSTAGE=<folder> -DPAK=<file> -DTREES=<folder>|... -DFILES=<from>=<to>|... -P ZarnContent.cmake
+# ("|" separates list items: a ";" would split the custom command's arguments).
+
+if(CMAKE_SCRIPT_MODE_FILE)
+  string(REPLACE "|" ";" TREES "${TREES}")
+  string(REPLACE "|" ";" FILES "${FILES}")
+  file(REMOVE_RECURSE ${STAGE})
+  file(MAKE_DIRECTORY ${STAGE})
+  foreach(tree ${TREES})
+    if(IS_DIRECTORY ${tree})
+      file(COPY ${tree}/ DESTINATION ${STAGE})
+    endif()
+  endforeach()
+  foreach(pair ${FILES})
+    string(REPLACE "=" ";" pair ${pair})
+    list(GET pair 0 from)
+    list(GET pair 1 to)
+    get_filename_component(folder ${STAGE}/${to} DIRECTORY)
+    file(MAKE_DIRECTORY ${folder})
+    file(COPY_FILE ${from} ${STAGE}/${to})
+  endforeach()
+  get_filename_component(pakFolder ${PAK} DIRECTORY)
+  file(MAKE_DIRECTORY ${pakFolder})
+  file(REMOVE ${PAK})
+  # Files only, in name order: PhysicsFS knows the folders from the paths.
+  file(GLOB_RECURSE entries LIST_DIRECTORIES false RELATIVE ${STAGE} ${STAGE}/*)
+  list(SORT entries)
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E tar cf ${PAK} --format=zip -- ${entries}
+    WORKING_DIRECTORY ${STAGE}
+    RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "Could not pack ${PAK}")
+  endif()
+  return()
+endif()
+
+find_path(ZARN_LODEPNG_INCLUDE_DIR lodepng.h REQUIRED)
+find_library(ZARN_LODEPNG_LIBRARY lodepng REQUIRED)
+set(ZARN_DEJAVU_DIR /usr/share/fonts/truetype/dejavu)
+find_file(ZARN_FONT_MONO DejaVuSansMono.ttf PATHS ${ZARN_DEJAVU_DIR} NO_DEFAULT_PATH REQUIRED)
+find_file(ZARN_FONT_WIDE DejaVuSans-Bold.ttf PATHS ${ZARN_DEJAVU_DIR} NO_DEFAULT_PATH REQUIRED)
+
+add_executable(zarn_assets ${PROJECT_SOURCE_DIR}/tools/zarn_assets.cpp)
+target_include_directories(zarn_assets PRIVATE ${ZARN_LODEPNG_INCLUDE_DIR})
+target_link_libraries(zarn_assets PRIVATE ${ZARN_LODEPNG_LIBRARY})
+
+set(ZARN_CONTENT_SOURCE ${PROJECT_SOURCE_DIR}/content)
+set(ZARN_CONTENT_BUILD ${CMAKE_BINARY_DIR}/content)
+set(ZARN_PAK_DIR ${CMAKE_BINARY_DIR}/run/Internal)
+
+# Draws one generated file of an archive: zarn_assets <args...> with the
+# output path in place of OUT.
+function(zarn_generate archive path)
+  set(out ${ZARN_CONTENT_BUILD}/generated/${archive}/${path})
+  list(TRANSFORM ARGN REPLACE "^OUT$" ${out} OUTPUT_VARIABLE arguments)
+  get_filename_component(folder ${out} DIRECTORY)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+    COMMAND zarn_assets ${arguments}
+    DEPENDS zarn_assets ${ZARN_GENERATE_DEPENDS}
+    COMMENT "Drawing ${archive}: ${path}"
+    VERBATIM)
+  set_property(GLOBAL APPEND PROPERTY ZARN_GENERATED_${archive} ${out})
+endfunction()
+
+# A voxel level image from its text drawing in content/levels/.
+function(zarn_level room)
+  set(source ${ZARN_CONTENT_SOURCE}/levels/${room}.txt)
+  set(ZARN_GENERATE_DEPENDS ${source})
+  zarn_generate(media media/overlay/${room}/level.png level ${source} OUT)
+endfunction()
+
+# Packs content/<archive>/, its generated files and the given font copies
+# (pairs "from=path in the archive").
+function(zarn_pack archive)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${ZARN_CONTENT_SOURCE}/${archive}/*)
+  get_property(generated GLOBAL PROPERTY ZARN_GENERATED_${archive})
+  set(fontFiles ${ARGN})
+  list(TRANSFORM fontFiles REPLACE "=.*$" "")
+  list(JOIN ARGN "|" fonts)
+  set(pak ${ZARN_PAK_DIR}/${archive}.pak)
+  add_custom_command(OUTPUT ${pak}
+    COMMAND ${CMAKE_COMMAND}
+      -DSTAGE=${ZARN_CONTENT_BUILD}/stage/${archive}
+      -DPAK=${pak}
+      "-DTREES=${ZARN_CONTENT_SOURCE}/${archive}|${ZARN_CONTENT_BUILD}/generated/${archive}"
+      "-DFILES=${fonts}"
+      -P ${CMAKE_CURRENT_FUNCTION_LIST_FILE}
+    DEPENDS ${sources} ${generated} ${fontFiles} ${CMAKE_CURRENT_FUNCTION_LIST_FILE}
+    COMMENT "Packing ${archive}.pak"
+    VERBATIM)
+  set_property(GLOBAL APPEND PROPERTY ZARN_PAKS ${pak})
+endfunction()
+
+zarn_generate(default default/default.png checker OUT 16 4 ff00ffff 202020ff)
+zarn_generate(media media/material/cube.png checker OUT 64 32 d8d0c0ff b8b0a0ff)
+zarn_level(title)
+zarn_level(level1)
+
+zarn_pack(default "${ZARN_FONT_MONO}=default/mono.ttf")
+zarn_pack(api)
+zarn_pack(project)
+zarn_pack(physics3d)
+zarn_pack(media "${ZARN_FONT_WIDE}=media/PrintChar21.ttf")
+
+get_property(ZARN_PAKS GLOBAL PROPERTY ZARN_PAKS)
+add_custom_target(zarn_content DEPENDS ${ZARN_PAKS})
+
+# The content test reads the packed archives; tests/ defines it later.
+function(zarn_content_test_dependency)
+  if(TARGET unit_ContentTest)
+    add_dependencies(unit_ContentTest zarn_content)
+  endif()
+endfunction()
+cmake_language(DEFER CALL zarn_content_test_dependency)

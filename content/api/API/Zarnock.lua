@@ -1,0 +1,79 @@
+-- Zarnock: script classes for the engine objects the game's scripts use, over
+-- the "Zarncore" library, the engine's input event codes, and helpers to reach
+-- the running core and to listen to engine events.
+require "class"
+
+local function engine(name, base)
+    return class.bound("Zarncore", name, base)
+end
+
+EventHandler = engine("EventHandler")
+EventDispatcher = engine("EventDispatcher", EventHandler)
+Event = engine("Event")
+InputEvent = engine("InputEvent", Event)
+CoreServices = engine("CoreServices", EventDispatcher)
+Core = engine("Core", EventDispatcher)
+CoreInput = engine("CoreInput", EventDispatcher)
+Vector3 = engine("Vector3")
+Quaternion = engine("Quaternion")
+Matrix4 = engine("Matrix4")
+Color = engine("Color")
+-- Scene and screen entities begin with their Entity part; their dispatcher
+-- part lies further in, so their handles serve only the Entity rows.
+Entity = engine("Entity")
+SceneEntity = engine("SceneEntity", Entity)
+Camera = engine("Camera", SceneEntity)
+SceneMesh = engine("SceneMesh", SceneEntity)
+ScreenEntity = engine("ScreenEntity", Entity)
+Scene = engine("Scene", EventDispatcher)
+Screen = engine("Screen", EventDispatcher)
+
+Zarnock = {
+    INPUT_MOUSE_DOWN = 0,
+    INPUT_MOUSE_UP = 1,
+    INPUT_MOUSE_MOVE = 2,
+    INPUT_WHEEL_UP = 7,
+    INPUT_WHEEL_DOWN = 8,
+    INPUT_KEY_DOWN = 13,
+    INPUT_KEY_UP = 14,
+}
+
+function Zarnock.services()
+    return Zarncore.CoreServices_getInstance()
+end
+
+function Zarnock.core()
+    return Zarncore.CoreServices_getCore(Zarnock.services())
+end
+
+-- The core's input object, which sends the mouse and key events.
+function Zarnock.input()
+    return Zarncore.Core_getInput(Zarnock.core())
+end
+
+-- Calls handler(event) for every event of `code` that `dispatcher` sends, until
+-- the returned subscription's cancel(). The handler runs protected: an error
+-- raised into an engine dispatch outside any protected call would end the
+-- program, so it is only passed to debugPrint.
+function Zarnock.listen(dispatcher, code, handler)
+    local receiver = {}
+    function receiver:__handleEvent(event)
+        local ok, message = pcall(handler, event)
+        if not ok then
+            debugPrint(message)
+        end
+    end
+    local eventHandler = Zarncore.EventHandler(receiver)
+    Zarncore.EventDispatcher_addEventListener(dispatcher, eventHandler, code)
+    local subscription = {}
+    function subscription.cancel()
+        if eventHandler then
+            Zarncore.EventDispatcher_removeEventListener(dispatcher, eventHandler, code)
+            Zarncore.delete_EventHandler(eventHandler)
+            eventHandler = nil
+        end
+    end
+    return subscription
+end
+
+return Zarnock

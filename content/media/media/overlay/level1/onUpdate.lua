@@ -1,0 +1,3 @@
+-- The camera circles the level, whose floor is 4 x 3 voxels.
+pcall(project_util.view_level, 2, 1, 1.5, ticks * defaults.camera.turn_per_tick)
+project_util.update()

@@ -1,0 +1,81 @@
+-- project_util: helpers for the room scripts of the overlay folders.
+require "Project/project_bridge"
+require "defaults"
+
+project_util = {}
+
+local shared_bridge
+
+-- The one bridge the room scripts share.
+function project_util.bridge()
+    if shared_bridge == nil then
+        shared_bridge = project_bridge()
+    end
+    return shared_bridge
+end
+
+-- Leaves the current room for the overlay folder `folder`.
+function project_util.load_room(folder)
+    project_util.bridge():load_room(folder)
+end
+
+-- Calls handler(key) for every key pressed, until the subscription's cancel().
+-- A room that goes drops every key listener, so each room listens anew.
+function project_util.on_key(handler)
+    return Zarnock.listen(Zarnock.input(), Zarnock.INPUT_KEY_DOWN, function(event)
+        handler(Zarncore.InputEvent_keyCode(event))
+    end)
+end
+
+local room_keys
+local pending_room
+
+-- Stops the current room's key listening; onClose calls it.
+function project_util.release_keys()
+    if room_keys then
+        room_keys.cancel()
+        room_keys = nil
+    end
+    pending_room = nil
+end
+
+-- Pressing Enter leads to the overlay folder `folder`. The room changes in the
+-- next project_util.update(), from the room's onUpdate: leaving a room from
+-- inside its own key event would delete the listener that is running.
+function project_util.enter_leads_to(folder)
+    project_util.release_keys()
+    room_keys = project_util.on_key(function(key)
+        if key == defaults.keys.enter then
+            pending_room = folder
+        end
+    end)
+end
+
+-- Goes where Enter asked to go; onUpdate calls it every frame.
+function project_util.update()
+    if pending_room then
+        local folder = pending_room
+        project_util.release_keys()
+        project_util.load_room(folder)
+    end
+end
+
+-- Places the room scene's camera on a circle around (cx, cy, cz), turned by
+-- `angle` radians, looking at the centre.
+function project_util.view_level(cx, cy, cz, angle)
+    local scene = project_util.bridge():room_scene()
+    if scene == nil then
+        return
+    end
+    local camera = Camera.wrap(Zarncore.Scene_getDefaultCamera(scene))
+    local view = defaults.camera
+    camera:setPosition(cx + view.distance * math.sin(angle), cy + view.height,
+                       cz + view.distance * math.cos(angle))
+    local centre = Zarncore.Vector3(cx, cy, cz)
+    local up = Zarncore.Vector3(0, 1, 0)
+    camera:lookAt(centre, up)
+    Zarncore.delete_Vector3(centre)
+    Zarncore.delete_Vector3(up)
+end
+
+return project_util

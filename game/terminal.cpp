@@ -1,0 +1,277 @@
+#include "terminal.h"
+
+#include <lua.hpp>
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+#include "OSBasics.h"
+#include "ZarnCoreServices.h"
+#include "ZarnFont.h"
+#include "ZarnFontManager.h"
+#include "ZarnLogger.h"
+#include "ZarnockLUA.h"
+
+namespace Zarnock {
+
+namespace {
+
+const char* const STARTUP_MODULES[] = {
+    "class",
+    "Zarnock",
+    "Project",
+    "Physics3D",
+    "Physics3D/CollisionScene",
+    "Physics3D/CollisionSceneEntity",
+    "Physics3D/PhysicsCharacter",
+    "Physics3D/PhysicsScene",
+    "Physics3D/PhysicsSceneEntity",
+    "Physics3D/PhysicsSceneEvent",
+    "Project/StringArray",
+    "Project/VectorArray",
+    "Project/EntityArray",
+    "Project/SceneEcho",
+    "Project/project_bridge",
+    "defaults",
+    "project_util",
+};
+
+// 24 points at 72 dots per inch is 24 pixels; FreeType sizes are 26.6.
+constexpr FT_F26Dot6 MONO_CHAR_SIZE = 24 * 64;
+constexpr FT_UInt MONO_DPI = 72;
+
+// Truncation toward zero, kept inside the int range.
+int truncateToInt(double value)
+{
+    if (!(value > INT_MIN))
+        return INT_MIN;
+    if (!(value < INT_MAX))
+        return INT_MAX;
+    return static_cast<int>(value);
+}
+
+// The module file, or null. The loader's chunk name never carries "API/".
+OSFILE* openModule(const std::string& fileName)
+{
+    OSFILE* file = OSBasics::open(fileName, "r");
+    return file ? file : OSBasics::open("API/" + fileName, "r");
+}
+
+// Pushes the compiled chunk, or the message why there is none. Only the bytes
+// really read are compiled: a short read must not add trailing zeros. No C++
+// exception may leave this Lua loader, so the buffer is allocated nothrow.
+void pushModuleChunk(lua_State* L, OSFILE* file, const std::string& fileName)
+{
+    long length = OSBasics::measure(file);
+    std::unique_ptr<char[]> bytes(length >= 0 ? new (std::nothrow) char[static_cast<size_t>(length)] : nullptr);
+    if (!bytes) {
+        lua_pushstring(L, ("\n\tError - Could not read " + fileName + ".").c_str());
+        return;
+    }
+    size_t got = OSBasics::read(bytes.get(), 1, static_cast<size_t>(length), file);
+    luaL_loadbuffer(L, bytes.get(), got, fileName.c_str());
+}
+
+// The messages of a missing, broken or failing module file hold its name.
+bool namesModule(const char* message, const char* name)
+{
+    return message && std::string(message).find(std::string(name) + ".lua") != std::string::npos;
+}
+
+// A start-up module that fails must say which it is in the panic line. Other
+// errors (a C function's, error() at level 0, a non-string) get the module's
+// name in front. The error is raised again from this unprotected call, so the
+// panic still ends the program; no C++ object is alive when it is raised.
+int requireNamed(lua_State* L)
+{
+    const char* name = lua_tostring(L, 1);
+    lua_getglobal(L, "require");
+    lua_pushvalue(L, 1);
+    if (lua_pcall(L, 1, 0, 0) == 0)
+        return 0;
+    const char* message = lua_tostring(L, -1);
+    if (!namesModule(message, name)) {
+        lua_pushfstring(L, "start-up module '%s': %s", name,
+                        message ? message : "(error object is not a string)");
+    }
+    return lua_error(L);
+}
+
+}  // namespace
+
+terminal_auto* terminal_auto::_singleton = nullptr;
+int storedfunc::key_generator = storedfunc::FIRST_KEY;
+
+terminal_auto::terminal_auto()
+{
+    _singleton = this;
+}
+
+terminal_auto::~terminal_auto()
+{
+    if (_singleton == this)
+        _singleton = nullptr;
+    if (lua_state)
+        lua_close(lua_state);
+}
+
+void terminal_auto::insert()
+{
+    automaton::insert();
+    init_interpreter();
+    measure_mono_font();
+}
+
+void terminal_auto::init_interpreter()
+{
+    lua_state = luaL_newstate();
+    if (!lua_state) {
+        Logger::log("Could not create the script interpreter\n");
+        std::exit(EXIT_FAILURE);
+    }
+    lua_State* L = lua_state;
+    luaL_openlibs(L);
+    luaopen_Zarnock(L);
+    lua_pop(L, 1);
+    // The two later openers take the services from stack slot 1.
+    lua_pushlightuserdata(L, CoreServices::getInstance());
+    luaopen_Project(L);
+    lua_pop(L, 1);
+    luaopen_Physics3D(L);
+    lua_pop(L, 1);
+    lua_pop(L, 1);
+    addModuleLoader(L);
+    lua_register(L, "debugPrint", debugPrint);
+    for (const char* name : STARTUP_MODULES)
+        lua_require(name);
+}
+
+void terminal_auto::lua_require(const char* name)
+{
+    lua_pushcfunction(lua_state, requireNamed);
+    lua_pushstring(lua_state, name);
+    lua_call(lua_state, 1, 0);
+}
+
+void terminal_auto::measure_mono_font()
+{
+    Font* font = CoreServices::getInstance()->getFontManager()->getFontByName("mono");
+    FT_Face face = font ? font->getFace() : nullptr;
+    if (!face || FT_Set_Char_Size(face, MONO_CHAR_SIZE, MONO_CHAR_SIZE, MONO_DPI, MONO_DPI) != 0 ||
+        face->size->metrics.height <= 0) {
+        Logger::log("No usable font for the script host\n");
+        std::exit(EXIT_FAILURE);
+    }
+    line_height = face->size->metrics.height / 64.0;
+    text_layout layout = layoutFor(surface_width, surface_height, line_height);
+    max_width = layout.max_width;
+    max_height = layout.max_height;
+}
+
+storedfunc* terminal_auto::compile(const std::string& text)
+{
+    if (luaL_loadbuffer(lua_state, text.data(), text.size(), text.c_str()) != 0) {
+        lua_pop(lua_state, 1);
+        return nullptr;
+    }
+    storedfunc* chunk = new storedfunc(this);
+    lua_rawseti(lua_state, LUA_REGISTRYINDEX, chunk->key);
+    return chunk;
+}
+
+bool terminal_auto::execute(const std::string& text)
+{
+    if (luaL_loadbuffer(lua_state, text.data(), text.size(), text.c_str()) != 0 ||
+        lua_pcall(lua_state, 0, 0, 0) != 0) {
+        lua_pop(lua_state, 1);
+        return false;
+    }
+    return true;
+}
+
+void terminal_auto::inject_global(std::string name, std::string value)
+{
+    lua_pushlstring(lua_state, value.data(), value.size());
+    lua_setglobal(lua_state, name.c_str());
+}
+
+void terminal_auto::inject_global(std::string name, double value)
+{
+    lua_pushnumber(lua_state, value);
+    lua_setglobal(lua_state, name.c_str());
+}
+
+void terminal_auto::inject_global(std::string name, int value)
+{
+    lua_pushinteger(lua_state, value);
+    lua_setglobal(lua_state, name.c_str());
+}
+
+storedfunc::storedfunc(terminal_auto* host) : host(host), key(key_generator++) {}
+
+storedfunc::~storedfunc()
+{
+    lua_State* L = host ? host->lua() : nullptr;
+    if (!L)
+        return;
+    lua_pushnil(L);
+    lua_rawseti(L, LUA_REGISTRYINDEX, key);
+}
+
+bool storedfunc::execute()
+{
+    lua_State* L = host->lua();
+    lua_rawgeti(L, LUA_REGISTRYINDEX, key);
+    if (lua_pcall(L, 0, 0, 0) != 0) {
+        lua_pop(L, 1);
+        return false;
+    }
+    return true;
+}
+
+text_layout layoutFor(int surfaceWidth, int surfaceHeight, double lineHeight)
+{
+    text_layout layout;
+    layout.max_width = truncateToInt(surfaceWidth / 960.0 * 67);
+    layout.max_height = truncateToInt(std::trunc((surfaceHeight - 20) / lineHeight) - 1);
+    return layout;
+}
+
+int MyLoader(lua_State* L)
+{
+    const std::string fileName = std::string(luaL_checkstring(L, 1)) + ".lua";
+    Logger::log("Loading custom class: %s\n", fileName.c_str());
+    OSFILE* file = openModule(fileName);
+    if (!file) {
+        lua_pushstring(L, ("\n\tError - Could could not find " + fileName + ".").c_str());
+        return 1;
+    }
+    pushModuleChunk(L, file, fileName);
+    OSBasics::close(file);
+    return 1;
+}
+
+void addModuleLoader(lua_State* L)
+{
+    lua_getglobal(L, "package");
+    lua_getfield(L, -1, "loaders");
+    int count = 0;
+    lua_pushnil(L);
+    while (lua_next(L, -2) != 0) {
+        lua_pop(L, 1);
+        ++count;
+    }
+    lua_pushcfunction(L, MyLoader);
+    lua_rawseti(L, -2, count + 1);
+    lua_pop(L, 2);
+}
+
+int debugPrint(lua_State*)
+{
+    return 0;
+}
+
+}  // namespace Zarnock

@@ -1,0 +1,96 @@
+// The script host: the automaton that owns the program's one Lua state. Its
+// insert opens the standard libraries and "Zarncore", "Project", "Physics3D",
+// adds the archive module loader, requires the start-up modules and measures
+// the "mono" font. Rooms keep compiled chunks in its registry (storedfunc).
+// Main thread only; the state lives until the host is destroyed.
+#pragma once
+
+#include <string>
+
+#include "program.h"
+
+struct lua_State;
+
+namespace Zarnock {
+
+class storedfunc;
+
+class terminal_auto : public automaton {
+public:
+    terminal_auto();
+    ~terminal_auto() override;
+
+    // The host keeps no age of its own.
+    void tick() override {}
+    void insert() override;
+
+    // The most recently constructed host.
+    static terminal_auto* singleton() { return _singleton; }
+    lua_State* lua() { return lua_state; }
+
+    void init_interpreter();
+    // Unprotected: a module that cannot be loaded ends the program through
+    // the interpreter's panic, whose line names the module.
+    void lua_require(const char* name);
+    // Sets line_height, max_width and max_height from the "mono" font at 24
+    // pixels; without a usable font the program ends with a log line.
+    void measure_mono_font();
+
+    // The compiled chunk under a new registry key (the caller owns it), or
+    // null when the text does not compile.
+    storedfunc* compile(const std::string& text);
+    // Compiles and runs the text once, protected; errors only give false.
+    bool execute(const std::string& text);
+
+    void inject_global(std::string name, std::string value);
+    void inject_global(std::string name, double value);
+    void inject_global(std::string name, int value);
+
+    // Hooks that the bridge's clear and a dying room call; nothing to do.
+    void reset() {}
+    void setup_events() {}
+
+    double line_height = 0;
+    int max_width = 0;
+    int max_height = 0;
+    lua_State* lua_state = nullptr;
+
+private:
+    static terminal_auto* _singleton;
+};
+
+// One compiled chunk in the host's registry, under a numeric key of its own
+// (not a luaL_ref). Deleting it clears the entry. Owned by whoever compiled it.
+class storedfunc {
+public:
+    explicit storedfunc(terminal_auto* host);
+    ~storedfunc();
+    storedfunc(const storedfunc&) = delete;
+    storedfunc& operator=(const storedfunc&) = delete;
+
+    // Runs the chunk protected with no arguments; errors only give false.
+    bool execute();
+
+    static constexpr int FIRST_KEY = 856764723;
+    static int key_generator;
+
+    terminal_auto* host = nullptr;
+    int key = 0;
+};
+
+// The text columns and lines that fit a surface at a line height (> 0).
+struct text_layout {
+    int max_width = 0;
+    int max_height = 0;
+};
+text_layout layoutFor(int surfaceWidth, int surfaceHeight, double lineHeight);
+
+// The package loader that the host appends after Lua's own: it reads the
+// module's name + ".lua", or "API/" + that, through the file layer.
+int MyLoader(lua_State* L);
+// Appends MyLoader to package.loaders.
+void addModuleLoader(lua_State* L);
+// The script global "debugPrint": takes anything, does nothing.
+int debugPrint(lua_State* L);
+
+}  // namespace Zarnock

@@ -1,0 +1,448 @@
+// The packed sample archives (run/Internal/*.pak, built by zarn_content) hold
+// what the start-up and the rooms look up, and their scripts work.
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+#include <physfs.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ZarnCoreServices.h"
+#include "ZarnFont.h"
+#include "ZarnFontManager.h"
+#include "ZarnImage.h"
+#include "ZarnXmlFile.h"
+#include "fixtures/files/FileFixtures.h"
+#include "terminal.h"
+
+using namespace Zarnock;
+namespace fs = std::filesystem;
+
+namespace {
+
+// In the order the game mounts them.
+const char* const ARCHIVES[] = {"default", "api", "project", "physics3d", "media"};
+
+const char* const MODULE_FILES[] = {
+    "class",
+    "Zarnock",
+    "Physics3D/CollisionScene",
+    "Physics3D/CollisionSceneEntity",
+    "Physics3D/PhysicsCharacter",
+    "Physics3D/PhysicsScene",
+    "Physics3D/PhysicsSceneEntity",
+    "Physics3D/PhysicsSceneEvent",
+    "Project/StringArray",
+    "Project/VectorArray",
+    "Project/EntityArray",
+    "Project/SceneEcho",
+    "Project/project_bridge",
+    "defaults",
+    "project_util",
+};
+
+std::string readArchiveFile(const std::string& path)
+{
+    std::string bytes;
+    PHYSFS_File* file = PHYSFS_openRead(path.c_str());
+    if (!file)
+        return bytes;
+    char chunk[4096];
+    PHYSFS_sint64 got = 0;
+    while ((got = PHYSFS_readBytes(file, chunk, sizeof chunk)) > 0)
+        bytes.append(chunk, static_cast<size_t>(got));
+    PHYSFS_close(file);
+    return bytes;
+}
+
+// The archive (by name without ".pak") that serves the path, or "".
+std::string archiveOf(const std::string& path)
+{
+    const char* real = PHYSFS_getRealDir(path.c_str());
+    return real ? fs::path(real).stem().string() : "";
+}
+
+bool isArchiveFolder(const char* path)
+{
+    PHYSFS_Stat stat;
+    return PHYSFS_stat(path, &stat) && stat.filetype == PHYSFS_FILETYPE_DIRECTORY;
+}
+
+uint32_t bigEndian(const std::string& bytes, size_t at)
+{
+    return uint32_t(uint8_t(bytes[at])) << 24 | uint32_t(uint8_t(bytes[at + 1])) << 16 |
+           uint32_t(uint8_t(bytes[at + 2])) << 8 | uint32_t(uint8_t(bytes[at + 3]));
+}
+
+// The tEXt chunks of a PNG file, keyword to text.
+std::map<std::string, std::string> pngTexts(const std::string& png)
+{
+    std::map<std::string, std::string> texts;
+    for (size_t at = 8; at + 12 <= png.size();) {
+        uint32_t length = bigEndian(png, at);
+        if (length > png.size() - at - 12)
+            break;
+        if (png.compare(at + 4, 4, "tEXt") == 0) {
+            std::string data = png.substr(at + 8, length);
+            size_t zero = data.find('\0');
+            if (zero != std::string::npos)
+                texts[data.substr(0, zero)] = data.substr(zero + 1);
+        }
+        at += 12 + length;
+    }
+    return texts;
+}
+
+struct Rgba {
+    int r, g, b, a;
+    bool operator==(const Rgba&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Rgba& p)
+{
+    return out << "(" << p.r << ", " << p.g << ", " << p.b << ", " << p.a << ")";
+}
+
+// The pixel at column x of row y counted from the top, as the level loader
+// reads it (the image keeps its bottom row first).
+Rgba pixelFromTop(const Image& image, unsigned x, unsigned y)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(image.getPixels()) +
+                             ((image.getHeight() - 1 - y) * image.getWidth() + x) * 4;
+    return {p[0], p[1], p[2], p[3]};
+}
+
+class PackedContent : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* binaryDir = std::getenv("ZARN_BINARY_DIR");
+        ASSERT_NE(binaryDir, nullptr) << "CTest sets ZARN_BINARY_DIR";
+        ASSERT_TRUE(archives.initialised);
+        for (const char* name : ARCHIVES) {
+            fs::path pak = fs::path(binaryDir) / "run" / "Internal" / (std::string(name) + ".pak");
+            ASSERT_TRUE(archives.mount(pak)) << pak << " (built by the zarn_content target)";
+        }
+    }
+
+    // A state as the host's before its start-up modules, with the given Lua
+    // code run first (fake libraries).
+    lua_State* bareState(const char* prelude)
+    {
+        host.lua_state = luaL_newstate();
+        luaL_openlibs(host.lua_state);
+        addModuleLoader(host.lua_state);
+        lua_register(host.lua_state, "debugPrint", debugPrint);
+        EXPECT_EQ(luaL_dostring(host.lua_state, prelude), 0) << lua_tostring(host.lua_state, -1);
+        return host.lua_state;
+    }
+
+    // Runs Lua code quietly (the loader logs every module it reads) and gives
+    // its one result as text, or the error.
+    std::string evaluate(const std::string& code)
+    {
+        lua_State* L = host.lua();
+        testing::internal::CaptureStderr();
+        int failed = luaL_dostring(L, ("return tostring(" + code + ")").c_str());
+        testing::internal::GetCapturedStderr();
+        std::string result = lua_tostring(L, -1) ? lua_tostring(L, -1) : "<nil>";
+        lua_settop(L, 0);
+        return failed ? "error: " + result : result;
+    }
+
+    FileFixtures::ArchiveSearchPath archives;
+    terminal_auto host;
+};
+
+// Fake engine and game libraries for the module logic: a key listener is kept
+// so the test can press keys, and loaded rooms are recorded.
+const char* const FAKE_LIBRARIES = R"(
+    Zarncore = {
+        CoreServices_getInstance = function() return "services" end,
+        CoreServices_getCore = function() return "core" end,
+        Core_getInput = function() return "input" end,
+        EventHandler = function(object) return object end,
+        EventDispatcher_addEventListener = function(dispatcher, handler, code)
+            listeners[#listeners + 1] = {dispatcher = dispatcher, handler = handler, code = code}
+        end,
+        EventDispatcher_removeEventListener = function(dispatcher, handler, code)
+            for i, entry in ipairs(listeners) do
+                if entry.handler == handler then table.remove(listeners, i) end
+            end
+        end,
+        delete_EventHandler = function() deleted_handlers = deleted_handlers + 1 end,
+        InputEvent_keyCode = function(event) return event end,
+    }
+    Project = {
+        project_bridge = function() return "bridge" end,
+        project_bridge_load_room = function(bridge, folder) loaded[#loaded + 1] = folder end,
+    }
+    package.loaded.Project = Project
+    package.loaded.Physics3D = {}
+    listeners, loaded, deleted_handlers = {}, {}, 0
+    function press(key)
+        for _, entry in ipairs(listeners) do entry.handler:__handleEvent(key) end
+    end
+)";
+
+}  // namespace
+
+TEST_F(PackedContent, EveryFileTheStartUpAndTheRoomsLookUpIsInItsArchive)
+{
+    struct Case {
+        const char* path;
+        const char* archive;
+    };
+    // The "default" folder is read while only default.pak is mounted.
+    const Case cases[] = {
+        {"default/mono.ttf", "default"},
+        {"default/default.png", "default"},
+        {"media/material/cube.mat", "media"},
+        {"media/material/cube.png", "media"},
+        {"media/PrintChar21.ttf", "media"},
+        {"media/title.svg", "media"},
+        {"media/overlay/title/level.png", "media"},
+        {"media/overlay/title/onLoad.lua", "media"},
+        {"media/overlay/title/onUpdate.lua", "media"},
+        {"media/overlay/title/onClose.lua", "media"},
+        {"media/overlay/level1/level.png", "media"},
+        {"media/overlay/level1/onLoad.lua", "media"},
+        {"media/overlay/level1/onUpdate.lua", "media"},
+        {"media/overlay/level1/onClose.lua", "media"},
+        {"media/help/index.txt", "media"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(archiveOf(c.path), c.archive);
+        EXPECT_FALSE(readArchiveFile(c.path).empty());
+    }
+    EXPECT_TRUE(isArchiveFolder("media/overlay/title"));
+    EXPECT_TRUE(isArchiveFolder("media/overlay/level1"));
+    // A save record inside an archive would shadow the one the game writes.
+    EXPECT_FALSE(PHYSFS_exists("save.xml"));
+}
+
+TEST_F(PackedContent, EveryStartUpModuleFileIsFoundAndCompiles)
+{
+    lua_State* L = bareState("");
+    for (const char* module : MODULE_FILES) {
+        SCOPED_TRACE(module);
+        const std::string file = std::string(module) + ".lua";
+        const std::string path = PHYSFS_exists(file.c_str()) ? file : "API/" + file;
+        const std::string source = readArchiveFile(path);
+        ASSERT_FALSE(source.empty()) << path;
+        EXPECT_EQ(luaL_loadbuffer(L, source.data(), source.size(), file.c_str()), 0) << lua_tostring(L, -1);
+        lua_settop(L, 0);
+    }
+    // Only the libraries' own tables answer these two.
+    EXPECT_FALSE(PHYSFS_exists("Project.lua") || PHYSFS_exists("API/Project.lua"));
+    EXPECT_FALSE(PHYSFS_exists("Physics3D.lua") || PHYSFS_exists("API/Physics3D.lua"));
+}
+
+TEST_F(PackedContent, TheHostStartsWithTheRealLibrariesAndEveryModule)
+{
+    CoreServices::getInstance()->getFontManager()->registerFont("mono", "default/mono.ttf");
+    surface_width = 1920;
+    surface_height = 1080;
+    testing::internal::CaptureStderr();
+    host.insert();
+    std::string logged = testing::internal::GetCapturedStderr();
+    automata.erase(host.list_position);
+
+    EXPECT_EQ(logged.find("PANIC"), std::string::npos) << logged;
+    EXPECT_GT(host.line_height, 0);
+    struct Case {
+        const char* expression;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"require('Project') == Project and type(Project)", "table"},
+        {"require('Physics3D') == Physics3D and type(Physics3D)", "table"},
+        {"type(Zarncore)", "table"},
+        {"Zarnock.INPUT_KEY_DOWN", "13"},
+        {"PhysicsScene.base == CollisionScene and CollisionScene.base == Scene", "true"},
+        {"PhysicsCharacter.base == PhysicsSceneEntity", "true"},
+        {"COLLISION_SHAPE_BOX .. PHYSICS_CONTACT", "00"},
+        {"type(StringArray.take) .. type(VectorArray.take) .. type(EntityArray.take)", "functionfunctionfunction"},
+        {"SceneEcho.base == SceneEntity", "true"},
+        {"defaults.first_room", "media/overlay/level1"},
+        {"type(project_util.enter_leads_to)", "function"},
+        {"select('#', debugPrint('anything', 1))", "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expression);
+        EXPECT_EQ(evaluate(c.expression), c.value);
+    }
+}
+
+TEST_F(PackedContent, BoundClassesCallTheirRowsWithTheHandleAndFallBackToTheirBases)
+{
+    bareState(FAKE_LIBRARIES);
+    ASSERT_EQ(evaluate("require 'class' ~= nil"), "true");
+    ASSERT_EQ(evaluate(R"((function()
+        Toy = {Shape_area = function(h, s) return h .. ':area' .. s end,
+               Box_side = function(h) return h .. ':side' end,
+               Box = function(a, b) return 'new ' .. a .. b end,
+               delete_Box = function(h) freed = h end,
+               ShapeList_size = function() return 2 end,
+               ShapeList_get = function(h, i) return 'item' .. i end,
+               delete_ShapeList = function(h) freed_list = h end}
+        Shape = class.bound('Toy', 'Shape')
+        Box = class.bound('Toy', 'Box', Shape)
+        Crate = class(Box)
+        function Crate:label() return 'crate ' .. self:side() end
+        ShapeList = class.list(class.bound('Toy', 'ShapeList'), string.upper)
+        return true
+    end)())"),
+              "true");
+    struct Case {
+        const char* expression;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"Box.wrap('b'):side()", "b:side"},
+        {"Box.wrap('b'):area('!')", "b:area!"},
+        {"Crate.wrap('c'):label()", "crate c:side"},
+        {"Crate.wrap('c'):area('?')", "c:area?"},
+        {"Box('x', 'y').__ptr", "new xy"},
+        {"Crate('p', 'q').__ptr", "new pq"},
+        {"Box.wrap(nil)", "nil"},
+        {"Box.wrap('b').unknown", "nil"},
+        {"(function() local b = Box.wrap('gone'); b:delete(); return freed .. tostring(b.__ptr) end)()", "gonenil"},
+        {"table.concat(ShapeList.take('list'), ',') .. ' ' .. freed_list", "ITEM0,ITEM1 list"},
+        {"#ShapeList.take(nil)", "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expression);
+        EXPECT_EQ(evaluate(c.expression), c.value);
+    }
+}
+
+TEST_F(PackedContent, EnterLeadsToTheNextRoomFromTheRoomsUpdateNotFromTheKeyEvent)
+{
+    bareState(FAKE_LIBRARIES);
+    ASSERT_EQ(evaluate("require 'project_util' ~= nil"), "true");
+    const std::string title = readArchiveFile("media/overlay/title/onLoad.lua");
+    const std::string update = readArchiveFile("media/overlay/title/onUpdate.lua");
+    const std::string close = readArchiveFile("media/overlay/title/onClose.lua");
+    ASSERT_TRUE(host.execute(title));
+    host.inject_global("ticks", 1);
+
+    EXPECT_EQ(evaluate("(function() press(32); press(13); return #loaded end)()"), "0");
+    EXPECT_TRUE(host.execute(update));
+    EXPECT_EQ(evaluate("table.concat(loaded, ',')"), "media/overlay/level1");
+    // Once gone, the room's listener is released and Enter does nothing more.
+    EXPECT_EQ(evaluate("#listeners .. ' ' .. deleted_handlers"), "0 1");
+    EXPECT_TRUE(host.execute(update));
+    EXPECT_TRUE(host.execute(close));
+    EXPECT_EQ(evaluate("#loaded"), "1");
+}
+
+TEST_F(PackedContent, AFailingKeyHandlerNeverRaisesIntoTheEnginesDispatch)
+{
+    bareState(FAKE_LIBRARIES);
+    ASSERT_EQ(evaluate("require 'project_util' ~= nil"), "true");
+    EXPECT_EQ(evaluate(R"((function()
+        project_util.on_key(function(key) error('handler broke') end)
+        press(13)
+        return 'survived'
+    end)())"),
+              "survived");
+}
+
+TEST_F(PackedContent, EveryRoomScriptCompiles)
+{
+    lua_State* L = bareState("");
+    for (const char* room : {"title", "level1"}) {
+        for (const char* script : {"onLoad", "onUpdate", "onClose"}) {
+            const std::string path = std::string("media/overlay/") + room + "/" + script + ".lua";
+            SCOPED_TRACE(path);
+            const std::string source = readArchiveFile(path);
+            EXPECT_EQ(luaL_loadbuffer(L, source.data(), source.size(), path.c_str()), 0) << lua_tostring(L, -1);
+            lua_settop(L, 0);
+        }
+    }
+}
+
+TEST_F(PackedContent, LevelImagesCarryTheirGridSizeAndVoxels)
+{
+    struct Case {
+        const char* path;
+        const char* x;
+        const char* y;
+        const char* z;
+    };
+    const Case cases[] = {
+        {"media/overlay/title/level.png", "5", "5", "1"},
+        {"media/overlay/level1/level.png", "4", "2", "3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::map<std::string, std::string> texts = pngTexts(readArchiveFile(c.path));
+        EXPECT_EQ(texts["VoxelGridDimX"], c.x);
+        EXPECT_EQ(texts["VoxelGridDimY"], c.y);
+        EXPECT_EQ(texts["VoxelGridDimZ"], c.z);
+        testing::internal::CaptureStderr();
+        Image image(c.path);
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(image.isLoaded());
+        EXPECT_GE(image.getWidth(), unsigned(std::atoi(c.x) * std::atoi(c.z)));
+        EXPECT_GE(image.getHeight(), unsigned(std::atoi(c.y)));
+    }
+
+    Image level("media/overlay/level1/level.png");
+    ASSERT_TRUE(level.isLoaded());
+    const Rgba empty{0, 0, 0, 0}, grey{0x80, 0x80, 0x80, 0xFF}, start{0xFF, 0xFF, 0xFF, 0xFF},
+        marker{0xFF, 0xD7, 0x00, 0x5A}, exit{0, 0, 0, 0xFF};
+    for (unsigned column = 0; column < 12; ++column) {
+        SCOPED_TRACE(column);
+        EXPECT_EQ(pixelFromTop(level, column, 1), grey);
+        Rgba top = column == 0 ? start : column == 5 ? marker : column == 11 ? exit : empty;
+        EXPECT_EQ(pixelFromTop(level, column, 0), top);
+    }
+}
+
+TEST_F(PackedContent, TheBoxMaterialUsesTheCubeTextureBesideIt)
+{
+    TiXmlDocument document;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(loadXmlDocument(document, "media/material/cube.mat"));
+    testing::internal::GetCapturedStdout();
+    TiXmlElement* material = document.RootElement()->FirstChildElement("materials")->FirstChildElement();
+    ASSERT_NE(material, nullptr);
+    EXPECT_STREQ(material->Attribute("name"), "CubeMaterial");
+    TiXmlElement* shader = material->FirstChildElement("shader");
+    ASSERT_NE(shader, nullptr);
+    EXPECT_STREQ(shader->Attribute("type"), "fixed");
+    TiXmlElement* texture = shader->FirstChildElement("textures")->FirstChildElement("texture");
+    ASSERT_NE(texture, nullptr);
+    EXPECT_STREQ(texture->GetText(), "cube.png");
+}
+
+TEST_F(PackedContent, TheTitleDrawingHasAPositiveHeight)
+{
+    TiXmlDocument document;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(loadXmlDocument(document, "media/title.svg"));
+    testing::internal::GetCapturedStdout();
+    TiXmlNode* svg = document.FirstChild("svg");
+    ASSERT_NE(svg, nullptr);
+    ASSERT_NE(svg->ToElement(), nullptr);
+    double height = 0;
+    ASSERT_EQ(svg->ToElement()->QueryDoubleAttribute("height", &height), TIXML_SUCCESS);
+    EXPECT_GT(height, 0);
+}
+
+TEST_F(PackedContent, TheFontsAreTrueTypeFilesFreeTypeAccepts)
+{
+    for (const char* path : {"default/mono.ttf", "media/PrintChar21.ttf"}) {
+        SCOPED_TRACE(path);
+        Font font(path);
+        EXPECT_TRUE(font.isValid());
+    }
+}
