@@ -1,13 +1,18 @@
 // The base of every 3D entity: an Entity that is also an event dispatcher.
 // Entity is the first base and EventDispatcher the second, so a script handle
 // to any scene entity is its Entity address; events it sends carry the
-// address of its EventDispatcher part. Scenes keep and draw scene entities.
+// address of its EventDispatcher part. Scenes keep and draw scene entities;
+// an entity that dies leaves the lists of every scene holding it.
 #pragma once
+
+#include <vector>
 
 #include "ZarnEntity.h"
 #include "ZarnEventDispatcher.h"
 
 namespace Zarnock {
+
+class Scene;
 
 class SceneEntity : public Entity, public EventDispatcher {
 public:
@@ -19,6 +24,13 @@ public:
 
     // Drawn into spot-light shadow maps.
     bool castShadows = true;
+
+    // Kept by Scene: the scenes whose lists hold this entity, each once.
+    void linkScene(Scene* scene);
+    void unlinkScene(Scene* scene);
+
+private:
+    std::vector<Scene*> holdingScenes;
 };
 
 }  // namespace Zarnock

@@ -1,46 +1,140 @@
 #include "ZarnSceneManager.h"
 
+#include <algorithm>
+#include <memory>
+
+#include "ZarnCamera.h"
 #include "ZarnCoreServices.h"
 #include "ZarnLogger.h"
 #include "ZarnRenderer.h"
+#include "ZarnScene.h"
+#include "ZarnSceneRenderTexture.h"
+#include "ZarnTexture.h"
 
 namespace Zarnock {
 
-SceneManager::~SceneManager() {
-    // Next issue, with Scene: delete every scene listed when the destruction
-    // begins, each once, taking them from a copy of the list because each
-    // scene's destructor removes itself from the services' manager.
+namespace {
+
+// Steps past entry i unless it left the list: its successor then stands at i.
+template <typename T>
+void advance(const std::vector<T*>& list, size_t& i, const T* entry)
+{
+    if (i < list.size() && list[i] == entry)
+        ++i;
+}
+
+}  // namespace
+
+// A scene removes itself only from the services' manager, so each is taken
+// out of this list before it is deleted: every scene goes once, also when
+// listed twice or when this manager is another one.
+SceneManager::~SceneManager()
+{
+    while (!scenes.empty()) {
+        Scene* scene = scenes.front();
+        std::erase(scenes, scene);
+        delete scene;
+    }
 }
 
 void SceneManager::addScene(Scene* scene) { scenes.push_back(scene); }
 
-void SceneManager::removeScene(Scene* scene) {
+void SceneManager::removeScene(Scene* scene)
+{
     Logger::log("Removing scene\n");
     std::erase(scenes, scene);
 }
 
-void SceneManager::registerRenderTexture(SceneRenderTexture* renderTexture) {
+void SceneManager::registerRenderTexture(SceneRenderTexture* renderTexture)
+{
     renderTextures.push_back(renderTexture);
 }
 
-void SceneManager::unregisterRenderTexture(SceneRenderTexture* renderTexture) {
+void SceneManager::unregisterRenderTexture(SceneRenderTexture* renderTexture)
+{
     std::erase(renderTextures, renderTexture);
 }
 
-void SceneManager::Update() {
-    // Next issue, with Scene and Camera: for each index while below the
-    // list's current length, every enabled scene that is not virtual gets
-    // loadIdentity, its own Update, then its active camera's drawFilter when
-    // the camera has a filter shader, else Render with no camera.
+void SceneManager::forgetScene(Scene* scene)
+{
+    removeScene(scene);
+    for (SceneRenderTexture* renderTexture : renderTextures)
+        renderTexture->forgetTarget(scene);
 }
 
-void SceneManager::UpdateVirtual() {
+void SceneManager::forgetCamera(Camera* camera)
+{
+    for (SceneRenderTexture* renderTexture : renderTextures)
+        renderTexture->forgetTarget(camera);
+    for (Scene* scene : scenes) {
+        if (scene->getActiveCamera() == camera)
+            scene->setActiveCamera(nullptr);
+    }
+}
+
+void SceneManager::Update()
+{
     Renderer* renderer = CoreServices::getInstance()->getRenderer();
-    // Next issue, with SceneRenderTexture, Scene and Camera: for each index
-    // while below the list's current length, draw that render texture's scene
-    // into its target texture at the texture's size, then clear the screen
-    // and load the identity.
+    for (size_t i = 0; i < scenes.size();) {
+        Scene* scene = scenes[i];
+        if (scene->isEnabled() && !scene->isVirtual())
+            drawScene(scene, renderer);
+        advance(scenes, i, scene);
+    }
+}
+
+void SceneManager::drawScene(Scene* scene, Renderer* renderer)
+{
+    const std::weak_ptr<const bool> alive = scene->getLifeToken();
+    renderer->loadIdentity();
+    scene->Update();
+    if (alive.expired())
+        return;
+    Camera* camera = scene->getActiveCamera();
+    if (camera && camera->hasFilterShader())
+        camera->drawFilter(nullptr, 0, 0, nullptr, nullptr);
+    else
+        scene->Render(nullptr);
+}
+
+void SceneManager::UpdateVirtual()
+{
+    Renderer* renderer = CoreServices::getInstance()->getRenderer();
+    for (size_t i = 0; i < renderTextures.size();) {
+        SceneRenderTexture* renderTexture = renderTextures[i];
+        drawRenderTexture(renderTexture, renderer);
+        advance(renderTextures, i, renderTexture);
+    }
     renderer->setViewportSize(renderer->getXRes(), renderer->getYRes());
+}
+
+void SceneManager::drawRenderTexture(SceneRenderTexture* renderTexture, Renderer* renderer)
+{
+    Texture* target = renderTexture->getTargetTexture();
+    if (!target)
+        return;
+    const int width = static_cast<int>(target->getWidth());
+    const int height = static_cast<int>(target->getHeight());
+    renderer->setViewportSize(width, height);
+    renderer->loadIdentity();
+    if (Scene* scene = renderTexture->getTargetScene(); scene && scene->isVirtual())
+        scene->Update();
+    // The update may have deleted the render texture, its scene or camera.
+    if (std::find(renderTextures.begin(), renderTextures.end(), renderTexture) ==
+        renderTextures.end())
+        return;
+    Scene* scene = renderTexture->getTargetScene();
+    Camera* camera = renderTexture->getTargetCamera();
+    if (camera && camera->hasFilterShader()) {
+        camera->drawFilter(target, width, height, renderTexture->getFilterColorBufferTexture(),
+                           renderTexture->getFilterZBufferTexture());
+    } else if (scene && camera) {
+        renderer->bindFrameBufferTexture(target);
+        scene->Render(camera);
+        renderer->unbindFramebuffers();
+    }
+    renderer->clearScreen();
+    renderer->loadIdentity();
 }
 
 }  // namespace Zarnock

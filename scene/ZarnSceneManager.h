@@ -1,14 +1,17 @@
 // The registry of 3D scenes and scene render textures, which enter and leave
 // it by themselves. Each frame it draws the render textures, then updates and
 // draws the enabled scenes that are not virtual. It deletes the scenes still
-// listed when it is destroyed; render textures are never its own. One engine
-// thread, inside the services' update; draws through the services' renderer.
+// listed when it is destroyed; render textures are never its own. Anything
+// the passes run may delete scenes, cameras or render textures: what died is
+// not touched again. One engine thread; draws through the services' renderer.
 #pragma once
 
 #include <vector>
 
 namespace Zarnock {
 
+class Camera;
+class Renderer;
 class Scene;
 class SceneRenderTexture;
 
@@ -34,10 +37,18 @@ public:
     void UpdateVirtual();
     void updateRenderTextures(Scene*) {}
 
+    // A dying scene or camera leaves the lists and every render texture and
+    // scene that pointed at it.
+    void forgetScene(Scene* scene);
+    void forgetCamera(Camera* camera);
+
     const std::vector<Scene*>& getScenes() const { return scenes; }
     const std::vector<SceneRenderTexture*>& getRenderTextures() const { return renderTextures; }
 
 private:
+    void drawScene(Scene* scene, Renderer* renderer);
+    void drawRenderTexture(SceneRenderTexture* renderTexture, Renderer* renderer);
+
     std::vector<Scene*> scenes;
     std::vector<SceneRenderTexture*> renderTextures;
 };

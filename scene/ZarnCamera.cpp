@@ -1,0 +1,248 @@
+#include "ZarnCamera.h"
+
+#include <cmath>
+
+#include "ZarnCoreServices.h"
+#include "ZarnMaterial.h"
+#include "ZarnRenderer.h"
+#include "ZarnResource.h"
+#include "ZarnResourceManager.h"
+#include "ZarnScene.h"
+#include "ZarnSceneManager.h"
+#include "ZarnShader.h"
+#include "ZarnShaderBinding.h"
+
+namespace Zarnock {
+
+namespace {
+
+Renderer* servicesRenderer() { return CoreServices::getInstance()->getRenderer(); }
+
+}  // namespace
+
+Camera::Camera(Scene* parentScene) : parentScene(parentScene) {}
+
+Camera::~Camera()
+{
+    CoreServices::getInstance()->getSceneManager()->forgetCamera(this);
+    deleteBindings();
+    // Both textures share one frame buffer; the renderer ignores null ones.
+    if (Renderer* renderer = servicesRenderer()) {
+        renderer->destroyTexture(originalSceneTexture);
+        renderer->destroyTexture(zBufferSceneTexture);
+    }
+}
+
+void Camera::setFOV(Number degrees)
+{
+    fov = degrees;
+    fovChanged = true;
+}
+
+void Camera::doCameraTransform()
+{
+    Renderer* renderer = servicesRenderer();
+    if (fovChanged)
+        renderer->setFOV(fov);
+    renderer->setExposureLevel(exposureLevel);
+    if (isMatrixDirty())
+        rebuildTransformMatrix();
+    const Matrix4 world = getConcatenatedMatrix();
+    renderer->setCameraMatrix(world);
+    renderer->multModelviewMatrix(world.inverse());
+}
+
+void Camera::buildFrustrumPlanes()
+{
+    Renderer* renderer = servicesRenderer();
+    // Both in the renderer's storage order; the product sums in index order.
+    const Matrix4 clip = renderer->getModelviewMatrix() * renderer->getProjectionMatrix();
+    const Number* c = clip.ml;
+    // Plane k takes component i from row i of the product: w -/+ x,
+    // w +/- y, w -/+ z for right, left, bottom, top, far, near.
+    constexpr int axis[6] = {0, 0, 1, 1, 2, 2};
+    constexpr Number sign[6] = {-1, 1, 1, -1, -1, 1};
+    for (int k = 0; k < 6; ++k) {
+        Number* plane = frustumPlanes[k];
+        for (int i = 0; i < 4; ++i)
+            plane[i] = c[4 * i + 3] + sign[k] * c[4 * i + axis[k]];
+        const Number length =
+            std::sqrt(plane[0] * plane[0] + plane[1] * plane[1] + plane[2] * plane[2]);
+        for (int i = 0; i < 4; ++i)
+            plane[i] /= length;
+    }
+}
+
+bool Camera::isSphereInFrustrum(const Vector3& center, Number radius) const
+{
+    for (const auto& plane : frustumPlanes) {
+        const Number distance =
+            plane[0] * center.x + plane[1] * center.y + plane[2] * center.z + plane[3];
+        if (distance <= -radius)
+            return false;
+    }
+    return true;
+}
+
+bool Camera::canSee(SceneEntity* entity) const
+{
+    return entity && isSphereInFrustrum(entity->getPosition(), entity->getBBoxRadius());
+}
+
+void Camera::setPostFilter(const String& materialName)
+{
+    Resource* resource =
+        CoreServices::getInstance()->getResourceManager()->getResource(RES_MATERIAL, materialName);
+    if (resource)
+        createPostFilter(static_cast<Material*>(resource));
+}
+
+void Camera::createPostFilter(Material* material)
+{
+    if (!material || material->getNumShaders() == 0)
+        return;
+    screenShaderMaterial = material;
+    Renderer* renderer = servicesRenderer();
+    if (!originalSceneTexture)
+        renderer->createRenderTextures(&originalSceneTexture, &zBufferSceneTexture,
+                                       renderer->getXRes(), renderer->getYRes(),
+                                       material->fp16RenderTargets);
+    // Bindings belong to the shader that made them: a new material gets its
+    // own, never those of the previous one.
+    deleteBindings();
+    for (int i = 0; i < material->getNumShaders(); ++i) {
+        // A pass without a shader keeps its place with no binding.
+        Shader* shader = material->getShader(i);
+        ShaderBinding* binding = shader ? shader->createBinding() : nullptr;
+        localShaderOptions.push_back(binding);
+        if (!binding)
+            continue;
+        if (i == 0) {
+            binding->addTexture("screenColorBuffer", originalSceneTexture);
+            binding->addTexture("screenDepthBuffer", zBufferSceneTexture);
+        }
+        if (lightDepthTexture)
+            binding->addTexture("ZarnLight0ZBuffer", lightDepthTexture);
+        binding->addLocalParam("exposure", &exposureLevel);
+    }
+    boundColorTexture = originalSceneTexture;
+    boundDepthTexture = zBufferSceneTexture;
+    filterActive = true;
+}
+
+void Camera::removePostFilter()
+{
+    if (!filterActive)
+        return;
+    screenShaderMaterial = nullptr;
+    filterActive = false;
+}
+
+void Camera::setLightDepthTexture(Texture* texture)
+{
+    if (texture == lightDepthTexture)
+        return;
+    lightDepthTexture = texture;
+    for (ShaderBinding* binding : localShaderOptions) {
+        if (!binding)
+            continue;
+        binding->clearTexture("ZarnLight0ZBuffer");
+        binding->addTexture("ZarnLight0ZBuffer", texture);
+    }
+}
+
+ShaderBinding* Camera::getLocalShaderOptions(unsigned int index) const
+{
+    return index < localShaderOptions.size() ? localShaderOptions[index] : nullptr;
+}
+
+void Camera::deleteBindings()
+{
+    for (ShaderBinding* binding : localShaderOptions)
+        delete binding;
+    localShaderOptions.clear();
+}
+
+void Camera::bindSceneBuffers(Texture* color, Texture* depth)
+{
+    if (localShaderOptions.empty() || !localShaderOptions.front() ||
+        (color == boundColorTexture && depth == boundDepthTexture))
+        return;
+    ShaderBinding* first = localShaderOptions.front();
+    first->clearTexture("screenColorBuffer");
+    first->clearTexture("screenDepthBuffer");
+    first->addTexture("screenColorBuffer", color);
+    first->addTexture("screenDepthBuffer", depth);
+    boundColorTexture = color;
+    boundDepthTexture = depth;
+}
+
+void Camera::drawFilter(Texture* targetTexture, Number targetWidth, Number targetHeight,
+                        Texture* targetColorTexture, Texture* targetDepthTexture)
+{
+    // Without a scene, or with a target but no buffers to draw the scene
+    // into, there is nothing to filter.
+    if (!screenShaderMaterial || !parentScene)
+        return;
+    if (targetTexture && (!targetColorTexture || !targetDepthTexture))
+        return;
+    Texture* color = targetTexture ? targetColorTexture : originalSceneTexture;
+    Texture* depth = targetTexture ? targetDepthTexture : zBufferSceneTexture;
+    bindSceneBuffers(color, depth);
+
+    Renderer* renderer = servicesRenderer();
+    if (targetTexture)
+        renderer->setViewportSize(static_cast<int>(targetWidth), static_cast<int>(targetHeight));
+    else
+        renderer->setViewportSize(renderer->getXRes(), renderer->getYRes());
+    renderer->bindFrameBufferTexture(color);
+    parentScene->Render(this);
+    renderer->unbindFramebuffers();
+
+    for (int pass = 0; pass < screenShaderMaterial->getNumShaders(); ++pass)
+        runFilterPass(renderer, pass, targetTexture, targetWidth, targetHeight);
+}
+
+void Camera::runFilterPass(Renderer* renderer, int pass, Texture* targetTexture,
+                           Number targetWidth, Number targetHeight)
+{
+    renderer->applyMaterial(screenShaderMaterial, getLocalShaderOptions(pass), pass);
+    const bool lastPass = pass == screenShaderMaterial->getNumShaders() - 1;
+    if (lastPass && targetTexture) {
+        renderer->setViewportSize(static_cast<int>(targetWidth), static_cast<int>(targetHeight));
+        renderer->bindFrameBufferTexture(targetTexture);
+        renderer->clearScreen();
+        renderer->loadIdentity();
+        renderer->drawScreenQuad(targetWidth, targetHeight);
+        renderer->unbindFramebuffers();
+    } else if (lastPass) {
+        renderer->setViewportSize(renderer->getXRes(), renderer->getYRes());
+        renderer->clearScreen();
+        renderer->loadIdentity();
+        renderer->drawScreenQuad(renderer->getXRes(), renderer->getYRes());
+    } else {
+        drawPassTargets(renderer, pass);
+    }
+    renderer->clearShader();
+    renderer->loadIdentity();
+}
+
+void Camera::drawPassTargets(Renderer* renderer, int pass)
+{
+    ShaderBinding* binding = screenShaderMaterial->getShaderBinding(pass);
+    if (!binding)
+        return;
+    for (int j = 0; j < binding->getNumOutTargetBindings(); ++j) {
+        RenderTargetBinding* target = binding->getOutTargetBinding(j);
+        // A binding naming no render target of the material has no texture.
+        if (!target->texture)
+            continue;
+        renderer->setViewportSize(static_cast<int>(target->width),
+                                  static_cast<int>(target->height));
+        renderer->bindFrameBufferTexture(target->texture);
+        renderer->drawScreenQuad(target->width, target->height);
+        renderer->unbindFramebuffers();
+    }
+}
+
+}  // namespace Zarnock

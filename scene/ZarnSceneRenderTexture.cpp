@@ -1,0 +1,48 @@
+#include "ZarnSceneRenderTexture.h"
+
+#include "ZarnCoreServices.h"
+#include "ZarnLogger.h"
+#include "ZarnRenderer.h"
+#include "ZarnSceneManager.h"
+
+namespace Zarnock {
+
+SceneRenderTexture::SceneRenderTexture(Scene* targetScene, Camera* targetCamera, int width,
+                                       int height)
+    : targetScene(targetScene), targetCamera(targetCamera)
+{
+    CoreServices* services = CoreServices::getInstance();
+    if (width < 1 || height < 1) {
+        Logger::log("Refusing a scene render texture of %d x %d\n", width, height);
+    } else {
+        Renderer* renderer = services->getRenderer();
+        renderer->createRenderTextures(&targetTexture, &depthTexture, width, height, false);
+        renderer->createRenderTextures(&filterColorBufferTexture, &filterZBufferTexture, width,
+                                       height, true);
+    }
+    services->getSceneManager()->registerRenderTexture(this);
+}
+
+SceneRenderTexture::~SceneRenderTexture()
+{
+    CoreServices* services = CoreServices::getInstance();
+    services->getSceneManager()->unregisterRenderTexture(this);
+    Renderer* renderer = services->getRenderer();
+    for (Texture* texture :
+         {targetTexture, depthTexture, filterColorBufferTexture, filterZBufferTexture})
+        renderer->destroyTexture(texture);
+}
+
+void SceneRenderTexture::forgetTarget(const Scene* scene)
+{
+    if (targetScene == scene)
+        targetScene = nullptr;
+}
+
+void SceneRenderTexture::forgetTarget(const Camera* camera)
+{
+    if (targetCamera == camera)
+        targetCamera = nullptr;
+}
+
+}  // namespace Zarnock
