@@ -1,0 +1,56 @@
+#include "physics.h"
+
+#include <cmath>
+
+#include "ZarnSceneEntity.h"
+
+namespace Zarnock {
+
+namespace {
+
+// Within half the extent, plus 0.5, minus 1, plus the margin, in that order.
+bool withinBound(Number offset, Number extent, double margin)
+{
+    return std::fabs(offset) <= extent / 2.0 + 0.5 - 1 + margin;
+}
+
+}  // namespace
+
+SceneEntity* ExtCollisionScene::collidesWith(SceneEntity* entity, double margin)
+{
+    CollisionSceneEntity* tracked = getCollisionByScreenEntity(entity);
+    // contactTest sizes the query by the object's shape.
+    if (!tracked || !tracked->collisionObject->getCollisionShape())
+        return nullptr;
+    FindOneCallback callback(this, entity->getPosition(), margin, tracked->collisionObject);
+    tracked->lastPosition = entity->getPosition();
+    tracked->Update();
+    collisionWorld->contactTest(tracked->collisionObject, callback);
+    return callback.found;
+}
+
+FindOneCallback::FindOneCallback(ExtCollisionScene* scene, Vector3 point, double margin,
+                                 const btCollisionObject* queried)
+    : scene(scene), point(point), margin(margin), queried(queried)
+{
+}
+
+btScalar FindOneCallback::addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper*, int,
+                                          int, const btCollisionObjectWrapper* second, int, int)
+{
+    const btCollisionObject* other = second->getCollisionObject();
+    if (other == queried)
+        return 0;
+    const CollisionSceneEntity* tracked = scene->getCollisionEntityByObject(other);
+    SceneEntity* entity = tracked ? tracked->getSceneEntity() : nullptr;
+    if (!entity)
+        return 0;
+    const Vector3 p = entity->getPosition();
+    const Vector3& b = entity->bBox;
+    if (withinBound(point.x - p.x, b.x, margin) && withinBound(point.y - p.y, b.y, margin) &&
+        withinBound(point.z - p.z, b.z, margin))
+        found = entity;
+    return 0;
+}
+
+}  // namespace Zarnock

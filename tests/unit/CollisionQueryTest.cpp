@@ -1,0 +1,186 @@
+// The game's collision query: which level entity a tracked entity touches
+// near its own centre (a box shrunk by half a unit, grown by the margin), the
+// query seeing the entity where it is now, and the contacts that are skipped.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "SceneTestRig.h"
+#include "physics.h"
+
+using namespace Zarnock;
+using testing::internal::CaptureStderr;
+using testing::internal::GetCapturedStderr;
+
+class CollisionQueryTest : public SceneTestRig {
+protected:
+    SceneEntity* entityAt(Number x, Number y, Number z, Vector3 size)
+    {
+        entities.push_back(std::make_unique<SceneEntity>());
+        SceneEntity* entity = entities.back().get();
+        entity->bBox = size;
+        entity->setPosition(x, y, z);
+        return entity;
+    }
+
+    // A level box as the voxel loader adds it: type 0, group 1.
+    SceneEntity* levelBox(Number x, Number y, Number z, Vector3 size)
+    {
+        SceneEntity* box = entityAt(x, y, z, size);
+        scene.addCollisionChild(box, COLLISION_SHAPE_BOX, 1);
+        return box;
+    }
+
+    // A small player-like entity, tracked by the scene.
+    SceneEntity* probeAt(Number x, Number y, Number z)
+    {
+        SceneEntity* probe = entityAt(x, y, z, Vector3(0.4, 0.4, 0.4));
+        scene.trackCollision(probe);
+        return probe;
+    }
+
+    std::vector<std::unique_ptr<SceneEntity>> entities;
+    ExtCollisionScene scene;
+};
+
+struct ClosenessCase {
+    const char* name;
+    Vector3 boxSize;
+    Vector3 probe;
+    double margin;
+    bool found;
+};
+
+// Level boxes centred at (5, 5, 5).
+TEST_F(CollisionQueryTest, ClosenessRuleShrinksByHalfAUnitAndGrowsByTheMargin)
+{
+    const ClosenessCase cases[] = {
+        {"unit box, exact centre, margin 0", {1, 1, 1}, {5, 5, 5}, 0, true},
+        {"unit box, 0.1 off centre, margin 0", {1, 1, 1}, {5.1, 5, 5}, 0, false},
+        {"unit box, 0.1 off centre, margin 0.2", {1, 1, 1}, {5.1, 5, 5}, 0.2, true},
+        {"unit box, 0.25 off in z, margin 0.25", {1, 1, 1}, {5, 5, 5.25}, 0.25, true},
+        {"long box, 1 along x, margin 0", {3, 1, 1}, {6, 5, 5}, 0, true},
+        {"long box, 1.1 along x, margin 0", {3, 1, 1}, {6.1, 5, 5}, 0, false},
+        {"long box, 0.1 along y, margin 0", {3, 1, 1}, {5, 5.1, 5}, 0, false},
+        {"long box, 1.3 along x, margin 0.3", {3, 1, 1}, {6.3, 5, 5}, 0.3, true},
+        {"negative margin, exact centre", {1, 1, 1}, {5, 5, 5}, -0.01, false},
+    };
+    for (const ClosenessCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneEntity* box = levelBox(5, 5, 5, c.boxSize);
+        SceneEntity* probe = probeAt(c.probe.x, c.probe.y, c.probe.z);
+        scene.Update();
+        EXPECT_EQ(scene.collidesWith(probe, c.margin), c.found ? box : nullptr);
+        scene.removeEntity(box);
+        scene.removeCollision(probe);
+    }
+}
+
+// Exit markers stand for runs of any length with a 1 x 1 x 1 bounding box.
+TEST_F(CollisionQueryTest, ExitMarkerBoundIsTheMargin)
+{
+    SceneEntity* exit = levelBox(0, 0, 0, Vector3(1, 1, 1));
+    SceneEntity* probe = probeAt(0.3, 0, 0);
+    scene.Update();
+    EXPECT_EQ(scene.collidesWith(probe, 0.29), nullptr);
+    EXPECT_EQ(scene.collidesWith(probe, 0.31), exit);
+}
+
+// No collision pass between the move and the query.
+TEST_F(CollisionQueryTest, QuerySeesTheEntityWhereItIsNow)
+{
+    SceneEntity* near = levelBox(0, 0, 0, Vector3(1, 1, 1));
+    SceneEntity* far = levelBox(10, 0, 0, Vector3(1, 1, 1));
+    SceneEntity* probe = probeAt(0, 0, 0);
+    scene.Update();
+    EXPECT_EQ(scene.collidesWith(probe, 0), near);
+    probe->setPosition(10, 0, 0);
+    EXPECT_EQ(scene.collidesWith(probe, 0), far);
+    const CollisionSceneEntity* tracked = scene.getCollisionByScreenEntity(probe);
+    EXPECT_EQ(tracked->lastPosition.x, 10);
+    probe->setPosition(20, 0, 0);
+    EXPECT_EQ(scene.collidesWith(probe, 5), nullptr);
+}
+
+// The probe overlaps two boxes that both pass; one of them is the answer.
+TEST_F(CollisionQueryTest, SeveralPassingContactsGiveOneOfThem)
+{
+    SceneEntity* left = levelBox(-0.5, 0, 0, Vector3(2, 1, 1));
+    SceneEntity* right = levelBox(0.5, 0, 0, Vector3(2, 1, 1));
+    SceneEntity* probe = probeAt(0, 0, 0);
+    scene.Update();
+    SceneEntity* found = scene.collidesWith(probe, 0);
+    EXPECT_TRUE(found == left || found == right);
+}
+
+TEST_F(CollisionQueryTest, EntitiesWithoutACollisionObjectGiveNull)
+{
+    levelBox(0, 0, 0, Vector3(1, 1, 1));
+    SceneEntity* untracked = entityAt(0, 0, 0, Vector3(1, 1, 1));
+    SceneEntity* shapeless = entityAt(0, 0, 0, Vector3(1, 1, 1));
+    CaptureStderr();
+    scene.trackCollision(shapeless, COLLISION_SHAPE_NONE);
+    GetCapturedStderr();
+    scene.Update();
+    EXPECT_EQ(scene.collidesWith(untracked, 10), nullptr);
+    EXPECT_EQ(scene.collidesWith(shapeless, 10), nullptr);
+    EXPECT_EQ(scene.collidesWith(nullptr, 10), nullptr);
+}
+
+// Bullet hands the callback two wrapped objects per contact point.
+class FindOneCallbackTest : public CollisionQueryTest {
+protected:
+    btScalar report(FindOneCallback& callback, const btCollisionObject* first,
+                    const btCollisionObject* second)
+    {
+        const btCollisionObjectWrapper firstWrap(nullptr, first->getCollisionShape(), first,
+                                                 first->getWorldTransform(), -1, -1);
+        const btCollisionObjectWrapper secondWrap(nullptr, second->getCollisionShape(), second,
+                                                  second->getWorldTransform(), -1, -1);
+        btManifoldPoint point;
+        return callback.addSingleResult(point, &firstWrap, 0, 0, &secondWrap, 0, 0);
+    }
+
+    const btCollisionObject* objectOf(SceneEntity* entity)
+    {
+        return scene.getCollisionByScreenEntity(entity)->collisionObject;
+    }
+};
+
+struct ReportCase {
+    const char* name;
+    std::vector<int> seconds;  // indexes into {a, b, far, queried, foreign}
+    int expected;              // index of the found entity, -1 for null
+};
+
+// a and b pass at the query point (0, 0, 0); far does not.
+TEST_F(FindOneCallbackTest, LastPassingSecondObjectWins)
+{
+    SceneEntity* a = levelBox(0, 0, 0, Vector3(1, 1, 1));
+    SceneEntity* b = levelBox(0, 0, 0, Vector3(2, 2, 2));
+    SceneEntity* far = levelBox(9, 0, 0, Vector3(1, 1, 1));
+    SceneEntity* queried = probeAt(0, 0, 0);
+    btBoxShape foreignShape(btVector3(1, 1, 1));
+    btCollisionObject foreign;
+    foreign.setCollisionShape(&foreignShape);
+    const btCollisionObject* objects[] = {objectOf(a), objectOf(b), objectOf(far),
+                                          objectOf(queried), &foreign};
+    SceneEntity* entitiesByIndex[] = {a, b, far, queried, nullptr};
+    const ReportCase cases[] = {
+        {"one passing", {0}, 0},
+        {"two passing, the last wins", {0, 1}, 1},
+        {"two passing, other order", {1, 0}, 0},
+        {"a failing one keeps the earlier", {1, 2}, 1},
+        {"only failing", {2}, -1},
+        {"the queried object itself is skipped", {0, 3}, 0},
+        {"an untracked object is skipped", {1, 4}, 1},
+    };
+    for (const ReportCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        FindOneCallback callback(&scene, Vector3(0, 0, 0), 0, objectOf(queried));
+        for (int second : c.seconds)
+            EXPECT_EQ(report(callback, objectOf(queried), objects[second]), 0);
+        EXPECT_EQ(callback.found, c.expected < 0 ? nullptr : entitiesByIndex[c.expected]);
+    }
+}
