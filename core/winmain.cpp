@@ -23,7 +23,9 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
         return 1;
     }
     application = new ZarnockTemplateApp(view);
-    return runFrameLoop([] { return application->Update(); });
+    const int result = runFrameLoop([] { return application->Update(); });
+    // A start-up that had to stop early ran no game: that is a failure.
+    return application->startedUp() ? result : 1;
 }
 
 }  // namespace Zarnock

@@ -1,0 +1,242 @@
+#include "room.h"
+
+#include <physfs.h>
+
+#include "ZarnCoreInput.h"
+#include "ZarnInputEvent.h"
+#include "ZarnObject.h"
+#include "ZarnSceneEntity.h"
+#include "ZarnScreen.h"
+#include "ZarnWin32Core.h"
+#include "ZarnockTemplateApp.h"
+#include "physics.h"
+#include "terminal.h"
+#include "voxel_loader.h"
+
+namespace Zarnock {
+
+namespace {
+
+constexpr int ESCAPE_KEY = 27;
+constexpr PHYSFS_uint64 READ_CHUNK = 1024;
+
+// Null before the core exists (tools and tests build rooms without one).
+CoreInput* coreInput()
+{
+    return cor ? cor->getInput() : nullptr;
+}
+
+// Room scripts never stop the game, so a missing host only skips them.
+bool runScript(const std::string& text)
+{
+    terminal_auto* host = terminal_auto::singleton();
+    return host && host->execute(text);
+}
+
+bool isArchiveFolder(const std::string& path)
+{
+    PHYSFS_Stat stat;
+    return PHYSFS_stat(path.c_str(), &stat) && stat.filetype == PHYSFS_FILETYPE_DIRECTORY;
+}
+
+// The whole file, zero bytes included; empty when it cannot be opened.
+std::string readArchiveFile(const std::string& path)
+{
+    std::string bytes;
+    PHYSFS_File* file = PHYSFS_openRead(path.c_str());
+    if (!file)
+        return bytes;
+    char chunk[READ_CHUNK];
+    PHYSFS_sint64 got = 0;
+    while ((got = PHYSFS_readBytes(file, chunk, READ_CHUNK)) > 0)
+        bytes.append(chunk, static_cast<size_t>(got));
+    PHYSFS_close(file);
+    return bytes;
+}
+
+}  // namespace
+
+room_auto* room_auto::_singleton = nullptr;
+
+room_auto::room_auto(const std::string& svg_file, const std::string& overlay, bool inert)
+    : svg_file(svg_file), overlay(overlay), inert(inert)
+{
+}
+
+room_auto::~room_auto()
+{
+    delete on_update;
+    if (CoreInput* input = coreInput())
+        input->removeAllHandlersForListener(static_cast<EventHandler*>(this));
+}
+
+void room_auto::insert()
+{
+    automaton::insert();
+    if (CoreInput* input = coreInput())
+        input->addEventListener(this, INPUT_KEY_DOWN);
+    if (inert)
+        return;
+    Object tree;
+    buildWorld(tree);
+    Clear(tree);
+    _singleton = this;
+    runOnLoad();
+}
+
+// Until the room becomes current, the previous room (or none) still is.
+void room_auto::buildWorld(Object& tree)
+{
+    screen = new Screen();
+    owned.push_back(screen);
+    scene = new ExtCollisionScene();
+    owned.push_back(scene);
+    echo_block = new SceneEntity();
+    owned.push_back(echo_block);
+    if (!overlay.empty()) {
+        loadFromTree(tree, overlay);
+        physics_voxel_loader(scene, this).load(overlay + "/level.png");
+    }
+    if (!svg_file.empty())
+        roomloader(this, screen).load(svg_file);
+    loadFromOverlay(tree);
+}
+
+// A failing onLoad costs the room its onUpdate too. The text is taken first:
+// the script may load another room, which makes this one die meanwhile.
+void room_auto::runOnLoad()
+{
+    std::string text;
+    text.swap(on_load);
+    if (!text.empty() && !runScript(text))
+        clear_stored_functions();
+}
+
+void room_auto::tick()
+{
+    if (dead)
+        return;
+    automaton::tick();
+    if (terminal_auto* host = terminal_auto::singleton())
+        host->inject_global("ticks", lived);
+    if (on_update && !on_update->execute())
+        clear_stored_functions();
+}
+
+void room_auto::die()
+{
+    if (dead)
+        return;
+    dead = true;
+    // Every listener of the core input goes, the core services' own too. It
+    // happens before onClose, so a room that onClose loads keeps its Escape.
+    if (CoreInput* input = coreInput())
+        input->removeAllHandlers();
+    if (!on_close.empty())
+        runScript(std::string(on_close));
+    automaton::die();
+    if (_singleton == this)
+        _singleton = nullptr;
+}
+
+void room_auto::handleEvent(Event* event)
+{
+    CoreInput* input = coreInput();
+    if (dead || !input || event->getDispatcher() != static_cast<EventDispatcher*>(input))
+        return;
+    if (event->getEventCode() == INPUT_KEY_DOWN &&
+        static_cast<InputEvent*>(event)->keyCode() == ESCAPE_KEY)
+        Quit();
+}
+
+void room_auto::rebirth(bool inert)
+{
+    die();
+    (new room_auto(svg_file, overlay, inert))->insert();
+}
+
+void room_auto::setOnUpdate(const std::string& text)
+{
+    clear_stored_functions();
+    if (terminal_auto* host = terminal_auto::singleton())
+        on_update = host->compile(text);
+}
+
+void room_auto::loadFromOverlay(Object& tree)
+{
+    if (const ObjectEntry* entry = tree.root["onLoad"])
+        on_load = entry->stringVal.getSTLString();
+    if (const ObjectEntry* entry = tree.root["onUpdate"])
+        setOnUpdate(entry->stringVal.getSTLString());
+    if (const ObjectEntry* entry = tree.root["onClose"])
+        on_close = entry->stringVal.getSTLString();
+}
+
+void room_auto::clear_stored_functions()
+{
+    delete on_update;
+    on_update = nullptr;
+}
+
+bool roomloader::addChild(ScreenEntity* entity, TiXmlElement* element, svgtype type,
+                          const svgtransform& transform)
+{
+    svgloader::addChild(entity, element, type, transform);
+    return true;
+}
+
+bool roomloader::loadRootXml(TiXmlElement* root, const svgtransform& transform)
+{
+    if (const char* text = root->Attribute("zarnock:onLoad"))
+        room->on_load = text;
+    if (const char* text = root->Attribute("zarnock:onUpdate"))
+        room->setOnUpdate(text);
+    if (const char* text = root->Attribute("zarnock:onClose"))
+        room->on_close = text;
+    return svgloader::loadRootXml(root, transform);
+}
+
+void loadFromTree(Object& tree, const std::string& path)
+{
+    Clear(tree);
+    loadFromTree(tree.root, path);
+}
+
+void loadFromTree(ObjectEntry& entry, const std::string& path)
+{
+    std::string name = path;
+    getBaseName(name);
+    entry.name = String(name);
+    if (!isArchiveFolder(path)) {
+        entry.type = ENTRY_STRING;
+        entry.stringVal = String(readArchiveFile(path));
+        return;
+    }
+    entry.type = ENTRY_CONTAINER;
+    char** names = PHYSFS_enumerateFiles(path.c_str());
+    for (char** item = names; item && *item; ++item) {
+        auto* child = new ObjectEntry();
+        loadFromTree(*child, path + "/" + *item);
+        entry.addChild(child);
+    }
+    PHYSFS_freeList(names);
+}
+
+void Clear(Object& tree)
+{
+    tree.root.Clear();
+}
+
+void getBaseName(std::string& path)
+{
+    while (!path.empty() && path.back() == '/')
+        path.pop_back();
+    const size_t slash = path.rfind('/');
+    if (slash != std::string::npos)
+        path.erase(0, slash + 1);
+    const size_t dot = path.rfind('.');
+    if (dot != std::string::npos)
+        path.erase(dot);
+}
+
+}  // namespace Zarnock

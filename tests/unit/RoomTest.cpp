@@ -1,0 +1,453 @@
+// Rooms: base names, overlay folders read from the archives into object
+// trees, which script wins between the drawing and the overlay folder, the
+// room scripts' runs and failures, Escape, and what a dying room leaves
+// behind. Rooms are built over the fake core and the recording renderer, with
+// a bare script host; drawings and overlays come from test zips. No GL.
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ScreenDrawRig.h"
+#include "ZarnObject.h"
+#include "ZarnSceneManager.h"
+#include "ZarnScreen.h"
+#include "ZarnScreenEntity.h"
+#include "ZarnScreenManager.h"
+#include "ZarnockTemplateApp.h"
+#include "fixtures/files/FileFixtures.h"
+#include "program.h"
+#include "room.h"
+#include "terminal.h"
+
+using namespace Zarnock;
+using FileFixtures::ArchiveSearchPath;
+using FileFixtures::ScratchFolder;
+using FileFixtures::ZipMember;
+
+namespace {
+
+constexpr int ESCAPE = 27;
+
+const char* const DRAWING =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" height=\"600\""
+    " zarnock:onLoad=\"source = 'drawing'\""
+    " zarnock:onUpdate=\"updated_by = 'drawing'\""
+    " zarnock:onClose=\"closed_by = 'drawing'\">"
+    "<rect x=\"100\" y=\"50\" width=\"20\" height=\"10\"/></svg>";
+
+TEST(RoomBaseName, KeepsTheLastPathPartWithoutItsLastExtension)
+{
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string base;
+    };
+    const Case cases[] = {
+        {"folder", "media/overlay/title", "title"},
+        {"script file", "media/overlay/title/onLoad.lua", "onLoad"},
+        {"trailing slash and two dots", "a/b.c.d/", "b.c"},
+        {"bare name", "onClose", "onClose"},
+        {"only a leading dot", ".hidden", ""},
+        {"only slashes", "///", ""},
+        {"empty", "", ""},
+        {"dot in a folder only", "a.b/c", "c"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = c.path;
+        getBaseName(path);
+        EXPECT_EQ(path, c.base);
+    }
+}
+
+class OverlayTree : public testing::Test {
+protected:
+    void mount(const std::vector<ZipMember>& members)
+    {
+        scratch.write("overlay.zip", FileFixtures::makeZip(members));
+        ASSERT_TRUE(archives.mount(scratch.path("overlay.zip")));
+    }
+    ~OverlayTree() override { Clear(tree); }
+
+    ScratchFolder scratch;
+    ArchiveSearchPath archives;
+    Object tree;
+};
+
+TEST_F(OverlayTree, FoldersBecomeContainersAndFilesWholeStrings)
+{
+    const std::string zeros("a\0b\0c", 5);
+    const std::string long_text(3000, 'x');
+    mount({{"room/onLoad.lua", "x = 1"},
+           {"room/data.bin", zeros},
+           {"room/long.txt", long_text},
+           {"room/deep/inner.lua", "inner"}});
+    loadFromTree(tree, "room");
+
+    ASSERT_EQ(tree.root.type, ENTRY_CONTAINER);
+    EXPECT_EQ(tree.root.name.getSTLString(), "room");
+    std::vector<std::string> names;
+    for (ObjectEntry* child : tree.root.children)
+        names.push_back(child->name.getSTLString());
+    // The archive library lists names in byte order.
+    EXPECT_EQ(names, (std::vector<std::string>{"data", "deep", "long", "onLoad"}));
+    EXPECT_EQ(tree.root["data"]->type, ENTRY_STRING);
+    EXPECT_EQ(tree.root["data"]->stringVal.getSTLString(), zeros) << "zero bytes are kept";
+    EXPECT_EQ(tree.root["long"]->stringVal.getSTLString(), long_text) << "read past one chunk";
+    ObjectEntry* deep = tree.root["deep"];
+    ASSERT_EQ(deep->type, ENTRY_CONTAINER);
+    ASSERT_EQ(deep->children.size(), 1u);
+    EXPECT_EQ((*deep)["inner"]->stringVal.getSTLString(), "inner");
+}
+
+TEST_F(OverlayTree, TwoFilesOfOneBaseNameKeepTheOneListedFirst)
+{
+    mount({{"room/onUpdate.txt", "txt"}, {"room/onUpdate.lua", "lua"}});
+    loadFromTree(tree, "room");
+    EXPECT_EQ(tree.root["onUpdate"]->stringVal.getSTLString(), "lua");
+}
+
+TEST_F(OverlayTree, MissingAndNativeFoldersGiveOneEmptyString)
+{
+    mount({{"other/onLoad.lua", "x = 1"}});
+    scratch.write("native/onLoad.lua", "native = true");
+    for (const char* path : {"missing/room", "native"}) {
+        SCOPED_TRACE(path);
+        loadFromTree(tree, path);
+        EXPECT_EQ(tree.root.type, ENTRY_STRING);
+        EXPECT_EQ(tree.root.stringVal.getSTLString(), "");
+        EXPECT_TRUE(tree.root.children.empty());
+    }
+}
+
+TEST_F(OverlayTree, ReadingAgainReplacesTheOldEntries)
+{
+    mount({{"a/one.lua", "1"}, {"b/two.lua", "2"}});
+    loadFromTree(tree, "a");
+    loadFromTree(tree, "b");
+    ASSERT_EQ(tree.root.children.size(), 1u);
+    EXPECT_EQ(tree.root.children[0]->name.getSTLString(), "two");
+}
+
+// Rooms over the fake core: `cor` and `appView` are the rig's, the host is a
+// bare Lua state with the standard libraries, and the drawing and overlay
+// folders come from one test zip.
+class Rooms : public ScreenDrawRig {
+protected:
+    void SetUp() override
+    {
+        ScreenDrawRig::SetUp();
+        cor = &rig->core;
+        appView = &rig->view;
+        surface_height = 1080;
+        host.lua_state = luaL_newstate();
+        luaL_openlibs(L());
+        lua_register(L(), "load_room", loadRoom);
+        lua_register(L(), "kill_current", killCurrent);
+    }
+
+    void TearDown() override
+    {
+        for (automaton* listed : automata)
+            listed->die();
+        reapAutomata();
+        for (ScreenEntity* entity : orphans)
+            delete entity;
+        cor = nullptr;
+        appView = nullptr;
+        ticks = 0;
+        ScreenDrawRig::TearDown();
+    }
+
+    lua_State* L() { return host.lua(); }
+
+    // Each zip under a name of its own: a mounted archive must not change.
+    void mount(const std::vector<ZipMember>& members)
+    {
+        const std::string name = "rooms" + std::to_string(++zips) + ".zip";
+        scratch.write(name, FileFixtures::makeZip(members));
+        ASSERT_TRUE(archives.mount(scratch.path(name)));
+    }
+
+    room_auto* insertRoom(const std::string& svg, const std::string& overlay, bool inert = false)
+    {
+        auto* room = new room_auto(svg, overlay, inert);
+        testing::internal::CaptureStdout();
+        room->insert();
+        testing::internal::GetCapturedStdout();
+        return room;
+    }
+
+    // A screen deletes only its root entity, not what the drawing put on it;
+    // the test does, once the room is gone. Gives the number adopted.
+    size_t adoptEntities(room_auto* room)
+    {
+        const size_t before = orphans.size();
+        for (ScreenEntity* entity : room->screen->getChildren()) {
+            if (entity != room->screen->getRootEntity())
+                orphans.push_back(entity);
+        }
+        return orphans.size() - before;
+    }
+
+    std::string global(const char* name)
+    {
+        lua_getglobal(L(), name);
+        const std::string value = lua_isstring(L(), -1) ? lua_tostring(L(), -1) : "nil";
+        lua_pop(L(), 1);
+        return value;
+    }
+
+    void pressKey(int key)
+    {
+        rig->core.getInput()->setKeyState(key, static_cast<wchar16>(key), true, 0);
+    }
+
+    bool quitAsked() const
+    {
+        for (const MSG& message : rig->platform.queuedCopy()) {
+            if (message.message == WM_CLOSE && message.hwnd == rig->view.hwnd)
+                return true;
+        }
+        return false;
+    }
+
+    void drainMessages()
+    {
+        MSG message;
+        while (rig->platform.peekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
+        }
+    }
+
+    // load_room(folder): a room of no drawing with that overlay, as the
+    // bridge's load_room makes one after the current room died.
+    static int loadRoom(lua_State* L)
+    {
+        const std::string overlay = luaL_checkstring(L, 1);
+        if (room_auto* current = room_auto::singleton())
+            current->die();
+        (new room_auto("", overlay, false))->insert();
+        return 0;
+    }
+
+    static int killCurrent(lua_State*)
+    {
+        if (room_auto* current = room_auto::singleton())
+            current->die();
+        return 0;
+    }
+
+    ScratchFolder scratch;
+    ArchiveSearchPath archives;
+    terminal_auto host;
+    std::vector<ScreenEntity*> orphans;
+    int zips = 0;
+};
+
+TEST_F(Rooms, OverlayScriptsReplaceThoseOfTheDrawing)
+{
+    mount({{"media/title.svg", DRAWING},
+           {"media/overlay/files/onLoad.lua", "source = 'file'"},
+           {"media/overlay/files/onUpdate.lua", "updated_by = 'file'"}});
+    room_auto* room = insertRoom("media/title.svg", "media/overlay/files");
+
+    EXPECT_EQ(adoptEntities(room), 1u) << "the drawing's rectangle";
+    EXPECT_EQ(global("source"), "file");
+    EXPECT_TRUE(room->on_load.empty()) << "emptied after its run";
+    ++ticks;
+    room->tick();
+    EXPECT_EQ(global("updated_by"), "file");
+    room->die();
+    EXPECT_EQ(global("closed_by"), "drawing") << "the overlay has no onClose";
+}
+
+TEST_F(Rooms, TheDrawingsScriptsRunWithoutAnOverlay)
+{
+    mount({{"media/title.svg", DRAWING}});
+    room_auto* room = insertRoom("media/title.svg", "");
+    adoptEntities(room);
+    EXPECT_EQ(global("source"), "drawing");
+    room->tick();
+    EXPECT_EQ(global("updated_by"), "drawing");
+}
+
+TEST_F(Rooms, TheReplacedDrawingChunkLeavesTheRegistry)
+{
+    mount({{"media/title.svg", DRAWING}, {"media/overlay/files/onUpdate.lua", "x = 1"}});
+    const int drawingKey = storedfunc::key_generator;
+    room_auto* room = insertRoom("media/title.svg", "media/overlay/files");
+    adoptEntities(room);
+    lua_rawgeti(L(), LUA_REGISTRYINDEX, drawingKey);
+    EXPECT_TRUE(lua_isnil(L(), -1));
+    lua_pop(L(), 1);
+    ASSERT_NE(room->on_update, nullptr);
+    EXPECT_EQ(room->on_update->key, drawingKey + 1);
+}
+
+TEST_F(Rooms, AFailingScriptCostsTheRoomItsUpdate)
+{
+    struct Case {
+        const char* name;
+        const char* onLoad;
+        const char* onUpdate;
+        std::string updates;  // after three frames
+    };
+    const Case cases[] = {
+        {"onLoad raises", "error('no')", "updates = (updates or '') .. 'u'", "nil"},
+        {"onUpdate raises once", "", "updates = (updates or '') .. 'u'; error('no')", "u"},
+        {"onUpdate does not compile", "", "updates = = 1", "nil"},
+        {"both run", "", "updates = (updates or '') .. 'u'", "uuu"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = std::string("media/overlay/") + c.name;
+        std::vector<ZipMember> members = {{folder + "/onUpdate.lua", c.onUpdate}};
+        if (*c.onLoad)
+            members.push_back({folder + "/onLoad.lua", c.onLoad});
+        mount(members);
+        lua_pushnil(L());
+        lua_setglobal(L(), "updates");
+        room_auto* room = insertRoom("", folder);
+        for (int frame = 0; frame < 3; ++frame)
+            room->tick();
+        EXPECT_EQ(global("updates"), c.updates);
+        EXPECT_NE(room->screen, nullptr) << "the room keeps what it built";
+        room->die();
+    }
+}
+
+TEST_F(Rooms, TicksCountTheFramesAfterTheOneTheRoomWasMadeIn)
+{
+    mount({{"media/overlay/count/onUpdate.lua", "seen = (seen or '') .. ticks .. ','"}});
+    ticks = 7;
+    room_auto* room = insertRoom("", "media/overlay/count");
+    room->tick();
+    ++ticks;
+    room->tick();
+    ++ticks;
+    room->tick();
+    EXPECT_EQ(global("seen"), "0,1,2,");
+}
+
+TEST_F(Rooms, EscapeQuitsAndOtherKeysDoNothing)
+{
+    struct Case {
+        const char* name;
+        bool inert;
+        int key;
+        bool quits;
+    };
+    const Case cases[] = {
+        {"escape", false, ESCAPE, true},
+        {"enter", false, 13, false},
+        {"a letter", false, 'A', false},
+        {"escape in an inert room", true, ESCAPE, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        room_auto* room = insertRoom("", "", c.inert);
+        pressKey(c.key);
+        EXPECT_EQ(quitAsked(), c.quits);
+        room->die();
+        drainMessages();
+    }
+}
+
+TEST_F(Rooms, AnInertRoomBuildsNothingAndIsNeverCurrent)
+{
+    room_auto* current = insertRoom("", "");
+    const size_t screens = services()->getScreenManager()->getScreens().size();
+    const size_t scenes = services()->getSceneManager()->getScenes().size();
+    room_auto* inert = insertRoom("", "", true);
+    EXPECT_EQ(room_auto::singleton(), current);
+    EXPECT_EQ(inert->screen, nullptr);
+    EXPECT_EQ(services()->getScreenManager()->getScreens().size(), screens);
+    EXPECT_EQ(services()->getSceneManager()->getScenes().size(), scenes);
+}
+
+TEST_F(Rooms, ADeadRoomLeavesNoScreenSceneListenerOrCurrentRoom)
+{
+    mount({{"media/overlay/closing/onClose.lua", "closed = 'yes'"}});
+    InputRecorder earlier;
+    earlier.listen(rig->core.getInput(), {INPUT_KEY_DOWN});
+    room_auto* room = insertRoom("", "media/overlay/closing");
+    Screen* screen = room->screen;
+    const auto& screens = services()->getScreenManager()->getScreens();
+    ASSERT_NE(std::find(screens.begin(), screens.end(), screen), screens.end());
+
+    room->die();
+    EXPECT_EQ(global("closed"), "yes");
+    EXPECT_EQ(std::find(screens.begin(), screens.end(), screen), screens.end());
+    EXPECT_TRUE(services()->getSceneManager()->getScenes().empty());
+    EXPECT_TRUE(room->owned.empty());
+    EXPECT_EQ(room_auto::singleton(), nullptr);
+    pressKey(ESCAPE);
+    EXPECT_TRUE(earlier.records.empty()) << "every core input listener is gone";
+    EXPECT_FALSE(quitAsked());
+    ASSERT_EQ(dying_auto.size(), 1u);
+    reapAutomata();
+    EXPECT_TRUE(automata.empty());
+}
+
+TEST_F(Rooms, ARoomThatOnCloseLoadsKeepsEscapeAndBecomesCurrent)
+{
+    mount({{"media/overlay/first/onClose.lua", "load_room('media/overlay/second')"},
+           {"media/overlay/second/onLoad.lua", "second = 'loaded'"}});
+    room_auto* first = insertRoom("", "media/overlay/first");
+    testing::internal::CaptureStdout();
+    first->die();
+    testing::internal::GetCapturedStdout();
+
+    room_auto* second = room_auto::singleton();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(global("second"), "loaded");
+    EXPECT_EQ(dying_auto.size(), 1u) << "the first room died once";
+    pressKey(ESCAPE);
+    EXPECT_TRUE(quitAsked());
+}
+
+TEST_F(Rooms, DyingAgainFromInsideOnCloseDoesNothing)
+{
+    mount({{"media/overlay/twice/onClose.lua", "closes = (closes or 0) + 1; kill_current()"}});
+    room_auto* room = insertRoom("", "media/overlay/twice");
+    room->die();
+    room->die();
+    EXPECT_EQ(global("closes"), "1");
+    EXPECT_EQ(dying_auto.size(), 1u);
+}
+
+TEST_F(Rooms, ARoomLoadedDuringAPassTicksInThatPassWithTicksZero)
+{
+    mount({{"media/overlay/old/onUpdate.lua", "load_room('media/overlay/new')"},
+           {"media/overlay/new/onUpdate.lua", "seen = (seen or '') .. ticks .. ','"}});
+    room_auto* old = insertRoom("", "media/overlay/old");
+    ++ticks;
+    testing::internal::CaptureStdout();
+    tickAutomata();
+    reapAutomata();
+    ++ticks;
+    tickAutomata();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(global("seen"), "0,1,");
+    EXPECT_NE(room_auto::singleton(), old);
+    EXPECT_EQ(automata.size(), 1u) << "the old room was reaped";
+}
+
+TEST_F(Rooms, RebirthAsInertLeavesNoCurrentRoom)
+{
+    room_auto* room = insertRoom("", "");
+    room->rebirth(true);
+    EXPECT_EQ(room_auto::singleton(), nullptr);
+    ASSERT_EQ(automata.size(), 2u);
+    auto* reborn = static_cast<room_auto*>(automata.back());
+    EXPECT_TRUE(reborn->inert);
+    pressKey(ESCAPE);
+    EXPECT_TRUE(quitAsked()) << "the inert room still listens";
+}
+
+}  // namespace
