@@ -1,5 +1,8 @@
 #include "ZarnSceneMesh.h"
 
+#include <unordered_set>
+
+#include "ZarnBone.h"
 #include "ZarnCoreServices.h"
 #include "ZarnMaterial.h"
 #include "ZarnMaterialManager.h"
@@ -9,12 +12,60 @@
 #include "ZarnResourceManager.h"
 #include "ZarnShader.h"
 #include "ZarnShaderBinding.h"
+#include "ZarnSkeleton.h"
 
 namespace Zarnock {
 
 namespace {
 
 Renderer* servicesRenderer() { return CoreServices::getInstance()->getRenderer(); }
+
+template <typename Visit>
+void forEachVertex(const Mesh& mesh, Visit visit)
+{
+    for (unsigned int p = 0; p < mesh.getPolygonCount(); ++p) {
+        const Polygon* polygon = mesh.getPolygon(p);
+        for (unsigned int v = 0; v < polygon->getVertexCount(); ++v)
+            visit(*polygon->getVertex(v));
+    }
+}
+
+template <typename Visit>
+void forEachAssignment(const Mesh& mesh, Visit visit)
+{
+    forEachVertex(mesh, [&](Vertex& vertex) {
+        for (int i = 0; i < vertex.getNumBoneAssignments(); ++i)
+            visit(*vertex.getBoneAssignment(i));
+    });
+}
+
+// boneID is unsigned and may name no bone: compared before any lookup.
+Bone* boneWithId(const Skeleton& skeleton, unsigned int boneID)
+{
+    if (boneID >= static_cast<unsigned int>(skeleton.getNumBones()))
+        return nullptr;
+    return skeleton.getBone(static_cast<int>(boneID));
+}
+
+// Rest first, then final; a direction through the 3 x 3 parts only.
+void skinVertex(Vertex& vertex)
+{
+    Vector3 position;
+    Vector3 normal;
+    for (int i = 0; i < vertex.getNumBoneAssignments(); ++i) {
+        const BoneAssignment& assignment = *vertex.getBoneAssignment(i);
+        if (!assignment.bone)
+            continue;
+        const Matrix4 restMatrix = assignment.bone->getRestMatrix();
+        const Matrix4 finalMatrix = assignment.bone->getFinalMatrix();
+        const Number weight = assignment.weight;
+        position = position + finalMatrix * (restMatrix * vertex.restPosition) * weight;
+        normal = normal + finalMatrix.rotateVector(restMatrix.rotateVector(vertex.restNormal)) * weight;
+    }
+    vertex.set(position.x, position.y, position.z);
+    normal.Normalize();
+    vertex.normal = normal;
+}
 
 }  // namespace
 
@@ -29,6 +80,8 @@ SceneMesh::SceneMesh(const String& fileName) : SceneMesh(new Mesh(fileName)) {}
 
 SceneMesh::~SceneMesh()
 {
+    // Before the mesh: a shared mesh lives on and must not keep its bones.
+    deleteOwnedSkeleton();
     if (ownsMesh)
         delete mesh;
     delete localShaderOptions;
@@ -48,7 +101,8 @@ void SceneMesh::setMesh(Mesh* newMesh)
     takeBoundsFromMesh();
     showVertexNormals = false;
     useVertexBuffer = false;
-    ownsSkeleton = false;
+    if (skeleton)
+        bindBones();
 }
 
 void SceneMesh::loadTexture(const String& fileName, bool clamp)
@@ -87,6 +141,55 @@ void SceneMesh::cacheToVertexBuffer(bool on)
     useVertexBuffer = on;
 }
 
+void SceneMesh::setSkeleton(Skeleton* newSkeleton)
+{
+    if (newSkeleton != skeleton) {
+        deleteOwnedSkeleton();
+        skeleton = newSkeleton;
+        ownsSkeleton = false;
+    }
+    bindBones();
+}
+
+void SceneMesh::loadSkeleton(const String& fileName)
+{
+    auto* loaded = new Skeleton(fileName);
+    addEntity(loaded);
+    setSkeleton(loaded);
+    ownsSkeleton = true;
+}
+
+void SceneMesh::bindBones()
+{
+    forEachAssignment(*mesh, [this](BoneAssignment& assignment) {
+        assignment.bone = skeleton ? boneWithId(*skeleton, assignment.boneID) : nullptr;
+    });
+}
+
+void SceneMesh::deleteOwnedSkeleton()
+{
+    if (!ownsSkeleton)
+        return;
+    std::unordered_set<const Bone*> dying;
+    for (int i = 0; i < skeleton->getNumBones(); ++i)
+        dying.insert(skeleton->getBone(i));
+    forEachAssignment(*mesh, [&dying](BoneAssignment& assignment) {
+        if (dying.count(assignment.bone))
+            assignment.bone = nullptr;
+    });
+    // Deleting the skeleton also takes it out of this entity's children.
+    delete skeleton;
+    skeleton = nullptr;
+    ownsSkeleton = false;
+}
+
+void SceneMesh::skinMesh()
+{
+    forEachVertex(*mesh, skinVertex);
+    for (int arrayType : {POSITION_ARRAY, NORMAL_ARRAY, TANGENT_ARRAY})
+        mesh->arrayDirty[arrayType] = true;
+}
+
 void SceneMesh::Render()
 {
     Renderer* renderer = servicesRenderer();
@@ -108,6 +211,8 @@ void SceneMesh::Render()
 void SceneMesh::renderMeshLocally()
 {
     Renderer* renderer = servicesRenderer();
+    if (skeleton)
+        skinMesh();
     if (mesh->useVertexColors)
         renderer->pushDataArrayForMesh(mesh, COLOR_ARRAY);
     for (int arrayType : {POSITION_ARRAY, NORMAL_ARRAY, TANGENT_ARRAY, TEXCOORD_ARRAY})

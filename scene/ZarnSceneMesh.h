@@ -2,7 +2,8 @@
 // mesh unless marked shared (ownsMesh off, as when many bodies share one), its
 // shader binding, and its skeleton when ownsSkeleton; never the texture or the
 // material, which belong to the material and resource managers. Draws through
-// the services' renderer, from the mesh's arrays or its vertex buffer.
+// the services' renderer, from the mesh's arrays (skinned on the CPU when a
+// skeleton is set) or its vertex buffer, which is never skinned.
 #pragma once
 
 #include "ZarnSceneEntity.h"
@@ -36,7 +37,9 @@ public:
     ShaderBinding* getLocalShaderOptions() const { return localShaderOptions; }
 
     // The previous mesh is neither deleted nor returned; the new one is owned
-    // as ownsMesh says. Back to the immediate path. Null is ignored.
+    // as ownsMesh says. Back to the immediate path. Null is ignored. A
+    // skeleton set stays, still owned when it was, and is bound to the new
+    // mesh, which would otherwise collapse to the origin.
     void setMesh(Mesh* newMesh);
     void setTexture(Texture* newTexture) { texture = newTexture; }
     // Through the material manager, which keeps the texture.
@@ -49,6 +52,13 @@ public:
     void setMaterialByName(const String& name);
     // Builds the mesh's vertex buffer once; off returns to the immediate path.
     void cacheToVertexBuffer(bool on);
+    // Binds every bone assignment of the mesh to the skeleton's bone of its
+    // boneID; an ID the skeleton lacks stays unbound. A different skeleton
+    // (null included) replaces the held one, deleting it when owned, and is
+    // not owned; the skeleton already held is only bound again.
+    void setSkeleton(Skeleton* newSkeleton);
+    // Reads the file into a new skeleton, a child entity the scene mesh owns.
+    void loadSkeleton(const String& fileName);
 
     int lightmapIndex = 0;
     bool showVertexNormals = false;
@@ -58,6 +68,10 @@ public:
 
 protected:
     void takeBoundsFromMesh();
+    void bindBones();
+    // Positions and normals from the rest pose through the bound bones.
+    void skinMesh();
+    void deleteOwnedSkeleton();
 
     Mesh* mesh = nullptr;
     Texture* texture = nullptr;
