@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -67,13 +66,8 @@ protected:
 
     void savePicture(const char* name)
     {
-        const char* folder = std::getenv("ZARN_BINARY_DIR");
-        if (!folder)
-            return;
-        const std::filesystem::path pictures = std::filesystem::path(folder) / "test-pictures";
-        std::filesystem::create_directories(pictures);
         std::unique_ptr<Image> image(renderer.renderScreenToImage());
-        image->savePNG((pictures / name).string());
+        savePictureForReview(*image, name);
     }
 
     std::unique_ptr<ScopedCoreServices> services;

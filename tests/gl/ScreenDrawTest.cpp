@@ -100,7 +100,7 @@ protected:
     void savePicture(const std::string& name)
     {
         std::unique_ptr<Image> picture(renderer.renderScreenToImage());
-        ASSERT_TRUE(picture->savePNG(name));
+        savePictureForReview(*picture, name);
     }
 
     CoreServices* services = nullptr;

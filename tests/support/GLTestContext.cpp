@@ -1,10 +1,13 @@
 #include "GLTestContext.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
+
+#include "ZarnImage.h"
 
 namespace Zarnock {
 
@@ -44,6 +47,16 @@ bool loadVideoOnce(std::string* error)
         }
     }
     return ::testing::AssertionSuccess();
+}
+
+void savePictureForReview(Image& picture, const std::string& name)
+{
+    const char* build = std::getenv("ZARN_BINARY_DIR");
+    if (!build)
+        return;
+    const std::filesystem::path folder = std::filesystem::path(build) / "test-pictures";
+    std::filesystem::create_directories(folder);
+    picture.savePNG((folder / name).string());
 }
 
 std::unique_ptr<Mesh> meshOf(int meshType, std::initializer_list<Corner> corners)

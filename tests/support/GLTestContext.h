@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -30,6 +31,13 @@ struct Corner {
 
 // A mesh of the type holding one polygon with the corners in order.
 std::unique_ptr<Mesh> meshOf(int meshType, std::initializer_list<Corner> corners);
+
+class Image;
+
+// Saves a picture for a person to look at under <build>/test-pictures/; the
+// tests assert on pixels, never on these files. Nothing is saved when the
+// build folder is unknown.
+void savePictureForReview(Image& picture, const std::string& name);
 
 struct Rgba {
     int r = 0;

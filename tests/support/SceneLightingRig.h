@@ -75,10 +75,8 @@ protected:
         const size_t row = static_cast<size_t>(SIDE) * 4;
         for (size_t y = 0; y < SIDE; ++y)
             std::copy_n(&pixels[(SIDE - 1 - y) * row], row, &upright[y * row]);
-        const std::filesystem::path folder =
-            std::filesystem::path(binaryFolder) / "test-pictures";
-        std::filesystem::create_directories(folder);
-        Image(upright.data(), SIDE, SIDE, PIXEL_RGBA).savePNG((folder / name).string());
+        Image image(upright.data(), SIDE, SIDE, PIXEL_RGBA);
+        savePictureForReview(image, name);
     }
 
 private:
