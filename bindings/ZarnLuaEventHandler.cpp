@@ -52,9 +52,13 @@ void LuaEventHandler::handleEvent(Event* event) {
     // An earlier listener's error is on its way to the script; an unprotected
     // call would have left the dispatch there.
     if (call && call->hasFailed()) return;
+    // The script may delete this handler during the call, so nothing after it
+    // reads a member: the thread outlives the handler (its registry anchor is
+    // never released).
+    lua_State* L = state;
     Delivery delivery{objectRef, event};
-    if (lua_cpcall(state, deliverToScript, &delivery) == 0) return;
-    if (!call || !call->takeError(state)) panic(state);
+    if (lua_cpcall(L, deliverToScript, &delivery) == 0) return;
+    if (!call || !call->takeError(L)) panic(L);
 }
 
 int createLuaEventHandler(lua_State* L) {

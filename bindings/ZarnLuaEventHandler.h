@@ -2,7 +2,8 @@
 // each event it receives goes to the object's "__handleEvent" method, called
 // protected. An error reaches the script whose row started the dispatch, or
 // ends the program through the interpreter's panic when the engine dispatched
-// on its own. Only its script deletes it. Engine thread only.
+// on its own. Only its script deletes it, which it may do from inside its own
+// "__handleEvent". Engine thread only.
 #pragma once
 
 #include <lua.hpp>

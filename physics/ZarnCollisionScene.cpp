@@ -55,8 +55,12 @@ CollisionScene::~CollisionScene()
         takeObjectsOut(ownWorld.get());
         delete collisionWorld;
     }
-    for (CollisionSceneEntity* child : collisionChildren)
+    // Tracked entities live on and must not call back into this scene.
+    for (CollisionSceneEntity* child : collisionChildren) {
+        if (child->sceneEntity)
+            child->sceneEntity->unlinkScene(this);
         delete child;
+    }
     collisionChildren.clear();
     freeCollisionSet();
 }
@@ -128,6 +132,8 @@ CollisionSceneEntity* CollisionScene::trackCollision(SceneEntity* entity, int ty
     else
         Logger::log("Collision shape type %d builds no shape; kept out of the world\n", type);
     collisionChildren.push_back(child);
+    // Listed or not, the entity's death must reach this scene.
+    entity->linkScene(this);
     return child;
 }
 
@@ -152,6 +158,18 @@ void CollisionScene::removeCollision(SceneEntity* entity)
         collisionWorld->removeCollisionObject(child->collisionObject);
     collisionChildren.erase(found);
     delete child;
+    unlinkIfUnlisted(entity);
+}
+
+bool CollisionScene::keepsEntity(const SceneEntity* entity) const
+{
+    return std::any_of(collisionChildren.begin(), collisionChildren.end(), follows(entity));
+}
+
+void CollisionScene::dropKeptEntity(SceneEntity* entity)
+{
+    while (keepsEntity(entity))
+        removeCollision(entity);
 }
 
 void CollisionScene::removeEntity(SceneEntity* entity)

@@ -1,6 +1,7 @@
 // A 3D scene with a Bullet collision world beside its entity list. Each
 // tracked scene entity gets a CollisionSceneEntity that the scene owns (never
-// the scene entity). Update moves the enabled collision entities to their
+// the scene entity); an entity that dies takes its collision entities along,
+// listed or not. Update moves the enabled collision entities to their
 // entities and runs collision detection; the pair tests and the push-out read
 // the contact manifolds that pass left behind. Owns its Bullet objects. Main thread.
 #pragma once
@@ -91,6 +92,11 @@ protected:
     // of its own; it then takes every object out of that world in its own
     // destructor, and this scene deletes the (empty) world it points at.
     btCollisionWorld* collisionWorld = nullptr;
+
+    // An entity is kept while a collision entity follows it; a dying one
+    // takes all of them along.
+    bool keepsEntity(const SceneEntity* entity) const override;
+    void dropKeptEntity(SceneEntity* entity) override;
 
 private:
     // Sums the pair's contact points. When orientedToA, each normal is turned

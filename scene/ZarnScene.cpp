@@ -214,7 +214,8 @@ void Scene::enableLighting(bool on)
 
 void Scene::forgetEntity(SceneEntity* entity)
 {
-    // Derived scenes drop what they keep for the entity through removeEntity.
+    // Derived scenes drop what they keep for the entity through removeEntity,
+    // and what outlasts its listings through dropKeptEntity.
     const auto listed = std::count(entities.begin(), entities.end(), entity);
     for (auto i = 0; i < listed; ++i)
         removeEntity(entity);
@@ -222,6 +223,7 @@ void Scene::forgetEntity(SceneEntity* entity)
     eraseEntity(sceneLights, entity);
     eraseEntity(staticGeometry, entity);
     eraseEntity(customEntities, entity);
+    dropKeptEntity(entity);
     entity->unlinkScene(this);
 }
 
@@ -236,7 +238,7 @@ bool Scene::isListed(const SceneEntity* entity) const
 
 void Scene::unlinkIfUnlisted(SceneEntity* entity)
 {
-    if (entity && !isListed(entity))
+    if (entity && !isListed(entity) && !keepsEntity(entity))
         entity->unlinkScene(this);
 }
 

@@ -109,6 +109,14 @@ protected:
     Number fogStartDepth = 0;
     Number fogEndDepth = 100;
 
+    // For what a derived scene keeps for an entity beside these lists (the
+    // collision scene's collision entities): an entity it keeps stays linked
+    // to this scene, so that its death reaches dropKeptEntity, which frees
+    // whatever is still kept for it.
+    virtual bool keepsEntity(const SceneEntity*) const { return false; }
+    virtual void dropKeptEntity(SceneEntity*) {}
+    void unlinkIfUnlisted(SceneEntity* entity);
+
 private:
     void handLightToRenderer(SceneLight* light);
     // False when the scene died while drawing.
@@ -116,7 +124,6 @@ private:
     template <typename T, typename Visit, typename Stayed>
     bool visitList(std::vector<T*>& list, Visit visit, Stayed stayed);
     bool isListed(const SceneEntity* entity) const;
-    void unlinkIfUnlisted(SceneEntity* entity);
     void deleteOwnedEntities();
 
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);

@@ -25,7 +25,8 @@ public:
     // Drawn into spot-light shadow maps.
     bool castShadows = true;
 
-    // Kept by Scene: the scenes whose lists hold this entity, each once.
+    // Kept by Scene: the scenes whose lists hold this entity, or that keep
+    // something for it beside them, each once.
     void linkScene(Scene* scene);
     void unlinkScene(Scene* scene);
 

@@ -247,25 +247,84 @@ TEST_F(BindingEventTest, AScriptMayDeleteTheDispatcherFromItsOwnCallback) {
     EXPECT_EQ(logged(), "wrecker");
 }
 
+struct SelfDeletionCase {
+    const char* name;
+    const char* fails;
+    // What pcall hands back after the dispatch.
+    bool ok;
+    const char* err;
+};
+
+// The handler's own script deletes it mid-call; an error raised after that
+// still reaches the script that started the dispatch.
+TEST_F(BindingEventTest, AScriptMayDeleteItsHandlerFromItsOwnCallback) {
+    const SelfDeletionCase cases[] = {
+        {"then returns", "nil", true, "(no text)"},
+        {"then fails", "'gone'", false, "gone"},
+    };
+    run("a, ha = listener('a'); handlers = {ha}");
+    for (const SelfDeletionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        run(std::string("quitter = {fails = ") + c.fails + "}" + R"(
+            function quitter:__handleEvent(event)
+                note('quitter')
+                Zarncore.EventDispatcher_removeEventListener(d, hq, 1)
+                Zarncore.delete_EventHandler(hq)
+                if self.fails then error(self.fails, 0) end
+            end
+            hq = Zarncore.EventHandler(quitter)
+            Zarncore.EventDispatcher_removeEventListener(d, ha, 1)
+            Zarncore.EventDispatcher_addEventListener(d, hq, 1)
+            Zarncore.EventDispatcher_addEventListener(d, ha, 1)
+            ok, err = pcall(Zarncore.EventDispatcher_dispatchEvent, d, Zarncore.Event(), 1)
+        )");
+        EXPECT_EQ(lua.boolean("ok"), c.ok);
+        EXPECT_EQ(lua.text("err"), c.err);
+        // Removing the current entry skips the one moved into its place.
+        EXPECT_EQ(logged(), "quitter");
+        run("Zarncore.EventDispatcher_dispatchEvent(d, Zarncore.Event(), 1)");
+        EXPECT_EQ(logged(), "a:1") << "only the remaining listener is called";
+    }
+    dispatcher.removeAllHandlers();
+}
+
+struct PanicCase {
+    const char* name;
+    // Script run by "__handleEvent" before it fails.
+    const char* before;
+};
+
 TEST(BindingEventDeathTest, AnErrorWhileTheEngineDispatchesAloneEndsTheProgram) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            LuaTestState lua;
-            EventDispatcher dispatcher;
-            lua_State* L = lua.state();
-            luaopen_Zarnock(L);
-            lua_pop(L, 1);
-            lua.setHandle("d", &dispatcher);
-            lua.run(R"(
-                local object = {}
-                function object:__handleEvent(event) error('frame loop failure', 0) end
-                Zarncore.EventDispatcher_addEventListener(d, Zarncore.EventHandler(object), 1)
-            )");
-            dispatcher.dispatchEvent(new Event, 1);
-        },
-        testing::ExitedWithCode(EXIT_FAILURE),
-        "PANIC: unprotected error in call to Lua API \\(frame loop failure\\)");
+    const PanicCase cases[] = {
+        {"the object fails", ""},
+        {"the object deletes its handler, then fails",
+         "Zarncore.EventDispatcher_removeEventListener(d, handler, 1) "
+         "Zarncore.delete_EventHandler(handler)"},
+    };
+    for (const PanicCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(
+            {
+                LuaTestState lua;
+                EventDispatcher dispatcher;
+                lua_State* L = lua.state();
+                luaopen_Zarnock(L);
+                lua_pop(L, 1);
+                lua.setHandle("d", &dispatcher);
+                lua.run(std::string("local object = {}\n"
+                                    "function object:__handleEvent(event) ") +
+                        c.before + R"(
+                        error('frame loop failure', 0)
+                    end
+                    handler = Zarncore.EventHandler(object)
+                    Zarncore.EventDispatcher_addEventListener(d, handler, 1)
+                )");
+                dispatcher.dispatchEvent(new Event, 1);
+            },
+            testing::ExitedWithCode(EXIT_FAILURE),
+            "PANIC: unprotected error in call to Lua API \\(frame loop failure\\)");
+    }
 }
 
 }  // namespace

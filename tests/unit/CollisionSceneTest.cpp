@@ -519,6 +519,83 @@ TEST_F(CollisionSceneTest, DeletedEntityLeavesTheCollisionPass)
     expectNear(other->getSceneEntity()->getPosition(), Vector3(0, 0.9, 0), 0);
 }
 
+struct DyingEntityCase {
+    const char* name;
+    bool added;
+    // Further collision entities made with trackCollision.
+    int tracked;
+};
+
+// However it came to be tracked, a dying entity takes every collision entity
+// that follows it along: the pass, the push-out and the ray never meet it.
+TEST_F(CollisionSceneTest, DeletedEntityTakesEveryCollisionEntityAlong)
+{
+    const DyingEntityCase cases[] = {
+        {"tracked, never added", false, 1},
+        {"tracked twice, never added", false, 2},
+        {"added, then tracked again", true, 1},
+    };
+    for (const DyingEntityCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenCollisionScene local(true);
+        CollisionSceneEntity* other = local.addCollisionChild(entityAt(0, 0.9, 0));
+        SceneEntity* dying = entityAt(0, 0, 0);
+        if (c.added)
+            local.addCollisionChild(dying);
+        for (int i = 0; i < c.tracked; ++i)
+            local.trackCollision(dying);
+        entities.pop_back();
+        EXPECT_EQ(local.collisionWorld->getNumCollisionObjects(), 1);
+        EXPECT_EQ(local.getNumEntities(), 1);
+        local.Update();
+        local.adjustForCollision(other);
+        expectNear(other->getSceneEntity()->getPosition(), Vector3(0, 0.9, 0), 0);
+        EXPECT_EQ(local.getFirstEntityInRay(Vector3(0, -5, 0), Vector3(0, 5, 0)).hitEntity,
+                  other->getSceneEntity());
+    }
+}
+
+// removeEntity takes one collision entity per listing; the one left still
+// goes when the entity dies.
+TEST_F(CollisionSceneTest, EntityRemovedButStillTrackedLeavesWhenItDies)
+{
+    SceneEntity* entity = entityAt(0, 0, 0);
+    scene.addCollisionChild(entity);
+    CollisionSceneEntity* second = scene.trackCollision(entity, COLLISION_SHAPE_SPHERE);
+    scene.removeEntity(entity);
+    EXPECT_EQ(scene.getNumEntities(), 0);
+    EXPECT_EQ(scene.getCollisionByScreenEntity(entity), second);
+    entities.pop_back();
+    EXPECT_EQ(scene.collisionWorld->getNumCollisionObjects(), 0);
+    scene.Update();
+}
+
+struct OutlivingEntityCase {
+    const char* name;
+    std::function<void(CollisionScene&, SceneEntity*)> leave;
+};
+
+// An entity the scene let go of, or still tracks, outlives the scene and
+// dies later without calling back into it.
+TEST_F(CollisionSceneTest, TrackedEntityOutlivesItsScene)
+{
+    const OutlivingEntityCase cases[] = {
+        {"still tracked", [](CollisionScene&, SceneEntity*) {}},
+        {"collision removed", [](CollisionScene& s, SceneEntity* e) { s.removeCollision(e); }},
+        {"removed as an entity", [](CollisionScene& s, SceneEntity* e) { s.removeEntity(e); }},
+    };
+    for (const OutlivingEntityCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneEntity* entity = entityAt(0, 0, 0);
+        {
+            CollisionScene local(true);
+            local.trackCollision(entity);
+            c.leave(local, entity);
+        }
+        entities.pop_back();
+    }
+}
+
 TEST_F(CollisionSceneTest, CodeWithoutShapeStaysOutOfTheWorld)
 {
     SceneEntity* entity = entityAt(0, 0, 0);
