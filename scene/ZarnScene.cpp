@@ -6,6 +6,7 @@
 #include "ZarnCoreServices.h"
 #include "ZarnLogger.h"
 #include "ZarnRenderer.h"
+#include "ZarnSceneFile.h"
 #include "ZarnSceneLight.h"
 #include "ZarnSceneManager.h"
 #include "ZarnSceneMesh.h"
@@ -357,5 +358,10 @@ void Scene::RenderDepthOnly(Camera* camera)
     renderer->enableShaders(true);
     renderer->cullFrontFaces(false);
 }
+
+
+void Scene::loadScene(const String& fileName) { SceneFile::loadScene(this, fileName); }
+
+void Scene::saveScene(const String& fileName) { SceneFile::saveScene(this, fileName); }
 
 }  // namespace Zarnock

@@ -79,6 +79,10 @@ public:
     // The shadow-map pass of a spot light's camera.
     void RenderDepthOnly(Camera* camera);
 
+    // The scene file (see SceneFile): reading adds to this scene.
+    void loadScene(const String& fileName);
+    void saveScene(const String& fileName);
+
     // Called by a dying entity: every occurrence leaves every list.
     void forgetEntity(SceneEntity* entity);
     // Watches this scene's life: false once it is destroyed.

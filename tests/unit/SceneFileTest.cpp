@@ -299,7 +299,7 @@ TEST_F(SceneFileTest, MalformedFilesStopWithALogLineKeepingWholeRecords)
 TEST_F(SceneFileTest, MissingFileLeavesTheSceneAsItWas)
 {
     testing::internal::CaptureStderr();
-    SceneFile::loadScene(&scene, ::testing::TempDir() + "no-such-scene.bin");
+    scene.loadScene(::testing::TempDir() + "no-such-scene.bin");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error opening scene file\n");
     EXPECT_EQ(scene.clearColor.r, Color(0.13f, 0.13f, 0.13f, 1.0f).r);
 }
