@@ -6,11 +6,13 @@
 
 #include <epoxy/gl.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "GLTestContext.h"
+#include "GameProcess.h"
 #include "ZarnCoreServices.h"
 #include "ZarnGLRenderer.h"
 #include "ZarnGLTexture.h"
@@ -217,6 +219,9 @@ TEST_F(Win32CoreTest, TheGamesCoreMakesAnOpenGLRendererAndInstallsTheGLSLModule)
 
 TEST_F(Win32CoreTest, TheApplicationRunsFullScreenUntilQuitClosesItsWindow) {
     const DisplayMode desktop = platform.getDesktopMode();
+    // The application's start-up mounts the archives from its working folder
+    // (each test has a scratch one) and panics without them.
+    ASSERT_TRUE(copyPackedArchives(std::filesystem::current_path()));
     ZarnockTemplateApp app(view.get());
     core.reset(app.core);
     EXPECT_EQ(cor, app.core);

@@ -448,9 +448,7 @@ TEST_F(BridgeRoomTest, TheSavedLevelRisesWithTheCurrentRoomsDrawing)
     }
     EXPECT_EQ(bridge.saved_level().getSTLString(), "media/title.svg");
     save_file reread;
-    testing::internal::CaptureStdout();
     reread.load();
-    testing::internal::GetCapturedStdout();
     EXPECT_EQ(reread.priority, 6);
     EXPECT_EQ(reread.file, "media/title.svg");
 }
