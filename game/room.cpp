@@ -7,6 +7,7 @@
 #include "ZarnObject.h"
 #include "ZarnSceneEntity.h"
 #include "ZarnScreen.h"
+#include "ZarnScreenEntity.h"
 #include "ZarnWin32Core.h"
 #include "ZarnockTemplateApp.h"
 #include "physics.h"
@@ -182,6 +183,10 @@ bool roomloader::addChild(ScreenEntity* entity, TiXmlElement* element, svgtype t
                           const svgtransform& transform)
 {
     svgloader::addChild(entity, element, type, transform);
+    // The screen does not own what it lists: the room frees its drawing when
+    // it dies, or every room change would lose a drawing's worth of memory.
+    if (room)
+        room->owned.push_back(entity);
     return true;
 }
 

@@ -155,8 +155,6 @@ protected:
         for (automaton* listed : automata)
             listed->die();
         reapAutomata();
-        for (ScreenEntity* entity : orphans)
-            delete entity;
         cor = nullptr;
         appView = nullptr;
         ticks = 0;
@@ -182,16 +180,16 @@ protected:
         return room;
     }
 
-    // A screen deletes only its root entity, not what the drawing put on it;
-    // the test does, once the room is gone. Gives the number adopted.
-    size_t adoptEntities(room_auto* room)
+    // What the drawing put on the room's screen; the room frees it when it
+    // dies (the leak check of the sanitizer build sees any that stay).
+    size_t drawnEntities(room_auto* room)
     {
-        const size_t before = orphans.size();
+        size_t drawn = 0;
         for (ScreenEntity* entity : room->screen->getChildren()) {
             if (entity != room->screen->getRootEntity())
-                orphans.push_back(entity);
+                ++drawn;
         }
-        return orphans.size() - before;
+        return drawn;
     }
 
     std::string global(const char* name)
@@ -244,7 +242,6 @@ protected:
     ScratchFolder scratch;
     ArchiveSearchPath archives;
     terminal_auto host;
-    std::vector<ScreenEntity*> orphans;
     int zips = 0;
 };
 
@@ -255,7 +252,7 @@ TEST_F(Rooms, OverlayScriptsReplaceThoseOfTheDrawing)
            {"media/overlay/files/onUpdate.lua", "updated_by = 'file'"}});
     room_auto* room = insertRoom("media/title.svg", "media/overlay/files");
 
-    EXPECT_EQ(adoptEntities(room), 1u) << "the drawing's rectangle";
+    EXPECT_EQ(drawnEntities(room), 1u) << "the drawing's rectangle";
     EXPECT_EQ(global("source"), "file");
     EXPECT_TRUE(room->on_load.empty()) << "emptied after its run";
     ++ticks;
@@ -269,7 +266,6 @@ TEST_F(Rooms, TheDrawingsScriptsRunWithoutAnOverlay)
 {
     mount({{"media/title.svg", DRAWING}});
     room_auto* room = insertRoom("media/title.svg", "");
-    adoptEntities(room);
     EXPECT_EQ(global("source"), "drawing");
     room->tick();
     EXPECT_EQ(global("updated_by"), "drawing");
@@ -280,7 +276,6 @@ TEST_F(Rooms, TheReplacedDrawingChunkLeavesTheRegistry)
     mount({{"media/title.svg", DRAWING}, {"media/overlay/files/onUpdate.lua", "x = 1"}});
     const int drawingKey = storedfunc::key_generator;
     room_auto* room = insertRoom("media/title.svg", "media/overlay/files");
-    adoptEntities(room);
     lua_rawgeti(L(), LUA_REGISTRYINDEX, drawingKey);
     EXPECT_TRUE(lua_isnil(L(), -1));
     lua_pop(L(), 1);
