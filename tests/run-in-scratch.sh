@@ -6,6 +6,8 @@ root="${ZARN_BINARY_DIR}/tests/scratch"
 mkdir -p "$root" || exit 1
 dir=$(mktemp -d "$root/run.XXXXXX") || exit 1
 cd "$dir" || exit 1
+# GoogleTest's TempDir() and mkstemp-style helpers land in the same folder.
+export TEST_TMPDIR="$dir/" TMPDIR="$dir"
 "$@"
 status=$?
 cd / && [ "$status" -eq 0 ] && rm -rf "$dir"
