@@ -46,6 +46,23 @@ LatticeCoordinate latticeOf(Number v)
     return c;
 }
 
+// The table entries of a cell's four corners in x and y: bXY, with X and Y
+// 0 for the lower lattice cell and 1 for the upper one.
+struct CornerHashes {
+    int b00 = 0;
+    int b10 = 0;
+    int b01 = 0;
+    int b11 = 0;
+};
+
+CornerHashes cornerHashes(const std::vector<int>& permutation, const LatticeCoordinate& cx,
+                          const LatticeCoordinate& cy)
+{
+    const int i = permutation[cx.b0];
+    const int j = permutation[cx.b1];
+    return {permutation[i + cy.b0], permutation[j + cy.b0], permutation[i + cy.b1], permutation[j + cy.b1]};
+}
+
 Number fade(Number r)
 {
     return r * r * (3 - 2 * r);
@@ -106,12 +123,7 @@ Number Perlin::noise2(Number vec[2])
     ensureTables();
     const LatticeCoordinate cx = latticeOf(vec[0]);
     const LatticeCoordinate cy = latticeOf(vec[1]);
-    const int i = permutation[cx.b0];
-    const int j = permutation[cx.b1];
-    const int b00 = permutation[i + cy.b0];
-    const int b10 = permutation[j + cy.b0];
-    const int b01 = permutation[i + cy.b1];
-    const int b11 = permutation[j + cy.b1];
+    const auto [b00, b10, b01, b11] = cornerHashes(permutation, cx, cy);
     auto corner = [&](int b, Number rx, Number ry) {
         return rx * gradient2[b][0] + ry * gradient2[b][1];
     };
@@ -127,12 +139,7 @@ Number Perlin::noise3(Number vec[3])
     const LatticeCoordinate cx = latticeOf(vec[0]);
     const LatticeCoordinate cy = latticeOf(vec[1]);
     const LatticeCoordinate cz = latticeOf(vec[2]);
-    const int i = permutation[cx.b0];
-    const int j = permutation[cx.b1];
-    const int b00 = permutation[i + cy.b0];
-    const int b10 = permutation[j + cy.b0];
-    const int b01 = permutation[i + cy.b1];
-    const int b11 = permutation[j + cy.b1];
+    const auto [b00, b10, b01, b11] = cornerHashes(permutation, cx, cy);
     auto corner = [&](int b, Number rx, Number ry, Number rz) {
         return rx * gradient3[b][0] + ry * gradient3[b][1] + rz * gradient3[b][2];
     };

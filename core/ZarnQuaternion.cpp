@@ -29,6 +29,17 @@ Quaternion conjugateOver(const Quaternion& q, Number n)
     return dividedBy(Quaternion(q.w, -q.x, -q.y, -q.z), n);
 }
 
+// Log and Exp: unless |sine| is below LOG_EXP_MIN_SIN, each component c of
+// the vector part becomes (c * mul) / div.
+void scaleVectorPart(Quaternion& q, Number sine, Number mul, Number div)
+{
+    if (std::fabs(sine) >= LOG_EXP_MIN_SIN) {
+        q.x = q.x * mul / div;
+        q.y = q.y * mul / div;
+        q.z = q.z * mul / div;
+    }
+}
+
 }  // namespace
 
 void Quaternion::set(Number w, Number x, Number y, Number z)
@@ -98,11 +109,7 @@ Quaternion Quaternion::Log() const
     if (std::fabs(w) < 1) {
         const float angle = std::acos(toSingle(w));
         const float s = std::sin(angle);
-        if (std::fabs(s) >= LOG_EXP_MIN_SIN) {
-            result.x = x * angle / s;
-            result.y = y * angle / s;
-            result.z = z * angle / s;
-        }
+        scaleVectorPart(result, s, angle, s);
     }
     return result;
 }
@@ -112,11 +119,7 @@ Quaternion Quaternion::Exp() const
     const Number angle = sqrtOfSingle(x * x + y * y + z * z);
     const float s = std::sin(toSingle(angle));
     Quaternion result(std::cos(toSingle(angle)), x, y, z);
-    if (std::fabs(s) >= LOG_EXP_MIN_SIN) {
-        result.x = x * s / angle;
-        result.y = y * s / angle;
-        result.z = z * s / angle;
-    }
+    scaleVectorPart(result, s, s, angle);
     return result;
 }
 

@@ -19,26 +19,6 @@ namespace Zarnock {
 
 namespace {
 
-const char* const STARTUP_MODULES[] = {
-    "class",
-    "Zarnock",
-    "Project",
-    "Physics3D",
-    "Physics3D/CollisionScene",
-    "Physics3D/CollisionSceneEntity",
-    "Physics3D/PhysicsCharacter",
-    "Physics3D/PhysicsScene",
-    "Physics3D/PhysicsSceneEntity",
-    "Physics3D/PhysicsSceneEvent",
-    "Project/StringArray",
-    "Project/VectorArray",
-    "Project/EntityArray",
-    "Project/SceneEcho",
-    "Project/project_bridge",
-    "defaults",
-    "project_util",
-};
-
 // 24 points at 72 dots per inch is 24 pixels; FreeType sizes are 26.6.
 constexpr FT_F26Dot6 MONO_CHAR_SIZE = 24 * 64;
 constexpr FT_UInt MONO_DPI = 72;
@@ -102,6 +82,30 @@ int requireNamed(lua_State* L)
 
 }  // namespace
 
+std::span<const char* const> startupModules()
+{
+    static const char* const STARTUP_MODULES[] = {
+        "class",
+        "Zarnock",
+        "Project",
+        "Physics3D",
+        "Physics3D/CollisionScene",
+        "Physics3D/CollisionSceneEntity",
+        "Physics3D/PhysicsCharacter",
+        "Physics3D/PhysicsScene",
+        "Physics3D/PhysicsSceneEntity",
+        "Physics3D/PhysicsSceneEvent",
+        "Project/StringArray",
+        "Project/VectorArray",
+        "Project/EntityArray",
+        "Project/SceneEcho",
+        "Project/project_bridge",
+        "defaults",
+        "project_util",
+    };
+    return STARTUP_MODULES;
+}
+
 terminal_auto* terminal_auto::_singleton = nullptr;
 int storedfunc::key_generator = storedfunc::FIRST_KEY;
 
@@ -145,7 +149,7 @@ void terminal_auto::init_interpreter()
     lua_pop(L, 1);
     addModuleLoader(L);
     lua_register(L, "debugPrint", debugPrint);
-    for (const char* name : STARTUP_MODULES)
+    for (const char* name : startupModules())
         lua_require(name);
 }
 

@@ -5,6 +5,7 @@
 // Main thread only; the state lives until the host is destroyed.
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "program.h"
@@ -84,6 +85,10 @@ struct text_layout {
     int max_height = 0;
 };
 text_layout layoutFor(int surfaceWidth, int surfaceHeight, double lineHeight);
+
+// The modules the host requires at start-up, in order. "Project" and
+// "Physics3D" are the libraries' own tables; every other one is a file.
+std::span<const char* const> startupModules();
 
 // The package loader that the host appends after Lua's own: it reads the
 // module's name + ".lua", or "API/" + that, through the file layer.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "GLTestContext.h"
+#include "TestFonts.h"
 #include "ZarnCoreServices.h"
 #include "ZarnFontManager.h"
 #include "ZarnImage.h"
@@ -22,7 +23,7 @@ using namespace Zarnock;
 
 namespace {
 
-const std::string kSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+using TestFonts::kSans;
 
 const Rgba BLACK{0, 0, 0, 255};
 const Rgba RED{255, 0, 0, 255};

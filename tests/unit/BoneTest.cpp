@@ -6,12 +6,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "LittleEndianBytes.h"
 #include "SceneTestRig.h"
+#include "TestFonts.h"
 #include "ZarnBone.h"
 #include "ZarnFontManager.h"
 #include "ZarnQuaternion.h"
@@ -192,10 +192,9 @@ TEST_F(BoneTest, RenderDrawsTheDebugBoxUntextured)
 
 TEST_F(BoneTest, EachBoneLabelCallAddsABillboardLabel)
 {
-    const std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    if (!std::filesystem::exists(font))
-        GTEST_SKIP() << "needs fonts-dejavu-core: " << font << " is missing";
-    services->getFontManager()->registerFont("sans", font);
+    if (const std::string missing = TestFonts::missingFont({TestFonts::kSans}); !missing.empty())
+        GTEST_SKIP() << missing;
+    services->getFontManager()->registerFont("sans", TestFonts::kSans);
     Bone bone("elbow");
     bone.enableBoneLabel("sans", 12.7, 0.5, Color(1, 0, 0, 1));
     bone.enableBoneLabel("sans", 12.7, 0.5, Color(1, 0, 0, 1));
@@ -408,10 +407,9 @@ TEST_F(SkeletonTest, SecondFileAppendsBonesWithParentsCountedInThatFile)
 
 TEST_F(SkeletonTest, BoneLabelsGoOnEveryBoneAndOneOnTheSkeleton)
 {
-    const std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    if (!std::filesystem::exists(font))
-        GTEST_SKIP() << "needs fonts-dejavu-core: " << font << " is missing";
-    services->getFontManager()->registerFont("sans", font);
+    if (const std::string missing = TestFonts::missingFont({TestFonts::kSans}); !missing.empty())
+        GTEST_SKIP() << missing;
+    services->getFontManager()->registerFont("sans", TestFonts::kSans);
     Skeleton skeleton(SkeletonBytes().u32(2).bone("root", -1).bone("arm", 0).save("l.skel"));
     skeleton.enableBoneLabels("sans", 10, 1, Color(0, 1, 0, 1));
     EXPECT_EQ(childrenOfType<SceneLabel>(*skeleton.getBone(0)), 1);

@@ -172,19 +172,8 @@ TEST(Config, LoadingPutsEveryElementIntoTheNamedNamespace)
 TEST(Config, AFileThatCannotBeLoadedChangesNothing)
 {
     ScratchFolder scratch;
-    scratch.write("broken.xml", "<ZarnConfig><a>1</b></ZarnConfig>");
-    scratch.write("comment-only.xml", "<!-- no element -->\n");
-
-    struct Case {
-        const char* file;
-        const char* error;
-    };
-    const Case cases[] = {
-        {"missing.xml", "Failed to open file"},
-        {"broken.xml", "Error reading end tag."},
-        {"comment-only.xml", "no root element"},
-    };
-    for (const Case& c : cases) {
+    FileFixtures::writeUnloadableXml(scratch);
+    for (const FileFixtures::UnloadableXml& c : FileFixtures::UNLOADABLE_XML) {
         Config config;
         config.setStringValue("game", "a", "kept");
         LoadOutput output = loadQuietly(config, "game", c.file);

@@ -28,23 +28,11 @@ namespace {
 // In the order the game mounts them.
 const char* const ARCHIVES[] = {"default", "api", "project", "physics3d", "media"};
 
-const char* const MODULE_FILES[] = {
-    "class",
-    "Zarnock",
-    "Physics3D/CollisionScene",
-    "Physics3D/CollisionSceneEntity",
-    "Physics3D/PhysicsCharacter",
-    "Physics3D/PhysicsScene",
-    "Physics3D/PhysicsSceneEntity",
-    "Physics3D/PhysicsSceneEvent",
-    "Project/StringArray",
-    "Project/VectorArray",
-    "Project/EntityArray",
-    "Project/SceneEcho",
-    "Project/project_bridge",
-    "defaults",
-    "project_util",
-};
+// The start-up modules that the libraries' own tables answer, not files.
+bool isLibraryTable(const std::string& module)
+{
+    return module == "Project" || module == "Physics3D";
+}
 
 std::string readArchiveFile(const std::string& path)
 {
@@ -230,7 +218,9 @@ TEST_F(PackedContent, EveryFileTheStartUpAndTheRoomsLookUpIsInItsArchive)
 TEST_F(PackedContent, EveryStartUpModuleFileIsFoundAndCompiles)
 {
     lua_State* L = bareState("");
-    for (const char* module : MODULE_FILES) {
+    for (const char* module : startupModules()) {
+        if (isLibraryTable(module))
+            continue;
         SCOPED_TRACE(module);
         const std::string file = std::string(module) + ".lua";
         const std::string path = PHYSFS_exists(file.c_str()) ? file : "API/" + file;

@@ -11,19 +11,16 @@
 #include <utility>
 #include <vector>
 
+#include "TestFonts.h"
 #include "ZarnFont.h"
 #include "ZarnFontManager.h"
 
 using namespace Zarnock;
+using namespace TestFonts;
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
 
 namespace {
-
-const std::string kFontFolder = "/usr/share/fonts/truetype/dejavu/";
-const std::string kSans = kFontFolder + "DejaVuSans.ttf";
-const std::string kSansBold = kFontFolder + "DejaVuSans-Bold.ttf";
-const std::string kMono = kFontFolder + "DejaVuSansMono.ttf";
 
 std::string readFile(const std::string& path)
 {
@@ -114,10 +111,8 @@ class FontFiles : public testing::Test {
 protected:
     void SetUp() override
     {
-        for (const std::string& path : {kSans, kSansBold, kMono}) {
-            if (!std::filesystem::exists(path))
-                GTEST_SKIP() << "needs fonts-dejavu-core: " << path << " is missing";
-        }
+        if (const std::string missing = missingFont({kSans, kSansBold, kMono}); !missing.empty())
+            GTEST_SKIP() << missing;
         std::string pattern = testing::TempDir() + "zarn_font_XXXXXX";
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         folder = pattern;

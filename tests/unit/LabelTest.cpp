@@ -9,18 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "TestFonts.h"
 #include "ZarnFont.h"
 #include "ZarnLabel.h"
 
 using namespace Zarnock;
+using namespace TestFonts;
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
 
 namespace {
-
-const std::string kFontFolder = "/usr/share/fonts/truetype/dejavu/";
-const std::string kSans = kFontFolder + "DejaVuSans.ttf";
-const std::string kSerif = kFontFolder + "DejaVuSerif.ttf";
 
 // One glyph as FreeType itself gives it: metrics in whole pixels and the
 // coverage of its bitmap, rows from the top, one byte a pixel (mono bits
@@ -182,10 +180,8 @@ class Labels : public testing::Test {
 protected:
     void SetUp() override
     {
-        for (const std::string& path : {kSans, kSerif}) {
-            if (!std::filesystem::exists(path))
-                GTEST_SKIP() << "needs fonts-dejavu-core: " << path << " is missing";
-        }
+        if (const std::string missing = missingFont({kSans, kSerif}); !missing.empty())
+            GTEST_SKIP() << missing;
         sans = std::make_unique<Font>(kSans);
         serif = std::make_unique<Font>(kSerif);
         ASSERT_TRUE(sans->isValid());

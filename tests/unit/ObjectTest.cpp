@@ -287,18 +287,8 @@ TEST(Object, LoadingAppendsToWhatTheRootAlreadyHolds)
 TEST(Object, AFileThatCannotBeLoadedLeavesTheTreeAlone)
 {
     ScratchFolder scratch;
-    scratch.write("broken.xml", "<r><a></r>");
-    scratch.write("comment-only.xml", "<!-- nothing -->");
-    struct Case {
-        const char* file;
-        const char* error;
-    };
-    const Case cases[] = {
-        {"missing.xml", "Failed to open file"},
-        {"broken.xml", "Error reading end tag."},
-        {"comment-only.xml", "no root element"},
-    };
-    for (const Case& c : cases) {
+    FileFixtures::writeUnloadableXml(scratch);
+    for (const FileFixtures::UnloadableXml& c : FileFixtures::UNLOADABLE_XML) {
         Tree tree;
         tree.object.root.name = "kept";
         tree.object.root.addChild("child", 1);

@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <limits>
 #include <memory>
 #include <string>
 
 #include "SceneTestRig.h"
+#include "TestFonts.h"
 #include "ZarnFontManager.h"
 #include "ZarnImage.h"
 #include "ZarnMaterial.h"
@@ -23,7 +23,7 @@ using namespace Zarnock;
 
 namespace {
 
-const std::string kSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+using TestFonts::kSans;
 
 // The vertex of the label plane at its -x, +z corner, which shows the top-left
 // texel of the text: v 1 once flipped.
@@ -38,8 +38,8 @@ class SceneLabelTest : public SceneTestRig {
 protected:
     void SetUp() override
     {
-        if (!std::filesystem::exists(kSans))
-            GTEST_SKIP() << "needs fonts-dejavu-core: " << kSans << " is missing";
+        if (const std::string missing = TestFonts::missingFont({kSans}); !missing.empty())
+            GTEST_SKIP() << missing;
         services->getFontManager()->registerFont("sans", kSans);
     }
 

@@ -5,11 +5,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 #include <string>
 
 #include "ScreenDrawRig.h"
+#include "TestFonts.h"
 #include "ZarnFontManager.h"
 #include "ZarnScreenImage.h"
 #include "ZarnScreenLabel.h"
@@ -18,8 +18,8 @@ using namespace Zarnock;
 
 namespace {
 
-const std::string kSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-const std::string kSerif = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+using TestFonts::kSans;
+using TestFonts::kSerif;
 
 class ScreenLabelTest : public ScreenTextureRig {
 protected:
@@ -28,10 +28,8 @@ protected:
         ScreenTextureRig::SetUp();
         if (IsSkipped())
             return;
-        for (const std::string& path : {kSans, kSerif}) {
-            if (!std::filesystem::exists(path))
-                GTEST_SKIP() << "needs fonts-dejavu-core: " << path << " is missing";
-        }
+        if (const std::string missing = TestFonts::missingFont({kSans, kSerif}); !missing.empty())
+            GTEST_SKIP() << missing;
     }
 
     void registerFonts()

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "TestFonts.h"
 #include "ZarnCoreServices.h"
 #include "ZarnEventDispatcher.h"
 #include "ZarnFontManager.h"
@@ -19,8 +20,6 @@ using FileFixtures::FileLayerTest;
 using FileFixtures::ZipMember;
 
 namespace {
-
-const std::string MONO_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 
 // A host whose state has the standard libraries and the archive loader, as
 // init_interpreter leaves it before the start-up modules.
@@ -339,7 +338,7 @@ TEST(TextLayout, ColumnsAndLinesOfTheSurface)
 
 TEST(MonoFont, MeasuresTheMonoFontAtTwentyFourPixels)
 {
-    CoreServices::getInstance()->getFontManager()->registerFont("mono", MONO_FONT);
+    CoreServices::getInstance()->getFontManager()->registerFont("mono", TestFonts::kMono);
     surface_width = 1920;
     surface_height = 1080;
     terminal_auto host;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ScreenDrawRig.h"
+#include "TestFonts.h"
 #include "ZarnFontManager.h"
 #include "ZarnScreen.h"
 #include "ZarnScreenLabel.h"
@@ -25,7 +26,7 @@ using namespace Zarnock;
 
 namespace {
 
-const std::string kMono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+using TestFonts::kMono;
 
 // 1080 / 600, the scale of every fixture drawing below.
 const double kScale = (1.0 / 600) * 1080;
@@ -279,8 +280,8 @@ protected:
         ScreenTextureRig::SetUp();
         if (IsSkipped())
             return;
-        if (!std::filesystem::exists(kMono))
-            GTEST_SKIP() << "needs fonts-dejavu-core: " << kMono << " is missing";
+        if (const std::string missing = TestFonts::missingFont({kMono}); !missing.empty())
+            GTEST_SKIP() << missing;
         surface_height = 1080;
         screen = std::make_unique<Screen>();
         screen->ownsChildren = true;
