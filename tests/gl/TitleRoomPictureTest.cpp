@@ -1,0 +1,168 @@
+// The real application started in this process on SDL's offscreen driver:
+// after a few frames the title room's drawing (media/title.svg, 800 x 600,
+// scaled to the window's height from the left edge) is on the screen. The
+// frame is read as it is swapped, so it is exactly what the player sees.
+#include <gtest/gtest.h>
+
+#include <epoxy/gl.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GLTestContext.h"
+#include "GameProcess.h"
+#include "ZarnImage.h"
+#include "ZarnSdlPlatform.h"
+#include "ZarnWin32Core.h"
+#include "ZarnockTemplateApp.h"
+#include "ZarnockView.h"
+
+using namespace Zarnock;
+
+namespace {
+
+// The size of the window the view makes. SDL's offscreen driver keeps a
+// window's drawing surface the size it was made, whatever size the window
+// takes later (going full screen makes it the driver's own desktop size, and
+// the renderer follows the window while the surface does not).
+constexpr int SURFACE_WIDTH = 640;
+constexpr int SURFACE_HEIGHT = 480;
+
+// The SDL platform on a desktop the size of the view's window, whose full
+// screen keeps the window as it is, reading the whole back buffer just before
+// each swap.
+class CapturingPlatform : public SdlPlatform {
+public:
+    DisplayMode getDesktopMode() override {
+        DisplayMode mode = SdlPlatform::getDesktopMode();
+        mode.width = SURFACE_WIDTH;
+        mode.height = SURFACE_HEIGHT;
+        return mode;
+    }
+    void enterFullscreen(HWND, int width, int height) override {
+        fullscreenWidth = width;
+        fullscreenHeight = height;
+    }
+
+    void swapBuffers(HWND window) override {
+        GLint box[4] = {};
+        glGetIntegerv(GL_VIEWPORT, box);
+        const int width = cor ? cor->getXRes() : box[2];
+        const int height = cor ? cor->getYRes() : box[3];
+        if (width > 0 && height > 0) {
+            std::vector<char> pixels(static_cast<size_t>(width) * height * 4);
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+            lastFrame = std::make_unique<Image>(pixels.data(), width, height, PIXEL_RGBA);
+        }
+        ++swaps;
+        SdlPlatform::swapBuffers(window);
+    }
+
+    std::unique_ptr<Image> lastFrame;
+    int swaps = 0;
+    int fullscreenWidth = 0;
+    int fullscreenHeight = 0;
+};
+
+// The drawing's size in its own units.
+constexpr double DRAWING_HEIGHT = 600;
+// A few levels of the 255 a channel has, for blending at no edge and rounding.
+constexpr int TOLERANCE = 4;
+
+const Rgba PAGE{0x1c, 0x1c, 0x30, 255};
+const Rgba GOLD{0xc8, 0xa0, 0x40, 255};
+const Rgba BLUE{0x3c, 0x6e, 0x8c, 255};
+
+class TitleRoomPictureTest : public testing::Test {
+protected:
+    void SetUp() override {
+        Platform::set(&platform);
+        view = std::make_unique<ZarnockView>(nullptr, SW_SHOW, u"Harrowmede");
+        if (!view->hwnd) {
+            GTEST_SKIP() << "SDL's offscreen driver gave no window for an OpenGL context";
+        }
+    }
+
+    void TearDown() override {
+        core.reset();
+        view.reset();
+        Platform::set(nullptr);
+        cor = nullptr;
+        appView = nullptr;
+    }
+
+    // The captured pixel at a point of the drawing (x right, y down, in the
+    // drawing's units); the picture's rows come bottom first.
+    Rgba atDrawing(double x, double y) const {
+        const Image& frame = *platform.lastFrame;
+        const double scale = frame.getHeight() / DRAWING_HEIGHT;
+        const int column = static_cast<int>(std::floor(x * scale));
+        const int rowFromTop = static_cast<int>(std::floor(y * scale));
+        const int row = static_cast<int>(frame.getHeight()) - 1 - rowFromTop;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(frame.getPixels()) +
+                            (static_cast<size_t>(row) * frame.getWidth() + column) * 4;
+        return Rgba{bytes[0], bytes[1], bytes[2], bytes[3]};
+    }
+
+    CapturingPlatform platform;
+    std::unique_ptr<ZarnockView> view;
+    std::unique_ptr<Win32Core> core;
+};
+
+}  // namespace
+
+TEST_F(TitleRoomPictureTest, TheTitleDrawingIsOnTheScreenScaledToItsHeight) {
+    ASSERT_TRUE(copyPackedArchives(std::filesystem::current_path()));
+    ZarnockTemplateApp app(view.get());
+    core.reset(app.core);
+    ASSERT_TRUE(app.startedUp());
+    MSG startMessage;
+    while (platform.peekMessage(&startMessage, nullptr, 0, 0, PM_REMOVE)) {
+        platform.dispatchMessage(&startMessage);
+    }
+
+    for (int frame = 0; frame < 4; ++frame) {
+        ASSERT_TRUE(app.Update()) << "frame " << frame;
+    }
+    ASSERT_GE(platform.swaps, 4);
+    ASSERT_NE(platform.lastFrame, nullptr);
+    Image& picture = *platform.lastFrame;
+    savePictureForReview(picture, "title_room.png");
+    EXPECT_EQ(platform.fullscreenWidth, SURFACE_WIDTH) << "full screen at the desktop's size";
+    EXPECT_EQ(platform.fullscreenHeight, SURFACE_HEIGHT);
+    ASSERT_EQ(core->getXRes(), SURFACE_WIDTH);
+    ASSERT_EQ(core->getYRes(), SURFACE_HEIGHT);
+    ASSERT_EQ(static_cast<int>(picture.getWidth()), SURFACE_WIDTH);
+    ASSERT_EQ(static_cast<int>(picture.getHeight()), SURFACE_HEIGHT);
+    // The drawing needs its full width on the screen for the places below.
+    ASSERT_GE(picture.getWidth() * DRAWING_HEIGHT, 800.0 * picture.getHeight());
+
+    // Where nothing is drawn: the left margin, the middle between the second
+    // bar and the prompt, and the right margin beside the circle.
+    EXPECT_TRUE(pixelNear(atDrawing(30, 300), PAGE, TOLERANCE)) << "left margin";
+    EXPECT_TRUE(pixelNear(atDrawing(400, 320), PAGE, TOLERANCE)) << "middle";
+    EXPECT_TRUE(pixelNear(atDrawing(770, 420), PAGE, TOLERANCE)) << "right of the circle";
+    // Just above and below the top bar (rows 60 to 68 after the group's shift).
+    EXPECT_TRUE(pixelNear(atDrawing(400, 52), PAGE, TOLERANCE)) << "above the top bar";
+    EXPECT_TRUE(pixelNear(atDrawing(400, 76), PAGE, TOLERANCE)) << "below the top bar";
+
+    // The top bar, at its middle and near both ends.
+    EXPECT_TRUE(pixelNear(atDrawing(400, 64), GOLD, TOLERANCE)) << "top bar, middle";
+    EXPECT_TRUE(pixelNear(atDrawing(70, 64), GOLD, TOLERANCE)) << "top bar, left end";
+    EXPECT_TRUE(pixelNear(atDrawing(730, 64), GOLD, TOLERANCE)) << "top bar, right end";
+    // The second bar (rows 232 to 240) and the circle's centre (660, 420).
+    EXPECT_TRUE(pixelNear(atDrawing(400, 236), GOLD, TOLERANCE)) << "second bar";
+    EXPECT_TRUE(pixelNear(atDrawing(660, 420), GOLD, TOLERANCE)) << "circle";
+
+    // The triangle (80,520) (180,420) (280,520): inside near its apex and
+    // its base; outside beside its slopes.
+    EXPECT_TRUE(pixelNear(atDrawing(180, 490), BLUE, TOLERANCE)) << "triangle, middle";
+    EXPECT_TRUE(pixelNear(atDrawing(180, 435), BLUE, TOLERANCE)) << "triangle, near the apex";
+    EXPECT_TRUE(pixelNear(atDrawing(100, 512), BLUE, TOLERANCE)) << "triangle, left corner";
+    EXPECT_TRUE(pixelNear(atDrawing(110, 440), PAGE, TOLERANCE)) << "left of the slope";
+    EXPECT_TRUE(pixelNear(atDrawing(250, 440), PAGE, TOLERANCE)) << "right of the slope";
+}
