@@ -10,7 +10,9 @@ namespace {
 using namespace zarncore;
 
 constexpr RowTable zarncoreLib[] = {coreRows,  eventRows, mathRows,   curveRows,   timerRows,
-                                    stringRows, fileRows, configRows, resourceRows};
+                                    stringRows, fileRows, configRows, resourceRows,
+                                    materialRows, meshRows,
+                                    entityRows, screenRows};
 
 }  // namespace
 

@@ -24,5 +24,15 @@ extern const luaL_Reg fileRows[];
 extern const luaL_Reg configRows[];
 // Resource, ResourceManager.
 extern const luaL_Reg resourceRows[];
+// Texture, Cubemap, Image, Material, MaterialManager, Shader, ShaderBinding,
+// FixedShader, FixedShaderBinding.
+extern const luaL_Reg materialRows[];
+// Mesh, Polygon, Vertex, VertexBuffer, Font, FontManager, Label.
+extern const luaL_Reg meshRows[];
+// Entity, SceneEntity.
+extern const luaL_Reg entityRows[];
+// Screen, ScreenCurve, ScreenEntity, ScreenEvent, ScreenImage, ScreenLabel,
+// ScreenLine, ScreenManager, ScreenMesh, ScreenShape, ScreenSprite.
+extern const luaL_Reg screenRows[];
 
 }  // namespace Zarnock::zarncore

@@ -1,0 +1,273 @@
+// The rows of the entity base classes and the screen classes, called from
+// real Lua on real objects: handles of derived objects serving base rows,
+// fields through getters and setters, new copies, defaults, static rows,
+// cells read through handles and the delete rows.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "LuaTestState.h"
+#include "ScreenDrawRig.h"
+#include "TestFonts.h"
+#include "ZarnBezierCurve.h"
+#include "ZarnEntity.h"
+#include "ZarnFontManager.h"
+#include "ZarnLuaBinding.h"
+#include "ZarnSceneEntity.h"
+#include "ZarnScreen.h"
+#include "ZarnScreenEntity.h"
+#include "ZarnScreenLabel.h"
+#include "ZarnScreenShape.h"
+#include "ZarnockLUA.h"
+
+using namespace Zarnock;
+
+namespace {
+
+// A scene entity whose destruction and mouse test the rows can be seen to reach.
+class TracedSceneEntity : public SceneEntity {
+public:
+    explicit TracedSceneEntity(bool* destroyed) : destroyed(destroyed) {}
+    ~TracedSceneEntity() override { *destroyed = true; }
+    bool testMouseCollision(Number x, Number) override { return x > 10; }
+
+private:
+    bool* destroyed;
+};
+
+// A screen entity that records the hooks the rows call.
+class HookedScreenEntity : public ScreenEntity {
+public:
+    void onKeyDown(ZarnKEY key, wchar16 charCode) override {
+        lastKey = key;
+        lastChar = charCode;
+    }
+    void onMouseDown(Number x, Number y) override { lastMouse = Vector2(x, y); }
+
+    ZarnKEY lastKey = 0;
+    wchar16 lastChar = 0;
+    Vector2 lastMouse = Vector2(-1, -1);
+};
+
+class LuaRowsEntityTest : public ScreenDrawRig {
+protected:
+    void SetUp() override {
+        ScreenDrawRig::SetUp();
+        luaopen_Zarnock(lua.state());
+        lua_pop(lua.state(), 1);
+    }
+
+    void run(const std::string& code) { ASSERT_EQ(lua.run(code), "") << code; }
+
+    LuaTestState lua;
+};
+
+TEST_F(LuaRowsEntityTest, PositionComesBackAsANewVectorEveryCall) {
+    run("e = Zarncore.Entity(); Zarncore.Entity_setPosition(e, 1, 2, 3); "
+        "p = Zarncore.Entity_getPosition(e); q = Zarncore.Entity_getPosition(e); "
+        "same = p == q; Zarncore.Vector3_set_x(p, 9); "
+        "r = Zarncore.Entity_getPosition(e); x = Zarncore.Vector3_get_x(r); "
+        "z = Zarncore.Vector3_get_z(q)");
+    auto* entity = static_cast<Entity*>(lua.handle("e"));
+    ASSERT_NE(entity, nullptr);
+    EXPECT_FALSE(lua.boolean("same"));
+    EXPECT_EQ(lua.number("x"), 1) << "changing the copy does not move the entity";
+    EXPECT_EQ(lua.number("z"), 3);
+    EXPECT_EQ(entity->getPosition().y, 2);
+    run("Zarncore.delete_Vector3(p); Zarncore.delete_Vector3(q); Zarncore.delete_Vector3(r); "
+        "Zarncore.delete_Entity(e)");
+}
+
+TEST_F(LuaRowsEntityTest, FieldsAreReadAndWrittenOnTheEntityItself) {
+    Entity entity;
+    lua.setHandle("e", &entity);
+    run("Zarncore.Entity_set_custEntityType(e, 42); t = Zarncore.Entity_get_custEntityType(e); "
+        "Zarncore.Entity_set_visible(e, nil); v = Zarncore.Entity_get_visible(e); "
+        "Zarncore.Entity_set_blendingMode(e, 2.5); b = Zarncore.Entity_get_blendingMode(e); "
+        "c1 = Zarncore.Entity_get_color(e); c2 = Zarncore.Entity_get_color(e); "
+        "Zarncore.Color_set_r(c1, 0.25); box = Zarncore.Entity_get_bBox(e)");
+    EXPECT_EQ(lua.text("t"), "42") << "a number is stored as its text";
+    EXPECT_EQ(entity.custEntityType, String("42"));
+    EXPECT_FALSE(lua.boolean("v"));
+    EXPECT_FALSE(entity.visible);
+    EXPECT_EQ(lua.number("b"), 2) << "ties round to even";
+    EXPECT_EQ(lua.handle("c1"), &entity.color);
+    EXPECT_EQ(lua.handle("c2"), &entity.color);
+    EXPECT_EQ(entity.color.r, 0.25);
+    EXPECT_EQ(lua.handle("box"), &entity.bBox);
+    EXPECT_NE(lua.run("Zarncore.Entity_set_custEntityType(e, {})"), "");
+}
+
+TEST_F(LuaRowsEntityTest, RotationPropertiesAndChildren) {
+    Entity parent;
+    Entity child;
+    lua.setHandle("e", &parent);
+    lua.setHandle("c", &child);
+    run("Zarncore.Entity_setYaw(e, 30); Zarncore.Entity_setRotationQuat(e, 1, 0, 0, 0); "
+        "q = Zarncore.Entity_getRotationQuat(e); w = Zarncore.Quaternion_get_w(q); "
+        "Zarncore.delete_Quaternion(q); prop = Zarncore.Entity_getEntityProp(e, 'missing'); "
+        "Zarncore.Entity_addChild(e, c); n = Zarncore.Entity_getNumChildren(e); "
+        "first = Zarncore.Entity_getChildAtIndex(e, 0); "
+        "past = Zarncore.Entity_getChildAtIndex(e, n); "
+        "negative = Zarncore.Entity_getChildAtIndex(e, -1); "
+        "up = Zarncore.Entity_getParentEntity(c)");
+    EXPECT_EQ(lua.number("w"), 1);
+    EXPECT_EQ(parent.getRotationQuat().w, 1);
+    EXPECT_EQ(lua.type("prop"), LUA_TSTRING);
+    EXPECT_EQ(lua.text("prop"), "null");
+    EXPECT_EQ(lua.number("n"), 1);
+    EXPECT_EQ(lua.handle("first"), &child);
+    EXPECT_EQ(lua.type("past"), LUA_TNIL);
+    EXPECT_EQ(lua.type("negative"), LUA_TNIL);
+    EXPECT_EQ(lua.handle("up"), &parent);
+}
+
+TEST_F(LuaRowsEntityTest, TheTransformMatrixIsACopyOfTheCachedOne) {
+    Entity entity;
+    lua.setHandle("e", &entity);
+    run("Zarncore.Entity_setPosition(e, 4, 5, 6); Zarncore.Entity_rebuildTransformMatrix(e); "
+        "m = Zarncore.Entity_getTransformMatrix(e); Zarncore.Entity_setPosition(e, 7, 8, 9); "
+        "Zarncore.Entity_rebuildTransformMatrix(e); p = Zarncore.Matrix4_getPosition(m); "
+        "x = Zarncore.Vector3_get_x(p); Zarncore.delete_Vector3(p); Zarncore.delete_Matrix4(m)");
+    EXPECT_EQ(lua.number("x"), 4);
+    EXPECT_EQ(entity.getTransformMatrix().getPosition().x, 7);
+}
+
+TEST_F(LuaRowsEntityTest, SceneEntityRowsAndTheDeleteRowOfADerivedObject) {
+    bool destroyed = false;
+    auto* entity = new TracedSceneEntity(&destroyed);
+    lua.setHandle("s", entity);
+    run("cs = Zarncore.SceneEntity_get_castShadows(s); "
+        "Zarncore.SceneEntity_set_castShadows(s, false); "
+        "hit = Zarncore.SceneEntity_testMouseCollision(s, 11, 0); "
+        "miss = Zarncore.SceneEntity_testMouseCollision(s, 3, 0); "
+        "Zarncore.Entity_setPositionX(s, 12)");
+    EXPECT_TRUE(lua.boolean("cs"));
+    EXPECT_FALSE(entity->castShadows);
+    EXPECT_TRUE(lua.boolean("hit")) << "the override runs";
+    EXPECT_FALSE(lua.boolean("miss"));
+    EXPECT_EQ(entity->getPosition().x, 12) << "the scene entity's handle serves Entity rows";
+    run("Zarncore.delete_Entity(s)");
+    EXPECT_TRUE(destroyed) << "the derived destructor runs";
+    run("made = Zarncore.SceneEntity(); Zarncore.delete_SceneEntity(made)");
+}
+
+TEST_F(LuaRowsEntityTest, ShapesTakeTheirOptionalSizes) {
+    run("a = Zarncore.ScreenShape(1); b = Zarncore.ScreenShape(1, 40, 20); "
+        "aw = Zarncore.ScreenEntity_getWidth(a); bw = Zarncore.ScreenEntity_getWidth(b); "
+        "bh = Zarncore.ScreenEntity_getHeight(b); "
+        "c1 = Zarncore.ScreenShape_get_strokeColor(b); c2 = Zarncore.ScreenShape_get_strokeColor(b); "
+        "Zarncore.Color_setColor(c1, 0.5, 0.25, 0.125, 1); "
+        "Zarncore.ScreenShape_set_strokeEnabled(b, true); "
+        "Zarncore.Entity_setPositionY(b, 7)");
+    auto* shape = static_cast<ScreenShape*>(lua.handle("b"));
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(lua.number("aw"), 0);
+    EXPECT_EQ(lua.number("bw"), 40);
+    EXPECT_EQ(lua.number("bh"), 20);
+    EXPECT_EQ(lua.handle("c1"), lua.handle("c2"));
+    EXPECT_EQ(lua.handle("c1"), &shape->strokeColor);
+    EXPECT_EQ(shape->strokeColor.g, 0.25);
+    EXPECT_TRUE(shape->strokeEnabled);
+    EXPECT_EQ(shape->getPosition().y, 7);
+    run("Zarncore.delete_ScreenShape(a); Zarncore.delete_Entity(b)");
+}
+
+TEST_F(LuaRowsEntityTest, ScreenRowsDefaultsAndTheStaticZOrderTest) {
+    run("s = Zarncore.Screen(); Zarncore.Screen_setNormalizedCoordinates(s, true); "
+        "y1 = Zarncore.Screen_getYCoordinateSize(s); "
+        "norm = Zarncore.Screen_usesNormalizedCoordinates(s); "
+        "Zarncore.Screen_setNormalizedCoordinates(s, false, 5); "
+        "y2 = Zarncore.Screen_getYCoordinateSize(s); root = Zarncore.Screen_getRootEntity(s); "
+        "a = Zarncore.ScreenEntity(); b = Zarncore.ScreenEntity(); "
+        "Zarncore.ScreenEntity_set_zindex(a, 1); Zarncore.ScreenEntity_set_zindex(b, 3); "
+        "added = Zarncore.Screen_addChild(s, a); Zarncore.Screen_addChild(s, b); "
+        "lower = Zarncore.Screen_cmpZindex(nil, a, b); "
+        "higher = Zarncore.Screen_cmpZindex(nil, b, a); "
+        "top = Zarncore.Screen_getHighestZIndex(s); "
+        "Zarncore.Screen_setScreenOffset(s, 3, 4); o = Zarncore.Screen_getScreenOffset(s); "
+        "Zarncore.Vector2_set_x(o, 100); ox = Zarncore.Vector2_get_x(o); "
+        "shader = Zarncore.Screen_getScreenShaderMaterial(s)");
+    auto* screen = static_cast<Screen*>(lua.handle("s"));
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(lua.number("y1"), 1) << "the y size defaults to 1";
+    EXPECT_TRUE(lua.boolean("norm"));
+    EXPECT_EQ(lua.number("y2"), 5);
+    EXPECT_EQ(lua.handle("root"), screen->getRootEntity());
+    EXPECT_NE(lua.handle("root"), nullptr);
+    EXPECT_EQ(lua.handle("added"), lua.handle("a"));
+    EXPECT_TRUE(lua.boolean("lower"));
+    EXPECT_FALSE(lua.boolean("higher"));
+    EXPECT_EQ(lua.number("top"), 3);
+    EXPECT_EQ(lua.number("ox"), 100);
+    EXPECT_EQ(screen->getScreenOffset().x, 3) << "the offset came back as a copy";
+    EXPECT_EQ(lua.type("shader"), LUA_TNIL);
+    run("Zarncore.Vector2_set_x(o, 0); Zarncore.delete_Vector2(o); "
+        "Zarncore.Screen_removeChild(s, a); Zarncore.Screen_removeChild(s, b); "
+        "Zarncore.delete_ScreenEntity(a); Zarncore.delete_ScreenEntity(b); "
+        "Zarncore.delete_Screen(s)");
+}
+
+TEST_F(LuaRowsEntityTest, ScreenEntitySizesHitsAndHooks) {
+    HookedScreenEntity entity;
+    ZarnKEY key = 65;
+    wchar16 character = u'a';
+    lua.setHandle("e", &entity);
+    lua.setHandle("key", &key);
+    lua.setHandle("char", &character);
+    run("Zarncore.ScreenEntity_setPositionMode(e, 1); before = Zarncore.ScreenEntity_hitTest(e, 20, 0); "
+        "Zarncore.ScreenEntity_setWidth(e, 50); Zarncore.ScreenEntity_setHeight(e, 10); "
+        "w = Zarncore.ScreenEntity_getWidth(e); after = Zarncore.ScreenEntity_hitTest(e, 20, 0); "
+        "Zarncore.ScreenEntity_onKeyDown(e, key, char); Zarncore.ScreenEntity_onMouseDown(e, 3, 4); "
+        "Zarncore.ScreenEntity_setPosition(e, 6, 8); p = Zarncore.ScreenEntity_getPosition2D(e); "
+        "px = Zarncore.Vector2_get_x(p); Zarncore.delete_Vector2(p)");
+    EXPECT_FALSE(lua.boolean("before"));
+    EXPECT_EQ(lua.number("w"), 50);
+    EXPECT_TRUE(lua.boolean("after")) << "the hit width follows the width";
+    EXPECT_EQ(entity.lastKey, 65) << "the key code is read through its cell";
+    EXPECT_EQ(entity.lastChar, u'a');
+    EXPECT_EQ(entity.lastMouse.x, 3) << "the hook's override runs";
+    EXPECT_EQ(lua.number("px"), 6);
+    EXPECT_EQ(entity.getPosition().y, 8);
+    EXPECT_NE(lua.run("Zarncore.ScreenEntity_onKeyDown(e, 65, char)"), "")
+        << "a key code is a handle, not a number";
+}
+
+TEST_F(LuaRowsEntityTest, ManagersEventsAndCurves) {
+    BezierCurve curve;
+    curve.addControlPoint2d(0, 0);
+    curve.addControlPoint2d(10, 10);
+    lua.setHandle("curve", &curve);
+    run("m = Zarncore.ScreenManager(); s = Zarncore.Screen(); "
+        "Zarncore.ScreenManager_addScreen(m, s); Zarncore.ScreenManager_Update(m); "
+        "Zarncore.ScreenManager_removeScreen(m, s); Zarncore.delete_Screen(s); "
+        "Zarncore.delete_ScreenManager(m); "
+        "ev = Zarncore.ScreenEvent(); Zarncore.Event_setEventCode(ev, 2); "
+        "code = Zarncore.Event_getEventCode(ev); Zarncore.delete_ScreenEvent(ev); "
+        "sc = Zarncore.ScreenCurve(curve, 8); Zarncore.Entity_setPositionX(sc, 2); "
+        "scx = Zarncore.Entity_getPosition(sc); x = Zarncore.Vector3_get_x(scx); "
+        "Zarncore.delete_Vector3(scx); Zarncore.delete_ScreenCurve(sc)");
+    EXPECT_EQ(lua.number("code"), 2);
+    EXPECT_EQ(lua.number("x"), 2);
+    EXPECT_NE(lua.run("Zarncore.ScreenCurve(curve)"), "") << "both arguments are required";
+}
+
+TEST_F(LuaRowsEntityTest, ALabelDefaultsToTheSansFontAndGivesItsTextAsAString) {
+    if (!materials()) GTEST_SKIP() << "no material manager to make textures";
+    if (const std::string missing = TestFonts::missingFont({TestFonts::kSans}); !missing.empty())
+        GTEST_SKIP() << missing;
+    services()->getFontManager()->registerFont("sans", TestFonts::kSans);
+    run("l = Zarncore.ScreenLabel('Harrow', 16); t = Zarncore.ScreenLabel_getText(l); "
+        "label = Zarncore.ScreenLabel_getLabel(l); "
+        "Zarncore.ScreenLabel_setText(l, 'Mede'); t2 = Zarncore.ScreenLabel_getText(l)");
+    auto* label = static_cast<ScreenLabel*>(lua.handle("l"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(lua.handle("label"), label->getLabel());
+    EXPECT_EQ(*static_cast<String*>(lua.handle("t")), String("Harrow"));
+    EXPECT_EQ(*static_cast<String*>(lua.handle("t2")), String("Mede"));
+    EXPECT_NE(lua.handle("t"), lua.handle("t2"));
+    run("Zarncore.delete_String(t); Zarncore.delete_String(t2); Zarncore.delete_ScreenLabel(l)");
+}
+
+}  // namespace

@@ -1,0 +1,520 @@
+// The rows of meshes, polygons, vertices, fonts, labels, images, materials,
+// shaders and bindings, run from real Lua against the engine objects: default
+// arguments, new copies against field addresses, results that are dropped,
+// and calls that reach the object's own class.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+
+#include "LuaTestState.h"
+#include "TestFonts.h"
+#include "ZarnLuaBinding.h"
+#include "ZarnFont.h"
+#include "ZarnImage.h"
+#include "ZarnLabel.h"
+#include "ZarnMaterial.h"
+#include "ZarnMesh.h"
+#include "ZarnShaderBinding.h"
+#include "ZarnTexture.h"
+#include "ZarnockLUA.h"
+
+using namespace Zarnock;
+
+namespace {
+
+// A texture with no graphics copy, recording what its own class is asked.
+class RecordingTexture : public Texture {
+public:
+    RecordingTexture(unsigned int w, unsigned int h) : Texture(w, h, nullptr, false, false, 1) {}
+    void setTextureData(const char* data) override { lastData = data; }
+    void recreateFromImageData() override { ++recreated; }
+
+    const char* lastData = nullptr;
+    int recreated = 0;
+};
+
+class LuaRowsRenderTest : public testing::Test {
+protected:
+    void SetUp() override {
+        luaopen_Zarnock(lua.state());
+        lua_pop(lua.state(), 1);
+        run("Z = Zarncore");
+    }
+
+    void run(const std::string& code) { ASSERT_EQ(lua.run(code), "") << code; }
+
+    void setText(const char* name, const std::string& value) {
+        lua_pushstring(lua.state(), value.c_str());
+        lua_setglobal(lua.state(), name);
+    }
+
+    // The text of the String object whose handle is the global `name`.
+    std::string stringAt(const char* name) {
+        const auto* object = static_cast<const String*>(lua.handle(name));
+        return object ? object->getSTLString() : std::string("(no String)");
+    }
+
+    std::string scratchPath(const char* stem) {
+        return (std::filesystem::temp_directory_path() /
+                (std::string(stem) + std::to_string(getpid())))
+            .string();
+    }
+
+    LuaTestState lua;
+};
+
+// The x component of a vertex's normal, for normal comparisons.
+constexpr const char* kNormalOf = R"(
+    function normalOf(mesh)
+        local v = Z.Polygon_getVertex(Z.Mesh_getPolygon(mesh, 0), 0)
+        local n = Z.Vertex_get_normal(v)
+        return Z.Vector3_get_x(n), Z.Vector3_get_y(n), Z.Vector3_get_z(n)
+    end
+    function faceOf(mesh)
+        local f = Z.Polygon_getFaceNormal(Z.Mesh_getPolygon(mesh, 0))
+        local x, y, z = Z.Vector3_get_x(f), Z.Vector3_get_y(f), Z.Vector3_get_z(f)
+        Z.delete_Vector3(f)
+        return x, y, z
+    end
+)";
+
+TEST_F(LuaRowsRenderTest, CalculateNormalsTakesOnlyABooleanFlagAndDefaultsToSmooth) {
+    run(kNormalOf);
+    run(R"(
+        m = Z.Mesh(0)
+        Z.Mesh_createBox(m, 1, 1, 1)
+        Z.Mesh_calculateNormals(m, false)
+        fx, fy, fz = faceOf(m)
+        hx, hy, hz = normalOf(m)
+        flat = hx == fx and hy == fy and hz == fz
+        Z.Mesh_calculateNormals(m)
+        sx, sy, sz = normalOf(m)
+        smooth = not (sx == fx and sy == fy and sz == fz)
+        Z.Mesh_calculateNormals(m, false)
+        Z.Mesh_calculateNormals(m, 0)
+        zx, zy, zz = normalOf(m)
+        zeroIsSmooth = zx == sx and zy == sy and zz == sz
+        Z.Mesh_calculateNormals(m, false)
+        Z.Mesh_calculateNormals(m, nil, 45)
+        nx, ny, nz = normalOf(m)
+        nilIsSmooth = nx == sx and ny == sy and nz == sz
+        Z.delete_Mesh(m)
+    )");
+    EXPECT_TRUE(lua.boolean("flat")) << "false keeps every vertex on its face normal";
+    EXPECT_TRUE(lua.boolean("smooth")) << "no flag smooths a box corner";
+    EXPECT_TRUE(lua.boolean("zeroIsSmooth")) << "0 is no boolean, so the default true holds";
+    EXPECT_TRUE(lua.boolean("nilIsSmooth"));
+}
+
+TEST_F(LuaRowsRenderTest, MeshRowsBuildCountAndMeasureLikeTheEngine) {
+    Mesh reference(MESH_QUADS);
+    reference.createBox(2, 4, 6);
+    const Vector3 box = reference.calculateBBox();
+    run(R"(
+        m = Z.Mesh(0)
+        typeOf = Z.Mesh_getMeshType(m)
+        Z.Mesh_createBox(m, 2, 4, 6)
+        polygons = Z.Mesh_getPolygonCount(m)
+        vertices = Z.Mesh_getVertexCount(m)
+        b1 = Z.Mesh_calculateBBox(m)
+        b2 = Z.Mesh_calculateBBox(m)
+        bx, by, bz = Z.Vector3_get_x(b1), Z.Vector3_get_y(b1), Z.Vector3_get_z(b1)
+        distinct = b1 ~= b2
+        Z.delete_Vector3(b1); Z.delete_Vector3(b2)
+        radius = Z.Mesh_getRadius(m)
+        beyond = Z.Mesh_getPolygon(m, polygons)
+        Z.Mesh_set_useVertexColors(m, 1)
+        colors = Z.Mesh_get_useVertexColors(m)
+        Z.Mesh_setMeshType(m, 4)
+        typeAfter = Z.Mesh_getMeshType(m)
+        Z.Mesh_clearMesh(m)
+        cleared = Z.Mesh_getPolygonCount(m)
+        Z.delete_Mesh(m)
+    )");
+    EXPECT_EQ(lua.number("typeOf"), 0);
+    EXPECT_EQ(lua.number("polygons"), reference.getPolygonCount());
+    EXPECT_EQ(lua.number("vertices"), reference.getVertexCount());
+    EXPECT_FLOAT_EQ(lua.number("bx"), box.x);
+    EXPECT_FLOAT_EQ(lua.number("by"), box.y);
+    EXPECT_FLOAT_EQ(lua.number("bz"), box.z);
+    EXPECT_TRUE(lua.boolean("distinct")) << "each call gives a new Vector3";
+    EXPECT_FLOAT_EQ(lua.number("radius"), reference.getRadius());
+    EXPECT_EQ(lua.type("beyond"), LUA_TNIL);
+    EXPECT_EQ(lua.type("colors"), LUA_TBOOLEAN);
+    EXPECT_TRUE(lua.boolean("colors"));
+    EXPECT_EQ(lua.number("typeAfter"), 4);
+    EXPECT_EQ(lua.number("cleared"), 0);
+}
+
+TEST_F(LuaRowsRenderTest, MeshFilesAndVertexBuffersCrossWithoutResults) {
+    setText("path", scratchPath("lua_rows_mesh_"));
+    run(R"(
+        m = Z.Mesh(1)
+        Z.Mesh_createSphere(m, 1, 6, 8)
+        saved = select('#', Z.Mesh_saveToFile(m, path))
+        back = Z.Mesh(1)
+        loaded = select('#', Z.Mesh_loadMesh(back, path))
+        same = Z.Mesh_getPolygonCount(back) == Z.Mesh_getPolygonCount(m)
+        missing = select('#', Z.Mesh_loadMesh(back, path .. '.none'))
+        noBuffer = Z.Mesh_getVertexBuffer(m)
+        hadBuffer = Z.Mesh_hasVertexBuffer(m)
+        vb = Z.VertexBuffer()
+        Z.VertexBuffer_set_verticesPerFace(vb, 3.4)
+        Z.VertexBuffer_set_meshType(vb, 1)
+        perFace = Z.VertexBuffer_get_verticesPerFace(vb)
+        vbType = Z.VertexBuffer_get_meshType(vb)
+        Z.Mesh_setVertexBuffer(m, vb)
+        hasBuffer = Z.Mesh_hasVertexBuffer(m)
+        sameBuffer = Z.Mesh_getVertexBuffer(m) == vb
+        Z.delete_Mesh(m)
+        Z.delete_Mesh(back)
+    )");
+    std::filesystem::remove(lua.text("path"));
+    EXPECT_EQ(lua.number("saved"), 0);
+    EXPECT_EQ(lua.number("loaded"), 0);
+    EXPECT_EQ(lua.number("missing"), 0) << "a failed read is not reported to the script";
+    EXPECT_TRUE(lua.boolean("same"));
+    EXPECT_EQ(lua.type("noBuffer"), LUA_TNIL);
+    EXPECT_FALSE(lua.boolean("hadBuffer"));
+    EXPECT_EQ(lua.number("perFace"), 3);
+    EXPECT_EQ(lua.number("vbType"), 1);
+    EXPECT_TRUE(lua.boolean("hasBuffer"));
+    EXPECT_TRUE(lua.boolean("sameBuffer"));
+}
+
+TEST_F(LuaRowsRenderTest, PolygonRowsAddFindAndRemoveVertices) {
+    run(R"(
+        p = Z.Polygon()
+        a = Z.Polygon_addVertex(p, 0, 0, 0)
+        b = Z.Polygon_addVertex(p, 3, 0, 0)
+        c = Z.Polygon_addVertex(p, 0, 2, 0)
+        first = Z.Polygon_getVertex(p, 0) == a
+        count = Z.Polygon_getVertexCount(p)
+        Z.Polygon_calculateNormal(p)
+        n = Z.Polygon_getFaceNormal(p)
+        nz = Z.Vector3_get_z(n)
+        r = Z.Polygon_getBounds2D(p)
+        rw, rh = Z.Rectangle_get_w(r), Z.Rectangle_get_h(r)
+        Z.delete_Rectangle(r)
+        up = Z.Vector3(0, 1, 0)
+        Z.Polygon_setNormal(p, up)
+        Z.Vector3_set_y(up, 5)
+        n2 = Z.Polygon_getFaceNormal(p)
+        copiedY = Z.Vector3_get_y(n2)
+        Z.Polygon_removeVertex(p, 1)
+        after = Z.Polygon_getVertexCount(p)
+        Z.Polygon_set_useVertexNormals(p, false)
+        normals = Z.Polygon_get_useVertexNormals(p)
+        Z.delete_Vector3(n); Z.delete_Vector3(n2); Z.delete_Vector3(up)
+        Z.delete_Polygon(p)
+    )");
+    EXPECT_TRUE(lua.boolean("first"));
+    EXPECT_EQ(lua.number("count"), 3);
+    EXPECT_FLOAT_EQ(std::abs(lua.number("nz")), 1);
+    EXPECT_FLOAT_EQ(lua.number("rw"), 3);
+    EXPECT_FLOAT_EQ(lua.number("rh"), 2);
+    EXPECT_FLOAT_EQ(lua.number("copiedY"), 1) << "the normal is copied from the handle";
+    EXPECT_EQ(lua.number("after"), 2);
+    EXPECT_EQ(lua.type("normals"), LUA_TBOOLEAN);
+    EXPECT_FALSE(lua.boolean("normals"));
+}
+
+TEST_F(LuaRowsRenderTest, VertexFieldsAreAddressesAndGetTexCoordIsACopy) {
+    run(R"(
+        v = Z.Vertex()
+        t1 = Z.Vertex_get_texCoord(v)
+        t2 = Z.Vertex_get_texCoord(v)
+        sameField = t1 == t2
+        Z.Vector2_set_x(t1, 0.25)
+        copy = Z.Vertex_getTexCoord(v)
+        u = Z.Vector2_get_x(copy)
+        Z.Vector2_set_x(copy, 9)
+        u2 = Z.Vector2_get_x(Z.Vertex_get_texCoord(v))
+        Z.delete_Vector2(copy)
+        Z.Vertex_setTexCoord(v, 0.5, 0.75)
+        tv = Z.Vector2_get_y(t1)
+        Z.Vertex_setNormal(v, 0, 0, 1)
+        nz = Z.Vector3_get_z(Z.Vertex_get_normal(v))
+        Z.Color_set_g(Z.Vertex_get_vertexColor(v), 0.5)
+        green = Z.Color_get_g(Z.Vertex_get_vertexColor(v))
+        Z.Vertex_addBoneAssignment(v, 7, 2)
+        Z.Vertex_addBoneAssignment(v, 8, 0.5)
+        bones = Z.Vertex_getNumBoneAssignments(v)
+        Z.Vertex_normalizeWeights(v)
+        ba = Z.Vertex_getBoneAssignment(v, 0)
+        noBone = Z.Vertex_getBoneAssignment(v, 2)
+        Z.Vertex_set_useVertexColor(v, true)
+        useColor = Z.Vertex_get_useVertexColor(v)
+        Z.delete_Vertex(v)
+    )");
+    EXPECT_TRUE(lua.boolean("sameField"));
+    EXPECT_FLOAT_EQ(lua.number("u"), 0.25) << "the field handle writes into the vertex";
+    EXPECT_FLOAT_EQ(lua.number("u2"), 0.25) << "changing the copy leaves the vertex";
+    EXPECT_FLOAT_EQ(lua.number("tv"), 0.75);
+    EXPECT_FLOAT_EQ(lua.number("nz"), 1);
+    EXPECT_FLOAT_EQ(lua.number("green"), 0.5);
+    EXPECT_EQ(lua.number("bones"), 2);
+    EXPECT_EQ(lua.type("ba"), LUA_TLIGHTUSERDATA);
+    EXPECT_EQ(lua.type("noBone"), LUA_TNIL);
+    EXPECT_TRUE(lua.boolean("useColor"));
+}
+
+TEST_F(LuaRowsRenderTest, ImageRowsDrawReadAndSwapThroughHandles) {
+    std::int32_t cells[2] = {3, 11};
+    lua.setHandle("a", &cells[0]);
+    lua.setHandle("b", &cells[1]);
+    setText("path", scratchPath("lua_rows_image_"));
+    run(R"(
+        img = Z.Image(path .. '.none')
+        loaded = Z.Image_isLoaded(img)
+        kind = Z.Image_getType(img)
+        Z.Image_createEmpty(img, 4, 2)
+        w, h = Z.Image_getWidth(img), Z.Image_getHeight(img)
+        Z.Image_fill(img, 0, 0, 1, 1)
+        Z.Image_setPixel(img, 1, 1, 1, 0, 0, 1)
+        c = Z.Image_getPixel(img, 1, 1)
+        red, blue = Z.Color_get_r(c), Z.Color_get_b(c)
+        Z.delete_Color(c)
+        green = Z.Color(); Z.Color_setColor(green, 0, 1, 0, 1)
+        Z.Image_drawRect(img, 0, 0, 1, 1, green)
+        g = Z.Image_getPixel(img, 0, 0)
+        drawnGreen = Z.Color_get_g(g)
+        Z.delete_Color(g); Z.delete_Color(green)
+        Z.Image_moveTo(img, 2, 1)
+        Z.Image_move(img, 1, -1)
+        bx, by = Z.Image_getBrushX(img), Z.Image_getBrushY(img)
+        swapped = select('#', Z.Image_swap(img, a, b))
+        bmp = select('#', Z.Image_writeBMP(img, path .. '.bmp'))
+        pixels = Z.Image_getPixels(img)
+        savedPng = Z.Image_savePNG(img, path)
+        back = Z.Image(path)
+        backW = Z.Image_getWidth(back)
+        Z.delete_Image(back)
+        Z.delete_Image(img)
+    )");
+    EXPECT_FALSE(std::filesystem::exists(lua.text("path") + ".bmp"));
+    std::filesystem::remove(lua.text("path"));
+    EXPECT_FALSE(lua.boolean("loaded"));
+    EXPECT_EQ(lua.number("kind"), 1);
+    EXPECT_EQ(lua.number("w"), 4);
+    EXPECT_EQ(lua.number("h"), 2);
+    EXPECT_FLOAT_EQ(lua.number("red"), 1);
+    EXPECT_FLOAT_EQ(lua.number("blue"), 0);
+    EXPECT_FLOAT_EQ(lua.number("drawnGreen"), 1);
+    EXPECT_EQ(lua.number("bx"), 3);
+    EXPECT_EQ(lua.number("by"), 0);
+    EXPECT_EQ(lua.number("swapped"), 0);
+    EXPECT_EQ(cells[0], 11);
+    EXPECT_EQ(cells[1], 3);
+    EXPECT_EQ(lua.number("bmp"), 0);
+    EXPECT_EQ(lua.type("pixels"), LUA_TLIGHTUSERDATA);
+    EXPECT_TRUE(lua.boolean("savedPng"));
+    EXPECT_EQ(lua.number("backW"), 4);
+}
+
+TEST_F(LuaRowsRenderTest, FontsRegistriesAndLabelsMeasureWithTheGivenFont) {
+    const std::string missing = TestFonts::missingFont({TestFonts::kSans});
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    setText("sans", TestFonts::kSans);
+    Font reference(TestFonts::kSans);
+    Label measure(&reference, "", 16, ANTIALIAS_LIGHT);
+    const int expectedWidth = measure.getTextWidth(&reference, "Harrow", 20);
+    run(R"(
+        f = Z.Font(sans)
+        valid = Z.Font_isValid(f)
+        loaded = Z.Font_get_loaded(f)
+        face1 = Z.Font_getFace(f)
+        face2 = Z.Font_getFace(f)
+        fm = Z.FontManager()
+        none = Z.FontManager_getFontByName(fm, 'sans')
+        Z.FontManager_registerFont(fm, 'sans', sans)
+        named = Z.FontManager_getFontByName(fm, 'sans')
+        fallback = Z.FontManager_getFontByName(fm, 'other') == named
+        l1 = Z.Label(f, 'one', 16, 0)
+        l2 = Z.Label(f, 'a longer text', 16, 0)
+        w1 = Z.Label_getTextWidth(l1, f, 'Harrow', 20)
+        w2 = Z.Label_getTextWidth(l2, f, 'Harrow', 20)
+        h1 = Z.Label_getTextHeight(l1, f, 'Harrow', 20)
+        sameFont = Z.Label_getFont(l1) == f
+        Z.Label_setText(l1, 'two')
+        s1 = Z.Label_getText(l1)
+        s2 = Z.Label_getText(l1)
+        newCopies = s1 ~= s2
+        Z.Label_setText(l1, 'three')
+        asImage = Z.Image_getWidth(l2) > Z.Image_getWidth(l1)
+        Z.delete_Image(l2)
+        Z.delete_Label(l1)
+        Z.delete_FontManager(fm)
+        Z.delete_Font(f)
+    )");
+    EXPECT_TRUE(lua.boolean("valid"));
+    EXPECT_TRUE(lua.boolean("loaded"));
+    // No row frees the cells of the face; the test does.
+    std::unique_ptr<ValueCell> face1(static_cast<ValueCell*>(lua.handle("face1")));
+    std::unique_ptr<ValueCell> face2(static_cast<ValueCell*>(lua.handle("face2")));
+    ASSERT_NE(face1, nullptr);
+    ASSERT_NE(face2, nullptr);
+    EXPECT_NE(face1.get(), face2.get()) << "each call makes a new cell";
+    FT_Face stored1 = nullptr;
+    FT_Face stored2 = nullptr;
+    std::memcpy(&stored1, face1.get(), sizeof stored1);
+    std::memcpy(&stored2, face2.get(), sizeof stored2);
+    EXPECT_EQ(stored1, stored2);
+    EXPECT_NE(stored1, nullptr);
+    EXPECT_EQ(lua.type("none"), LUA_TNIL);
+    EXPECT_EQ(lua.type("named"), LUA_TLIGHTUSERDATA);
+    EXPECT_TRUE(lua.boolean("fallback"));
+    EXPECT_EQ(lua.number("w1"), expectedWidth);
+    EXPECT_EQ(lua.number("w2"), expectedWidth) << "the label's own text does not enter";
+    EXPECT_GT(lua.number("h1"), 0);
+    EXPECT_TRUE(lua.boolean("sameFont"));
+    EXPECT_TRUE(lua.boolean("newCopies"));
+    EXPECT_EQ(stringAt("s1"), "two") << "the String is a copy, not the label's text";
+    EXPECT_EQ(stringAt("s2"), "two");
+    run("Z.delete_String(s1); Z.delete_String(s2)");
+    EXPECT_TRUE(lua.boolean("asImage")) << "a label handle serves the Image rows";
+}
+
+TEST_F(LuaRowsRenderTest, MaterialsGiveNewNameStringsAndTheirColourFieldsByAddress) {
+    run(R"(
+        m = Z.Material('stone')
+        n1 = Z.Material_getName(m)
+        n2 = Z.Material_getName(m)
+        distinct = n1 ~= n2
+        d = Z.Material_get_diffuseColor(m)
+        sameColor = d == Z.Material_get_diffuseColor(m)
+        Z.Color_set_r(d, 0.25)
+        Z.Material_set_specularValue(m, 12.5)
+        spec = Z.Material_get_specularValue(m)
+        Z.Material_set_fp16RenderTargets(m, 1)
+        fp16 = Z.Material_get_fp16RenderTargets(m)
+        s = Z.FixedShader()
+        kind = Z.Shader_getType(s)
+        Z.Shader_setName(s, 'fixed')
+        sn = Z.Shader_getName(s)
+        Z.Shader_setName(s, 'renamed')
+        Z.Shader_set_numSpotLights(s, 2)
+        spots = Z.Shader_get_numSpotLights(s)
+        b = Z.Shader_createBinding(s)
+        passes0 = Z.Material_getNumShaders(m)
+        extra = select('#', Z.Material_addShader(m, s, b))
+        passes = Z.Material_getNumShaders(m)
+        shader0 = Z.Material_getShader(m, 0) == s
+        binding0 = Z.Material_getShaderBinding(m, 0) == b
+        beyond = Z.Material_getShader(m, 1)
+        Z.delete_Material(m)
+        Z.delete_FixedShader(s)
+    )");
+    EXPECT_EQ(stringAt("n1"), "stone");
+    EXPECT_EQ(stringAt("n2"), "stone");
+    EXPECT_TRUE(lua.boolean("distinct"));
+    EXPECT_TRUE(lua.boolean("sameColor"));
+    EXPECT_FLOAT_EQ(lua.number("spec"), 12.5);
+    EXPECT_TRUE(lua.boolean("fp16"));
+    EXPECT_EQ(lua.number("kind"), 0);
+    EXPECT_EQ(stringAt("sn"), "fixed") << "the String keeps the name it copied";
+    run("Z.delete_String(n1); Z.delete_String(n2); Z.delete_String(sn)");
+    EXPECT_EQ(lua.number("spots"), 2);
+    EXPECT_EQ(lua.number("passes0"), 0);
+    EXPECT_EQ(lua.number("extra"), 0);
+    EXPECT_EQ(lua.number("passes"), 1);
+    EXPECT_TRUE(lua.boolean("shader0"));
+    EXPECT_TRUE(lua.boolean("binding0"));
+    EXPECT_EQ(lua.type("beyond"), LUA_TNIL);
+}
+
+TEST_F(LuaRowsRenderTest, MaterialDiffuseHandleWritesIntoTheMaterial) {
+    Material material("wood");
+    lua.setHandle("m", &material);
+    run("Z.Color_set_g(Z.Material_get_diffuseColor(m), 0.5)");
+    EXPECT_FLOAT_EQ(material.diffuseColor.g, 0.5);
+}
+
+TEST_F(LuaRowsRenderTest, BindingRowsReachTheBindingsOwnClass) {
+    RecordingTexture texture(2, 2);
+    lua.setHandle("tex", &texture);
+    float value = 3.5f;
+    lua.setHandle("value", &value);
+    run(R"(
+        s = Z.FixedShader()
+        base = Z.ShaderBinding(s)
+        Z.ShaderBinding_addTexture(base, 'diffuse', tex)
+        fixed = Z.FixedShader_createBinding(s)
+        Z.ShaderBinding_addTexture(fixed, 'diffuse', tex)
+        viaBase = Z.FixedShaderBinding_getDiffuseTexture(fixed) == tex
+        own = Z.FixedShaderBinding(s)
+        noneYet = Z.FixedShaderBinding_getDiffuseTexture(own)
+        Z.FixedShaderBinding_addTexture(own, 'diffuse', tex)
+        direct = Z.FixedShaderBinding_getDiffuseTexture(own) == tex
+        added = select('#', Z.ShaderBinding_addLocalParam(base, 'gain', value))
+        params = Z.ShaderBinding_getNumLocalParams(base)
+        byName = Z.ShaderBinding_getLocalParamByName(base, 'gain') == Z.ShaderBinding_getLocalParam(base, 0)
+        missingParam = Z.ShaderBinding_getLocalParamByName(base, 'loss')
+        targets = Z.ShaderBinding_getNumRenderTargetBindings(base)
+        Z.delete_ShaderBinding(base)
+        Z.delete_ShaderBinding(fixed)
+        Z.delete_FixedShaderBinding(own)
+        Z.delete_FixedShader(s)
+    )");
+    EXPECT_TRUE(lua.boolean("viaBase")) << "ShaderBinding_addTexture runs the override";
+    EXPECT_EQ(lua.type("noneYet"), LUA_TNIL);
+    EXPECT_TRUE(lua.boolean("direct"));
+    EXPECT_EQ(lua.number("added"), 0);
+    EXPECT_EQ(lua.number("params"), 1);
+    EXPECT_TRUE(lua.boolean("byName"));
+    EXPECT_EQ(lua.type("missingParam"), LUA_TNIL);
+    EXPECT_EQ(lua.number("targets"), 0);
+}
+
+TEST_F(LuaRowsRenderTest, TextureRowsScrollCopyPathsAndCallTheTexturesOwnClass) {
+    RecordingTexture texture(2, 2);
+    RecordingTexture empty(0, 0);
+    lua.setHandle("tex", &texture);
+    lua.setHandle("empty", &empty);
+    char bytes[16] = {};
+    lua.setHandle("bytes", bytes);
+    run(R"(
+        Z.Texture_set_scrollSpeedX(tex, 0.5)
+        Z.Texture_set_clamp(tex, true)
+        Z.Texture_updateScroll(tex, 2000)
+        offset = Z.Texture_getScrollOffsetX(tex)
+        speed = Z.Texture_get_scrollSpeedX(tex)
+        clamp = Z.Texture_get_clamp(tex)
+        Z.Texture_setResourcePath(tex, 'a/b.png')
+        p1 = Z.Texture_getResourcePath(tex)
+        p2 = Z.Texture_getResourcePath(tex)
+        Z.Texture_setResourcePath(tex, 'c.png')
+        distinct = p1 ~= p2
+        Z.Texture_setTextureData(tex, bytes)
+        Z.Texture_recreateFromImageData(tex)
+        data = Z.Texture_getTextureData(tex)
+        noData = Z.Texture_getTextureData(empty)
+        w = Z.Texture_getWidth(tex)
+        mm = Z.MaterialManager()
+        Z.MaterialManager_Update(mm, 100)
+        unknown = Z.MaterialManager_getTextureByResourcePath(mm, 'x.png')
+        Z.delete_MaterialManager(mm)
+    )");
+    EXPECT_FLOAT_EQ(lua.number("offset"), 1);
+    EXPECT_FLOAT_EQ(lua.number("speed"), 0.5);
+    EXPECT_TRUE(lua.boolean("clamp"));
+    EXPECT_EQ(stringAt("p1"), "a/b.png");
+    EXPECT_EQ(stringAt("p2"), "a/b.png");
+    run("Z.delete_String(p1); Z.delete_String(p2)");
+    EXPECT_TRUE(lua.boolean("distinct"));
+    EXPECT_EQ(texture.lastData, bytes);
+    EXPECT_EQ(texture.recreated, 1);
+    EXPECT_EQ(lua.handle("data"), texture.getTextureData());
+    EXPECT_EQ(lua.type("noData"), LUA_TNIL);
+    EXPECT_EQ(lua.number("w"), 2);
+    EXPECT_EQ(lua.type("unknown"), LUA_TNIL);
+}
+
+}  // namespace
