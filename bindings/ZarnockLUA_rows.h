@@ -31,6 +31,9 @@ extern const luaL_Reg materialRows[];
 extern const luaL_Reg meshRows[];
 // Entity, SceneEntity.
 extern const luaL_Reg entityRows[];
+// Scene, Camera, SceneLight, SceneManager, SceneRenderTexture, SceneMesh,
+// ScenePrimitive, SceneLabel, SceneLine, Bone.
+extern const luaL_Reg sceneRows[];
 // Screen, ScreenCurve, ScreenEntity, ScreenEvent, ScreenImage, ScreenLabel,
 // ScreenLine, ScreenManager, ScreenMesh, ScreenShape, ScreenSprite.
 extern const luaL_Reg screenRows[];

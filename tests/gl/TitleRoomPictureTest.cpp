@@ -141,10 +141,11 @@ TEST_F(TitleRoomPictureTest, TheTitleDrawingIsOnTheScreenScaledToItsHeight) {
     // The drawing needs its full width on the screen for the places below.
     ASSERT_GE(picture.getWidth() * DRAWING_HEIGHT, 800.0 * picture.getHeight());
 
-    // Where nothing is drawn: the left margin, the middle between the second
-    // bar and the prompt, and the right margin beside the circle.
+    // Where nothing is drawn: the left margin, the right margin below the
+    // bars, and beside the circle. The room's voxel level stands in the
+    // middle of the screen, behind the drawing.
     EXPECT_TRUE(pixelNear(atDrawing(30, 300), PAGE, TOLERANCE)) << "left margin";
-    EXPECT_TRUE(pixelNear(atDrawing(400, 320), PAGE, TOLERANCE)) << "middle";
+    EXPECT_TRUE(pixelNear(atDrawing(770, 250), PAGE, TOLERANCE)) << "right margin";
     EXPECT_TRUE(pixelNear(atDrawing(770, 420), PAGE, TOLERANCE)) << "right of the circle";
     // Just above and below the top bar (rows 60 to 68 after the group's shift).
     EXPECT_TRUE(pixelNear(atDrawing(400, 52), PAGE, TOLERANCE)) << "above the top bar";
