@@ -7,6 +7,8 @@
 
 #include <lua.hpp>
 
+#include "ZarnockLUA.h"
+
 namespace Zarnock {
 
 class LuaTestState {
@@ -17,6 +19,12 @@ public:
     LuaTestState& operator=(const LuaTestState&) = delete;
 
     lua_State* state() const { return L; }
+
+    // Opens the engine's library as the global "Zarncore", also named "Z".
+    void openZarncore() {
+        luaopen_Zarnock(L);
+        lua_setglobal(L, "Z");
+    }
 
     // Rows ended by a null pair, as the global table `name`.
     void addRows(const char* name, const luaL_Reg* rows) {

@@ -24,8 +24,7 @@ namespace {
 class LuaRowsCoreTest : public testing::Test {
 protected:
     void SetUp() override {
-        luaopen_Zarnock(lua.state());
-        lua_pop(lua.state(), 1);
+        lua.openZarncore();
     }
 
     void run(const std::string& code) { ASSERT_EQ(lua.run(code), "") << code; }

@@ -54,8 +54,7 @@ class LuaRowsEntityTest : public ScreenDrawRig {
 protected:
     void SetUp() override {
         ScreenDrawRig::SetUp();
-        luaopen_Zarnock(lua.state());
-        lua_pop(lua.state(), 1);
+        lua.openZarncore();
     }
 
     void run(const std::string& code) { ASSERT_EQ(lua.run(code), "") << code; }

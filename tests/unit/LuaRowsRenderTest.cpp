@@ -43,9 +43,7 @@ public:
 class LuaRowsRenderTest : public testing::Test {
 protected:
     void SetUp() override {
-        luaopen_Zarnock(lua.state());
-        lua_pop(lua.state(), 1);
-        run("Z = Zarncore");
+        lua.openZarncore();
     }
 
     void run(const std::string& code) { ASSERT_EQ(lua.run(code), "") << code; }

@@ -34,9 +34,7 @@ namespace {
 class LuaRowsSceneTest : public SceneTestRig {
 protected:
     void SetUp() override {
-        luaopen_Zarnock(lua.state());
-        lua_pop(lua.state(), 1);
-        run("Z = Zarncore");
+        lua.openZarncore();
     }
 
     void run(const std::string& code) { ASSERT_EQ(lua.run(code), "") << code; }

@@ -26,8 +26,7 @@ namespace {
 class LuaRowsStringsTest : public testing::Test {
 protected:
     void SetUp() override {
-        luaopen_Zarnock(lua.state());
-        lua_pop(lua.state(), 1);
+        lua.openZarncore();
         lua.setHandle("s", &text);
     }
 
