@@ -14,6 +14,7 @@
 
 #include "GLTestContext.h"
 #include "GameProcess.h"
+#include "GameWindowFixture.h"
 #include "ZarnImage.h"
 #include "ZarnSdlPlatform.h"
 #include "ZarnWin32Core.h"
@@ -77,23 +78,9 @@ const Rgba PAGE{0x1c, 0x1c, 0x30, 255};
 const Rgba GOLD{0xc8, 0xa0, 0x40, 255};
 const Rgba BLUE{0x3c, 0x6e, 0x8c, 255};
 
-class TitleRoomPictureTest : public testing::Test {
+class TitleRoomPictureTest : public GameWindowFixture {
 protected:
-    void SetUp() override {
-        Platform::set(&platform);
-        view = std::make_unique<ZarnockView>(nullptr, SW_SHOW, u"Harrowmede");
-        if (!view->hwnd) {
-            GTEST_SKIP() << "SDL's offscreen driver gave no window for an OpenGL context";
-        }
-    }
-
-    void TearDown() override {
-        core.reset();
-        view.reset();
-        Platform::set(nullptr);
-        cor = nullptr;
-        appView = nullptr;
-    }
+    TitleRoomPictureTest() : GameWindowFixture(platform) {}
 
     // The captured pixel at a point of the drawing (x right, y down, in the
     // drawing's units); the picture's rows come bottom first.
@@ -109,8 +96,6 @@ protected:
     }
 
     CapturingPlatform platform;
-    std::unique_ptr<ZarnockView> view;
-    std::unique_ptr<Win32Core> core;
 };
 
 }  // namespace

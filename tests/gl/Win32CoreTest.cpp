@@ -13,6 +13,7 @@
 
 #include "GLTestContext.h"
 #include "GameProcess.h"
+#include "GameWindowFixture.h"
 #include "ZarnCoreServices.h"
 #include "ZarnGLRenderer.h"
 #include "ZarnGLTexture.h"
@@ -106,22 +107,9 @@ public:
     Rgba centreAtEnd;
 };
 
-class Win32CoreTest : public testing::Test {
+class Win32CoreTest : public GameWindowFixture {
 protected:
-    void SetUp() override {
-        Platform::set(&platform);
-        view = std::make_unique<ZarnockView>(nullptr, SW_SHOW, u"Harrowmede");
-        if (!view->hwnd) {
-            GTEST_SKIP() << "SDL's offscreen driver gave no window for an OpenGL context";
-        }
-    }
-
-    void TearDown() override {
-        // The core's services may free OpenGL objects, in the platform's context.
-        core.reset();
-        view.reset();
-        Platform::set(nullptr);
-    }
+    Win32CoreTest() : GameWindowFixture(platform) {}
 
     // A windowed core drawing through the logging renderer, its log captured.
     void makeCore(int width, int height, int frameRate = 60) {
@@ -133,9 +121,7 @@ protected:
 
     CallLog log;
     LoggingPlatform platform{log};
-    std::unique_ptr<ZarnockView> view;
     LoggingRenderer renderer{log};
-    std::unique_ptr<Win32Core> core;
     std::string startLog;
 };
 
