@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "CapturedOutput.h"
 #include "FakeRenderer.h"
 #include "GLTestContext.h"
 #include "ZarnGLRenderer.h"
@@ -19,8 +20,6 @@
 #include "ZarnMathTesting.h"
 
 using namespace Zarnock;
-using testing::internal::CaptureStderr;
-using testing::internal::GetCapturedStderr;
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "CapturedOutput.h"
 #include "GLSLTestRig.h"
 #include "ZarnGLSLShader.h"
 #include "ZarnResourceManager.h"
@@ -19,10 +20,6 @@
 using namespace Zarnock;
 using testing::HasSubstr;
 using testing::UnorderedElementsAre;
-using testing::internal::CaptureStderr;
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStderr;
-using testing::internal::GetCapturedStdout;
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "CapturedOutput.h"
 #include "GLTestContext.h"
 #include "ZarnGLCubemap.h"
 #include "ZarnGLRenderer.h"
@@ -17,8 +18,6 @@
 #include "ZarnImage.h"
 
 using namespace Zarnock;
-using testing::internal::CaptureStderr;
-using testing::internal::GetCapturedStderr;
 
 namespace {
 

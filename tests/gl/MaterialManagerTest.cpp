@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "CapturedOutput.h"
 #include "GLTestContext.h"
 #include "ScopedCoreServices.h"
 #include "ZarnCoreServices.h"
@@ -18,10 +19,6 @@
 #include "ZarnShaderBinding.h"
 
 using namespace Zarnock;
-using testing::internal::CaptureStderr;
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStderr;
-using testing::internal::GetCapturedStdout;
 
 namespace {
 

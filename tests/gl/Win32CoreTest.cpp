@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "CapturedOutput.h"
 #include "GLTestContext.h"
 #include "GameProcess.h"
 #include "GameWindowFixture.h"
@@ -26,8 +27,6 @@
 #include "ZarnockView.h"
 
 using namespace Zarnock;
-using testing::internal::CaptureStderr;
-using testing::internal::GetCapturedStderr;
 
 namespace {
 

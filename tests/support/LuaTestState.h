@@ -7,6 +7,7 @@
 
 #include <lua.hpp>
 
+#include "LuaExpect.h"
 #include "ZarnockLUA.h"
 
 namespace Zarnock {
@@ -42,6 +43,12 @@ public:
         std::string error = text ? text : "(error value is no text)";
         lua_pop(L, 1);
         return error.empty() ? "(empty error)" : error;
+    }
+
+    // Checks each row's expression against its expected value.
+    void expect(std::initializer_list<LuaCase> cases,
+                std::source_location where = std::source_location::current()) {
+        expectLua(L, cases, where);
     }
 
     void setHandle(const char* name, const void* pointer) {

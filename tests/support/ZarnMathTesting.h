@@ -1,5 +1,5 @@
 // GoogleTest comparisons of the engine's math values within a tolerance, with
-// readable failure messages. Header-only; used by the math and curve tests.
+// readable failure messages, and the matrices tests build from. Header-only.
 #pragma once
 
 #include <cmath>
@@ -7,10 +7,18 @@
 
 #include <gtest/gtest.h>
 
+#include "ZarnMatrix4.h"
 #include "ZarnQuaternion.h"
 #include "ZarnVector3.h"
 
 namespace Zarnock {
+
+inline Matrix4 translation(Number x, Number y, Number z)
+{
+    Matrix4 m;
+    m.setPosition(x, y, z);
+    return m;
+}
 
 inline std::string describe(const Vector3& v)
 {

@@ -14,6 +14,7 @@
 #include "TestFonts.h"
 #include "ZarnBone.h"
 #include "ZarnFontManager.h"
+#include "ZarnMathTesting.h"
 #include "ZarnQuaternion.h"
 #include "ZarnSceneLabel.h"
 #include "ZarnSceneLine.h"
@@ -22,13 +23,6 @@
 using namespace Zarnock;
 
 namespace {
-
-Matrix4 translation(Number x, Number y, Number z)
-{
-    Matrix4 m;
-    m.setPosition(x, y, z);
-    return m;
-}
 
 // Takes (1, 0, 0) to (0, 1, 0) for row vectors.
 Matrix4 quarterTurnAboutZ()

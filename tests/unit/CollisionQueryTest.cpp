@@ -6,12 +6,11 @@
 #include <memory>
 #include <vector>
 
+#include "CapturedOutput.h"
 #include "SceneTestRig.h"
 #include "physics.h"
 
 using namespace Zarnock;
-using testing::internal::CaptureStderr;
-using testing::internal::GetCapturedStderr;
 
 class CollisionQueryTest : public SceneTestRig {
 protected:

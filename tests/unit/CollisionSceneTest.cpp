@@ -13,6 +13,7 @@
 
 #include <btBulletCollisionCommon.h>
 
+#include "CapturedOutput.h"
 #include "SceneTestRig.h"
 #include "ZarnCollisionScene.h"
 #include "ZarnMesh.h"
@@ -21,8 +22,6 @@
 #include "ZarnSceneMesh.h"
 
 using namespace Zarnock;
-using testing::internal::CaptureStderr;
-using testing::internal::GetCapturedStderr;
 
 namespace {
 

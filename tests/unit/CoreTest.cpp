@@ -6,14 +6,11 @@
 #include <string>
 #include <thread>
 
+#include "CapturedOutput.h"
 #include "FakeCoreRig.h"
 #include "ZarnCoreServices.h"
 
 using namespace Zarnock;
-using testing::internal::CaptureStderr;
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStderr;
-using testing::internal::GetCapturedStdout;
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CapturedOutput.h"
 #include "FakeRenderer.h"
 #include "ZarnEntity.h"
 #include "ZarnEvent.h"
@@ -17,8 +18,6 @@
 #include "ZarnScreenEntity.h"
 
 using namespace Zarnock;
-using testing::internal::CaptureStderr;
-using testing::internal::GetCapturedStderr;
 
 namespace {
 
@@ -34,13 +33,6 @@ testing::AssertionResult matricesNear(const Matrix4& actual, const Matrix4& expe
                    << " at element " << i;
     }
     return testing::AssertionSuccess();
-}
-
-Matrix4 translation(Number x, Number y, Number z)
-{
-    Matrix4 m;
-    m.setPosition(x, y, z);
-    return m;
 }
 
 // Writes its name into the renderer's log when drawn and into a shared list

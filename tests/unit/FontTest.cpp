@@ -11,14 +11,13 @@
 #include <utility>
 #include <vector>
 
+#include "CapturedOutput.h"
 #include "TestFonts.h"
 #include "ZarnFont.h"
 #include "ZarnFontManager.h"
 
 using namespace Zarnock;
 using namespace TestFonts;
-using testing::internal::CaptureStderr;
-using testing::internal::GetCapturedStderr;
 
 namespace {
 

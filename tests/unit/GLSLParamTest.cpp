@@ -11,6 +11,7 @@
 
 #include <tinyxml.h>
 
+#include "CapturedOutput.h"
 #include "FakeRenderer.h"
 #include "ZarnCoreServices.h"
 #include "ZarnGLSLProgram.h"
@@ -22,8 +23,6 @@
 
 using namespace Zarnock;
 using testing::HasSubstr;
-using testing::internal::CaptureStderr;
-using testing::internal::GetCapturedStderr;
 
 namespace {
 

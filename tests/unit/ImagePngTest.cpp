@@ -14,13 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "CapturedOutput.h"
 #include "ZarnImage.h"
 
 using namespace Zarnock;
-using testing::internal::CaptureStderr;
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStderr;
-using testing::internal::GetCapturedStdout;
 
 namespace {
 

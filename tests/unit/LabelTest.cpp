@@ -9,14 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "CapturedOutput.h"
 #include "TestFonts.h"
 #include "ZarnFont.h"
 #include "ZarnLabel.h"
 
 using namespace Zarnock;
 using namespace TestFonts;
-using testing::internal::CaptureStderr;
-using testing::internal::GetCapturedStderr;
 
 namespace {
 

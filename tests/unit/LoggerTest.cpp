@@ -4,13 +4,10 @@
 #include <cwchar>
 #include <string>
 
+#include "CapturedOutput.h"
 #include "ZarnLogger.h"
 
 using namespace Zarnock;
-using testing::internal::CaptureStderr;
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStderr;
-using testing::internal::GetCapturedStdout;
 
 TEST(Logger, LogFormatsToStandardErrorWithoutAddingALineEnd) {
     struct Case {

@@ -51,7 +51,7 @@ TEST_F(LuaRowsCoreTest, EachTickCountComesInANewCellOfItsOwn) {
     run("first = Zarncore.Core_getTicks(core)");
     rig.platform.ticks = 0xFFFFFFF0u;
     run("second = Zarncore.Core_getTicks(core); same = first == second");
-    EXPECT_FALSE(lua.boolean("same"));
+    lua.expect({{"same", false}});
     const auto first = takeCell("first");
     const auto second = takeCell("second");
     EXPECT_EQ(*first, 123456u) << "4 bytes of value, 4 of zeros";
@@ -76,10 +76,12 @@ TEST_F(LuaRowsCoreTest, AKeyCodeIsANumberAFieldAddressOrANewCellByRow) {
     run("code = Zarncore.InputEvent_keyCode(e); field = Zarncore.InputEvent_get_key(e); "
         "k1 = Zarncore.InputEvent_getKey(e); k2 = Zarncore.InputEvent_getKey(e); "
         "same = k1 == k2; joy = Zarncore.InputEvent_get_joystickAxisValue(e)");
-    EXPECT_EQ(lua.number("code"), 65);
+    lua.expect({
+        {"code", 65},
+        {"same", false},
+    });
     EXPECT_EQ(lua.handle("field"), &event.key);
     EXPECT_EQ(lua.handle("joy"), &event.joystickAxisValue);
-    EXPECT_FALSE(lua.boolean("same"));
     EXPECT_EQ(*takeCell("k1"), 65u);
     EXPECT_EQ(*takeCell("k2"), 65u);
 }
@@ -104,8 +106,10 @@ TEST_F(LuaRowsCoreTest, KeyStateRowsReadTheKeyAndCharacterThroughHandles) {
         Zarncore.delete_EventHandler(handler)
         Zarncore.delete_CoreInput(input)
     )");
-    EXPECT_TRUE(lua.boolean("down"));
-    EXPECT_EQ(lua.number("sent"), 65);
+    lua.expect({
+        {"down", true},
+        {"sent", 65},
+    });
 }
 
 TEST_F(LuaRowsCoreTest, EventFieldSettersTakeSlot2WithoutATypeCheck) {
@@ -120,7 +124,7 @@ TEST_F(LuaRowsCoreTest, CreateEventHandsBackTheSameAddressAndChecksSlot2) {
     InputEvent event;
     lua.setHandle("e", &event);
     run("same = Zarncore.CoreInput_createEvent(nil, e) == e");
-    EXPECT_TRUE(lua.boolean("same"));
+    lua.expect({{"same", true}});
     EXPECT_THAT(lua.run("Zarncore.CoreInput_createEvent(e, nil)"),
                 HasSubstr("bad argument #2 to 'CoreInput_createEvent' (userdata expected, got nil)"));
 }
@@ -141,9 +145,11 @@ TEST_F(LuaRowsCoreTest, AnEventKeptByNoDeleteDispatchIsFreedOnceByItsScript) {
         Zarncore.delete_EventDispatcher(d)
         Zarncore.delete_EventHandler(h)
     )");
-    EXPECT_EQ(lua.number("calls"), 1);
-    EXPECT_EQ(lua.number("code"), 2);
-    EXPECT_TRUE(lua.boolean("sender"));
+    lua.expect({
+        {"calls", 1},
+        {"code", 2},
+        {"sender", true},
+    });
 }
 
 TEST_F(LuaRowsCoreTest, TheEventTypeComesAsANewStringObject) {
@@ -173,8 +179,10 @@ TEST_F(LuaRowsCoreTest, PointerResultsThatAreNullComeBackAsNil) {
     run("core = Zarncore.CoreServices_getCore(Zarncore.CoreServices_getInstance(nil)); "
         "pointer = Zarncore.Core_getUserPointer(core); "
         "joystick = Zarncore.CoreInput_getJoystickInfoByID(Zarncore.Core_getInput(core), 99)");
-    EXPECT_EQ(lua.type("pointer"), LUA_TNIL);
-    EXPECT_EQ(lua.type("joystick"), LUA_TNIL);
+    lua.expect({
+        {"pointer", kNil},
+        {"joystick", kNil},
+    });
 }
 
 }  // namespace

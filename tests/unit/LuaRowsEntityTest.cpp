@@ -69,10 +69,12 @@ TEST_F(LuaRowsEntityTest, PositionComesBackAsANewVectorEveryCall) {
         "r = Zarncore.Entity_getPosition(e); x = Zarncore.Vector3_get_x(r); "
         "z = Zarncore.Vector3_get_z(q)");
     auto* entity = static_cast<Entity*>(lua.handle("e"));
+    lua.expect({
+        {"same", false},
+        {"x", 1, "changing the copy does not move the entity"},
+        {"z", 3},
+    });
     ASSERT_NE(entity, nullptr);
-    EXPECT_FALSE(lua.boolean("same"));
-    EXPECT_EQ(lua.number("x"), 1) << "changing the copy does not move the entity";
-    EXPECT_EQ(lua.number("z"), 3);
     EXPECT_EQ(entity->getPosition().y, 2);
     run("Zarncore.delete_Vector3(p); Zarncore.delete_Vector3(q); Zarncore.delete_Vector3(r); "
         "Zarncore.delete_Entity(e)");
@@ -86,11 +88,13 @@ TEST_F(LuaRowsEntityTest, FieldsAreReadAndWrittenOnTheEntityItself) {
         "Zarncore.Entity_set_blendingMode(e, 2.5); b = Zarncore.Entity_get_blendingMode(e); "
         "c1 = Zarncore.Entity_get_color(e); c2 = Zarncore.Entity_get_color(e); "
         "Zarncore.Color_set_r(c1, 0.25); box = Zarncore.Entity_get_bBox(e)");
-    EXPECT_EQ(lua.text("t"), "42") << "a number is stored as its text";
+    lua.expect({
+        {"t", "42", "a number is stored as its text"},
+        {"v", false},
+        {"b", 2, "ties round to even"},
+    });
     EXPECT_EQ(entity.custEntityType, String("42"));
-    EXPECT_FALSE(lua.boolean("v"));
     EXPECT_FALSE(entity.visible);
-    EXPECT_EQ(lua.number("b"), 2) << "ties round to even";
     EXPECT_EQ(lua.handle("c1"), &entity.color);
     EXPECT_EQ(lua.handle("c2"), &entity.color);
     EXPECT_EQ(entity.color.r, 0.25);
@@ -111,14 +115,15 @@ TEST_F(LuaRowsEntityTest, RotationPropertiesAndChildren) {
         "past = Zarncore.Entity_getChildAtIndex(e, n); "
         "negative = Zarncore.Entity_getChildAtIndex(e, -1); "
         "up = Zarncore.Entity_getParentEntity(c)");
-    EXPECT_EQ(lua.number("w"), 1);
+    lua.expect({
+        {"w", 1},
+        {"prop", "null"},
+        {"n", 1},
+        {"past", kNil},
+        {"negative", kNil},
+    });
     EXPECT_EQ(parent.getRotationQuat().w, 1);
-    EXPECT_EQ(lua.type("prop"), LUA_TSTRING);
-    EXPECT_EQ(lua.text("prop"), "null");
-    EXPECT_EQ(lua.number("n"), 1);
     EXPECT_EQ(lua.handle("first"), &child);
-    EXPECT_EQ(lua.type("past"), LUA_TNIL);
-    EXPECT_EQ(lua.type("negative"), LUA_TNIL);
     EXPECT_EQ(lua.handle("up"), &parent);
 }
 
@@ -129,7 +134,7 @@ TEST_F(LuaRowsEntityTest, TheTransformMatrixIsACopyOfTheCachedOne) {
         "m = Zarncore.Entity_getTransformMatrix(e); Zarncore.Entity_setPosition(e, 7, 8, 9); "
         "Zarncore.Entity_rebuildTransformMatrix(e); p = Zarncore.Matrix4_getPosition(m); "
         "x = Zarncore.Vector3_get_x(p); Zarncore.delete_Vector3(p); Zarncore.delete_Matrix4(m)");
-    EXPECT_EQ(lua.number("x"), 4);
+    lua.expect({{"x", 4}});
     EXPECT_EQ(entity.getTransformMatrix().getPosition().x, 7);
 }
 
@@ -142,10 +147,12 @@ TEST_F(LuaRowsEntityTest, SceneEntityRowsAndTheDeleteRowOfADerivedObject) {
         "hit = Zarncore.SceneEntity_testMouseCollision(s, 11, 0); "
         "miss = Zarncore.SceneEntity_testMouseCollision(s, 3, 0); "
         "Zarncore.Entity_setPositionX(s, 12)");
-    EXPECT_TRUE(lua.boolean("cs"));
+    lua.expect({
+        {"cs", true},
+        {"hit", true, "the override runs"},
+        {"miss", false},
+    });
     EXPECT_FALSE(entity->castShadows);
-    EXPECT_TRUE(lua.boolean("hit")) << "the override runs";
-    EXPECT_FALSE(lua.boolean("miss"));
     EXPECT_EQ(entity->getPosition().x, 12) << "the scene entity's handle serves Entity rows";
     run("Zarncore.delete_Entity(s)");
     EXPECT_TRUE(destroyed) << "the derived destructor runs";
@@ -161,10 +168,12 @@ TEST_F(LuaRowsEntityTest, ShapesTakeTheirOptionalSizes) {
         "Zarncore.ScreenShape_set_strokeEnabled(b, true); "
         "Zarncore.Entity_setPositionY(b, 7)");
     auto* shape = static_cast<ScreenShape*>(lua.handle("b"));
+    lua.expect({
+        {"aw", 0},
+        {"bw", 40},
+        {"bh", 20},
+    });
     ASSERT_NE(shape, nullptr);
-    EXPECT_EQ(lua.number("aw"), 0);
-    EXPECT_EQ(lua.number("bw"), 40);
-    EXPECT_EQ(lua.number("bh"), 20);
     EXPECT_EQ(lua.handle("c1"), lua.handle("c2"));
     EXPECT_EQ(lua.handle("c1"), &shape->strokeColor);
     EXPECT_EQ(shape->strokeColor.g, 0.25);
@@ -189,19 +198,21 @@ TEST_F(LuaRowsEntityTest, ScreenRowsDefaultsAndTheStaticZOrderTest) {
         "Zarncore.Vector2_set_x(o, 100); ox = Zarncore.Vector2_get_x(o); "
         "shader = Zarncore.Screen_getScreenShaderMaterial(s)");
     auto* screen = static_cast<Screen*>(lua.handle("s"));
+    lua.expect({
+        {"y1", 1, "the y size defaults to 1"},
+        {"norm", true},
+        {"y2", 5},
+        {"lower", true},
+        {"higher", false},
+        {"top", 3},
+        {"ox", 100},
+    });
     ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(lua.number("y1"), 1) << "the y size defaults to 1";
-    EXPECT_TRUE(lua.boolean("norm"));
-    EXPECT_EQ(lua.number("y2"), 5);
     EXPECT_EQ(lua.handle("root"), screen->getRootEntity());
     EXPECT_NE(lua.handle("root"), nullptr);
     EXPECT_EQ(lua.handle("added"), lua.handle("a"));
-    EXPECT_TRUE(lua.boolean("lower"));
-    EXPECT_FALSE(lua.boolean("higher"));
-    EXPECT_EQ(lua.number("top"), 3);
-    EXPECT_EQ(lua.number("ox"), 100);
     EXPECT_EQ(screen->getScreenOffset().x, 3) << "the offset came back as a copy";
-    EXPECT_EQ(lua.type("shader"), LUA_TNIL);
+    lua.expect({{"shader", kNil}});
     run("Zarncore.Vector2_set_x(o, 0); Zarncore.delete_Vector2(o); "
         "Zarncore.Screen_removeChild(s, a); Zarncore.Screen_removeChild(s, b); "
         "Zarncore.delete_ScreenEntity(a); Zarncore.delete_ScreenEntity(b); "
@@ -221,13 +232,15 @@ TEST_F(LuaRowsEntityTest, ScreenEntitySizesHitsAndHooks) {
         "Zarncore.ScreenEntity_onKeyDown(e, key, char); Zarncore.ScreenEntity_onMouseDown(e, 3, 4); "
         "Zarncore.ScreenEntity_setPosition(e, 6, 8); p = Zarncore.ScreenEntity_getPosition2D(e); "
         "px = Zarncore.Vector2_get_x(p); Zarncore.delete_Vector2(p)");
-    EXPECT_FALSE(lua.boolean("before"));
-    EXPECT_EQ(lua.number("w"), 50);
-    EXPECT_TRUE(lua.boolean("after")) << "the hit width follows the width";
+    lua.expect({
+        {"before", false},
+        {"w", 50},
+        {"after", true, "the hit width follows the width"},
+    });
     EXPECT_EQ(entity.lastKey, 65) << "the key code is read through its cell";
     EXPECT_EQ(entity.lastChar, u'a');
     EXPECT_EQ(entity.lastMouse.x, 3) << "the hook's override runs";
-    EXPECT_EQ(lua.number("px"), 6);
+    lua.expect({{"px", 6}});
     EXPECT_EQ(entity.getPosition().y, 8);
     EXPECT_NE(lua.run("Zarncore.ScreenEntity_onKeyDown(e, 65, char)"), "")
         << "a key code is a handle, not a number";
@@ -247,8 +260,10 @@ TEST_F(LuaRowsEntityTest, ManagersEventsAndCurves) {
         "sc = Zarncore.ScreenCurve(curve, 8); Zarncore.Entity_setPositionX(sc, 2); "
         "scx = Zarncore.Entity_getPosition(sc); x = Zarncore.Vector3_get_x(scx); "
         "Zarncore.delete_Vector3(scx); Zarncore.delete_ScreenCurve(sc)");
-    EXPECT_EQ(lua.number("code"), 2);
-    EXPECT_EQ(lua.number("x"), 2);
+    lua.expect({
+        {"code", 2},
+        {"x", 2},
+    });
     EXPECT_NE(lua.run("Zarncore.ScreenCurve(curve)"), "") << "both arguments are required";
 }
 

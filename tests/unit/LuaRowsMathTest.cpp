@@ -43,8 +43,10 @@ protected:
 TEST_F(LuaRowsMathTest, TheQuaternionRowTakesWFirst) {
     run("q = Zarncore.Quaternion(1, 0, 0, 0); w = Zarncore.Quaternion_get_w(q); "
         "x = Zarncore.Quaternion_get_x(q); Zarncore.delete_Quaternion(q)");
-    EXPECT_EQ(lua.number("w"), 1);
-    EXPECT_EQ(lua.number("x"), 0);
+    lua.expect({
+        {"w", 1},
+        {"x", 0},
+    });
 }
 
 struct AngleCase {
@@ -82,7 +84,7 @@ TEST_F(LuaRowsMathTest, EulerAnglesAreWrittenThroughThreeNumberHandles) {
 TEST_F(LuaRowsMathTest, PackedColoursCrossAs32BitPatterns) {
     run("c = Zarncore.Color(); white = Zarncore.Color_getUint(c); "
         "Zarncore.Color_setColorRGB(c, 2.5, 3.5, -1.5)");
-    EXPECT_EQ(lua.number("white"), -1);
+    lua.expect({{"white", -1}});
     const Color& c = object<Color>("c");
     EXPECT_DOUBLE_EQ(c.r, 2 / 255.0);
     EXPECT_DOUBLE_EQ(c.g, 4 / 255.0);
@@ -181,8 +183,10 @@ TEST_F(LuaRowsMathTest, AQuaternionCurveWithoutKeysInterpolatesToTheIdentity) {
         Zarncore.delete_QuaternionCurve(curve)
         for i = 1, 4 do Zarncore.delete_BezierCurve(curves[i]) end
     )");
-    EXPECT_EQ(lua.number("w"), 1);
-    EXPECT_EQ(lua.type("point"), LUA_TNIL);
+    lua.expect({
+        {"w", 1},
+        {"point", kNil},
+    });
 }
 
 }  // namespace

@@ -105,10 +105,12 @@ TEST_F(LuaRowsRenderTest, CalculateNormalsTakesOnlyABooleanFlagAndDefaultsToSmoo
         nilIsSmooth = nx == sx and ny == sy and nz == sz
         Z.delete_Mesh(m)
     )");
-    EXPECT_TRUE(lua.boolean("flat")) << "false keeps every vertex on its face normal";
-    EXPECT_TRUE(lua.boolean("smooth")) << "no flag smooths a box corner";
-    EXPECT_TRUE(lua.boolean("zeroIsSmooth")) << "0 is no boolean, so the default true holds";
-    EXPECT_TRUE(lua.boolean("nilIsSmooth"));
+    lua.expect({
+        {"flat", true, "false keeps every vertex on its face normal"},
+        {"smooth", true, "no flag smooths a box corner"},
+        {"zeroIsSmooth", true, "0 is no boolean, so the default true holds"},
+        {"nilIsSmooth", true},
+    });
 }
 
 TEST_F(LuaRowsRenderTest, MeshRowsBuildCountAndMeasureLikeTheEngine) {
@@ -136,19 +138,20 @@ TEST_F(LuaRowsRenderTest, MeshRowsBuildCountAndMeasureLikeTheEngine) {
         cleared = Z.Mesh_getPolygonCount(m)
         Z.delete_Mesh(m)
     )");
-    EXPECT_EQ(lua.number("typeOf"), 0);
-    EXPECT_EQ(lua.number("polygons"), reference.getPolygonCount());
-    EXPECT_EQ(lua.number("vertices"), reference.getVertexCount());
-    EXPECT_FLOAT_EQ(lua.number("bx"), box.x);
-    EXPECT_FLOAT_EQ(lua.number("by"), box.y);
-    EXPECT_FLOAT_EQ(lua.number("bz"), box.z);
-    EXPECT_TRUE(lua.boolean("distinct")) << "each call gives a new Vector3";
-    EXPECT_FLOAT_EQ(lua.number("radius"), reference.getRadius());
-    EXPECT_EQ(lua.type("beyond"), LUA_TNIL);
-    EXPECT_EQ(lua.type("colors"), LUA_TBOOLEAN);
-    EXPECT_TRUE(lua.boolean("colors"));
-    EXPECT_EQ(lua.number("typeAfter"), 4);
-    EXPECT_EQ(lua.number("cleared"), 0);
+    lua.expect({
+        {"typeOf", 0},
+        {"polygons", reference.getPolygonCount()},
+        {"vertices", reference.getVertexCount()},
+        {"bx", asFloat(box.x)},
+        {"by", asFloat(box.y)},
+        {"bz", asFloat(box.z)},
+        {"distinct", true, "each call gives a new Vector3"},
+        {"radius", asFloat(reference.getRadius())},
+        {"beyond", kNil},
+        {"colors", true},
+        {"typeAfter", 4},
+        {"cleared", 0},
+    });
 }
 
 TEST_F(LuaRowsRenderTest, MeshFilesAndVertexBuffersCrossWithoutResults) {
@@ -175,16 +178,18 @@ TEST_F(LuaRowsRenderTest, MeshFilesAndVertexBuffersCrossWithoutResults) {
         Z.delete_Mesh(back)
     )");
     std::filesystem::remove(lua.text("path"));
-    EXPECT_EQ(lua.number("saved"), 0);
-    EXPECT_EQ(lua.number("loaded"), 0);
-    EXPECT_EQ(lua.number("missing"), 0) << "a failed read is not reported to the script";
-    EXPECT_TRUE(lua.boolean("same"));
-    EXPECT_EQ(lua.type("noBuffer"), LUA_TNIL);
-    EXPECT_FALSE(lua.boolean("hadBuffer"));
-    EXPECT_EQ(lua.number("perFace"), 3);
-    EXPECT_EQ(lua.number("vbType"), 1);
-    EXPECT_TRUE(lua.boolean("hasBuffer"));
-    EXPECT_TRUE(lua.boolean("sameBuffer"));
+    lua.expect({
+        {"saved", 0},
+        {"loaded", 0},
+        {"missing", 0, "a failed read is not reported to the script"},
+        {"same", true},
+        {"noBuffer", kNil},
+        {"hadBuffer", false},
+        {"perFace", 3},
+        {"vbType", 1},
+        {"hasBuffer", true},
+        {"sameBuffer", true},
+    });
 }
 
 TEST_F(LuaRowsRenderTest, PolygonRowsAddFindAndRemoveVertices) {
@@ -213,15 +218,16 @@ TEST_F(LuaRowsRenderTest, PolygonRowsAddFindAndRemoveVertices) {
         Z.delete_Vector3(n); Z.delete_Vector3(n2); Z.delete_Vector3(up)
         Z.delete_Polygon(p)
     )");
-    EXPECT_TRUE(lua.boolean("first"));
-    EXPECT_EQ(lua.number("count"), 3);
-    EXPECT_FLOAT_EQ(std::abs(lua.number("nz")), 1);
-    EXPECT_FLOAT_EQ(lua.number("rw"), 3);
-    EXPECT_FLOAT_EQ(lua.number("rh"), 2);
-    EXPECT_FLOAT_EQ(lua.number("copiedY"), 1) << "the normal is copied from the handle";
-    EXPECT_EQ(lua.number("after"), 2);
-    EXPECT_EQ(lua.type("normals"), LUA_TBOOLEAN);
-    EXPECT_FALSE(lua.boolean("normals"));
+    lua.expect({
+        {"first", true},
+        {"count", 3},
+        {"math.abs(nz)", asFloat(1)},
+        {"rw", asFloat(3)},
+        {"rh", asFloat(2)},
+        {"copiedY", asFloat(1), "the normal is copied from the handle"},
+        {"after", 2},
+        {"normals", false},
+    });
 }
 
 TEST_F(LuaRowsRenderTest, VertexFieldsAreAddressesAndGetTexCoordIsACopy) {
@@ -252,16 +258,18 @@ TEST_F(LuaRowsRenderTest, VertexFieldsAreAddressesAndGetTexCoordIsACopy) {
         useColor = Z.Vertex_get_useVertexColor(v)
         Z.delete_Vertex(v)
     )");
-    EXPECT_TRUE(lua.boolean("sameField"));
-    EXPECT_FLOAT_EQ(lua.number("u"), 0.25) << "the field handle writes into the vertex";
-    EXPECT_FLOAT_EQ(lua.number("u2"), 0.25) << "changing the copy leaves the vertex";
-    EXPECT_FLOAT_EQ(lua.number("tv"), 0.75);
-    EXPECT_FLOAT_EQ(lua.number("nz"), 1);
-    EXPECT_FLOAT_EQ(lua.number("green"), 0.5);
-    EXPECT_EQ(lua.number("bones"), 2);
-    EXPECT_EQ(lua.type("ba"), LUA_TLIGHTUSERDATA);
-    EXPECT_EQ(lua.type("noBone"), LUA_TNIL);
-    EXPECT_TRUE(lua.boolean("useColor"));
+    lua.expect({
+        {"sameField", true},
+        {"u", asFloat(0.25), "the field handle writes into the vertex"},
+        {"u2", asFloat(0.25), "changing the copy leaves the vertex"},
+        {"tv", asFloat(0.75)},
+        {"nz", asFloat(1)},
+        {"green", asFloat(0.5)},
+        {"bones", 2},
+        {"ba", kHandle},
+        {"noBone", kNil},
+        {"useColor", true},
+    });
 }
 
 TEST_F(LuaRowsRenderTest, ImageRowsDrawReadAndSwapThroughHandles) {
@@ -299,22 +307,24 @@ TEST_F(LuaRowsRenderTest, ImageRowsDrawReadAndSwapThroughHandles) {
     )");
     EXPECT_FALSE(std::filesystem::exists(lua.text("path") + ".bmp"));
     std::filesystem::remove(lua.text("path"));
-    EXPECT_FALSE(lua.boolean("loaded"));
-    EXPECT_EQ(lua.number("kind"), 1);
-    EXPECT_EQ(lua.number("w"), 4);
-    EXPECT_EQ(lua.number("h"), 2);
-    EXPECT_FLOAT_EQ(lua.number("red"), 1);
-    EXPECT_FLOAT_EQ(lua.number("blue"), 0);
-    EXPECT_FLOAT_EQ(lua.number("drawnGreen"), 1);
-    EXPECT_EQ(lua.number("bx"), 3);
-    EXPECT_EQ(lua.number("by"), 0);
-    EXPECT_EQ(lua.number("swapped"), 0);
+    lua.expect({
+        {"loaded", false},
+        {"kind", 1},
+        {"w", 4},
+        {"h", 2},
+        {"red", asFloat(1)},
+        {"blue", asFloat(0)},
+        {"drawnGreen", asFloat(1)},
+        {"bx", 3},
+        {"by", 0},
+        {"swapped", 0},
+        {"bmp", 0},
+        {"pixels", kHandle},
+        {"savedPng", true},
+        {"backW", 4},
+    });
     EXPECT_EQ(cells[0], 11);
     EXPECT_EQ(cells[1], 3);
-    EXPECT_EQ(lua.number("bmp"), 0);
-    EXPECT_EQ(lua.type("pixels"), LUA_TLIGHTUSERDATA);
-    EXPECT_TRUE(lua.boolean("savedPng"));
-    EXPECT_EQ(lua.number("backW"), 4);
 }
 
 TEST_F(LuaRowsRenderTest, FontsRegistriesAndLabelsMeasureWithTheGivenFont) {
@@ -352,8 +362,10 @@ TEST_F(LuaRowsRenderTest, FontsRegistriesAndLabelsMeasureWithTheGivenFont) {
         Z.delete_FontManager(fm)
         Z.delete_Font(f)
     )");
-    EXPECT_TRUE(lua.boolean("valid"));
-    EXPECT_TRUE(lua.boolean("loaded"));
+    lua.expect({
+        {"valid", true},
+        {"loaded", true},
+    });
     // No row frees the cells of the face; the test does.
     std::unique_ptr<ValueCell> face1(static_cast<ValueCell*>(lua.handle("face1")));
     std::unique_ptr<ValueCell> face2(static_cast<ValueCell*>(lua.handle("face2")));
@@ -364,20 +376,22 @@ TEST_F(LuaRowsRenderTest, FontsRegistriesAndLabelsMeasureWithTheGivenFont) {
     FT_Face stored2 = nullptr;
     std::memcpy(&stored1, face1.get(), sizeof stored1);
     std::memcpy(&stored2, face2.get(), sizeof stored2);
+    lua.expect({
+        {"none", kNil},
+        {"named", kHandle},
+        {"fallback", true},
+        {"w1", expectedWidth},
+        {"w2", expectedWidth, "the label's own text does not enter"},
+        {"h1 > 0", true},
+        {"sameFont", true},
+        {"newCopies", true},
+    });
     EXPECT_EQ(stored1, stored2);
     EXPECT_NE(stored1, nullptr);
-    EXPECT_EQ(lua.type("none"), LUA_TNIL);
-    EXPECT_EQ(lua.type("named"), LUA_TLIGHTUSERDATA);
-    EXPECT_TRUE(lua.boolean("fallback"));
-    EXPECT_EQ(lua.number("w1"), expectedWidth);
-    EXPECT_EQ(lua.number("w2"), expectedWidth) << "the label's own text does not enter";
-    EXPECT_GT(lua.number("h1"), 0);
-    EXPECT_TRUE(lua.boolean("sameFont"));
-    EXPECT_TRUE(lua.boolean("newCopies"));
     EXPECT_EQ(stringAt("s1"), "two") << "the String is a copy, not the label's text";
     EXPECT_EQ(stringAt("s2"), "two");
     run("Z.delete_String(s1); Z.delete_String(s2)");
-    EXPECT_TRUE(lua.boolean("asImage")) << "a label handle serves the Image rows";
+    lua.expect({{"asImage", true, "a label handle serves the Image rows"}});
 }
 
 TEST_F(LuaRowsRenderTest, MaterialsGiveNewNameStringsAndTheirColourFieldsByAddress) {
@@ -410,22 +424,26 @@ TEST_F(LuaRowsRenderTest, MaterialsGiveNewNameStringsAndTheirColourFieldsByAddre
         Z.delete_Material(m)
         Z.delete_FixedShader(s)
     )");
+    lua.expect({
+        {"distinct", true},
+        {"sameColor", true},
+        {"spec", asFloat(12.5)},
+        {"fp16", true},
+        {"kind", 0},
+    });
     EXPECT_EQ(stringAt("n1"), "stone");
     EXPECT_EQ(stringAt("n2"), "stone");
-    EXPECT_TRUE(lua.boolean("distinct"));
-    EXPECT_TRUE(lua.boolean("sameColor"));
-    EXPECT_FLOAT_EQ(lua.number("spec"), 12.5);
-    EXPECT_TRUE(lua.boolean("fp16"));
-    EXPECT_EQ(lua.number("kind"), 0);
     EXPECT_EQ(stringAt("sn"), "fixed") << "the String keeps the name it copied";
     run("Z.delete_String(n1); Z.delete_String(n2); Z.delete_String(sn)");
-    EXPECT_EQ(lua.number("spots"), 2);
-    EXPECT_EQ(lua.number("passes0"), 0);
-    EXPECT_EQ(lua.number("extra"), 0);
-    EXPECT_EQ(lua.number("passes"), 1);
-    EXPECT_TRUE(lua.boolean("shader0"));
-    EXPECT_TRUE(lua.boolean("binding0"));
-    EXPECT_EQ(lua.type("beyond"), LUA_TNIL);
+    lua.expect({
+        {"spots", 2},
+        {"passes0", 0},
+        {"extra", 0},
+        {"passes", 1},
+        {"shader0", true},
+        {"binding0", true},
+        {"beyond", kNil},
+    });
 }
 
 TEST_F(LuaRowsRenderTest, MaterialDiffuseHandleWritesIntoTheMaterial) {
@@ -461,14 +479,16 @@ TEST_F(LuaRowsRenderTest, BindingRowsReachTheBindingsOwnClass) {
         Z.delete_FixedShaderBinding(own)
         Z.delete_FixedShader(s)
     )");
-    EXPECT_TRUE(lua.boolean("viaBase")) << "ShaderBinding_addTexture runs the override";
-    EXPECT_EQ(lua.type("noneYet"), LUA_TNIL);
-    EXPECT_TRUE(lua.boolean("direct"));
-    EXPECT_EQ(lua.number("added"), 0);
-    EXPECT_EQ(lua.number("params"), 1);
-    EXPECT_TRUE(lua.boolean("byName"));
-    EXPECT_EQ(lua.type("missingParam"), LUA_TNIL);
-    EXPECT_EQ(lua.number("targets"), 0);
+    lua.expect({
+        {"viaBase", true, "ShaderBinding_addTexture runs the override"},
+        {"noneYet", kNil},
+        {"direct", true},
+        {"added", 0},
+        {"params", 1},
+        {"byName", true},
+        {"missingParam", kNil},
+        {"targets", 0},
+    });
 }
 
 TEST_F(LuaRowsRenderTest, TextureRowsScrollCopyPathsAndCallTheTexturesOwnClass) {
@@ -500,19 +520,23 @@ TEST_F(LuaRowsRenderTest, TextureRowsScrollCopyPathsAndCallTheTexturesOwnClass) 
         unknown = Z.MaterialManager_getTextureByResourcePath(mm, 'x.png')
         Z.delete_MaterialManager(mm)
     )");
-    EXPECT_FLOAT_EQ(lua.number("offset"), 1);
-    EXPECT_FLOAT_EQ(lua.number("speed"), 0.5);
-    EXPECT_TRUE(lua.boolean("clamp"));
+    lua.expect({
+        {"offset", asFloat(1)},
+        {"speed", asFloat(0.5)},
+        {"clamp", true},
+    });
     EXPECT_EQ(stringAt("p1"), "a/b.png");
     EXPECT_EQ(stringAt("p2"), "a/b.png");
     run("Z.delete_String(p1); Z.delete_String(p2)");
-    EXPECT_TRUE(lua.boolean("distinct"));
+    lua.expect({
+        {"distinct", true},
+        {"noData", kNil},
+        {"w", 2},
+        {"unknown", kNil},
+    });
     EXPECT_EQ(texture.lastData, bytes);
     EXPECT_EQ(texture.recreated, 1);
     EXPECT_EQ(lua.handle("data"), texture.getTextureData());
-    EXPECT_EQ(lua.type("noData"), LUA_TNIL);
-    EXPECT_EQ(lua.number("w"), 2);
-    EXPECT_EQ(lua.type("unknown"), LUA_TNIL);
 }
 
 }  // namespace

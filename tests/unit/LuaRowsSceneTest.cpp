@@ -53,12 +53,14 @@ TEST_F(LuaRowsSceneTest, NewSceneJoinsTheManagerAndListsAddedEntities) {
         "Z.Scene_addEntity(s, e); n1 = Z.Scene_getNumEntities(s); "
         "got = Z.Scene_getEntity(s, 0); same = got == e; far = Z.Scene_getEntity(s, 7)");
     auto* scene = static_cast<Scene*>(lua.handle("s"));
+    lua.expect({
+        {"n0", 0},
+        {"n1", 1},
+        {"same", true},
+        {"far", kNil},
+    });
     ASSERT_NE(scene, nullptr);
     EXPECT_TRUE(lists(manager()->getScenes(), scene));
-    EXPECT_EQ(lua.number("n0"), 0);
-    EXPECT_EQ(lua.number("n1"), 1);
-    EXPECT_TRUE(lua.boolean("same"));
-    EXPECT_EQ(lua.type("far"), LUA_TNIL);
     EXPECT_FALSE(scene->isVirtual());
     run("Z.Scene_removeEntity(s, e); Z.delete_SceneEntity(e); Z.delete_Scene(s)");
     EXPECT_FALSE(lists(manager()->getScenes(), scene));
@@ -71,14 +73,16 @@ TEST_F(LuaRowsSceneTest, EnabledFieldAndMethodsReachOneFlagAndColoursGoOutByAddr
         "c = Z.Scene_get_clearColor(s); amb = Z.Scene_get_ambientColor(s); "
         "Z.Color_set_r(c, 0.5); oc = Z.Scene_get_ownsCamera(s)");
     auto* scene = static_cast<Scene*>(lua.handle("s"));
-    EXPECT_FALSE(lua.boolean("a"));
-    EXPECT_TRUE(lua.boolean("b"));
-    EXPECT_TRUE(lua.boolean("u"));
+    lua.expect({
+        {"a", false},
+        {"b", true},
+        {"u", true},
+        {"oc", true},
+    });
     EXPECT_TRUE(scene->useClearColor);
     EXPECT_EQ(lua.handle("c"), &scene->clearColor);
     EXPECT_EQ(lua.handle("amb"), &scene->ambientColor);
     EXPECT_FLOAT_EQ(scene->clearColor.r, 0.5f);
-    EXPECT_TRUE(lua.boolean("oc"));
     run("Z.delete_Scene(s)");
 }
 
@@ -106,7 +110,7 @@ TEST_F(LuaRowsSceneTest, LoadCollisionChildTakesOptionalArgumentsAndChangesNothi
     run("s = Z.Scene(); e = Z.SceneEntity(); Z.Scene_addEntity(s, e); "
         "Z.Scene_loadCollisionChild(s, e); Z.Scene_loadCollisionChild(s, e, true, 3); "
         "n = Z.Scene_getNumEntities(s)");
-    EXPECT_EQ(lua.number("n"), 1);
+    lua.expect({{"n", 1}});
     EXPECT_NE(lua.run("Z.Scene_loadCollisionChild(s)"), "") << "the entity is required";
     run("Z.Scene_removeEntity(s, e); Z.delete_SceneEntity(e); Z.delete_Scene(s)");
 }
@@ -119,8 +123,7 @@ TEST_F(LuaRowsSceneTest, StringsWrittenThroughTheStaticRowsReadBack) {
     run("f = Z.OSBasics_open(nil, path, 'wb'); Z.Scene_writeString(nil, 'harrow', f); "
         "Z.OSBasics_close(nil, f); f = Z.OSBasics_open(nil, path, 'rb'); "
         "t = Z.Scene_readString(nil, f); Z.OSBasics_close(nil, f)");
-    EXPECT_EQ(lua.type("t"), LUA_TSTRING);
-    EXPECT_EQ(lua.text("t"), "harrow");
+    lua.expect({{"t", "harrow"}});
     std::remove(path.c_str());
 }
 
@@ -131,12 +134,14 @@ TEST_F(LuaRowsSceneTest, CameraRowsReachTheCameraAndTheFilterMaterialIsNilWithou
         "m = Z.Camera_getScreenShaderMaterial(c); f = Z.Camera_hasFilterShader(c); "
         "Z.Camera_drawFilter(c)");
     auto* camera = static_cast<Camera*>(lua.handle("c"));
+    lua.expect({
+        {"fov", 60},
+        {"o", true},
+        {"x", 2.5},
+        {"m", kNil},
+        {"f", false},
+    });
     EXPECT_EQ(camera->getParentScene(), lua.handle("s"));
-    EXPECT_EQ(lua.number("fov"), 60);
-    EXPECT_TRUE(lua.boolean("o"));
-    EXPECT_EQ(lua.number("x"), 2.5);
-    EXPECT_EQ(lua.type("m"), LUA_TNIL);
-    EXPECT_FALSE(lua.boolean("f"));
     run("Z.delete_Camera(c); Z.delete_Scene(s)");
 }
 
@@ -148,14 +153,16 @@ TEST_F(LuaRowsSceneTest, LightAttenuationsDefaultToOneAndShadowsToA256Map) {
         "q2 = Z.SceneLight_getQuadraticAttenuation(l2); t2 = Z.SceneLight_getLightType(l2); "
         "ty2 = Z.SceneLight_getType(l2); Z.SceneLight_enableShadows(l, true); "
         "on = Z.SceneLight_areShadowsEnabled(l)");
-    EXPECT_EQ(lua.number("ca"), 1);
-    EXPECT_EQ(lua.number("la"), 1);
-    EXPECT_EQ(lua.number("qa"), 1);
-    EXPECT_EQ(lua.number("i"), 3);
-    EXPECT_EQ(lua.number("q2"), 0.125);
-    EXPECT_EQ(lua.number("t2"), 1);
-    EXPECT_EQ(lua.number("ty2"), 1);
-    EXPECT_TRUE(lua.boolean("on"));
+    lua.expect({
+        {"ca", 1},
+        {"la", 1},
+        {"qa", 1},
+        {"i", 3},
+        {"q2", 0.125},
+        {"t2", 1},
+        {"ty2", 1},
+        {"on", true},
+    });
     EXPECT_EQ(static_cast<SceneLight*>(lua.handle("l"))->getShadowMapResolution(), 256);
     run("Z.SceneLight_enableShadows(l2, true, 128)");
     EXPECT_EQ(static_cast<SceneLight*>(lua.handle("l2"))->getShadowMapResolution(), 128);
@@ -168,9 +175,11 @@ TEST_F(LuaRowsSceneTest, SpotlightExponentIsStoredAsComputed) {
         "c1 = Z.SceneLight_getSpotlightCutoff(l); e1 = Z.SceneLight_getSpotlightExponent(l); "
         "Z.SceneLight_setSpotlightProperties(l, 40, 10); "
         "e2 = Z.SceneLight_getSpotlightExponent(l)");
-    EXPECT_EQ(lua.number("c1"), 90);
-    EXPECT_NEAR(lua.number("e1"), 0.0, 1e-6);
-    EXPECT_NEAR(lua.number("e2"), 0.5660444, 1e-5);
+    lua.expect({
+        {"c1", 90},
+        {"math.abs(e1) < 1e-6", true},
+        {"math.abs(e2 - 0.5660444) < 1e-5", true},
+    });
     run("Z.delete_SceneLight(l); Z.delete_Scene(s)");
 }
 
@@ -183,15 +192,17 @@ TEST_F(LuaRowsSceneTest, LightColourRowsKeepDiffuseAlphaAndHandOutFieldAddresses
         "a2 = Z.Color_get_a(lc); Z.SceneLight_setSpecularLightColor(l, 0, 0, 1, 0.5); "
         "sa2 = Z.Color_get_a(sc)");
     auto* light = static_cast<SceneLight*>(lua.handle("l"));
+    lua.expect({
+        {"r", 1},
+        {"a", 0.25, "the diffuse alpha is left as it was"},
+        {"sr", 1},
+        {"sa", 1, "the specular alpha takes the default 1"},
+        {"g", 1},
+        {"a2", 0.25},
+        {"sa2", 0.5},
+    });
     EXPECT_EQ(lua.handle("lc"), &light->lightColor);
     EXPECT_EQ(lua.handle("sc"), &light->specularLightColor);
-    EXPECT_EQ(lua.number("r"), 1);
-    EXPECT_EQ(lua.number("a"), 0.25) << "the diffuse alpha is left as it was";
-    EXPECT_EQ(lua.number("sr"), 1);
-    EXPECT_EQ(lua.number("sa"), 1) << "the specular alpha takes the default 1";
-    EXPECT_EQ(lua.number("g"), 1);
-    EXPECT_EQ(lua.number("a2"), 0.25);
-    EXPECT_EQ(lua.number("sa2"), 0.5);
     run("Z.delete_SceneLight(l); Z.delete_Scene(s)");
 }
 
@@ -199,7 +210,7 @@ TEST_F(LuaRowsSceneTest, LightViewMatrixComesBackAsANewCopy) {
     run("s = Z.Scene(); l = Z.SceneLight(0, s, 1); m1 = Z.SceneLight_getLightViewMatrix(l); "
         "m2 = Z.SceneLight_getLightViewMatrix(l); same = m1 == m2");
     auto* light = static_cast<SceneLight*>(lua.handle("l"));
-    EXPECT_FALSE(lua.boolean("same"));
+    lua.expect({{"same", false}});
     EXPECT_NE(lua.handle("m1"), static_cast<const void*>(&light->getLightViewMatrix()));
     run("Z.delete_Matrix4(m1); Z.delete_Matrix4(m2); Z.delete_SceneLight(l); Z.delete_Scene(s)");
 }
@@ -246,12 +257,14 @@ TEST_F(LuaRowsSceneTest, PrimitiveParametersDefaultAndServeSceneMeshRows) {
         "q = Z.ScenePrimitive(0, 2); qb = Z.Entity_get_bBox(q); qx = Z.Vector3_get_x(qb); "
         "qy = Z.Vector3_get_y(qb); mesh = Z.SceneMesh_getMesh(q); "
         "polys = Z.Mesh_getPolygonCount(mesh)");
-    EXPECT_EQ(lua.number("bx"), 1);
-    EXPECT_EQ(lua.number("by"), 1);
-    EXPECT_EQ(lua.number("bz"), 1);
-    EXPECT_EQ(lua.number("qx"), 2);
-    EXPECT_EQ(lua.number("qy"), 1);
-    EXPECT_GT(lua.number("polys"), 0);
+    lua.expect({
+        {"bx", 1},
+        {"by", 1},
+        {"bz", 1},
+        {"qx", 2},
+        {"qy", 1},
+        {"polys > 0", true},
+    });
     EXPECT_EQ(lua.handle("mesh"), static_cast<SceneMesh*>(lua.handle("q"))->getMesh());
     run("Z.delete_ScenePrimitive(p); Z.delete_SceneMesh(q)");
 }
@@ -263,13 +276,15 @@ TEST_F(LuaRowsSceneTest, SceneMeshLightmapIndexIsAnAddressAndFlagsReachTheFields
         "os = Z.SceneMesh_get_ownsSkeleton(m); sk = Z.SceneMesh_getSkeleton(m); "
         "mm = Z.SceneMesh_getMesh(m)");
     auto* mesh = static_cast<SceneMesh*>(lua.handle("m"));
+    lua.expect({
+        {"same", true},
+        {"v", true},
+        {"os", false},
+        {"sk", kNil},
+    });
     ASSERT_NE(mesh, nullptr);
-    EXPECT_TRUE(lua.boolean("same"));
     EXPECT_EQ(lua.handle("i1"), &mesh->lightmapIndex);
-    EXPECT_TRUE(lua.boolean("v"));
     EXPECT_TRUE(mesh->showVertexNormals);
-    EXPECT_FALSE(lua.boolean("os"));
-    EXPECT_EQ(lua.type("sk"), LUA_TNIL);
     EXPECT_EQ(lua.handle("mm"), mesh->getMesh());
     EXPECT_NE(lua.run("Z.SceneMesh_loadTexture(m)"), "") << "the file name is required";
     run("Z.delete_SceneMesh(m)");
@@ -306,13 +321,15 @@ TEST_F(LuaRowsSceneTest, BoneNameIsANewStringAndBaseMatrixACopy) {
         "Z.Bone_set_parentBoneId(b, 4); pid2 = Z.Bone_get_parentBoneId(b); "
         "rm = Z.Bone_get_restMatrix(b); bm = Z.Bone_get_boneMatrix(b)");
     auto* bone = static_cast<Bone*>(lua.handle("b"));
+    lua.expect({
+        {"pid", -1},
+        {"pid2", 4},
+    });
     EXPECT_EQ(std::string(static_cast<String*>(lua.handle("n"))->c_str()), "spine");
     EXPECT_EQ(lua.handle("f"), &bone->baseMatrix);
     EXPECT_EQ(lua.handle("rm"), &bone->restMatrix);
     EXPECT_EQ(lua.handle("bm"), &bone->boneMatrix);
     EXPECT_NE(lua.handle("c"), &bone->baseMatrix);
-    EXPECT_EQ(lua.number("pid"), -1);
-    EXPECT_EQ(lua.number("pid2"), 4);
     EXPECT_EQ(bone->parentBoneId, 4);
     auto* copy = static_cast<Matrix4*>(lua.handle("c"));
     copy->ml[12] = 7;
@@ -325,10 +342,12 @@ TEST_F(LuaRowsSceneTest, BonesLinkAsParentAndChildren) {
         "Z.Bone_setParentBone(k, p); n = Z.Bone_getNumChildBones(p); "
         "c = Z.Bone_getChildBone(p, 0); par = Z.Bone_getParentBone(k); "
         "none = Z.Bone_getParentBone(p)");
-    EXPECT_EQ(lua.number("n"), 1);
+    lua.expect({
+        {"n", 1},
+        {"none", kNil},
+    });
     EXPECT_EQ(lua.handle("c"), lua.handle("k"));
     EXPECT_EQ(lua.handle("par"), lua.handle("p"));
-    EXPECT_EQ(lua.type("none"), LUA_TNIL);
     run("Z.delete_Bone(k); Z.delete_Bone(p)");
 }
 

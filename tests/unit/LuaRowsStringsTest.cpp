@@ -75,15 +75,19 @@ TEST_F(LuaRowsStringsTest, SubstrReadsStartAndCountFromCells) {
     cell("three", 3);
     cell("beyond", 9);
     run("part = Zarncore.String_substr(s, one, three); none = Zarncore.String_substr(s, beyond, three)");
-    EXPECT_EQ(lua.text("part"), "bca");
-    EXPECT_EQ(lua.text("none"), "");
+    lua.expect({
+        {"part", "bca"},
+        {"none", ""},
+    });
 }
 
 TEST_F(LuaRowsStringsTest, TheContentsFieldIsTheStringsOwnAddress) {
     run("same = Zarncore.String_get_contents(s) == s; size = Zarncore.String_size(s); "
         "bytes = Zarncore.String_c_str(s)");
-    EXPECT_TRUE(lua.boolean("same"));
-    EXPECT_EQ(lua.number("size"), 6);
+    lua.expect({
+        {"same", true},
+        {"size", 6},
+    });
     EXPECT_EQ(lua.handle("bytes"), text.c_str());
 }
 
@@ -91,10 +95,12 @@ TEST_F(LuaRowsStringsTest, TextResultsAreScriptStringsAndLeaveTheObjectAlone) {
     run("upper = Zarncore.String_toUpperCase(s); swapped = Zarncore.String_replace(s, 'a', 'x'); "
         "number = Zarncore.String_NumberToString(nil, 1.5); "
         "integer = Zarncore.String_IntToString(nil, 2.5)");
-    EXPECT_EQ(lua.text("upper"), "ABCABC");
-    EXPECT_EQ(lua.text("swapped"), "xbcxbc");
-    EXPECT_EQ(lua.text("number"), "1.50");
-    EXPECT_EQ(lua.text("integer"), "2");
+    lua.expect({
+        {"upper", "ABCABC"},
+        {"swapped", "xbcxbc"},
+        {"number", "1.50"},
+        {"integer", "2"},
+    });
     EXPECT_EQ(text.getSTLString(), "abcabc");
 }
 
@@ -123,11 +129,13 @@ TEST_F(LuaRowsStringsTest, TheFileLayerReadsAndSeeksThroughCells) {
         closed = Zarncore.OSBasics_close(nil, f)
     )");
     std::filesystem::remove(path);
-    EXPECT_EQ(lua.type("missing"), LUA_TNIL);
-    EXPECT_EQ(lua.number("got"), 5);
+    lua.expect({
+        {"missing", kNil},
+        {"got", 5},
+        {"at", 3, "the offset cell holds a signed 4-byte value"},
+        {"closed", 0},
+    });
     EXPECT_EQ(std::string(buffer), "01234");
-    EXPECT_EQ(lua.number("at"), 3) << "the offset cell holds a signed 4-byte value";
-    EXPECT_EQ(lua.number("closed"), 0);
 }
 
 TEST_F(LuaRowsStringsTest, AddingChildrenCountsThemAndGivesANewHandleEachTime) {
@@ -142,15 +150,17 @@ TEST_F(LuaRowsStringsTest, AddingChildrenCountsThemAndGivesANewHandleEachTime) {
         Zarncore.ObjectEntry_Clear(root)
         Zarncore.delete_ObjectEntry(root)
     )");
-    EXPECT_EQ(lua.number("length"), 3);
-    EXPECT_TRUE(lua.boolean("distinct"));
-    EXPECT_EQ(lua.text("name"), "b");
+    lua.expect({
+        {"length", 3},
+        {"distinct", true},
+        {"name", "b"},
+    });
 }
 
 TEST_F(LuaRowsStringsTest, TextFieldsTakeNumbersAndRefuseOtherValues) {
     run("entry = Zarncore.OSFileEntry(); Zarncore.OSFileEntry_set_name(entry, 12); "
         "name = Zarncore.OSFileEntry_get_name(entry)");
-    EXPECT_EQ(lua.text("name"), "12");
+    lua.expect({{"name", "12"}});
     EXPECT_THAT(lua.run("Zarncore.OSFileEntry_set_fullPath(entry, true)"),
                 HasSubstr("bad argument #2 to 'OSFileEntry_set_fullPath' (string expected, got boolean)"));
     run("Zarncore.delete_OSFileEntry(entry)");
@@ -165,9 +175,11 @@ TEST_F(LuaRowsStringsTest, ByteBuffersGiveTheirTextAndTheirBlock) {
         block = Zarncore.Data_getData(data)
         Zarncore.delete_Data(data)
     )");
-    EXPECT_EQ(lua.type("empty"), LUA_TNIL);
-    EXPECT_EQ(lua.text("back"), "hello");
-    EXPECT_EQ(lua.type("block"), LUA_TLIGHTUSERDATA);
+    lua.expect({
+        {"empty", kNil},
+        {"back", "hello"},
+        {"block", kHandle},
+    });
 }
 
 TEST_F(LuaRowsStringsTest, AResourceManagerReadsNoFile) {
@@ -178,8 +190,10 @@ TEST_F(LuaRowsStringsTest, AResourceManagerReadsNoFile) {
     run("manager = Zarncore.ResourceManager(); read = Zarncore.ResourceManager_readFile(manager, path); "
         "none = Zarncore.ResourceManager_getResource(manager, 1, 'nothing'); "
         "Zarncore.delete_ResourceManager(manager)");
-    EXPECT_FALSE(lua.boolean("read"));
-    EXPECT_EQ(lua.type("none"), LUA_TNIL);
+    lua.expect({
+        {"read", false},
+        {"none", kNil},
+    });
 }
 
 }  // namespace

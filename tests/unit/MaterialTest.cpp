@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CapturedOutput.h"
 #include "FakeRenderer.h"
 #include "ScopedCoreServices.h"
 #include "ZarnCoreServices.h"
@@ -21,10 +22,6 @@
 #include "fixtures/files/FileFixtures.h"
 
 using namespace Zarnock;
-using testing::internal::CaptureStderr;
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStderr;
-using testing::internal::GetCapturedStdout;
 
 namespace {
 

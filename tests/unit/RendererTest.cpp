@@ -9,14 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "CapturedOutput.h"
 #include "FakeRenderer.h"
 #include "ZarnImage.h"
 #include "ZarnMathTesting.h"
 #include "ZarnMesh.h"
 
 using namespace Zarnock;
-using testing::internal::CaptureStderr;
-using testing::internal::GetCapturedStderr;
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "CapturedOutput.h"
 #include "SceneTestRig.h"
 #include "ZarnCamera.h"
 #include "ZarnMaterial.h"
@@ -16,8 +17,6 @@
 #include "ZarnShaderBinding.h"
 
 using namespace Zarnock;
-using testing::internal::CaptureStderr;
-using testing::internal::GetCapturedStderr;
 
 namespace {
 

@@ -6,16 +6,13 @@
 #include <cmath>
 #include <string>
 
+#include "CapturedOutput.h"
 #include "SceneTestRig.h"
 #include "ZarnCamera.h"
 #include "ZarnSceneLight.h"
 #include "ZarnSceneManager.h"
 
 using namespace Zarnock;
-using testing::internal::CaptureStderr;
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStderr;
-using testing::internal::GetCapturedStdout;
 
 class SceneTest : public SceneTestRig {
 protected:

@@ -8,6 +8,7 @@
 
 #include "FakeCoreRig.h"
 #include "FakeRenderer.h"
+#include "LoggingScreenEntity.h"
 #include "ZarnPolygon.h"
 #include "ZarnScreenEntity.h"
 
@@ -15,29 +16,14 @@ using namespace Zarnock;
 
 namespace {
 
-// Writes every hook call into a log shared by a test's entities.
-class ProbeEntity : public ScreenEntity {
+// Writes every hook call, key-up included, into a log shared by a test's entities.
+class ProbeEntity : public LoggingScreenEntity {
 public:
     ProbeEntity(std::vector<std::string>* log, std::string name, bool canFocus = false)
-        : log(log), name(std::move(name)) {
+        : LoggingScreenEntity(log, std::move(name)) {
         focusable = canFocus;
     }
-    void onMouseDown(Number x, Number y) override { note("down", x, y); }
-    void onMouseUp(Number x, Number y) override { note("up", x, y); }
-    void onMouseMove(Number x, Number y) override { note("move", x, y); }
-    void onMouseWheelUp(Number x, Number y) override { note("wheelup", x, y); }
-    void onMouseWheelDown(Number x, Number y) override { note("wheeldown", x, y); }
-    void onKeyDown(ZarnKEY key, wchar16) override { log->push_back(name + ".keydown " + std::to_string(key)); }
-    void onKeyUp(ZarnKEY key, wchar16) override { log->push_back(name + ".keyup " + std::to_string(key)); }
-    void onGainFocus() override { log->push_back(name + ".gain"); }
-    void onLoseFocus() override { log->push_back(name + ".lose"); }
-
-private:
-    void note(const char* what, Number x, Number y) {
-        log->push_back(name + "." + what + " " + FakeRenderer::text(x) + "," + FakeRenderer::text(y));
-    }
-    std::vector<std::string>* log;
-    std::string name;
+    void onKeyUp(ZarnKEY key, wchar16) override { write("keyup " + std::to_string(key)); }
 };
 
 // A box centred at (x, y) in middle mode, matrix built.

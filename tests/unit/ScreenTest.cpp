@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FakeCoreRig.h"
+#include "LoggingScreenEntity.h"
 #include "ScreenTestRig.h"
 #include "ZarnImage.h"
 #include "ZarnMaterial.h"
@@ -23,29 +24,13 @@ using namespace Zarnock;
 
 namespace {
 
-// Names itself in a shared log for every hook and Update it runs.
-class NamedEntity : public ScreenEntity {
+// Names itself in a shared log for every hook, Update and Render it runs.
+class NamedEntity : public LoggingScreenEntity {
 public:
-    NamedEntity(std::vector<std::string>* log, std::string name) : log(log), name(std::move(name)) {}
-    void onMouseDown(Number x, Number y) override { note("down", x, y); }
-    void onMouseUp(Number x, Number y) override { note("up", x, y); }
-    void onMouseMove(Number x, Number y) override { note("move", x, y); }
-    void onMouseWheelUp(Number x, Number y) override { note("wheelup", x, y); }
-    void onMouseWheelDown(Number x, Number y) override { note("wheeldown", x, y); }
-    void onKeyDown(ZarnKEY key, wchar16) override { log->push_back(name + ".keydown " + std::to_string(key)); }
-    void Update() override { log->push_back(name + ".update"); }
-    void Render() override { log->push_back(name + ".render"); }
-    void onGainFocus() override { log->push_back(name + ".gain"); }
-    void onLoseFocus() override { log->push_back(name + ".lose"); }
+    using LoggingScreenEntity::LoggingScreenEntity;
+    void Update() override { write("update"); }
+    void Render() override { write("render"); }
     void setFocusable(bool on) { focusable = on; }
-
-    std::vector<std::string>* log;
-    std::string name;
-
-private:
-    void note(const char* what, Number x, Number y) {
-        log->push_back(name + "." + what + " " + FakeRenderer::text(x) + "," + FakeRenderer::text(y));
-    }
 };
 
 // A 100 x 100 box centred at (cx, cy), taking mouse input.

@@ -13,13 +13,6 @@ using namespace Zarnock;
 
 namespace {
 
-Matrix4 translation(Number x, Number y, Number z)
-{
-    Matrix4 m;
-    m.setPosition(x, y, z);
-    return m;
-}
-
 Matrix4 uniformScale(Number s)
 {
     Matrix4 m;

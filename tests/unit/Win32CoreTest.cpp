@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CapturedOutput.h"
 #include "FakePlatform.h"
 #include "FakeRenderer.h"
 #include "ZarnCoreServices.h"
@@ -16,8 +17,6 @@
 #include "ZarnockView.h"
 
 using namespace Zarnock;
-using testing::internal::CaptureStderr;
-using testing::internal::GetCapturedStderr;
 
 namespace {
 

@@ -1,0 +1,40 @@
+// A screen entity that writes each mouse, key-down and focus hook it runs into
+// a log shared by a test's entities, as "<name>.<hook> x,y". Tests derive from
+// it to log further hooks.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "FakeRenderer.h"
+#include "ZarnScreenEntity.h"
+
+namespace Zarnock {
+
+class LoggingScreenEntity : public ScreenEntity {
+public:
+    LoggingScreenEntity(std::vector<std::string>* log, std::string name)
+        : log(log), name(std::move(name)) {}
+
+    void onMouseDown(Number x, Number y) override { note("down", x, y); }
+    void onMouseUp(Number x, Number y) override { note("up", x, y); }
+    void onMouseMove(Number x, Number y) override { note("move", x, y); }
+    void onMouseWheelUp(Number x, Number y) override { note("wheelup", x, y); }
+    void onMouseWheelDown(Number x, Number y) override { note("wheeldown", x, y); }
+    void onKeyDown(ZarnKEY key, wchar16) override { write("keydown " + std::to_string(key)); }
+    void onGainFocus() override { write("gain"); }
+    void onLoseFocus() override { write("lose"); }
+
+    std::vector<std::string>* log;
+    std::string name;
+
+protected:
+    void write(const std::string& what) { log->push_back(name + "." + what); }
+
+private:
+    void note(const char* what, Number x, Number y) {
+        write(std::string(what) + " " + FakeRenderer::text(x) + "," + FakeRenderer::text(y));
+    }
+};
+
+}  // namespace Zarnock
