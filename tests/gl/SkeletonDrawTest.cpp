@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "GLTestContext.h"
+#include "GLSceneRig.h"
 #include "LuaTestState.h"
 #include "ScopedCoreServices.h"
 #include "SkeletonFileBytes.h"
@@ -75,38 +75,16 @@ Mesh* barMesh()
 
 }  // namespace
 
-class SkeletonDrawTest : public GLRendererContext {
+class SkeletonDrawTest : public GLSceneRig {
 protected:
-    SkeletonDrawTest() : GLRendererContext(64, 64) {}
-
-    void SetUp() override
-    {
-        GLRendererContext::SetUp();
-        if (!IsSkipped())
-            services = std::make_unique<ScopedCoreServices>(&renderer);
-    }
-    void TearDown() override
-    {
-        services.reset();
-        GLRendererContext::TearDown();
-    }
+    SkeletonDrawTest() : GLSceneRig(64, 64) {}
 
     // One frame: the timers as of `now`, then the scenes updated and drawn.
     void drawFrameAt(unsigned int now)
     {
         services->get()->getTimerManager()->updateTimers(now);
-        renderer.setPerspectiveMode();
-        clearTo(0, 0, 0);
-        services->get()->getSceneManager()->Update();
+        drawFrame();
     }
-
-    void savePicture(const char* name)
-    {
-        std::unique_ptr<Image> image(renderer.renderScreenToImage());
-        savePictureForReview(*image, name);
-    }
-
-    std::unique_ptr<ScopedCoreServices> services;
 };
 
 TEST_F(SkeletonDrawTest, SkinnedBarIsDrawnInTwoPosesOfItsAnimation)
