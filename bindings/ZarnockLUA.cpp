@@ -11,8 +11,8 @@ using namespace zarncore;
 
 constexpr RowTable zarncoreLib[] = {coreRows,  eventRows, mathRows,   curveRows,   timerRows,
                                     stringRows, fileRows, configRows, resourceRows,
-                                    materialRows, meshRows,
-                                    entityRows, sceneRows, screenRows};
+                                    rendererRows, materialRows, meshRows,
+                                    entityRows, sceneRows, skeletonRows, screenRows};
 
 }  // namespace
 

@@ -27,6 +27,8 @@ extern const luaL_Reg resourceRows[];
 // Texture, Cubemap, Image, Material, MaterialManager, Shader, ShaderBinding,
 // FixedShader, FixedShaderBinding.
 extern const luaL_Reg materialRows[];
+// Renderer.
+extern const luaL_Reg rendererRows[];
 // Mesh, Polygon, Vertex, VertexBuffer, Font, FontManager, Label.
 extern const luaL_Reg meshRows[];
 // Entity, SceneEntity.
@@ -34,6 +36,8 @@ extern const luaL_Reg entityRows[];
 // Scene, Camera, SceneLight, SceneManager, SceneRenderTexture, SceneMesh,
 // ScenePrimitive, SceneLabel, SceneLine, Bone.
 extern const luaL_Reg sceneRows[];
+// BoneTrack, Skeleton, SkeletonAnimation.
+extern const luaL_Reg skeletonRows[];
 // Screen, ScreenCurve, ScreenEntity, ScreenEvent, ScreenImage, ScreenLabel,
 // ScreenLine, ScreenManager, ScreenMesh, ScreenShape, ScreenSprite.
 extern const luaL_Reg screenRows[];

@@ -1,7 +1,7 @@
 # The sample content: every content/<archive>/ folder becomes the zip archive
 # run/Internal/<archive>.pak beside the game, together with the images that
 # tools/zarn_assets draws at build time (level images from content/levels/,
-# textures) and the fonts copied from fonts-dejavu-core under the names the
+# textures, a skinned arm with its skeleton and animation) and the fonts copied from fonts-dejavu-core under the names the
 # game looks up. `zarn_content` builds all five archives.
 #
 # The same file packs one archive when run as a script:
@@ -104,6 +104,10 @@ zarn_generate(default default/default.png checker OUT 16 4 ff00ffff 202020ff)
 zarn_generate(media media/material/cube.png checker OUT 64 32 d8d0c0ff b8b0a0ff)
 zarn_level(title)
 zarn_level(level1)
+# The jointed arm that waves in the first level.
+foreach(part mesh skeleton animation)
+  zarn_generate(media media/arm/arm.${part} arm ${part} OUT)
+endforeach()
 
 zarn_pack(default "${ZARN_FONT_MONO}=default/mono.ttf")
 zarn_pack(api)

@@ -13,6 +13,7 @@
 #include "ZarnSceneFile.h"
 #include "ZarnSceneLabel.h"
 #include "ZarnSceneLine.h"
+#include "ZarnSkeletonAnimation.h"
 
 namespace Zarnock {
 
@@ -60,7 +61,8 @@ std::unique_ptr<Bone> readBone(BinaryFileReader& reader)
     return bone;
 }
 
-// Every record of the file, or none when one of them does not fit.
+// The records of the file up to the first that does not fit; false when one
+// did not, or the count is larger than the file can hold.
 bool readBones(OSFILE* file, std::vector<std::unique_ptr<Bone>>& read)
 {
     BinaryFileReader reader(file);
@@ -68,9 +70,10 @@ bool readBones(OSFILE* file, std::vector<std::unique_ptr<Bone>>& read)
     if (!reader.readUInt32(count) || !reader.fits(count, MIN_BONE_BYTES))
         return false;
     for (uint32_t i = 0; i < count; ++i) {
-        read.push_back(readBone(reader));
-        if (!read.back())
+        std::unique_ptr<Bone> bone = readBone(reader);
+        if (!bone)
             return false;
+        read.push_back(std::move(bone));
     }
     return true;
 }
@@ -90,10 +93,11 @@ Skeleton::Skeleton() = default;
 
 Skeleton::Skeleton(const String& fileName) { loadSkeleton(fileName); }
 
-// Labels and lines first: they hang off the bones; the bones off the
-// display entity.
+// Animations first: their tracks drive the bones. Then labels and lines:
+// they hang off the bones; the bones off the display entity.
 Skeleton::~Skeleton()
 {
+    animations.clear();
     labels.clear();
     boneLines.clear();
     bones.clear();
@@ -113,28 +117,35 @@ void Skeleton::loadSkeleton(const String& fileName)
     std::vector<std::unique_ptr<Bone>> read;
     const bool whole = readBones(file, read);
     OSBasics::close(file);
-    if (!whole) {
+    if (!whole)
         Logger::log("Error reading skeleton file %s\n", fileName.c_str());
-        return;
-    }
     const size_t firstNew = bones.size();
     for (auto& bone : read)
         bones.push_back(std::move(bone));
-    repairParents(firstNew);
+    repairParents(firstNew, fileName);
     linkBones(firstNew);
 }
 
-void Skeleton::repairParents(size_t firstNew)
+void Skeleton::repairParents(size_t firstNew, const String& fileName)
 {
     const int count = static_cast<int>(bones.size() - firstNew);
-    for (size_t i = firstNew; i < bones.size(); ++i) {
-        int& parent = bones[i]->parentBoneId;
-        if (parent < 0 || parent >= count || parent == static_cast<int>(i - firstNew))
-            parent = -1;
+    std::vector<bool> bad(count, false);
+    for (int i = 0; i < count; ++i) {
+        const int parent = bones[firstNew + i]->parentBoneId;
+        bad[i] = parent != -1 && (parent < 0 || parent >= count || parent == i);
+        if (bad[i])
+            bones[firstNew + i]->parentBoneId = -1;
     }
     for (int i = 0; i < count; ++i) {
-        if (closesLoop(firstNew, i))
+        if (closesLoop(firstNew, i)) {
             bones[firstNew + i]->parentBoneId = -1;
+            bad[i] = true;
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        if (bad[i])
+            Logger::log("Bone %d of skeleton file %s has a bad parent index, made a root\n", i,
+                        fileName.c_str());
     }
 }
 
@@ -189,6 +200,50 @@ Bone* Skeleton::getBoneByName(const String& name) const
             return bone.get();
     }
     return nullptr;
+}
+
+SkeletonAnimation* Skeleton::getAnimation(const String& name) const
+{
+    for (SkeletonAnimation* animation : animations.getItems()) {
+        if (animation->getName() == name)
+            return animation;
+    }
+    return nullptr;
+}
+
+void Skeleton::playAnimation(const String& name, bool once)
+{
+    if (SkeletonAnimation* animation = getAnimation(name))
+        play(animation, once);
+}
+
+void Skeleton::playAnimationByIndex(int index, bool once)
+{
+    if (index >= 0 && index < getNumAnimations())
+        play(animations.getItems()[index], once);
+}
+
+void Skeleton::play(SkeletonAnimation* animation, bool once)
+{
+    if (animation == currentAnimation && !once)
+        return;
+    if (currentAnimation)
+        currentAnimation->Stop();
+    currentAnimation = animation;
+    animation->Play(once);
+}
+
+void Skeleton::forgetAnimation(SkeletonAnimation* animation)
+{
+    animations.forget(animation);
+    if (currentAnimation == animation)
+        currentAnimation = nullptr;
+}
+
+void Skeleton::Update()
+{
+    if (currentAnimation)
+        currentAnimation->Update();
 }
 
 void Skeleton::bonesVisible(bool visible)

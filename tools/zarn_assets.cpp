@@ -3,7 +3,10 @@
 //   zarn_assets level <source.txt> <out.png>
 //       a voxel level image from a text drawing (format below);
 //   zarn_assets checker <out.png> <size> <cell> <RRGGBBAA> <RRGGBBAA>
-//       a square texture of two-coloured checks.
+//       a square texture of two-coloured checks;
+//   zarn_assets arm mesh|skeleton|animation <out>
+//       one file of a jointed arm: its skinned mesh, its skeleton or its
+//       waving animation (the engine's mesh, skeleton and animation files).
 // Every PNG is 8-bit RGBA. Exit status 0 on success, 1 with a message on
 // standard error otherwise.
 //
@@ -15,8 +18,11 @@
 //                       of X columns stand side by side
 #include <lodepng.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -181,6 +187,133 @@ bool makeChecker(const std::string& outPath, const std::string& sizeText, const 
     return writePng(picture, outPath);
 }
 
+// Little-endian fields, as the engine's binary files hold them.
+struct Bytes {
+    std::string data;
+
+    Bytes& u32(uint32_t value)
+    {
+        for (int i = 0; i < 4; ++i)
+            data.push_back(static_cast<char>(value >> (8 * i)));
+        return *this;
+    }
+    Bytes& i32(int32_t value) { return u32(static_cast<uint32_t>(value)); }
+    Bytes& f32(float value)
+    {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        return u32(bits);
+    }
+    bool save(const std::string& path) const
+    {
+        std::ofstream file(path, std::ios::binary);
+        file.write(data.data(), static_cast<std::streamsize>(data.size()));
+        return file.good() || fail("cannot write " + path);
+    }
+};
+
+// The arm: ARM_BONES segments of ARM_SEGMENT units up from its root, each
+// a square column of ARM_WIDTH on its own bone.
+constexpr int ARM_BONES = 3;
+constexpr float ARM_SEGMENT = 0.5f;
+constexpr float ARM_WIDTH = 0.16f;
+constexpr int32_t MESH_QUADS = 0;
+
+// One face of a segment: four corners (x, z pairs at the bottom and top).
+void addArmQuad(Bytes& mesh, int bone, const float (&corners)[4][3], const float (&normal)[3])
+{
+    const float uvs[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int i = 0; i < 4; ++i) {
+        mesh.f32(corners[i][0]).f32(corners[i][1]).f32(corners[i][2]);
+        mesh.f32(normal[0]).f32(normal[1]).f32(normal[2]);
+        mesh.f32(1).f32(1).f32(1).f32(1);
+        mesh.f32(uvs[i][0]).f32(uvs[i][1]);
+        mesh.u32(1).u32(static_cast<uint32_t>(bone)).f32(1);
+    }
+}
+
+// Four sides and a top for every segment, in the rest pose.
+Bytes armMesh()
+{
+    Bytes mesh;
+    mesh.i32(MESH_QUADS).u32(ARM_BONES * 5);
+    const float h = ARM_WIDTH / 2;
+    // The sides' corners going round, with their outward normals.
+    const float ring[4][2] = {{-h, h}, {h, h}, {h, -h}, {-h, -h}};
+    const float normals[4][3] = {{0, 0, 1}, {1, 0, 0}, {0, 0, -1}, {-1, 0, 0}};
+    for (int bone = 0; bone < ARM_BONES; ++bone) {
+        const float bottom = bone * ARM_SEGMENT;
+        const float top = bottom + ARM_SEGMENT;
+        for (int side = 0; side < 4; ++side) {
+            const float* a = ring[side];
+            const float* b = ring[(side + 1) % 4];
+            const float corners[4][3] = {
+                {a[0], bottom, a[1]}, {b[0], bottom, b[1]}, {b[0], top, b[1]}, {a[0], top, a[1]}};
+            addArmQuad(mesh, bone, corners, normals[side]);
+        }
+        const float cap[4][3] = {{-h, top, h}, {h, top, h}, {h, top, -h}, {-h, top, -h}};
+        addArmQuad(mesh, bone, cap, {0, 1, 0});
+    }
+    return mesh;
+}
+
+// A chain of bones, each one segment above its parent; every rest matrix
+// takes the mesh from its bind place to the bone's own space.
+Bytes armSkeleton()
+{
+    Bytes skeleton;
+    skeleton.u32(ARM_BONES);
+    for (int bone = 0; bone < ARM_BONES; ++bone) {
+        const std::string name = "joint" + std::to_string(bone);
+        skeleton.u32(static_cast<uint32_t>(name.size()));
+        skeleton.data += name;
+        if (bone == 0)
+            skeleton.i32(0);
+        else
+            skeleton.i32(1).i32(bone - 1);
+        const float up = bone == 0 ? 0 : ARM_SEGMENT;
+        skeleton.f32(0).f32(up).f32(0).f32(1).f32(1).f32(1).f32(1).f32(0).f32(0).f32(0);
+        skeleton.f32(0).f32(-bone * ARM_SEGMENT).f32(0).f32(1).f32(1).f32(1);
+        skeleton.f32(1).f32(0).f32(0).f32(0);
+    }
+    return skeleton;
+}
+
+// Two seconds: every joint above the root bends about z and back, the root
+// turns about y; keys at 0, 1 and 2 seconds.
+Bytes waveAnimation()
+{
+    Bytes animation;
+    animation.f32(2).u32(ARM_BONES);
+    for (int bone = 0; bone < ARM_BONES; ++bone) {
+        const float degrees = bone == 0 ? 60.0f : 35.0f;
+        const float half = degrees * 3.14159265f / 360;
+        // w, x, y, z of the middle key; the first and last are the identity.
+        const float middle[4] = {std::cos(half), 0, bone == 0 ? std::sin(half) : 0,
+                                 bone == 0 ? 0 : std::sin(half)};
+        const float rest[4] = {1, 0, 0, 0};
+        animation.i32(bone).u32(4);
+        for (int component = 0; component < 4; ++component) {
+            animation.u32(3 + component).u32(3);
+            animation.f32(rest[component]).f32(0);
+            animation.f32(middle[component]).f32(1);
+            animation.f32(rest[component]).f32(2);
+        }
+    }
+    return animation;
+}
+
+bool makeArm(const std::string& part, const std::string& outPath)
+{
+    if (part == "mesh")
+        return armMesh().save(outPath);
+    if (part == "skeleton")
+        return armSkeleton().save(outPath);
+    if (part == "animation")
+        return waveAnimation().save(outPath);
+    return fail("arm makes a mesh, a skeleton or an animation, not " + part);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -191,8 +324,11 @@ int main(int argc, char** argv)
         made = makeLevel(args[1], args[2]);
     else if (args.size() == 6 && args[0] == "checker")
         made = makeChecker(args[1], args[2], args[3], args[4], args[5]);
+    else if (args.size() == 3 && args[0] == "arm")
+        made = makeArm(args[1], args[2]);
     else
         fail("usage: zarn_assets level <source.txt> <out.png> | "
-             "checker <out.png> <size> <cell> <RRGGBBAA> <RRGGBBAA>");
+             "checker <out.png> <size> <cell> <RRGGBBAA> <RRGGBBAA> | "
+             "arm mesh|skeleton|animation <out>");
     return made ? 0 : 1;
 }

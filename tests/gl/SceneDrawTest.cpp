@@ -8,8 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "GLTestContext.h"
-#include "ScopedCoreServices.h"
+#include "GLSceneRig.h"
 #include "ZarnCamera.h"
 #include "ZarnGLTexture.h"
 #include "ZarnImage.h"
@@ -28,21 +27,8 @@ constexpr int EXACT = 0;
 
 }  // namespace
 
-class SceneDrawTest : public GLRendererContext {
+class SceneDrawTest : public GLSceneRig {
 protected:
-    void SetUp() override
-    {
-        GLRendererContext::SetUp();
-        if (!IsSkipped())
-            services = std::make_unique<ScopedCoreServices>(&renderer);
-    }
-    void TearDown() override
-    {
-        // Scenes, meshes and textures go while the context is current.
-        services.reset();
-        GLRendererContext::TearDown();
-    }
-
     // A red 2 x 2 square facing the camera, 5 units ahead of it.
     SceneMesh* addRedSquare(Scene* scene)
     {
@@ -53,24 +39,6 @@ protected:
         scene->addEntity(square);
         return square;
     }
-
-    // One frame of the services' scene passes.
-    void drawFrame()
-    {
-        SceneManager* manager = services->get()->getSceneManager();
-        renderer.setPerspectiveMode();
-        manager->UpdateVirtual();
-        clearTo(0, 0, 0);
-        manager->Update();
-    }
-
-    void savePicture(const char* name)
-    {
-        std::unique_ptr<Image> image(renderer.renderScreenToImage());
-        savePictureForReview(*image, name);
-    }
-
-    std::unique_ptr<ScopedCoreServices> services;
 };
 
 TEST_F(SceneDrawTest, MeshIsSeenThroughTheDefaultCamera)

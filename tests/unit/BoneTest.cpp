@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "LittleEndianBytes.h"
 #include "SceneTestRig.h"
+#include "SkeletonFileBytes.h"
 #include "TestFonts.h"
 #include "ZarnBone.h"
 #include "ZarnFontManager.h"
@@ -40,44 +40,6 @@ void expectMatrixNear(const Matrix4& actual, const Matrix4& expected)
     for (int i = 0; i < 16; ++i)
         EXPECT_NEAR(actual.ml[i], expected.ml[i], 1e-6) << "element " << i;
 }
-
-// A skeleton file written field by field.
-class SkeletonBytes : public LittleEndianBytes<SkeletonBytes> {
-public:
-    SkeletonBytes& name(const std::string& text)
-    {
-        u32(static_cast<uint32_t>(text.size()));
-        bytes += text;
-        return *this;
-    }
-    // A bone record; parent -1 writes the root flag 0 and no index.
-    SkeletonBytes& bone(const std::string& boneName, int32_t parent,
-                        Vector3 position = Vector3(), Vector3 restPosition = Vector3())
-    {
-        name(boneName);
-        if (parent == -1)
-            i32(0);
-        else
-            i32(1).i32(parent);
-        return pose(position, restPosition);
-    }
-    // The twenty floats of a record, with unit scales.
-    SkeletonBytes& pose(Vector3 position = Vector3(), Vector3 restPosition = Vector3(),
-                        Quaternion rotation = Quaternion(), Quaternion restRotation = Quaternion())
-    {
-        f32(position.x).f32(position.y).f32(position.z);
-        f32(1).f32(1).f32(1);
-        quaternion(rotation);
-        f32(restPosition.x).f32(restPosition.y).f32(restPosition.z);
-        f32(1).f32(1).f32(1);
-        return quaternion(restRotation);
-    }
-    // w first.
-    SkeletonBytes& quaternion(const Quaternion& q)
-    {
-        return f32(q.w).f32(q.x).f32(q.y).f32(q.z);
-    }
-};
 
 SceneEntity* displayEntityOf(Skeleton& skeleton)
 {

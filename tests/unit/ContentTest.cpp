@@ -12,7 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "FakeRenderer.h"
+#include "ScopedCoreServices.h"
+#include "ZarnBone.h"
+#include "ZarnBoneTrack.h"
 #include "ZarnCoreServices.h"
+#include "ZarnMesh.h"
+#include "ZarnSceneMesh.h"
+#include "ZarnSkeleton.h"
+#include "ZarnSkeletonAnimation.h"
 #include "ZarnFont.h"
 #include "ZarnFontManager.h"
 #include "ZarnImage.h"
@@ -202,6 +210,9 @@ TEST_F(PackedContent, EveryFileTheStartUpAndTheRoomsLookUpIsInItsArchive)
         {"media/overlay/level1/onLoad.lua", "media"},
         {"media/overlay/level1/onUpdate.lua", "media"},
         {"media/overlay/level1/onClose.lua", "media"},
+        {"media/arm/arm.mesh", "media"},
+        {"media/arm/arm.skeleton", "media"},
+        {"media/arm/arm.animation", "media"},
         {"media/help/index.txt", "media"},
     };
     for (const Case& c : cases) {
@@ -394,6 +405,28 @@ TEST_F(PackedContent, LevelImagesCarryTheirGridSizeAndVoxels)
         EXPECT_EQ(pixelFromTop(level, column, 1), grey);
         Rgba top = column == 0 ? start : column == 5 ? marker : column == 11 ? exit : empty;
         EXPECT_EQ(pixelFromTop(level, column, 0), top);
+    }
+}
+
+TEST_F(PackedContent, TheArmIsASkinnedMeshWhoseAnimationTurnsEveryJoint)
+{
+    FakeRenderer renderer;
+    ScopedCoreServices services(&renderer);
+    SceneMesh arm("media/arm/arm.mesh");
+    EXPECT_EQ(arm.getMesh()->getPolygonCount(), 15u) << "four sides and a top for each joint";
+    arm.loadSkeleton("media/arm/arm.skeleton");
+    Skeleton* skeleton = arm.getSkeleton();
+    ASSERT_EQ(skeleton->getNumBones(), 3);
+    EXPECT_EQ(skeleton->getBone(2)->getParentBone(), skeleton->getBone(1));
+    skeleton->addAnimation("wave", "media/arm/arm.animation");
+    skeleton->playAnimation("wave", false);
+    SkeletonAnimation* wave = skeleton->getCurrentAnimation();
+    ASSERT_NE(wave, nullptr);
+    EXPECT_EQ(wave->getDuration(), 2);
+    ASSERT_EQ(wave->getNumBoneTracks(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(wave->getBoneTrack(i)->hasRotationTween()) << i;
+        EXPECT_EQ(wave->getBoneTrack(i)->getTargetBone(), skeleton->getBone(i));
     }
 }
 

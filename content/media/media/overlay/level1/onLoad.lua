@@ -1,3 +1,17 @@
 -- The first level: reaching it is saved. Enter goes back to the title.
 project_util.bridge():set_saved_level(1)
 project_util.enter_leads_to(defaults.title_room)
+-- A jointed arm waves on the floor, its bones drawn over it; onClose deletes it.
+level1_arm = { scene = project_util.bridge():room_scene() }
+if level1_arm.scene ~= nil then
+    local arm = Zarncore.SceneMesh("media/arm/arm.mesh")
+    Zarncore.SceneMesh_loadSkeleton(arm, "media/arm/arm.skeleton")
+    local skeleton = Zarncore.SceneMesh_getSkeleton(arm)
+    Zarncore.Skeleton_addAnimation(skeleton, "wave", "media/arm/arm.animation")
+    Zarncore.Skeleton_playAnimation(skeleton, "wave")
+    Zarncore.Skeleton_bonesVisible(skeleton, true)
+    Zarncore.Entity_setColor(arm, 0.9, 0.55, 0.2, 1)
+    Zarncore.Entity_setPosition(arm, 2, 1, 1.5)
+    Zarncore.Scene_addEntity(level1_arm.scene, arm)
+    level1_arm.mesh = arm
+end

@@ -1,0 +1,60 @@
+#include "ZarnSkeletonAnimation.h"
+
+#include "ZarnBoneTrack.h"
+#include "ZarnSkeleton.h"
+
+namespace Zarnock {
+
+SkeletonAnimation::SkeletonAnimation(const String& name, Number duration)
+    : name(name), duration(duration)
+{
+}
+
+SkeletonAnimation::~SkeletonAnimation()
+{
+    boneTracks.clear();
+    if (owner)
+        owner->forgetAnimation(this);
+}
+
+void SkeletonAnimation::addBoneTrack(BoneTrack* track)
+{
+    if (!track || track->owner == this)
+        return;
+    if (track->owner)
+        track->owner->forgetBoneTrack(track);
+    track->owner = this;
+    boneTracks.add(track);
+}
+
+BoneTrack* SkeletonAnimation::getBoneTrack(int index) const
+{
+    const auto& tracks = boneTracks.getItems();
+    return index >= 0 && index < getNumBoneTracks() ? tracks[index] : nullptr;
+}
+
+void SkeletonAnimation::Play(bool once)
+{
+    for (BoneTrack* track : boneTracks.getItems())
+        track->Play(once);
+}
+
+void SkeletonAnimation::Stop()
+{
+    for (BoneTrack* track : boneTracks.getItems())
+        track->Stop();
+}
+
+void SkeletonAnimation::setSpeed(Number speed)
+{
+    for (BoneTrack* track : boneTracks.getItems())
+        track->setSpeed(speed);
+}
+
+void SkeletonAnimation::Update()
+{
+    for (BoneTrack* track : boneTracks.getItems())
+        track->Update();
+}
+
+}  // namespace Zarnock
