@@ -83,10 +83,12 @@ TEST_F(LuaRowsRendererTest, LightCountsFollowAddLightAndClearLights)
         "n = Z.Renderer_getNumLights(r); area = Z.Renderer_getNumAreaLights(r); "
         "spot = Z.Renderer_getNumSpotLights(r); Z.Vector3_set_x(p, 9); "
         "Z.Renderer_clearLights(r); after = Z.Renderer_getNumLights(r)");
-    EXPECT_EQ(lua.number("n"), 3);
-    EXPECT_EQ(lua.number("area"), 1);
-    EXPECT_EQ(lua.number("spot"), 1);
-    EXPECT_EQ(lua.number("after"), 0);
+    lua.expect({
+        {"n", 3},
+        {"area", 1},
+        {"spot", 1},
+        {"after", 0},
+    });
     run("Z.delete_Vector3(p); Z.delete_Vector3(d); Z.delete_Color(c)");
 }
 
@@ -96,7 +98,7 @@ TEST_F(LuaRowsRendererTest, ModelMatrixIsCopiedInAndOut)
         "Z.Matrix4_setPosition(m, 7, 7, 7); got = Z.Renderer_getCurrentModelMatrix(r); "
         "again = Z.Renderer_getCurrentModelMatrix(r); fresh = got ~= again; "
         "Z.Matrix4_setPosition(got, 5, 5, 5)");
-    EXPECT_TRUE(lua.boolean("fresh"));
+    lua.expect({{"fresh", true}});
     EXPECT_EQ(rig.renderer.getCurrentModelMatrix().getPosition().x, 1);
     std::unique_ptr<Matrix4> got(static_cast<Matrix4*>(lua.handle("got")));
     std::unique_ptr<Matrix4> again(static_cast<Matrix4*>(lua.handle("again")));
@@ -111,11 +113,13 @@ TEST_F(LuaRowsRendererTest, ColourAndPositionFieldsAreTheRenderersOwn)
         "pos = Z.Renderer_get_cameraPosition(r); Z.Renderer_set_exposureLevel(r, 3); "
         "x = Z.Renderer_get_exposureLevel(r); Z.Renderer_setClearColor(r, 0.5, 0.75, 1); "
         "Z.Renderer_setAmbientColor(r, 0.1, 0.2, 0.3)");
-    EXPECT_TRUE(lua.boolean("same"));
+    lua.expect({
+        {"same", true},
+        {"x", 3},
+    });
     EXPECT_EQ(lua.handle("c1"), &rig.renderer.clearColor);
     EXPECT_EQ(lua.handle("amb"), &rig.renderer.ambientColor);
     EXPECT_EQ(lua.handle("pos"), &rig.renderer.cameraPosition);
-    EXPECT_EQ(lua.number("x"), 3);
     EXPECT_EQ(rig.renderer.callsNamed("setClearColor").back(), "setClearColor(0.5, 0.75, 1)");
     EXPECT_FLOAT_EQ(rig.renderer.ambientColor.b, 0.3f);
     EXPECT_NE(lua.run("Z.Renderer_setClearColor(r, c1)"), "") << "no Color form";
@@ -166,13 +170,15 @@ TEST_F(LuaRowsRendererTest, VectorsAndMatricesAreReadFromTheirHandles)
         "mesh = Z.Mesh(3); Z.Renderer_createVertexBufferForMesh(r, mesh); "
         "has = Z.Mesh_hasVertexBuffer(mesh); vw = Z.Renderer_getViewportWidth(r); "
         "xr = Z.Renderer_getXRes(r)");
+    lua.expect({
+        {"has", true},
+        {"xr", rig.renderer.getXRes()},
+    });
     EXPECT_EQ(rig.renderer.callsNamed("translate3D").front(), "translate3D(1, 2, 3)");
     EXPECT_EQ(rig.renderer.callsNamed("scale3D").back(), "scale3D((1, 2, 3))");
     EXPECT_EQ(rig.renderer.callsNamed("scale2D").back(), "scale2D((4, 5))");
     EXPECT_EQ(rig.renderer.cameraPosition.z, 3);
     EXPECT_NE(lua.handle("cm"), lua.handle("m"));
-    EXPECT_TRUE(lua.boolean("has"));
-    EXPECT_EQ(lua.number("xr"), rig.renderer.getXRes());
     delete static_cast<Matrix4*>(lua.handle("cm"));
     run("Z.delete_Vector3(v); Z.delete_Vector2(w); Z.delete_Matrix4(m); Z.delete_Mesh(mesh)");
 }

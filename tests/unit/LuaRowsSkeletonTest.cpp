@@ -53,9 +53,11 @@ TEST_F(LuaRowsSkeletonTest, CurrentAnimationIsNilUntilPlayedAndPlayingLoopsByDef
         "before = Z.Skeleton_getCurrentAnimation(s); Z.Skeleton_playAnimation(s, 'wave'); "
         "after = Z.Skeleton_getCurrentAnimation(s); "
         "same = after == Z.Skeleton_getAnimation(s, 'wave'); n = Z.Skeleton_getNumBones(s)");
-    EXPECT_EQ(lua.type("before"), LUA_TNIL);
-    EXPECT_TRUE(lua.boolean("same"));
-    EXPECT_EQ(lua.number("n"), 2);
+    lua.expect({
+        {"before", kNil},
+        {"same", true},
+        {"n", 2},
+    });
     ASSERT_EQ(tweens().size(), 1u);
     EXPECT_TRUE(tweens()[0]->repeat) << "once defaults to false";
     run("Z.delete_Skeleton(s)");
@@ -64,13 +66,13 @@ TEST_F(LuaRowsSkeletonTest, CurrentAnimationIsNilUntilPlayedAndPlayingLoopsByDef
     run("s = Z.Skeleton(skeletonFile); Z.Skeleton_addAnimation(s, 'wave', animationFile); "
         "Z.Skeleton_playAnimationByIndex(s, 0, true); "
         "byIndex = Z.Skeleton_getCurrentAnimation(s) == Z.Skeleton_getAnimation(s, 'wave')");
-    EXPECT_TRUE(lua.boolean("byIndex"));
+    lua.expect({{"byIndex", true}});
     ASSERT_EQ(tweens().size(), 1u);
     EXPECT_FALSE(tweens()[0]->repeat);
     run("Z.Skeleton_playAnimationByIndex(s, 1); Z.Skeleton_playAnimationByIndex(s, -1); "
         "still = Z.Skeleton_getCurrentAnimation(s) == Z.Skeleton_getAnimation(s, 'wave'); "
         "Z.Skeleton_Update(s); Z.delete_Skeleton(s)");
-    EXPECT_TRUE(lua.boolean("still"));
+    lua.expect({{"still", true}});
 }
 
 TEST_F(LuaRowsSkeletonTest, BonesByIndexAndNameAndNilPastTheEnd)
@@ -80,11 +82,13 @@ TEST_F(LuaRowsSkeletonTest, BonesByIndexAndNameAndNilPastTheEnd)
         "before = Z.Skeleton_getBone(s, -1); none = Z.Skeleton_getBoneByName(s, 'leg'); "
         "Z.Skeleton_bonesVisible(s, true)");
     auto* skeleton = static_cast<Skeleton*>(lua.handle("s"));
+    lua.expect({
+        {"past", kNil},
+        {"before", kNil},
+        {"none", kNil},
+    });
     EXPECT_EQ(lua.handle("arm"), skeleton->getBone(1));
     EXPECT_EQ(lua.handle("byName"), skeleton->getBone(1));
-    EXPECT_EQ(lua.type("past"), LUA_TNIL);
-    EXPECT_EQ(lua.type("before"), LUA_TNIL);
-    EXPECT_EQ(lua.type("none"), LUA_TNIL);
     run("Z.delete_Skeleton(s)");
 }
 
@@ -94,7 +98,7 @@ TEST_F(LuaRowsSkeletonTest, AnimationPlayNeedsItsOnceFlagAndNamesComeAsStringObj
     EXPECT_NE(lua.run("Z.SkeletonAnimation_Play(a)"), "") << "the once flag is required";
     run("Z.SkeletonAnimation_Play(a, false); Z.SkeletonAnimation_setSpeed(a, 2); "
         "Z.SkeletonAnimation_Stop(a); Z.SkeletonAnimation_Update(a)");
-    EXPECT_EQ(lua.type("name"), LUA_TLIGHTUSERDATA);
+    lua.expect({{"name", kHandle}});
     std::unique_ptr<String> name(static_cast<String*>(lua.handle("name")));
     EXPECT_EQ(*name, String("walk"));
     run("Z.delete_SkeletonAnimation(a)");
@@ -125,8 +129,10 @@ TEST_F(LuaRowsSkeletonTest, DeletedTracksAndAnimationsLeaveTheirOwners)
     EXPECT_EQ(animation->getNumBoneTracks(), 1);
     run("Z.delete_SkeletonAnimation(a); current = Z.Skeleton_getCurrentAnimation(s); "
         "gone = Z.Skeleton_getAnimation(s, 'wave'); Z.Skeleton_Update(s)");
-    EXPECT_EQ(lua.type("current"), LUA_TNIL);
-    EXPECT_EQ(lua.type("gone"), LUA_TNIL);
+    lua.expect({
+        {"current", kNil},
+        {"gone", kNil},
+    });
     EXPECT_TRUE(tweens().empty());
     run("Z.delete_Skeleton(s)");
 }
