@@ -81,23 +81,27 @@ TEST(SoundManager, ListenerSettersReachOpenAL) {
     }
 }
 
-TEST(SoundManager, OpeningAgainWhileOpenMakesAFurtherOutputCurrent) {
+// Sounds keep the source numbers of the context they were made on, so
+// neither a second initAL nor a script's own manager may switch contexts.
+TEST(SoundManager, OpeningAgainWhileAnOutputIsOpenKeepsIt) {
     SoundManager manager;
     ALCcontext* first = alcGetCurrentContext();
     ASSERT_NE(first, nullptr);
 
     testing::internal::CaptureStderr();
     manager.initAL();
+    auto* another = new SoundManager();
     const std::string log = testing::internal::GetCapturedStderr();
 
-    EXPECT_EQ(log, "AL already initialized\nOpenAL initialized...\n");
-    ALCcontext* second = alcGetCurrentContext();
-    EXPECT_NE(second, first);
-    EXPECT_NE(second, nullptr);
-    // The first output is left as it is by the manager; the test closes it.
-    ALCdevice* firstDevice = alcGetContextsDevice(first);
-    alcDestroyContext(first);
-    alcCloseDevice(firstDevice);
+    EXPECT_EQ(log, "AL already initialized\nAL already initialized\n");
+    EXPECT_FALSE(another->isOpen());
+    EXPECT_EQ(alcGetCurrentContext(), first);
+    delete another;
+    EXPECT_EQ(alcGetCurrentContext(), first);
+    ALuint source = 0;
+    alGenSources(1, &source);
+    EXPECT_EQ(alGetError(), AL_NO_ERROR) << "the first context still serves";
+    alDeleteSources(1, &source);
 }
 
 // OpenAL Soft reads its driver list once per process, so the failure runs in
