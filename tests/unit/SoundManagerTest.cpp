@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "ZarnSceneSound.h"
+#include "ZarnSound.h"
 #include "ZarnSoundManager.h"
 
 using namespace Zarnock;
@@ -105,7 +107,8 @@ TEST(SoundManager, OpeningAgainWhileAnOutputIsOpenKeepsIt) {
 }
 
 // OpenAL Soft reads its driver list once per process, so the failure runs in
-// a fresh child that sees only a driver that does not exist.
+// a fresh child that sees only a driver that does not exist. Sounds made
+// then are quiet: only the sound's own farewell is logged.
 TEST(SoundManagerDeathTest, WithoutAnyDeviceStartUpLogsTheFailureAndStaysSilent) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
@@ -114,9 +117,19 @@ TEST(SoundManagerDeathTest, WithoutAnyDeviceStartUpLogsTheFailureAndStaysSilent)
             SoundManager manager;
             manager.setListenerPosition(Vector3(1, 2, 3));
             manager.setGlobalVolume(0.5);
+            {
+                Sound sound("no-such-file.wav");
+                SceneSound entity("no-such-file.ogg", 1, 10);
+                entity.Update();
+                entity.getSound()->Play(true);
+                sound.Play(false);
+                if (sound.isPlaying() || sound.getSoundSource() != 0) _exit(3);
+            }
+            manager.closeOutput();
             _exit(manager.isOpen() ? 1 : 0);
         },
-        testing::ExitedWithCode(0), "^InitializeAL: Cannot open preferred device\n$");
+        testing::ExitedWithCode(0),
+        "^InitializeAL: Cannot open preferred device\ndestroying sound...\ndestroying sound...\n$");
 }
 
 }  // namespace
