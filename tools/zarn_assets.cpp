@@ -3,8 +3,10 @@
 //   zarn_assets level <source.txt> <out.png>
 //       a voxel level image from a text drawing (format below);
 //   zarn_assets checker <out.png> <size> <cell> <RRGGBBAA> <RRGGBBAA>
-//       a square texture of two-coloured checks.
-// Every PNG is 8-bit RGBA. Exit status 0 on success, 1 with a message on
+//       a square texture of two-coloured checks;
+//   zarn_assets chime <out.wav> <hertz> <hertz>
+//       a short chime of two notes, one after the other, each fading out.
+// Every PNG is 8-bit RGBA; the WAV is mono 16-bit PCM at 22050 Hz. Exit status 0 on success, 1 with a message on
 // standard error otherwise.
 //
 // Level source: lines of words; "#" starts a comment line.
@@ -15,6 +17,9 @@
 //                       of X columns stand side by side
 #include <lodepng.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -181,6 +186,58 @@ bool makeChecker(const std::string& outPath, const std::string& sizeText, const 
     return writePng(picture, outPath);
 }
 
+// Little-endian fields of the canonical 44-byte WAV header.
+void appendLittle(std::string& bytes, uint32_t value, int count)
+{
+    for (int i = 0; i < count; ++i)
+        bytes.push_back(static_cast<char>(value >> (8 * i)));
+}
+
+bool writeWav(const std::vector<int16_t>& samples, unsigned rate, const std::string& path)
+{
+    const uint32_t dataSize = static_cast<uint32_t>(samples.size() * 2);
+    std::string bytes = "RIFF";
+    appendLittle(bytes, 36 + dataSize, 4);
+    bytes += "WAVEfmt ";
+    appendLittle(bytes, 16, 4);
+    appendLittle(bytes, 1, 2);  // PCM
+    appendLittle(bytes, 1, 2);  // mono
+    appendLittle(bytes, rate, 4);
+    appendLittle(bytes, rate * 2, 4);
+    appendLittle(bytes, 2, 2);
+    appendLittle(bytes, 16, 2);
+    bytes += "data";
+    appendLittle(bytes, dataSize, 4);
+    for (int16_t sample : samples)
+        appendLittle(bytes, static_cast<uint16_t>(sample), 2);
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return out ? true : fail("cannot write " + path);
+}
+
+// Each note sounds for 0.15 s with a quick rise and an exponential fade, and
+// a quieter octave above it for some brightness.
+bool makeChime(const std::string& outPath, const std::string& firstText,
+               const std::string& secondText)
+{
+    unsigned first = 0, second = 0;
+    if (!parseCount(firstText, first) || !parseCount(secondText, second))
+        return fail("chime needs two pitches in hertz, from 1 to 4096");
+    constexpr unsigned rate = 22050;
+    constexpr unsigned noteLength = rate * 15 / 100;
+    const double pi = std::acos(-1.0);
+    std::vector<int16_t> samples;
+    for (unsigned hertz : {first, second}) {
+        for (unsigned i = 0; i < noteLength; ++i) {
+            const double t = static_cast<double>(i) / rate;
+            const double envelope = std::min(1.0, t / 0.005) * std::exp(-t * 18);
+            const double tone = std::sin(2 * pi * hertz * t) + 0.3 * std::sin(4 * pi * hertz * t);
+            samples.push_back(static_cast<int16_t>(std::lround(9000 * envelope * tone)));
+        }
+    }
+    return writeWav(samples, rate, outPath);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -191,8 +248,11 @@ int main(int argc, char** argv)
         made = makeLevel(args[1], args[2]);
     else if (args.size() == 6 && args[0] == "checker")
         made = makeChecker(args[1], args[2], args[3], args[4], args[5]);
+    else if (args.size() == 4 && args[0] == "chime")
+        made = makeChime(args[1], args[2], args[3]);
     else
         fail("usage: zarn_assets level <source.txt> <out.png> | "
-             "checker <out.png> <size> <cell> <RRGGBBAA> <RRGGBBAA>");
+             "checker <out.png> <size> <cell> <RRGGBBAA> <RRGGBBAA> | "
+             "chime <out.wav> <hertz> <hertz>");
     return made ? 0 : 1;
 }
