@@ -7,6 +7,7 @@
 // time in the file is a time since the sound manager was made.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -52,6 +53,13 @@ struct Mix {
     }
     double leftLevel(double from, double to) const { return level(left, from, to); }
     double rightLevel(double from, double to) const { return level(right, from, to); }
+    // The louder and the quieter channel between two times.
+    double louder(double from, double to) const {
+        return std::max(leftLevel(from, to), rightLevel(from, to));
+    }
+    double quieter(double from, double to) const {
+        return std::min(leftLevel(from, to), rightLevel(from, to));
+    }
 };
 
 std::uint32_t little(const std::string& bytes, size_t at, int count) {
@@ -127,10 +135,8 @@ TEST_F(SoundOutputTest, APlayedSoundIsHeardUntilItIsStopped) {
         sleepMs(500);
     });
     ASSERT_GT(mix.left.size(), size_t(0.8 * OUTPUT_RATE)) << "the wave driver wrote no mix";
-    EXPECT_GT(mix.leftLevel(0.1, 0.3), HEARD);
-    EXPECT_GT(mix.rightLevel(0.1, 0.3), HEARD);
-    EXPECT_LT(mix.leftLevel(0.6, 0.85), SILENT);
-    EXPECT_LT(mix.rightLevel(0.6, 0.85), SILENT);
+    EXPECT_GT(mix.quieter(0.1, 0.3), HEARD);
+    EXPECT_LT(mix.louder(0.6, 0.85), SILENT);
 }
 
 TEST_F(SoundOutputTest, ASoundAtVolumeZeroOrNeverStartedIsNotHeard) {
@@ -142,8 +148,7 @@ TEST_F(SoundOutputTest, ASoundAtVolumeZeroOrNeverStartedIsNotHeard) {
         sleepMs(400);
     });
     ASSERT_GT(mix.left.size(), size_t(0.3 * OUTPUT_RATE)) << "the wave driver wrote no mix";
-    EXPECT_LT(mix.leftLevel(0, 0.35), SILENT);
-    EXPECT_LT(mix.rightLevel(0, 0.35), SILENT);
+    EXPECT_LT(mix.louder(0, 0.35), SILENT);
 }
 
 TEST_F(SoundOutputTest, AnOggVorbisSoundIsHeard) {
@@ -153,8 +158,7 @@ TEST_F(SoundOutputTest, AnOggVorbisSoundIsHeard) {
         sleepMs(400);
     });
     ASSERT_GT(mix.left.size(), size_t(0.3 * OUTPUT_RATE)) << "the wave driver wrote no mix";
-    EXPECT_GT(mix.leftLevel(0.1, 0.3), HEARD);
-    EXPECT_GT(mix.rightLevel(0.1, 0.3), HEARD);
+    EXPECT_GT(mix.quieter(0.1, 0.3), HEARD);
 }
 
 // The listener stands at the origin facing -z with +y up, so +x is its right.
