@@ -12,7 +12,7 @@ using namespace zarncore;
 constexpr RowTable zarncoreLib[] = {coreRows,  eventRows, mathRows,   curveRows,   timerRows,
                                     stringRows, fileRows, configRows, resourceRows,
                                     rendererRows, materialRows, meshRows,
-                                    entityRows, sceneRows, skeletonRows, screenRows};
+                                    entityRows, sceneRows, skeletonRows, screenRows, soundRows};
 
 }  // namespace
 

@@ -41,5 +41,8 @@ extern const luaL_Reg skeletonRows[];
 // Screen, ScreenCurve, ScreenEntity, ScreenEvent, ScreenImage, ScreenLabel,
 // ScreenLine, ScreenManager, ScreenMesh, ScreenShape, ScreenSprite.
 extern const luaL_Reg screenRows[];
+// Sound, SoundManager, SceneSound, SceneSoundListener, ScreenSound,
+// ScreenSoundListener.
+extern const luaL_Reg soundRows[];
 
 }  // namespace Zarnock::zarncore

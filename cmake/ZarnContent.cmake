@@ -1,7 +1,8 @@
 # The sample content: every content/<archive>/ folder becomes the zip archive
-# run/Internal/<archive>.pak beside the game, together with the images that
-# tools/zarn_assets draws at build time (level images from content/levels/,
-# textures, a skinned arm with its skeleton and animation) and the fonts copied from fonts-dejavu-core under the names the
+# run/Internal/<archive>.pak beside the game, together with the images and
+# sounds that tools/zarn_assets makes at build time (level images from
+# content/levels/, textures, a skinned arm with its skeleton and animation,
+# the title's chime) and the fonts copied from fonts-dejavu-core under the names the
 # game looks up. `zarn_content` builds all five archives.
 #
 # The same file packs one archive when run as a script:
@@ -102,6 +103,7 @@ endfunction()
 
 zarn_generate(default default/default.png checker OUT 16 4 ff00ffff 202020ff)
 zarn_generate(media media/material/cube.png checker OUT 64 32 d8d0c0ff b8b0a0ff)
+zarn_generate(media media/sound/enter.wav chime OUT 660 990)
 zarn_level(title)
 zarn_level(level1)
 # The jointed arm that waves in the first level.

@@ -8,6 +8,7 @@
 #include "ZarnLogger.h"
 #include "ZarnPlatform.h"
 #include "ZarnResourceManager.h"
+#include "ZarnSoundManager.h"
 #include "ZarnWin32Core.h"
 #include "program.h"
 #include "room.h"
@@ -76,7 +77,11 @@ bool ZarnockTemplateApp::Update()
     ++ticks;
     tickAutomata();
     reapAutomata();
-    return core->Update();
+    if (core->Update()) return true;
+    // The loop ends here. Nothing else is torn down, but the sound device is
+    // closed, as OpenAL expects of every device before the program exits.
+    CoreServices::getInstance()->getSoundManager()->closeOutput();
+    return false;
 }
 
 void Quit()

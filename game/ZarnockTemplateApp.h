@@ -16,7 +16,8 @@ public:
     explicit ZarnockTemplateApp(ZarnockView* view);
 
     // Ticks the automatons, reaps the dead ones and runs the core's frame.
-    // False once the core no longer runs, which ends the loop.
+    // False once the core no longer runs, which ends the loop; the sound
+    // output is then closed.
     bool Update();
 
     // False when the start-up had to stop early (no OpenGL context): the

@@ -3,6 +3,7 @@
 #include <AL/al.h>
 
 #include "ZarnLogger.h"
+#include "ZarnSound.h"
 
 namespace Zarnock {
 
@@ -24,8 +25,10 @@ SoundManager::~SoundManager() {
 
 void SoundManager::initAL() {
     alGetError();
-    if (alcGetCurrentContext()) Logger::log("AL already initialized\n");
-
+    if (alcGetCurrentContext()) {
+        Logger::log("AL already initialized\n");
+        return;
+    }
     device = alcOpenDevice(nullptr);
     context = nullptr;
     if (!device) {
@@ -54,6 +57,7 @@ void SoundManager::initAL() {
 
 // Also unwinds a half-opened output, whose context may not be current yet.
 // Destroying the current context would leave the library pointing at it.
+// OpenAL frees the sources and buffers still made on them.
 void SoundManager::closeOutput() {
     if (context) {
         if (alcGetCurrentContext() == context) alcMakeContextCurrent(nullptr);
@@ -77,5 +81,10 @@ void SoundManager::setListenerOrientation(Vector3 facing) {
 }
 
 void SoundManager::setGlobalVolume(Number gain) { alListenerf(AL_GAIN, ALfloat(gain)); }
+
+void SoundManager::placeListenerByMatrix(const Matrix4& world) {
+    setListenerPosition(soundPositionOf(world));
+    setListenerOrientation(soundFacingOf(world));
+}
 
 }  // namespace Zarnock

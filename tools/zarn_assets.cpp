@@ -6,9 +6,11 @@
 //       a square texture of two-coloured checks;
 //   zarn_assets arm mesh|skeleton|animation <out>
 //       one file of a jointed arm: its skinned mesh, its skeleton or its
-//       waving animation (the engine's mesh, skeleton and animation files).
-// Every PNG is 8-bit RGBA. Exit status 0 on success, 1 with a message on
-// standard error otherwise.
+//       waving animation (the engine's mesh, skeleton and animation files);
+//   zarn_assets chime <out.wav> <hertz> <hertz>
+//       a short chime of two notes, one after the other, each fading out.
+// Every PNG is 8-bit RGBA; the WAV is mono 16-bit PCM at 22050 Hz. Exit
+// status 0 on success, 1 with a message on standard error otherwise.
 //
 // Level source: lines of words; "#" starts a comment line.
 //   size X Y Z          the voxel grid, each at least 1
@@ -18,6 +20,7 @@
 //                       of X columns stand side by side
 #include <lodepng.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -191,10 +194,17 @@ bool makeChecker(const std::string& outPath, const std::string& sizeText, const 
 struct Bytes {
     std::string data;
 
-    Bytes& u32(uint32_t value)
+    Bytes& little(uint32_t value, int count)
     {
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < count; ++i)
             data.push_back(static_cast<char>(value >> (8 * i)));
+        return *this;
+    }
+    Bytes& u16(uint16_t value) { return little(value, 2); }
+    Bytes& u32(uint32_t value) { return little(value, 4); }
+    Bytes& text(const char* tag)
+    {
+        data += tag;
         return *this;
     }
     Bytes& i32(int32_t value) { return u32(static_cast<uint32_t>(value)); }
@@ -314,6 +324,43 @@ bool makeArm(const std::string& part, const std::string& outPath)
     return fail("arm makes a mesh, a skeleton or an animation, not " + part);
 }
 
+// The canonical 44-byte WAV header, then the samples.
+bool writeWav(const std::vector<int16_t>& samples, unsigned rate, const std::string& path)
+{
+    const uint32_t dataSize = static_cast<uint32_t>(samples.size() * 2);
+    Bytes wav;
+    wav.text("RIFF").u32(36 + dataSize).text("WAVEfmt ").u32(16);
+    wav.u16(1).u16(1);  // PCM, mono
+    wav.u32(rate).u32(rate * 2).u16(2).u16(16);
+    wav.text("data").u32(dataSize);
+    for (int16_t sample : samples)
+        wav.u16(static_cast<uint16_t>(sample));
+    return wav.save(path);
+}
+
+// Each note sounds for 0.15 s with a quick rise and an exponential fade, and
+// a quieter octave above it for some brightness.
+bool makeChime(const std::string& outPath, const std::string& firstText,
+               const std::string& secondText)
+{
+    unsigned first = 0, second = 0;
+    if (!parseCount(firstText, first) || !parseCount(secondText, second))
+        return fail("chime needs two pitches in hertz, from 1 to 4096");
+    constexpr unsigned rate = 22050;
+    constexpr unsigned noteLength = rate * 15 / 100;
+    const double pi = std::acos(-1.0);
+    std::vector<int16_t> samples;
+    for (unsigned hertz : {first, second}) {
+        for (unsigned i = 0; i < noteLength; ++i) {
+            const double t = static_cast<double>(i) / rate;
+            const double envelope = std::min(1.0, t / 0.005) * std::exp(-t * 18);
+            const double tone = std::sin(2 * pi * hertz * t) + 0.3 * std::sin(4 * pi * hertz * t);
+            samples.push_back(static_cast<int16_t>(std::lround(9000 * envelope * tone)));
+        }
+    }
+    return writeWav(samples, rate, outPath);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -326,9 +373,11 @@ int main(int argc, char** argv)
         made = makeChecker(args[1], args[2], args[3], args[4], args[5]);
     else if (args.size() == 3 && args[0] == "arm")
         made = makeArm(args[1], args[2]);
+    else if (args.size() == 4 && args[0] == "chime")
+        made = makeChime(args[1], args[2], args[3]);
     else
         fail("usage: zarn_assets level <source.txt> <out.png> | "
              "checker <out.png> <size> <cell> <RRGGBBAA> <RRGGBBAA> | "
-             "arm mesh|skeleton|animation <out>");
+             "arm mesh|skeleton|animation <out> | chime <out.wav> <hertz> <hertz>");
     return made ? 0 : 1;
 }

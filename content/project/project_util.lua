@@ -39,16 +39,31 @@ function project_util.release_keys()
     pending_room = nil
 end
 
--- Pressing Enter leads to the overlay folder `folder`. The room changes in the
--- next project_util.update(), from the room's onUpdate: leaving a room from
--- inside its own key event would delete the listener that is running.
-function project_util.enter_leads_to(folder)
+-- Pressing Enter leads to the overlay folder `folder`, playing the sound file
+-- `sound` when one is given. The room changes in the next
+-- project_util.update(), from the room's onUpdate: leaving a room from inside
+-- its own key event would delete the listener that is running.
+function project_util.enter_leads_to(folder, sound)
     project_util.release_keys()
     room_keys = project_util.on_key(function(key)
         if key == defaults.keys.enter then
             pending_room = folder
+            if sound then
+                project_util.play_sound(sound)
+            end
         end
     end)
+end
+
+local sounds = {}
+
+-- Plays the sound file `path` once. Each file is loaded once and kept for the
+-- whole game, so it plays on across a room change.
+function project_util.play_sound(path)
+    if sounds[path] == nil then
+        sounds[path] = Zarncore.Sound(path)
+    end
+    Zarncore.Sound_Play(sounds[path], false)
 end
 
 -- Goes where Enter asked to go; onUpdate calls it every frame.

@@ -360,6 +360,22 @@ TEST_F(PlayThrough, EscapeEndsTheRunWithStatusZero)
         << "nothing is torn down when the loop ends\n" << run.game.output();
 }
 
+// The game runs on OpenAL's null driver, which mixes like a real device.
+TEST_F(PlayThrough, RoomScriptPlaysASoundAndTheGameClosesItsSoundDevice)
+{
+    PlayedRun run(fixtures);
+    ASSERT_TRUE(run.prepareAndPlay());
+    EXPECT_TRUE(reportedInOrder(run.lines, {"title onLoad", "title chime playing true"}))
+        << run.game.output();
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.game.output();
+    const std::string err = run.game.err();
+    EXPECT_NE(err.find("OpenAL initialized...\n"), std::string::npos) << err;
+    EXPECT_EQ(err.find("SOUND ERROR"), std::string::npos) << err;
+    // OpenAL reports a device still open when the program exits.
+    EXPECT_EQ(err.find("not closed"), std::string::npos) << err;
+    EXPECT_EQ(err.find("LeakSanitizer"), std::string::npos) << err;
+}
+
 TEST_F(PlayThrough, SaveRecordKeepsTheLevelReachedForTheNextRun)
 {
     PlayedRun first(fixtures);

@@ -22,6 +22,7 @@ public:
         return self();
     }
     T& byte(uint8_t value) { return raw(std::string(1, static_cast<char>(value))); }
+    T& u16(uint16_t value) { return little(value, 2); }
     T& u32(uint32_t value) { return little(value, 4); }
     T& i32(int32_t value) { return u32(static_cast<uint32_t>(value)); }
     T& f32(float value) { return u32(std::bit_cast<uint32_t>(value)); }

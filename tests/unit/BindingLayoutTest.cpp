@@ -19,6 +19,7 @@
 #include "ZarnSceneEntity.h"
 #include "ZarnSceneLight.h"
 #include "ZarnSceneMesh.h"
+#include "ZarnSceneSound.h"
 #include "ZarnScreen.h"
 #include "ZarnScreenCurve.h"
 #include "ZarnScreenEntity.h"
@@ -26,6 +27,7 @@
 #include "ZarnScreenImage.h"
 #include "ZarnScreenLabel.h"
 #include "ZarnScreenLine.h"
+#include "ZarnScreenSound.h"
 #include "ZarnScreenMesh.h"
 #include "ZarnScreenShape.h"
 #include "ZarnScreenSprite.h"
@@ -85,6 +87,8 @@ TEST(BindingLayoutTest, ScriptVisibleBasesStartAtTheObjectsAddress) {
         layout<SceneMesh, SceneEntity>("SceneMesh > SceneEntity"),
         layout<Camera, SceneEntity>("Camera > SceneEntity"),
         layout<SceneLight, SceneEntity>("SceneLight > SceneEntity"),
+        layout<SceneSound, SceneEntity>("SceneSound > SceneEntity"),
+        layout<SceneSoundListener, SceneEntity>("SceneSoundListener > SceneEntity"),
         layout<Scene, EventDispatcher>("Scene > EventDispatcher"),
         layout<ScreenEntity, Entity>("ScreenEntity > Entity"),
         layout<ScreenMesh, ScreenEntity>("ScreenMesh > ScreenEntity"),
@@ -94,6 +98,8 @@ TEST(BindingLayoutTest, ScriptVisibleBasesStartAtTheObjectsAddress) {
         layout<ScreenCurve, ScreenShape>("ScreenCurve > ScreenShape"),
         layout<ScreenSprite, ScreenShape>("ScreenSprite > ScreenShape"),
         layout<ScreenLabel, ScreenShape>("ScreenLabel > ScreenShape"),
+        layout<ScreenSound, ScreenEntity>("ScreenSound > ScreenEntity"),
+        layout<ScreenSoundListener, ScreenEntity>("ScreenSoundListener > ScreenEntity"),
         layout<Screen, EventDispatcher>("Screen > EventDispatcher"),
     };
     for (const LayoutCase& c : cases) EXPECT_EQ(c.offset, 0) << c.pair;

@@ -4,11 +4,15 @@
 
 #include <lua.hpp>
 #include <physfs.h>
+#include <AL/al.h>
+#include <AL/alc.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +25,8 @@
 #include "ZarnSceneMesh.h"
 #include "ZarnSkeleton.h"
 #include "ZarnSkeletonAnimation.h"
+#include "ZarnSound.h"
+#include "ZarnSoundManager.h"
 #include "ZarnFont.h"
 #include "ZarnFontManager.h"
 #include "ZarnImage.h"
@@ -173,6 +179,11 @@ const char* const FAKE_LIBRARIES = R"(
         end,
         delete_EventHandler = function() deleted_handlers = deleted_handlers + 1 end,
         InputEvent_keyCode = function(event) return event end,
+        Sound = function(path)
+            sounds_made[#sounds_made + 1] = path
+            return "sound " .. path
+        end,
+        Sound_Play = function(sound, loop) played[#played + 1] = sound .. " " .. tostring(loop) end,
     }
     Project = {
         project_bridge = function() return "bridge" end,
@@ -180,7 +191,7 @@ const char* const FAKE_LIBRARIES = R"(
     }
     package.loaded.Project = Project
     package.loaded.Physics3D = {}
-    listeners, loaded, deleted_handlers = {}, {}, 0
+    listeners, loaded, deleted_handlers, sounds_made, played = {}, {}, 0, {}, {}
     function press(key)
         for _, entry in ipairs(listeners) do entry.handler:__handleEvent(key) end
     end
@@ -214,6 +225,7 @@ TEST_F(PackedContent, EveryFileTheStartUpAndTheRoomsLookUpIsInItsArchive)
         {"media/arm/arm.skeleton", "media"},
         {"media/arm/arm.animation", "media"},
         {"media/help/index.txt", "media"},
+        {"media/sound/enter.wav", "media"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -335,6 +347,7 @@ TEST_F(PackedContent, EnterLeadsToTheNextRoomFromTheRoomsUpdateNotFromTheKeyEven
     host.inject_global("ticks", 1);
 
     EXPECT_EQ(evaluate("(function() press(32); press(13); return #loaded end)()"), "0");
+    EXPECT_EQ(evaluate("table.concat(played, ',')"), "sound media/sound/enter.wav false");
     EXPECT_TRUE(host.execute(update));
     EXPECT_EQ(evaluate("table.concat(loaded, ',')"), "media/overlay/level1");
     // Once gone, the room's listener is released and Enter does nothing more.
@@ -342,6 +355,44 @@ TEST_F(PackedContent, EnterLeadsToTheNextRoomFromTheRoomsUpdateNotFromTheKeyEven
     EXPECT_TRUE(host.execute(update));
     EXPECT_TRUE(host.execute(close));
     EXPECT_EQ(evaluate("#loaded"), "1");
+}
+
+// Each sound file is loaded once and played again from the start.
+TEST_F(PackedContent, PlayingASoundAgainReusesItsFirstLoad)
+{
+    bareState(FAKE_LIBRARIES);
+    ASSERT_EQ(evaluate("require 'project_util' ~= nil"), "true");
+    EXPECT_EQ(evaluate("(function() project_util.play_sound('a.wav'); "
+                       "project_util.play_sound('b.ogg'); project_util.play_sound('a.wav'); "
+                       "return table.concat(sounds_made, ',') .. '|' .. #played end)()"),
+              "a.wav,b.ogg|3");
+}
+
+// The generated chime as the engine loads it from the archive, on the null
+// sound driver.
+TEST_F(PackedContent, TheTitleChimeIsAShortMonoSoundTheEngineLoads)
+{
+    std::optional<SoundManager> output;
+    if (!alcGetCurrentContext())
+        output.emplace();
+    ASSERT_NE(alcGetCurrentContext(), nullptr) << "ALSOFT_DRIVERS=null gives a device";
+    testing::internal::CaptureStderr();
+    auto sound = std::make_unique<Sound>("media/sound/enter.wav");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ALint buffer = 0, size = 0, frequency = 0, channels = 0, bits = 0;
+    alGetSourcei(sound->getSoundSource(), AL_BUFFER, &buffer);
+    alGetBufferi(ALuint(buffer), AL_SIZE, &size);
+    alGetBufferi(ALuint(buffer), AL_FREQUENCY, &frequency);
+    alGetBufferi(ALuint(buffer), AL_CHANNELS, &channels);
+    alGetBufferi(ALuint(buffer), AL_BITS, &bits);
+    EXPECT_EQ(frequency, 22050);
+    EXPECT_EQ(channels, 1);
+    EXPECT_EQ(bits, 16);
+    // Two notes of 0.15 s.
+    EXPECT_EQ(size, 2 * 2 * (22050 * 15 / 100));
+    testing::internal::CaptureStderr();
+    sound.reset();
+    testing::internal::GetCapturedStderr();
 }
 
 TEST_F(PackedContent, AFailingKeyHandlerNeverRaisesIntoTheEnginesDispatch)

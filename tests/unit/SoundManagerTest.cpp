@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "ZarnSceneSound.h"
+#include "ZarnSound.h"
 #include "ZarnSoundManager.h"
 
 using namespace Zarnock;
@@ -81,27 +83,32 @@ TEST(SoundManager, ListenerSettersReachOpenAL) {
     }
 }
 
-TEST(SoundManager, OpeningAgainWhileOpenMakesAFurtherOutputCurrent) {
+// Sounds keep the source numbers of the context they were made on, so
+// neither a second initAL nor a script's own manager may switch contexts.
+TEST(SoundManager, OpeningAgainWhileAnOutputIsOpenKeepsIt) {
     SoundManager manager;
     ALCcontext* first = alcGetCurrentContext();
     ASSERT_NE(first, nullptr);
 
     testing::internal::CaptureStderr();
     manager.initAL();
+    auto* another = new SoundManager();
     const std::string log = testing::internal::GetCapturedStderr();
 
-    EXPECT_EQ(log, "AL already initialized\nOpenAL initialized...\n");
-    ALCcontext* second = alcGetCurrentContext();
-    EXPECT_NE(second, first);
-    EXPECT_NE(second, nullptr);
-    // The first output is left as it is by the manager; the test closes it.
-    ALCdevice* firstDevice = alcGetContextsDevice(first);
-    alcDestroyContext(first);
-    alcCloseDevice(firstDevice);
+    EXPECT_EQ(log, "AL already initialized\nAL already initialized\n");
+    EXPECT_FALSE(another->isOpen());
+    EXPECT_EQ(alcGetCurrentContext(), first);
+    delete another;
+    EXPECT_EQ(alcGetCurrentContext(), first);
+    ALuint source = 0;
+    alGenSources(1, &source);
+    EXPECT_EQ(alGetError(), AL_NO_ERROR) << "the first context still serves";
+    alDeleteSources(1, &source);
 }
 
 // OpenAL Soft reads its driver list once per process, so the failure runs in
-// a fresh child that sees only a driver that does not exist.
+// a fresh child that sees only a driver that does not exist. Sounds made
+// then are quiet: only the sound's own farewell is logged.
 TEST(SoundManagerDeathTest, WithoutAnyDeviceStartUpLogsTheFailureAndStaysSilent) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
@@ -110,9 +117,19 @@ TEST(SoundManagerDeathTest, WithoutAnyDeviceStartUpLogsTheFailureAndStaysSilent)
             SoundManager manager;
             manager.setListenerPosition(Vector3(1, 2, 3));
             manager.setGlobalVolume(0.5);
+            {
+                Sound sound("no-such-file.wav");
+                SceneSound entity("no-such-file.ogg", 1, 10);
+                entity.Update();
+                entity.getSound()->Play(true);
+                sound.Play(false);
+                if (sound.isPlaying() || sound.getSoundSource() != 0) _exit(3);
+            }
+            manager.closeOutput();
             _exit(manager.isOpen() ? 1 : 0);
         },
-        testing::ExitedWithCode(0), "^InitializeAL: Cannot open preferred device\n$");
+        testing::ExitedWithCode(0),
+        "^InitializeAL: Cannot open preferred device\ndestroying sound...\ndestroying sound...\n$");
 }
 
 }  // namespace

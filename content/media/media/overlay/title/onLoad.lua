@@ -1,2 +1,2 @@
--- The title room: Enter starts the first level, Escape quits.
-project_util.enter_leads_to(defaults.first_room)
+-- The title room: Enter chimes and starts the first level, Escape quits.
+project_util.enter_leads_to(defaults.first_room, defaults.sounds.enter)

@@ -1,0 +1,111 @@
+#include "SoundFiles.h"
+
+#include <vorbis/vorbisenc.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <numbers>
+#include <vector>
+
+namespace Zarnock {
+
+WavBytes wavFile(const WavShape& shape, const std::string& samples) {
+    WavBytes fmt;
+    fmt.u16(shape.audioFormat).u16(shape.channels).u32(shape.sampleRate);
+    fmt.u32(shape.sampleRate * shape.channels * shape.bitsPerSample / 8);
+    fmt.u16(shape.channels * shape.bitsPerSample / 8).u16(shape.bitsPerSample);
+    const std::uint32_t fmtBytes = std::max<std::uint32_t>(shape.fmtSize, 16);
+    while (fmt.bytes.size() < fmtBytes) fmt.byte(0);
+    const std::uint32_t dataSize =
+        shape.dataSize < 0 ? std::uint32_t(samples.size()) : std::uint32_t(shape.dataSize);
+    WavBytes body;
+    body.raw(shape.wave).raw(shape.fmt).u32(shape.fmtSize).raw(fmt.bytes);
+    body.raw(shape.chunksBeforeData).raw("data").u32(dataSize).raw(samples);
+    WavBytes file;
+    file.raw(shape.riff).u32(std::uint32_t(body.bytes.size())).raw(body.bytes);
+    return file;
+}
+
+std::string riffChunk(const std::string& tag, const std::string& body) {
+    WavBytes chunk;
+    chunk.raw(tag).u32(std::uint32_t(body.size())).raw(body);
+    if (body.size() % 2) chunk.byte(0);
+    return chunk.bytes;
+}
+
+namespace {
+
+double toneAt(int frame, int sampleRate, double hertz) {
+    return std::sin(2 * std::numbers::pi * hertz * frame / sampleRate);
+}
+
+// Writes every page the stream has ready; `flush` forces partial pages out.
+void writePages(ogg_stream_state& stream, std::ofstream& out, bool flush) {
+    ogg_page page;
+    while (flush ? ogg_stream_flush(&stream, &page) : ogg_stream_pageout(&stream, &page)) {
+        out.write(reinterpret_cast<const char*>(page.header), page.header_len);
+        out.write(reinterpret_cast<const char*>(page.body), page.body_len);
+    }
+}
+
+}  // namespace
+
+std::string toneSamples16(int frames, int channels, int sampleRate, double hertz,
+                          double amplitude) {
+    WavBytes samples;
+    for (int frame = 0; frame < frames; ++frame) {
+        const auto value = std::int16_t(std::lround(amplitude * 32767 * toneAt(frame, sampleRate, hertz)));
+        for (int channel = 0; channel < channels; ++channel) samples.u16(std::uint16_t(value));
+    }
+    return samples.bytes;
+}
+
+std::string saveOggTone(const std::string& fileName, int frames, int channels, int sampleRate,
+                        double hertz) {
+    const std::string path = ::testing::TempDir() + fileName;
+    std::ofstream out(path, std::ios::binary);
+    vorbis_info info;
+    vorbis_info_init(&info);
+    vorbis_encode_init_vbr(&info, channels, sampleRate, 0.4f);
+    vorbis_comment comment;
+    vorbis_comment_init(&comment);
+    vorbis_dsp_state dsp;
+    vorbis_analysis_init(&dsp, &info);
+    vorbis_block block;
+    vorbis_block_init(&dsp, &block);
+    ogg_stream_state stream;
+    ogg_stream_init(&stream, 1);
+
+    ogg_packet headers[3];
+    vorbis_analysis_headerout(&dsp, &comment, &headers[0], &headers[1], &headers[2]);
+    for (ogg_packet& header : headers) ogg_stream_packetin(&stream, &header);
+    writePages(stream, out, true);
+
+    float** buffer = vorbis_analysis_buffer(&dsp, frames);
+    for (int frame = 0; frame < frames; ++frame) {
+        for (int channel = 0; channel < channels; ++channel)
+            buffer[channel][frame] = float(0.5 * toneAt(frame, sampleRate, hertz));
+    }
+    vorbis_analysis_wrote(&dsp, frames);
+    vorbis_analysis_wrote(&dsp, 0);
+    while (vorbis_analysis_blockout(&dsp, &block) == 1) {
+        vorbis_analysis(&block, nullptr);
+        vorbis_bitrate_addblock(&block);
+        ogg_packet packet;
+        while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
+            ogg_stream_packetin(&stream, &packet);
+            writePages(stream, out, false);
+        }
+    }
+    writePages(stream, out, true);
+
+    ogg_stream_clear(&stream);
+    vorbis_block_clear(&block);
+    vorbis_dsp_clear(&dsp);
+    vorbis_comment_clear(&comment);
+    vorbis_info_clear(&info);
+    return path;
+}
+
+}  // namespace Zarnock

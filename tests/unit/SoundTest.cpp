@@ -1,0 +1,398 @@
+// Sounds on OpenAL Soft's null driver (a silent device that really mixes):
+// the WAV reader's header paths with their exact log lines, Ogg Vorbis files
+// encoded by the test, malformed files, and what the source is told.
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <gtest/gtest.h>
+#include <physfs.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "SoundFiles.h"
+#include "ZarnResourceManager.h"
+#include "ZarnSound.h"
+#include "ZarnSoundManager.h"
+
+using namespace Zarnock;
+
+namespace {
+
+// What OpenAL holds in the buffer attached to a sound's source.
+struct BufferInfo {
+    ALint size = -1, frequency = -1, bits = -1, channels = -1;
+    bool operator==(const BufferInfo&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const BufferInfo& b) {
+    return out << "{size " << b.size << ", " << b.frequency << " Hz, " << b.bits << " bits, "
+               << b.channels << " channels}";
+}
+
+ALuint bufferOf(const Sound& sound) {
+    ALint buffer = 0;
+    alGetSourcei(sound.getSoundSource(), AL_BUFFER, &buffer);
+    return ALuint(buffer);
+}
+
+BufferInfo infoOf(ALuint buffer) {
+    BufferInfo info;
+    alGetBufferi(buffer, AL_SIZE, &info.size);
+    alGetBufferi(buffer, AL_FREQUENCY, &info.frequency);
+    alGetBufferi(buffer, AL_BITS, &info.bits);
+    alGetBufferi(buffer, AL_CHANNELS, &info.channels);
+    return info;
+}
+
+std::vector<float> sourceVector(const Sound& sound, ALenum property) {
+    std::vector<float> values(3, -99.0f);
+    alGetSourcefv(sound.getSoundSource(), property, values.data());
+    return values;
+}
+
+class SoundTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(output.isOpen()) << "ALSOFT_DRIVERS=null gives a device"; }
+
+    // Makes the sound with the log captured; the log is kept in `log`.
+    std::unique_ptr<Sound> load(const std::string& path) {
+        testing::internal::CaptureStderr();
+        auto sound = std::make_unique<Sound>(path);
+        log = testing::internal::GetCapturedStderr();
+        return sound;
+    }
+
+    SoundManager output;
+    std::string log;
+};
+
+std::string bytes(size_t count, char value) { return std::string(count, value); }
+
+struct WavCase {
+    const char* name;
+    WavShape shape;
+    std::string samples;
+    // Log lines, each with the file's path appended to it.
+    std::vector<std::string> errors;
+    BufferInfo buffer;
+};
+
+TEST_F(SoundTest, WavHeadersAreCheckedInOrderAndTheirSamplesUploaded) {
+    const std::string NOT_A_WAV = "Wrong wav file format. This file is not a .wav file ";
+    const std::string LOADWAV = "LoadWav: " + NOT_A_WAV;
+    using S = WavShape&;
+    const WavCase cases[] = {
+        {"canonical mono 8-bit", {}, bytes(22050, 'a'), {}, {22050, 22050, 8, 1}},
+        {"stereo 16-bit",
+         wavShape([](S s) { s.channels = 2, s.sampleRate = 44100, s.bitsPerSample = 16; }),
+         bytes(400, 1), {}, {400, 44100, 16, 2}},
+        {"mono 16-bit", wavShape([](S s) { s.bitsPerSample = 16; }), bytes(10, 1), {},
+         {10, 22050, 16, 1}},
+        {"stereo 8-bit", wavShape([](S s) { s.channels = 2; }), bytes(10, 1), {},
+         {10, 22050, 8, 2}},
+        {"a channel count of 3 counts as stereo",
+         wavShape([](S s) { s.channels = 3, s.bitsPerSample = 16; }), bytes(12, 1), {},
+         {12, 22050, 16, 2}},
+        // Editors write these; they play as written, without a message.
+        {"fmt chunk of 18 bytes", wavShape([](S s) { s.fmtSize = 18; }), bytes(30, 1), {},
+         {30, 22050, 8, 1}},
+        {"fmt chunk of 40 bytes", wavShape([](S s) { s.fmtSize = 40, s.bitsPerSample = 16; }),
+         bytes(30, 1), {}, {30, 22050, 16, 1}},
+        {"odd LIST chunk before data", wavShape([](S s) {
+             s.chunksBeforeData = riffChunk("LIST", "INFOx") + riffChunk("fact", "1234");
+         }),
+         bytes(30, 1), {}, {30, 22050, 8, 1}},
+        // Bytes that make no whole frame are left out rather than refused.
+        {"data size beyond the file", wavShape([](S s) { s.bitsPerSample = 16, s.dataSize = 1000; }),
+         bytes(7, 1), {}, {6, 22050, 16, 1}},
+        {"data size of partial frames", wavShape([](S s) { s.channels = 2, s.bitsPerSample = 16; }),
+         bytes(10, 1), {}, {8, 22050, 16, 2}},
+        {"data size shorter than the samples", wavShape([](S s) { s.dataSize = 5; }), bytes(30, 1),
+         {}, {5, 22050, 8, 1}},
+        {"no RIFF magic", wavShape([](S s) { s.riff = "RIFX"; }), bytes(4, 1),
+         {LOADWAV + "(no RIFF magic): "}, {4, 22050, 8, 1}},
+        {"no WAVE format", wavShape([](S s) { s.wave = "AVI "; }), bytes(4, 1),
+         {LOADWAV + "(no WAVE format): "}, {4, 22050, 8, 1}},
+        {"no fmt chunk", wavShape([](S s) { s.fmt = "fmt\t"; }), bytes(4, 1),
+         {LOADWAV + "(no 'fmt ' subchunk): "}, {4, 22050, 8, 1}},
+        {"not PCM", wavShape([](S s) { s.audioFormat = 2; }), bytes(4, 1),
+         {LOADWAV + "(audio format is not PCM): "}, {4, 22050, 8, 1}},
+        // The message has no "LoadWav: " prefix; 16 bytes are read all the same.
+        {"fmt chunk too small", wavShape([](S s) { s.fmtSize = 14; }), bytes(4, 1),
+         {NOT_A_WAV + "('fmt ' chunk too small, truncated file?): "}, {4, 22050, 8, 1}},
+        {"24-bit depth stays silent", wavShape([](S s) { s.bitsPerSample = 24; }), bytes(30, 1),
+         {"LoadWav: Wrong wav file format. Only 8 and 16 bits per sample can be played: "},
+         {0, 22050, 8, 1}},
+        {"32-bit depth stays silent", wavShape([](S s) { s.bitsPerSample = 32; }), bytes(32, 1),
+         {"LoadWav: Wrong wav file format. Only 8 and 16 bits per sample can be played: "},
+         {0, 22050, 8, 1}},
+        {"chunk size beyond the file", wavShape([](S s) {
+             s.chunksBeforeData = std::string("LIST") + "\xf0\xff\xff\xff";
+         }),
+         bytes(30, 1), {LOADWAV + "(no data subchunk): "}, {0, 22050, 8, 1}},
+    };
+    for (const WavCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = wavFile(c.shape, c.samples).save("case.wav");
+        auto sound = load(path);
+        std::string expected;
+        for (const std::string& error : c.errors) expected += "SOUND ERROR: " + error + path + "\n";
+        EXPECT_EQ(log, expected);
+        const ALuint buffer = bufferOf(*sound);
+        ASSERT_NE(buffer, 0u);
+        // An empty buffer reads back OpenAL's own defaults beside size 0.
+        BufferInfo got = infoOf(buffer);
+        if (c.buffer.size == 0) got.frequency = got.bits = got.channels = 0;
+        BufferInfo want = c.buffer;
+        if (want.size == 0) want.frequency = want.bits = want.channels = 0;
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(alGetError(), AL_NO_ERROR);
+    }
+}
+
+// A header cut short reports every read that came up empty, in order, and
+// the checks that its zero fields then fail; nothing is uploaded.
+TEST_F(SoundTest, TruncatedWavReportsEachMissingField) {
+    const std::string whole = wavFile({}, bytes(30, 1)).bytes;
+    const std::string path = WavBytes().raw(whole.substr(0, 18)).save("short.wav");
+    auto sound = load(path);
+    const std::string cannotRead = "SOUND ERROR: LoadWav: Cannot read wav file " + path + "\n";
+    const std::string prefix = "SOUND ERROR: LoadWav: Wrong wav file format. This file is not a .wav file ";
+    // "RIFF", size, "WAVE", "fmt " and two bytes of the fmt size are there.
+    EXPECT_EQ(log, cannotRead +
+                       "SOUND ERROR: Wrong wav file format. This file is not a .wav file ('fmt ' "
+                       "chunk too small, truncated file?): " + path + "\n" +
+                       cannotRead + prefix + "(audio format is not PCM): " + path + "\n" +
+                       cannotRead + cannotRead + cannotRead +
+                       prefix + "(no data subchunk): " + path + "\n");
+    EXPECT_EQ(infoOf(bufferOf(*sound)).size, 0);
+}
+
+TEST_F(SoundTest, MissingWavFileGivesASoundWithoutBuffer) {
+    auto sound = load("no-such-file.wav");
+    EXPECT_EQ(log, "SOUND ERROR: LoadWav: Could not load wav from no-such-file.wav\n");
+    EXPECT_NE(sound->getSoundSource(), 0u);
+    EXPECT_EQ(bufferOf(*sound), 0u);
+    sound->Play(false);
+    EXPECT_EQ(alGetError(), AL_NO_ERROR);
+}
+
+TEST_F(SoundTest, OggVorbisIsDecodedTo16BitSamples) {
+    struct OggCase {
+        const char* name;
+        std::string fileName;
+        int channels;
+    };
+    const OggCase cases[] = {
+        {"mono", "tone.ogg", 1},
+        {"stereo", "tone.ogg", 2},
+        {"upper-case extension", "TONE.OGG", 1},
+        {"dots before the extension", "a.wav.ogg", 1},
+    };
+    for (const OggCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = saveOggTone(c.fileName, 5000, c.channels, 22050, 440);
+        auto sound = load(path);
+        EXPECT_EQ(log, "");
+        EXPECT_EQ(infoOf(bufferOf(*sound)), (BufferInfo{5000 * 2 * c.channels, 22050, 16,
+                                                          c.channels}));
+    }
+}
+
+// The file layer's archive files answer a seek with a nonzero value where a
+// native file answers 0; vorbisfile must read both.
+TEST_F(SoundTest, OggVorbisIsReadFromAMountedArchive) {
+    const std::filesystem::path folder = testing::TempDir() + "sound-archive";
+    std::filesystem::create_directories(folder);
+    std::filesystem::rename(saveOggTone("inner.ogg", 3000, 1, 22050, 440), folder / "inner.ogg");
+    ResourceManager resources;
+    ASSERT_NE(PHYSFS_mount(folder.c_str(), "mounted", 1), 0);
+    auto sound = load("mounted/inner.ogg");
+    PHYSFS_unmount(folder.c_str());
+    EXPECT_EQ(log, "");
+    EXPECT_EQ(infoOf(bufferOf(*sound)), (BufferInfo{6000, 22050, 16, 1}));
+}
+
+TEST_F(SoundTest, UnreadableOggFilesGiveAnEmptyBufferAndOneMessage) {
+    const std::string ogg = [] {
+        std::ifstream file(saveOggTone("whole.ogg", 20000, 1, 22050, 440), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    }();
+    struct BadCase {
+        const char* name;
+        std::string path;
+    };
+    const BadCase cases[] = {
+        {"junk", WavBytes().raw("this is no ogg file at all, just text").save("junk.ogg")},
+        {"empty", WavBytes().save("empty.ogg")},
+        {"a WAV named .ogg", wavFile({}, bytes(30, 1)).save("wave.ogg")},
+        {"only the first page", WavBytes().raw(ogg.substr(0, 60)).save("cut.ogg")},
+        {"missing", "no-such-file.ogg"},
+    };
+    for (const BadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sound = load(c.path);
+        EXPECT_EQ(log, "SOUND ERROR: Error loading OGG file!\n\n");
+        const ALuint buffer = bufferOf(*sound);
+        EXPECT_NE(buffer, 0u) << "the buffer is made before the file is read";
+        EXPECT_EQ(infoOf(buffer).size, 0);
+    }
+}
+
+TEST_F(SoundTest, OggCutShortGivesTheSamplesBeforeTheCut) {
+    // Ten seconds make many pages; the cut falls inside one of them.
+    const std::string path = saveOggTone("long.ogg", 220500, 1, 22050, 440);
+    std::ifstream file(path, std::ios::binary);
+    const std::string ogg(std::istreambuf_iterator<char>(file), {});
+    auto sound = load(WavBytes().raw(ogg.substr(0, ogg.size() * 3 / 4)).save("cut.ogg"));
+    EXPECT_EQ(log, "");
+    const ALint size = infoOf(bufferOf(*sound)).size;
+    EXPECT_GT(size, 220500 / 2);
+    EXPECT_LT(size, 220500 * 2);
+    EXPECT_EQ(size % 2, 0);
+}
+
+TEST_F(SoundTest, OtherExtensionsLoadNothingAndSayNothing) {
+    const std::string wav = wavFile({}, bytes(30, 1)).bytes;
+    for (const char* name : {"tone.Ogg", "tone.Wav", "tone", "tone.wav.txt", "tone."}) {
+        SCOPED_TRACE(name);
+        auto sound = load(WavBytes().raw(wav).save(name));
+        EXPECT_EQ(log, "");
+        EXPECT_NE(sound->getSoundSource(), 0u);
+        EXPECT_EQ(bufferOf(*sound), 0u);
+    }
+}
+
+TEST_F(SoundTest, PositionalSettersActOnlyWhilePositional) {
+    auto sound = load(wavFile({}, bytes(30, 1)).save("p.wav"));
+    ALint relative = -1;
+    alGetSourcei(sound->getSoundSource(), AL_SOURCE_RELATIVE, &relative);
+    EXPECT_EQ(relative, AL_TRUE);
+
+    sound->setSoundPosition(Vector3(1, 2, 3));
+    sound->setSoundVelocity(Vector3(4, 5, 6));
+    EXPECT_EQ(sourceVector(*sound, AL_POSITION), (std::vector<float>{0, 0, 0}));
+    EXPECT_EQ(sourceVector(*sound, AL_VELOCITY), (std::vector<float>{0, 0, 0}));
+
+    sound->setIsPositional(true);
+    sound->setSoundPosition(Vector3(1, 2, 0.1));
+    sound->setSoundVelocity(Vector3(4, 5, 6));
+    sound->setSoundDirection(Vector3(0, 0, -2));
+    alGetSourcei(sound->getSoundSource(), AL_SOURCE_RELATIVE, &relative);
+    EXPECT_EQ(relative, AL_FALSE);
+    EXPECT_EQ(sourceVector(*sound, AL_POSITION), (std::vector<float>{1, 2, 0.1f}));
+    EXPECT_EQ(sourceVector(*sound, AL_DIRECTION), (std::vector<float>{0, 0, -2}));
+
+    sound->setIsPositional(false);
+    alGetSourcei(sound->getSoundSource(), AL_SOURCE_RELATIVE, &relative);
+    EXPECT_EQ(relative, AL_TRUE);
+    for (ALenum property : {AL_POSITION, AL_VELOCITY, AL_DIRECTION})
+        EXPECT_EQ(sourceVector(*sound, property), (std::vector<float>{0, 0, 0}));
+}
+
+TEST_F(SoundTest, PlayingLoopsOnlyWhenAskedAndEndsByItself) {
+    // A tenth of a second at 22050 Hz.
+    auto sound = load(wavFile({}, bytes(2205, 'a')).save("short.wav"));
+    sound->setPositionalProperties(2, 50);
+    sound->setVolume(0.25);
+    sound->setPitch(1.5);
+    ALfloat value = 0;
+    alGetSourcef(sound->getSoundSource(), AL_MAX_DISTANCE, &value);
+    EXPECT_EQ(value, 50.0f) << "distances apply to a sound that is not positional too";
+
+    sound->Play(true);
+    ALint looping = -1;
+    alGetSourcei(sound->getSoundSource(), AL_LOOPING, &looping);
+    EXPECT_EQ(looping, AL_TRUE);
+    EXPECT_TRUE(sound->isPlaying());
+    sound->Stop();
+    EXPECT_FALSE(sound->isPlaying());
+
+    sound->Play(false);
+    alGetSourcei(sound->getSoundSource(), AL_LOOPING, &looping);
+    EXPECT_EQ(looping, AL_FALSE);
+    EXPECT_TRUE(sound->isPlaying());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (sound->isPlaying() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(sound->isPlaying()) << "the null driver mixes in real time";
+}
+
+TEST_F(SoundTest, DestroyingASoundReleasesItsSourceAndBuffer) {
+    auto sound = load(wavFile({}, bytes(30, 1)).save("d.wav"));
+    const ALuint source = sound->getSoundSource();
+    const ALuint buffer = bufferOf(*sound);
+    ASSERT_TRUE(alIsSource(source));
+    ASSERT_TRUE(alIsBuffer(buffer));
+    sound->Play(true);
+    testing::internal::CaptureStderr();
+    sound.reset();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "destroying sound...\n");
+    EXPECT_FALSE(alIsSource(source));
+    EXPECT_FALSE(alIsBuffer(buffer));
+    EXPECT_EQ(alGetError(), AL_NO_ERROR);
+}
+
+// A buffer that a further source still holds cannot go with the sound; the
+// refusal is not reported, and the other source keeps playing it.
+TEST_F(SoundTest, ABufferSharedWithAnotherSourceOutlivesTheSound) {
+    auto sound = load(wavFile({}, bytes(30, 1)).save("s.wav"));
+    const ALuint buffer = bufferOf(*sound);
+    const ALuint other = sound->GenSource(buffer);
+    testing::internal::CaptureStderr();
+    sound.reset();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "destroying sound...\n");
+    EXPECT_TRUE(alIsBuffer(buffer));
+    EXPECT_EQ(alGetError(), AL_NO_ERROR);
+    alDeleteSources(1, &other);
+    alDeleteBuffers(1, &buffer);
+}
+
+TEST_F(SoundTest, ErrorsAreReportedWithTheOperationAndClearedBeforeNewSources) {
+    auto sound = load(wavFile({}, bytes(30, 1)).save("e.wav"));
+    testing::internal::CaptureStderr();
+    alSourcei(0, AL_LOOPING, 1);  // leaves AL_INVALID_NAME pending
+    const ALuint source = sound->GenSource();
+    alSourcef(sound->getSoundSource(), AL_GAIN, -1);
+    sound->checkALError("Setting gain");
+    sound->checkALError("Nothing pending");
+    sound->soundCheck(true, "not said");
+    sound->soundCheck(false, "said");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "SOUND ERROR: Setting gain: AL error: an invalid value was passed to an OpenAL "
+              "function\nSOUND ERROR: said\n");
+    alDeleteSources(1, &source);
+}
+
+TEST(SoundWithoutOutput, EveryOperationIsAQuietNoOp) {
+    ASSERT_EQ(alcGetCurrentContext(), nullptr);
+    const std::string path = wavFile({}, bytes(30, 1)).save("quiet.wav");
+    testing::internal::CaptureStderr();
+    {
+        Sound sound(path);
+        Sound ogg("missing.ogg");
+        sound.setIsPositional(true);
+        sound.setSoundPosition(Vector3(1, 2, 3));
+        sound.Play(true);
+        EXPECT_FALSE(sound.isPlaying());
+        sound.Stop();
+        EXPECT_EQ(sound.getSoundSource(), 0u);
+        EXPECT_EQ(sound.loadWAV(path), 0u);
+        EXPECT_EQ(sound.GenSource(7), 0u);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "destroying sound...\ndestroying sound...\n");
+}
+
+TEST(SoundBytes, LittleEndianFieldsAssembleLowByteFirst) {
+    const unsigned char bytes[] = {0x01, 0x02, 0x03, 0xF4};
+    EXPECT_EQ(Sound::readByte32(bytes), 0xF4030201u);
+    EXPECT_EQ(Sound::readByte16(bytes), 0x0201u);
+    EXPECT_EQ(Sound::readByte16(bytes + 2), 0xF403u);
+}
+
+}  // namespace
