@@ -24,11 +24,3 @@ function(zarn_folder_links name)
     target_link_libraries(${name} PUBLIC ${ARGN})
   endif()
 endfunction()
-
-# The composition's private view of higher folders (see the note above).
-function(zarn_folder_private_includes name)
-  get_target_property(kind ${name} TYPE)
-  if(NOT kind STREQUAL "INTERFACE_LIBRARY")
-    target_include_directories(${name} PRIVATE ${ARGN})
-  endif()
-endfunction()

@@ -11,6 +11,7 @@
 #include "ZarnMaterialManager.h"
 #include "ZarnModule.h"
 #include "ZarnPlatform.h"
+#include "ZarnRenderResourceBuilder.h"
 #include "ZarnRenderer.h"
 #include "ZarnResourceManager.h"
 #include "ZarnSceneManager.h"
@@ -56,9 +57,11 @@ CoreServices::CoreServices() {
     tweenManager = new TweenManager();
     soundManager = new SoundManager();
     fontManager = new FontManager();
+    resourceBuilder = new RenderResourceBuilder(materialManager, fontManager);
 }
 
 CoreServices::~CoreServices() {
+    delete resourceBuilder;
     delete materialManager;
     // Nothing may deliver to the screen manager once it is gone.
     removeAllHandlersForListener(static_cast<EventHandler*>(screenManager));

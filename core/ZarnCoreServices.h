@@ -16,6 +16,7 @@ class CoreMutex;
 class FontManager;
 class MaterialManager;
 class Renderer;
+class ResourceBuilder;
 class ResourceManager;
 class SceneManager;
 class ScreenManager;
@@ -51,6 +52,8 @@ public:
     ResourceManager* getResourceManager() const { return resourceManager; }
     SoundManager* getSoundManager() const { return soundManager; }
     FontManager* getFontManager() const { return fontManager; }
+    // What the resource manager makes render objects with (see ResourceBuilder).
+    ResourceBuilder* getResourceBuilder() const { return resourceBuilder; }
 
     void installModule(ZarnockModule* module);
     const std::vector<ZarnockModule*>& getModules() const { return modules; }
@@ -80,6 +83,7 @@ private:
     ResourceManager* resourceManager = nullptr;
     SoundManager* soundManager = nullptr;
     FontManager* fontManager = nullptr;
+    ResourceBuilder* resourceBuilder = nullptr;
     Renderer* renderer = nullptr;
 };
 

@@ -6,10 +6,9 @@
 
 namespace Zarnock {
 
-EventDispatcher::~EventDispatcher() { *alive = false; }
-
+// A null handler stands in the list but is never called.
 void EventDispatcher::addEventListener(EventHandler* handler, int code) {
-    registrations.push_back({handler, code});
+    registrations.push_back({handler, code, handler ? handler->watch() : LifetimeWatch()});
 }
 
 void EventDispatcher::removeEventListener(EventHandler* handler, int code) {
@@ -38,19 +37,23 @@ void EventDispatcher::__dispatchEvent(Event* event, int code) { deliver(event, c
 
 // Walks the live list by position and reads its length again after every
 // call: an entry appended by a handler is reached in this delivery, and
-// removing the current entry skips the one that moves into its place.
+// removing the current entry skips the one that moves into its place. An
+// entry whose handler died meanwhile is passed over, and the walk stops once
+// a handler has destroyed this dispatcher.
 void EventDispatcher::deliver(Event* event, int code) {
     if (!event) {
         return;
     }
     event->setDispatcher(this);
     event->setEventCode(code);
-    const std::shared_ptr<bool> stillAlive = alive;
-    for (size_t i = 0; *stillAlive && i < registrations.size(); ++i) {
-        if (registrations[i].eventCode != code) {
+    const LifetimeWatch self = watch();
+    for (size_t i = 0; self.alive() && i < registrations.size(); ++i) {
+        const Registration& entry = registrations[i];
+        if (entry.eventCode != code || !entry.handlerLife.alive()) {
             continue;
         }
-        registrations[i].handler->handleEvent(event);
+        // The call may change the list, so the entry is not read after it.
+        entry.handler->handleEvent(event);
         EventHandler::secondaryHandler(event);
     }
 }

@@ -1,10 +1,10 @@
 // An event handler that sends events to an ordered list of (handler, code)
 // registrations. The list does not own its handlers. Main thread only.
 // Delivery is synchronous and walks the live list by position, so handlers may
-// register, unregister or destroy this dispatcher while it is delivering.
+// register, unregister, delete each other or destroy this dispatcher while it
+// is delivering.
 #pragma once
 
-#include <memory>
 #include <vector>
 
 #include "ZarnEventHandler.h"
@@ -16,7 +16,6 @@ class Event;
 class EventDispatcher : public EventHandler {
 public:
     EventDispatcher() = default;
-    ~EventDispatcher() override;
 
     // Registrations refer to this object: a copy would hold entries that their
     // handlers never remove.
@@ -46,14 +45,13 @@ private:
     struct Registration {
         EventHandler* handler;
         int eventCode;
+        // A handler deleted without unregistering is passed over, not called.
+        LifetimeWatch handlerLife;
     };
 
     void deliver(Event* event, int code);
 
     std::vector<Registration> registrations;
-    // Cleared by the destructor; a delivery holds a copy and stops as soon as
-    // a handler has destroyed this dispatcher.
-    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
 
 }  // namespace Zarnock

@@ -4,17 +4,10 @@
 
 #include "OSBasics.h"
 #include "ZarnCoreServices.h"
-#include "ZarnFontManager.h"
-#include "ZarnCubemap.h"
-#include "ZarnImage.h"
 #include "ZarnLogger.h"
-#include "ZarnMaterial.h"
-#include "ZarnMaterialManager.h"
 #include "ZarnModule.h"
-#include "ZarnRenderer.h"
+#include "ZarnResourceBuilder.h"
 #include "ZarnResourceManager.h"
-#include "ZarnShader.h"
-#include "ZarnTexture.h"
 #include "ZarnXmlFile.h"
 
 namespace Zarnock {
@@ -24,6 +17,11 @@ namespace {
 // Extensions are compared exactly: "PNG" is not "png".
 bool hasExtension(const OSFileEntry& file, const char* extension) {
     return file.extension.getSTLString() == extension;
+}
+
+// The render objects are made by the builder the services installed.
+ResourceBuilder* builder() {
+    return CoreServices::getInstance()->getResourceBuilder();
 }
 
 }  // namespace
@@ -57,9 +55,8 @@ void ResourceManager::parseTextures(const String& folder, bool recursive) {
 
 void ResourceManager::addTextureFile(const OSFileEntry& file) {
     Logger::log("Adding texture %s\n", file.nameWithoutExtension.c_str());
-    Texture* texture = CoreServices::getInstance()->getMaterialManager()->createTextureFromFile(
-        file.fullPath, false, true);
-    // The material manager answers a file it cannot read with the shared
+    Resource* texture = builder()->createTexture(file.fullPath);
+    // The builder answers a file it cannot read with the shared
     // "default.png" texture: naming or registering that again would make
     // every later fallback miss and the registry delete it twice.
     if (!texture || isRegistered(texture)) {
@@ -126,25 +123,20 @@ void ResourceManager::parseDefinitions(const String& folder, bool recursive, con
 }
 
 void ResourceManager::addShaderDefinition(TiXmlElement* definition) {
-    Shader* shader =
-        CoreServices::getInstance()->getMaterialManager()->createShaderFromXMLNode(definition);
+    Resource* shader = builder()->createShader(definition);
     if (!shader) return;
-    Logger::log("Adding shader %s\n", shader->getName().c_str());
-    shader->setResourceName(shader->getName());
+    Logger::log("Adding shader %s\n", shader->getResourceName().c_str());
     addResource(shader);
 }
 
 void ResourceManager::addCubemapDefinition(TiXmlElement* definition) {
-    // Null is not registered; the material manager named the cube map.
-    addResource(CoreServices::getInstance()->getMaterialManager()->cubemapFromXMLNode(definition));
+    // Null is not registered.
+    addResource(builder()->createCubemap(definition));
 }
 
 void ResourceManager::addMaterialDefinition(TiXmlElement* definition) {
-    Material* material =
-        CoreServices::getInstance()->getMaterialManager()->materialFromXMLNode(definition);
-    if (!material) return;
-    material->setResourceName(material->getName());
-    addResource(material);
+    // Null is not registered.
+    addResource(builder()->createMaterial(definition));
 }
 
 void ResourceManager::parseOthers(const String& folder, bool recursive) {
@@ -152,8 +144,7 @@ void ResourceManager::parseOthers(const String& folder, bool recursive) {
         if (!hasExtension(file, "ttf")) return;
         Logger::log("Registering font: %s\n", file.nameWithoutExtension.c_str());
         // Fonts are not resources: the font manager keeps them by name.
-        CoreServices::getInstance()->getFontManager()->registerFont(file.nameWithoutExtension,
-                                                                    file.fullPath);
+        builder()->registerFont(file.nameWithoutExtension, file.fullPath);
     });
 }
 

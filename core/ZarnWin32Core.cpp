@@ -104,6 +104,15 @@ void Win32Core::setVideoMode(int xRes, int yRes, bool fullScreen, bool, int aaLe
     renderer->Resize(xRes, yRes);
 }
 
+void Win32Core::handleResize(LPARAM lParam) {
+    Renderer* target = services->getRenderer();
+    const int width = lowWord(uintptr_t(lParam));
+    const int height = highWord(uintptr_t(lParam));
+    if (target && glContextReady && width > 0 && height > 0) {
+        target->Resize(width, height);
+    }
+}
+
 void Win32Core::placeWindow(int xRes, int yRes, bool fullScreen) {
     Platform& platform = Platform::get();
     if (fullScreen) {

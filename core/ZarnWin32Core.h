@@ -121,6 +121,10 @@ public:
     void handleMouseUp(int mouseCode, LPARAM lParam, WPARAM wParam);
     void handleMouseMove(LPARAM lParam, WPARAM wParam);
     void handleMouseWheel(LPARAM lParam, WPARAM wParam);
+    // The window's new client size (low and high word) for the services'
+    // renderer; a minimised window's 0 x 0, or a size before the renderer or
+    // its OpenGL context exists, is passed over.
+    void handleResize(LPARAM lParam);
 
     // Hands the queued raw input to the CoreInput, in order, and empties the
     // queue. Records queued by listeners meanwhile are handed on in the same

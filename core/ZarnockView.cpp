@@ -1,9 +1,7 @@
 #include "ZarnockView.h"
 
-#include "ZarnCoreServices.h"
 #include "ZarnInputEvent.h"
 #include "ZarnPlatform.h"
-#include "ZarnRenderer.h"
 #include "ZarnString.h"
 #include "ZarnWin32Core.h"
 
@@ -27,18 +25,6 @@ wchar16 takeCharacter(HWND hWnd) {
     }
     platform.getMessage(&next, hWnd, 0, KEY_LOOKAHEAD_LAST);
     return wchar16(next.wParam & 0xFFFF);
-}
-
-// A minimised window reports 0 x 0, which no projection can use; before the
-// core has a renderer there is nothing to resize, and without its OpenGL
-// context nothing may be called that would reach OpenGL.
-void resizeRenderer(LPARAM lParam) {
-    Renderer* renderer = CoreServices::getInstance()->getRenderer();
-    const int width = lowWord(uintptr_t(lParam));
-    const int height = highWord(uintptr_t(lParam));
-    if (renderer && core->hasGLContext() && width > 0 && height > 0) {
-        renderer->Resize(width, height);
-    }
 }
 
 }  // namespace
@@ -67,7 +53,7 @@ LRESULT WndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
         platform.postQuitMessage(0);
         return 0;
     case WM_SIZE:
-        resizeRenderer(lParam);
+        core->handleResize(lParam);
         return 0;
     case WM_CLOSE:
         core->Shutdown();

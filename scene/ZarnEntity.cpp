@@ -14,7 +14,7 @@ Entity::Entity() = default;
 // children's parent links, mask users), then releases its own.
 Entity::~Entity()
 {
-    *alive = false;
+    lifetime.end();
     std::vector<Entity*> holders = linkedFrom;
     std::sort(holders.begin(), holders.end());
     holders.erase(std::unique(holders.begin(), holders.end()), holders.end());
@@ -75,37 +75,22 @@ void Entity::setRenderer(Renderer* renderer)
 
 void Entity::renderChildren()
 {
-    visitChildren(&Entity::transformAndRender);
+    visitChildren([](Entity* child) { child->transformAndRender(); });
 }
 
 void Entity::doUpdates()
 {
-    const std::shared_ptr<bool> stillAlive = alive;
+    const LifetimeWatch self = lifetime.watch();
     Update();
-    if (*stillAlive)
-        visitChildren(&Entity::doUpdates);
+    if (self.alive())
+        visitChildren([](Entity* child) { child->doUpdates(); });
 }
 
 void Entity::updateEntityMatrix()
 {
     if (matrixDirty)
         rebuildTransformMatrix();
-    visitChildren(&Entity::updateEntityMatrix);
-}
-
-bool Entity::visitChildren(void (Entity::*visit)())
-{
-    const std::shared_ptr<bool> stillAlive = alive;
-    for (size_t i = 0; i < children.size();) {
-        Entity* child = children[i];
-        (child->*visit)();
-        if (!*stillAlive)
-            return false;
-        // When the visited entry left the list, its successor now stands here.
-        if (i < children.size() && children[i] == child)
-            ++i;
-    }
-    return true;
+    visitChildren([](Entity* child) { child->updateEntityMatrix(); });
 }
 
 bool Entity::hasAncestor(const Entity* entity) const

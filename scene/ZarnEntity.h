@@ -5,11 +5,11 @@
 // that refer to it. Links that would form a cycle are refused. Engine thread only.
 #pragma once
 
-#include <memory>
 #include <vector>
 
 #include "ZarnColor.h"
 #include "ZarnEntityProp.h"
+#include "ZarnLifetime.h"
 #include "ZarnMatrix4.h"
 #include "ZarnQuaternion.h"
 #include "ZarnRenderer.h"
@@ -187,14 +187,17 @@ protected:
     Entity* maskEntity = nullptr;
     Renderer* renderer = nullptr;
 
+    // Runs visit(child) on every child in list order while the list may
+    // change: an entry removed or deleted meanwhile is not visited again.
+    // False when this entity itself was deleted, after which nothing of it
+    // may be read.
+    template <class Visit>
+    bool visitChildren(Visit visit);
+
 private:
     void applyRenderState();
     void drawMask();
     void restoreAfterDraw(int savedRenderMode);
-    // Runs the member on every child in list order while the list may change:
-    // an entry removed or deleted meanwhile is not visited again. False when
-    // this entity itself was deleted, after which nothing of it may be read.
-    bool visitChildren(void (Entity::*visit)());
     // Whether following children and masks from this entity reaches target.
     bool drawsEntity(const Entity* target) const;
     bool hasAncestor(const Entity* entity) const;
@@ -208,8 +211,23 @@ private:
     void dropLinkTo(Entity* target);
     void forgetEntity(Entity* dying);
     std::vector<Entity*> linkedFrom;
-    // Cleared by the destructor; walks that call out hold a copy.
-    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+    Lifetime lifetime;
 };
+
+template <class Visit>
+bool Entity::visitChildren(Visit visit)
+{
+    const LifetimeWatch self = lifetime.watch();
+    for (size_t i = 0; i < children.size();) {
+        Entity* child = children[i];
+        visit(child);
+        if (!self.alive())
+            return false;
+        // When the visited entry left the list, its successor now stands here.
+        if (i < children.size() && children[i] == child)
+            ++i;
+    }
+    return true;
+}
 
 }  // namespace Zarnock

@@ -37,7 +37,7 @@ void Entity::transformAndRender()
         Render();
     if (visible || !visibilityAffectsChildren) {
         adjustMatrixForChildren();
-        if (!visitChildren(&Entity::transformAndRender))
+        if (!visitChildren([](Entity* child) { child->transformAndRender(); }))
             return;
     }
     restoreAfterDraw(savedRenderMode);

@@ -75,7 +75,7 @@ Scene::Scene(bool virtualScene)
 Scene::~Scene()
 {
     Logger::log("Cleaning scene...\n");
-    *alive = false;
+    endLifetime();
     if (ownsChildren)
         deleteOwnedEntities();
     CoreServices::getInstance()->getSceneManager()->forgetScene(this);
@@ -249,11 +249,11 @@ void Scene::unlinkIfUnlisted(SceneEntity* entity)
 template <typename T, typename Visit, typename Stayed>
 bool Scene::visitList(std::vector<T*>& list, Visit visit, Stayed stayed)
 {
-    const std::shared_ptr<bool> stillAlive = alive;
+    const LifetimeWatch self = watch();
     for (size_t i = 0; i < list.size();) {
         T* entry = list[i];
         visit(entry);
-        if (!*stillAlive)
+        if (!self.alive())
             return false;
         if (i < list.size() && list[i] == entry) {
             stayed(entry);

@@ -5,7 +5,6 @@
 // lists. Draws through the services' renderer. Main thread.
 #pragma once
 
-#include <memory>
 #include <vector>
 
 #include "ZarnColor.h"
@@ -85,8 +84,6 @@ public:
 
     // Called by a dying entity: every occurrence leaves every list.
     void forgetEntity(SceneEntity* entity);
-    // Watches this scene's life: false once it is destroyed.
-    std::weak_ptr<const bool> getLifeToken() const { return alive; }
 
     Color clearColor = Color(0.13f, 0.13f, 0.13f, 1.0f);
     bool useClearColor = false;
@@ -129,8 +126,6 @@ private:
     bool visitList(std::vector<T*>& list, Visit visit, Stayed stayed);
     bool isListed(const SceneEntity* entity) const;
     void deleteOwnedEntities();
-
-    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
 
 }  // namespace Zarnock

@@ -1,7 +1,6 @@
 #include "ZarnSceneManager.h"
 
 #include <algorithm>
-#include <memory>
 
 #include "ZarnCamera.h"
 #include "ZarnCoreServices.h"
@@ -85,10 +84,10 @@ void SceneManager::Update()
 
 void SceneManager::drawScene(Scene* scene, Renderer* renderer)
 {
-    const std::weak_ptr<const bool> alive = scene->getLifeToken();
+    const LifetimeWatch sceneLife = scene->watch();
     renderer->loadIdentity();
     scene->Update();
-    if (alive.expired())
+    if (!sceneLife.alive())
         return;
     Camera* camera = scene->getActiveCamera();
     if (camera && camera->hasFilterShader())

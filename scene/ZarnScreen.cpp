@@ -46,7 +46,7 @@ Screen::Screen()
 // destructors find nothing of this screen left to clear.
 Screen::~Screen()
 {
-    *alive = false;
+    endLifetime();
     std::vector<ScreenEntity*> doomed;
     if (ownsChildren)
         doomed = distinctEntities(children);
@@ -56,11 +56,11 @@ Screen::~Screen()
         unlinkEntity(entity);
     children.clear();
     // A destructor may take another listed entity down with it.
-    std::vector<std::shared_ptr<bool>> tokens;
+    std::vector<LifetimeWatch> lives;
     for (ScreenEntity* entity : doomed)
-        tokens.push_back(entity->inputAlive);
+        lives.push_back(entity->watch());
     for (size_t i = 0; i < doomed.size(); ++i) {
-        if (*tokens[i])
+        if (lives[i].alive())
             delete doomed[i];
     }
     CoreServices::getInstance()->getScreenManager()->removeScreen(this);
@@ -176,11 +176,11 @@ void Screen::handleInputEvent(InputEvent* event)
     if (!event)
         return;
     const Vector2 point = event->mousePosition - screenOffset;
-    const std::shared_ptr<bool> stillAlive = alive;
+    const LifetimeWatch self = watch();
     for (size_t i = children.size(); i > 0;) {
         --i;
         const bool stop = routeInput(children[i], event, point);
-        if (!*stillAlive || stop)
+        if (!self.alive() || stop)
             return;
         i = std::min(i, children.size());
     }
@@ -188,7 +188,7 @@ void Screen::handleInputEvent(InputEvent* event)
 
 bool Screen::routeInput(ScreenEntity* entity, InputEvent* event, Vector2 point)
 {
-    const std::shared_ptr<bool> entityAlive = entity->inputAlive;
+    const LifetimeWatch entityLife = entity->watch();
     bool taken = false;
     switch (event->getEventCode()) {
     case INPUT_MOUSE_DOWN:
@@ -216,14 +216,14 @@ bool Screen::routeInput(ScreenEntity* entity, InputEvent* event, Vector2 point)
     default:
         break;
     }
-    return taken && *entityAlive && entity->blockMouseInput;
+    return taken && entityLife.alive() && entity->blockMouseInput;
 }
 
 void Screen::Render()
 {
-    const std::shared_ptr<bool> stillAlive = alive;
+    const LifetimeWatch self = watch();
     Update();
-    if (!*stillAlive || !renderer)
+    if (!self.alive() || !renderer)
         return;
     renderer->loadIdentity();
     renderer->translate2D(screenOffset.x, screenOffset.y);
@@ -232,23 +232,23 @@ void Screen::Render()
     for (size_t i = 0; i < children.size();) {
         ScreenEntity* entity = children[i];
         drawEntity(entity);
-        if (!*stillAlive)
+        if (!self.alive())
             return;
         if (i < children.size() && children[i] == entity)
             ++i;
     }
 }
 
-// Update hooks may delete the entity or the whole screen.
+// Focus and update hooks may delete the entity or the whole screen.
 void Screen::drawEntity(ScreenEntity* entity)
 {
-    const std::shared_ptr<bool> stillAlive = alive;
-    const std::shared_ptr<bool> entityAlive = entity->inputAlive;
+    const LifetimeWatch self = watch();
+    const LifetimeWatch entityLife = entity->watch();
     handOverFocus(entity);
-    if (!*stillAlive || !*entityAlive)
+    if (!self.alive() || !entityLife.alive())
         return;
     entity->doUpdates();
-    if (!*stillAlive || !*entityAlive)
+    if (!self.alive() || !entityLife.alive())
         return;
     entity->updateEntityMatrix();
     entity->transformAndRender();
@@ -256,22 +256,22 @@ void Screen::drawEntity(ScreenEntity* entity)
 
 bool Screen::focusedChildAlive() const
 {
-    return focusedChild && focusedToken && *focusedToken;
+    return focusedChild && focusedLife.alive();
 }
 
 void Screen::handOverFocus(ScreenEntity* entity)
 {
     if (!entity->hasFocus || entity == focusedChild || !entity->isFocusable())
         return;
-    const std::shared_ptr<bool> stillAlive = alive;
-    const std::shared_ptr<bool> entityAlive = entity->inputAlive;
+    const LifetimeWatch self = watch();
+    const LifetimeWatch entityLife = entity->watch();
     ScreenEntity* old = focusedChildAlive() ? focusedChild : nullptr;
     focusedChild = entity;
-    focusedToken = entityAlive;
+    focusedLife = entityLife;
     if (old) {
         old->hasFocus = false;
         old->onLoseFocus();
-        if (!*stillAlive || !*entityAlive)
+        if (!self.alive() || !entityLife.alive())
             return;
     }
     entity->onGainFocus();
@@ -332,11 +332,11 @@ void Screen::drawFilter()
     Renderer* target = CoreServices::getInstance()->getRenderer();
     if (!screenShaderMaterial || !target)
         return;
-    const std::shared_ptr<bool> stillAlive = alive;
+    const LifetimeWatch self = watch();
     target->bindFrameBufferTexture(originalSceneTexture);
     Render();
     target->unbindFramebuffers();
-    if (*stillAlive)
+    if (self.alive())
         drawFilterPasses(target);
 }
 

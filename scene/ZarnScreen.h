@@ -5,7 +5,6 @@
 // services' screen manager while it lives. Engine thread only.
 #pragma once
 
-#include <memory>
 #include <vector>
 
 #include "ZarnEventDispatcher.h"
@@ -103,10 +102,8 @@ private:
     void applyZOrderRequest(ScreenEntity* entity, int code);
     void drawFilterPasses(Renderer* target);
 
-    // The focused entity may have left the list; its token tells if it died.
-    std::shared_ptr<bool> focusedToken;
-    // Cleared by the destructor; passes that call out hold a copy.
-    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+    // The focused entity may have left the list; this tells if it died.
+    LifetimeWatch focusedLife;
 };
 
 }  // namespace Zarnock

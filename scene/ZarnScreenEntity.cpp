@@ -56,7 +56,7 @@ ScreenEntity::ScreenEntity()
 // entities focused on it and the entry of every screen listing it.
 ScreenEntity::~ScreenEntity()
 {
-    *inputAlive = false;
+    endLifetime();
     setFocusLink(nullptr);
     for (ScreenEntity* holder : focusHolders)
         holder->focusedChild = nullptr;
@@ -217,18 +217,18 @@ void ScreenEntity::focusNextChild()
 // may delete entities, so every write afterwards checks who is still alive.
 void ScreenEntity::moveFocusTo(ScreenEntity* child)
 {
-    const std::shared_ptr<bool> stillAlive = inputAlive;
-    const std::shared_ptr<bool> childAlive = child ? child->inputAlive : nullptr;
+    const LifetimeWatch self = watch();
+    const LifetimeWatch childLife = child ? child->watch() : LifetimeWatch();
     if (ScreenEntity* old = focusedChild) {
         setFocusLink(nullptr);
-        const std::shared_ptr<bool> oldAlive = old->inputAlive;
+        const LifetimeWatch oldLife = old->watch();
         old->onLoseFocus();
-        if (*oldAlive)
+        if (oldLife.alive())
             old->hasFocus = false;
-        if (!*stillAlive)
+        if (!self.alive())
             return;
     }
-    if (!child || !*childAlive)
+    if (!childLife.alive())
         return;
     setFocusLink(child);
     child->hasFocus = true;
@@ -294,156 +294,141 @@ bool ScreenEntity::blocksAt(Number x, Number y) const
     return blockMouseInput && enabled && hitTest(x, y);
 }
 
-void ScreenEntity::sendInput(int code, Vector2 position, int mouseButton, int timestamp)
+template <class Hook>
+bool ScreenEntity::survives(Hook hook)
 {
-    auto* event = new InputEvent(position, timestamp);
-    event->mouseButton = mouseButton;
-    dispatchEvent(event, code);
+    const LifetimeWatch self = watch();
+    hook();
+    return self.alive();
 }
 
-// Walks the live child list by position, as Entity does: an entry that left
-// the list during its visit is not visited again, and a walk that runs past
-// the current end stops there.
+bool ScreenEntity::sendInput(int code, Vector2 position, int mouseButton, int timestamp)
+{
+    return survives([&] {
+        auto* event = new InputEvent(position, timestamp);
+        event->mouseButton = mouseButton;
+        dispatchEvent(event, code);
+    });
+}
+
 template <class Visit>
-bool ScreenEntity::visitScreenChildren(bool lastFirst, Visit visit)
+void ScreenEntity::visitScreenChildren(Visit visit)
 {
-    const std::shared_ptr<bool> stillAlive = inputAlive;
-    if (lastFirst) {
-        for (size_t i = children.size(); i > 0;) {
-            --i;
-            auto* child = dynamic_cast<ScreenEntity*>(children[i]);
-            const bool stop = child && visit(child);
-            if (!*stillAlive)
-                return false;
-            if (stop)
-                return true;
-            i = std::min(i, children.size());
-        }
-        return true;
-    }
-    for (size_t i = 0; i < children.size();) {
-        Entity* entry = children[i];
-        auto* child = dynamic_cast<ScreenEntity*>(entry);
-        const bool stop = child && visit(child);
-        if (!*stillAlive)
-            return false;
-        if (stop)
-            return true;
-        if (i < children.size() && children[i] == entry)
-            ++i;
-    }
-    return true;
+    visitChildren([&](Entity* entry) {
+        if (auto* child = dynamic_cast<ScreenEntity*>(entry))
+            visit(child);
+    });
 }
 
+// From the last child to the first over the live list: a walk that runs past
+// the current end goes on from there.
+template <class Visit>
+void ScreenEntity::visitScreenChildrenFrontFirst(Vector2 point, Visit visit)
+{
+    const LifetimeWatch self = watch();
+    for (size_t i = children.size(); i > 0;) {
+        --i;
+        if (auto* child = dynamic_cast<ScreenEntity*>(children[i])) {
+            const LifetimeWatch childLife = child->watch();
+            visit(child);
+            if (!self.alive() || (childLife.alive() && child->blocksAt(point.x, point.y)))
+                return;
+        }
+        i = std::min(i, children.size());
+    }
+}
+
+// The world matrix leaves out the half boxes by which corner-mode ancestors
+// shift their children when drawn; parentAdjust puts them back, once.
 bool ScreenEntity::_onMouseDown(Number x, Number y, int mouseButton, int timestamp,
                                 Vector2 parentAdjust)
 {
-    const Number hitX = x + parentAdjust.x;
-    const Number hitY = y + parentAdjust.y;
-    if (maskRejects(hitX, hitY))
+    const Vector2 hit(x + parentAdjust.x, y + parentAdjust.y);
+    if (maskRejects(hit.x, hit.y) || (processInputEvents && !enabled))
         return false;
-    const std::shared_ptr<bool> stillAlive = inputAlive;
-    bool taken = false;
-    if (processInputEvents) {
-        if (!enabled)
-            return false;
-        if (hitTest(hitX, hitY)) {
-            // The local point counts the parents' adjustment twice; the event
-            // position takes it off once.
-            const Vector2 local = toLocal(x + 2 * parentAdjust.x, y + 2 * parentAdjust.y);
-            onMouseDown(local.x, local.y);
-            if (!*stillAlive)
-                return true;
-            sendInput(INPUT_MOUSE_DOWN, local - parentAdjust, mouseButton, timestamp);
-            if (!*stillAlive)
-                return true;
-            if (tickDifference(timestamp, lastClickTicks) <= kDoubleClickMs) {
-                sendInput(INPUT_DOUBLE_CLICK, Vector2(x, y), mouseButton, timestamp);
-                if (!*stillAlive)
-                    return true;
-            }
-            lastClickTicks = timestamp;
-            taken = true;
-        }
-    }
+    const bool taken = processInputEvents && hitTest(hit.x, hit.y);
+    if (taken && !pressedAt(hit, Vector2(x, y), mouseButton, timestamp))
+        return true;
     if (enabled) {
         const Vector2 childAdjust = parentAdjust + cornerBoxOffset();
-        visitScreenChildren(true, [&](ScreenEntity* child) {
-            const std::shared_ptr<bool> childAlive = child->inputAlive;
+        visitScreenChildrenFrontFirst(Vector2(x, y), [&](ScreenEntity* child) {
             child->_onMouseDown(x, y, mouseButton, timestamp, childAdjust);
-            return *childAlive && child->blocksAt(x, y);
         });
     }
     return taken;
+}
+
+// The hook and the mouse down get the local point of the hit; a double click
+// carries the point as received.
+bool ScreenEntity::pressedAt(Vector2 hit, Vector2 received, int mouseButton, int timestamp)
+{
+    const Vector2 local = toLocal(hit.x, hit.y);
+    if (!survives([&] { onMouseDown(local.x, local.y); }) ||
+        !sendInput(INPUT_MOUSE_DOWN, local, mouseButton, timestamp))
+        return false;
+    if (tickDifference(timestamp, lastClickTicks) <= kDoubleClickMs &&
+        !sendInput(INPUT_DOUBLE_CLICK, received, mouseButton, timestamp))
+        return false;
+    lastClickTicks = timestamp;
+    return true;
 }
 
 bool ScreenEntity::_onMouseUp(Number x, Number y, int mouseButton, int timestamp)
 {
-    const std::shared_ptr<bool> stillAlive = inputAlive;
-    bool taken = false;
-    if (processInputEvents) {
-        if (!enabled)
-            return false;
-        const Vector2 local = toLocal(x, y);
-        if (hitTest(x, y)) {
-            onMouseUp(local.x, local.y);
-            if (!*stillAlive)
-                return true;
-            sendInput(INPUT_MOUSE_UP, local, mouseButton, timestamp);
-            taken = true;
-        } else {
-            sendInput(INPUT_MOUSE_UP_OUTSIDE, local, mouseButton, timestamp);
-        }
-        if (!*stillAlive)
-            return taken;
-    }
+    if (processInputEvents && !enabled)
+        return false;
+    const bool taken = processInputEvents && hitTest(x, y);
+    if (processInputEvents && !releasedAt(x, y, taken, mouseButton, timestamp))
+        return taken;
     if (enabled) {
         const Vector2 shifted = Vector2(x, y) + cornerBoxOffset();
-        visitScreenChildren(false, [&](ScreenEntity* child) {
+        visitScreenChildren([&](ScreenEntity* child) {
             child->_onMouseUp(shifted.x, shifted.y, mouseButton, timestamp);
-            return false;
         });
     }
     return taken;
 }
 
+// Outside the hit box there is no hook, only the mouse up outside.
+bool ScreenEntity::releasedAt(Number x, Number y, bool inside, int mouseButton, int timestamp)
+{
+    const Vector2 local = toLocal(x, y);
+    if (!inside)
+        return sendInput(INPUT_MOUSE_UP_OUTSIDE, local, mouseButton, timestamp);
+    return survives([&] { onMouseUp(local.x, local.y); }) &&
+           sendInput(INPUT_MOUSE_UP, local, mouseButton, timestamp);
+}
+
 void ScreenEntity::_onMouseMove(Number x, Number y, int timestamp)
 {
-    const std::shared_ptr<bool> stillAlive = inputAlive;
     if (dragging) {
         position.x = x - dragOffset.x;
         position.y = y - dragOffset.y;
         matrixDirty = true;
         clampToDragLimits();
     }
-    onMouseMove(x, y);
-    if (!*stillAlive)
+    if (!survives([&] { onMouseMove(x, y); }))
         return;
-    if (processInputEvents) {
-        if (!enabled)
-            return;
-        const Vector2 point(x, y);
-        if (hitTest(x, y)) {
-            sendInput(INPUT_MOUSE_MOVE, point, 0, timestamp);
-            if (!*stillAlive)
-                return;
-            if (!mouseOver) {
-                mouseOver = true;
-                sendInput(INPUT_MOUSE_OVER, point, 0, timestamp);
-            }
-        } else if (mouseOver) {
-            mouseOver = false;
-            sendInput(INPUT_MOUSE_OUT, point, 0, timestamp);
-        }
-        if (!*stillAlive)
-            return;
+    if (processInputEvents && (!enabled || !hoveredAt(Vector2(x, y), timestamp)))
+        return;
+    if (enabled)
+        visitScreenChildren([&](ScreenEntity* child) { child->_onMouseMove(x, y, timestamp); });
+}
+
+bool ScreenEntity::hoveredAt(Vector2 point, int timestamp)
+{
+    if (!hitTest(point.x, point.y)) {
+        if (!mouseOver)
+            return true;
+        mouseOver = false;
+        return sendInput(INPUT_MOUSE_OUT, point, 0, timestamp);
     }
-    if (enabled) {
-        visitScreenChildren(false, [&](ScreenEntity* child) {
-            child->_onMouseMove(x, y, timestamp);
-            return false;
-        });
-    }
+    if (!sendInput(INPUT_MOUSE_MOVE, point, 0, timestamp))
+        return false;
+    if (mouseOver)
+        return true;
+    mouseOver = true;
+    return sendInput(INPUT_MOUSE_OVER, point, 0, timestamp);
 }
 
 void ScreenEntity::_onMouseWheelUp(Number x, Number y, int timestamp)
@@ -456,31 +441,28 @@ void ScreenEntity::_onMouseWheelDown(Number x, Number y, int timestamp)
     routeWheel(x, y, timestamp, false);
 }
 
+// A disabled entity that is hit keeps the wheel from its children too.
 void ScreenEntity::routeWheel(Number x, Number y, int timestamp, bool up)
 {
     if (maskRejects(x, y))
         return;
-    const std::shared_ptr<bool> stillAlive = inputAlive;
-    if (hitTest(x, y)) {
-        if (!enabled)
-            return;
+    if (!enabled || (hitTest(x, y) && !wheeledAt(x, y, timestamp, up)))
+        return;
+    visitScreenChildrenFrontFirst(Vector2(x, y), [&](ScreenEntity* child) {
+        child->routeWheel(x, y, timestamp, up);
+    });
+}
+
+bool ScreenEntity::wheeledAt(Number x, Number y, int timestamp, bool up)
+{
+    const bool survived = survives([&] {
         if (up)
             onMouseWheelUp(x, y);
         else
             onMouseWheelDown(x, y);
-        if (!*stillAlive)
-            return;
-        sendInput(up ? INPUT_WHEEL_UP : INPUT_WHEEL_DOWN, Vector2(x, y), 0, timestamp);
-        if (!*stillAlive)
-            return;
-    }
-    if (!enabled)
-        return;
-    visitScreenChildren(true, [&](ScreenEntity* child) {
-        const std::shared_ptr<bool> childAlive = child->inputAlive;
-        child->routeWheel(x, y, timestamp, up);
-        return *childAlive && child->blocksAt(x, y);
     });
+    return survived &&
+           sendInput(up ? INPUT_WHEEL_UP : INPUT_WHEEL_DOWN, Vector2(x, y), 0, timestamp);
 }
 
 void ScreenEntity::_onKeyDown(ZarnKEY key, wchar16 charCode)
@@ -495,17 +477,14 @@ void ScreenEntity::_onKeyUp(ZarnKEY key, wchar16 charCode)
 
 void ScreenEntity::routeKey(ZarnKEY key, wchar16 charCode, bool down)
 {
-    const std::shared_ptr<bool> stillAlive = inputAlive;
-    if (down)
-        onKeyDown(key, charCode);
-    else
-        onKeyUp(key, charCode);
-    if (!*stillAlive)
-        return;
-    visitScreenChildren(false, [&](ScreenEntity* child) {
-        child->routeKey(key, charCode, down);
-        return false;
+    const bool survived = survives([&] {
+        if (down)
+            onKeyDown(key, charCode);
+        else
+            onKeyUp(key, charCode);
     });
+    if (survived)
+        visitScreenChildren([&](ScreenEntity* child) { child->routeKey(key, charCode, down); });
 }
 
 }  // namespace Zarnock

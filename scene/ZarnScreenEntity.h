@@ -136,24 +136,31 @@ private:
     Vector2 toLocal(Number x, Number y) const;
     bool maskRejects(Number x, Number y) const;
     bool blocksAt(Number x, Number y) const;
-    void sendInput(int code, Vector2 position, int mouseButton, int timestamp);
     void clampToDragLimits();
     void moveFocusTo(ScreenEntity* child);
     void setFocusLink(ScreenEntity* target);
-    // Calls visit(child) on every screen-entity child while the list may
-    // change; visit returns true to stop. False once this entity has died.
-    template <class Visit> bool visitScreenChildren(bool lastFirst, Visit visit);
+
+    // Input routing: the steps that call hooks or listeners return whether
+    // this entity survived them, and nothing of it is read once it died.
+    template <class Hook> bool survives(Hook hook);
+    bool sendInput(int code, Vector2 position, int mouseButton, int timestamp);
+    bool pressedAt(Vector2 hit, Vector2 received, int mouseButton, int timestamp);
+    bool releasedAt(Number x, Number y, bool inside, int mouseButton, int timestamp);
+    bool hoveredAt(Vector2 point, int timestamp);
+    bool wheeledAt(Number x, Number y, int timestamp, bool up);
     void routeWheel(Number x, Number y, int timestamp, bool up);
     void routeKey(ZarnKEY key, wchar16 charCode, bool down);
+    // Calls visit(child) on every screen-entity child while the list may
+    // change; both walks stop once this entity has died. The front-first walk
+    // also stops after a child that survives and blocks the mouse at point.
+    template <class Visit> void visitScreenChildren(Visit visit);
+    template <class Visit> void visitScreenChildrenFrontFirst(Vector2 point, Visit visit);
 
     // Who keeps a plain pointer to this entity outside the transform graph,
     // once per link: the screens listing it and the entities focused on it.
     // The destructor clears those pointers.
     std::vector<Screen*> holdingScreens;
     std::vector<ScreenEntity*> focusHolders;
-    // Cleared by the destructor; an input pass holds a copy and stops once a
-    // handler has deleted this entity.
-    std::shared_ptr<bool> inputAlive = std::make_shared<bool>(true);
 };
 
 }  // namespace Zarnock

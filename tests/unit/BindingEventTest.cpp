@@ -288,6 +288,27 @@ TEST_F(BindingEventTest, AScriptMayDeleteItsHandlerFromItsOwnCallback) {
     dispatcher.removeAllHandlers();
 }
 
+// A script may delete another object's handler without unregistering it:
+// neither the dispatch under way nor a later one calls it.
+TEST_F(BindingEventTest, AHandlerDeletedByAnEarlierOneIsNotCalled) {
+    run(R"(
+        a, ha = listener('a'); b, hb = listener('b'); c, hc = listener('c')
+        killer = {}
+        function killer:__handleEvent(event)
+            note('killer')
+            if hb then Zarncore.delete_EventHandler(hb); hb = nil end
+        end
+        hk = Zarncore.EventHandler(killer)
+        handlers = {ha, hc, hk}
+        for _, h in ipairs({ha, hk, hb, hc}) do Zarncore.EventDispatcher_addEventListener(d, h, 1) end
+        Zarncore.EventDispatcher_dispatchEvent(d, Zarncore.Event(), 1)
+    )");
+    EXPECT_EQ(logged(), "a:1,killer,c:1");
+    run("Zarncore.EventDispatcher_dispatchEvent(d, Zarncore.Event(), 1)");
+    EXPECT_EQ(logged(), "a:1,killer,c:1");
+    dispatcher.removeAllHandlers();
+}
+
 struct PanicCase {
     const char* name;
     // Script run by "__handleEvent" before it fails.

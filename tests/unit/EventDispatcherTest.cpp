@@ -340,6 +340,77 @@ TEST(EventDispatcher, HandlerMayDeleteItselfDuringDelivery) {
 
 namespace {
 
+// Counts its calls and its death in counters that outlive it; when given a
+// dispatcher, it unregisters from it as it dies.
+class CountingHandler : public EventHandler {
+public:
+    CountingHandler(int& calls, int& deaths, EventDispatcher* registeredWith)
+        : calls(calls), deaths(deaths), registeredWith(registeredWith) {}
+    ~CountingHandler() override {
+        ++deaths;
+        if (registeredWith)
+            registeredWith->removeAllHandlersForListener(static_cast<EventHandler*>(this));
+    }
+    void handleEvent(Event*) override { ++calls; }
+
+private:
+    int& calls;
+    int& deaths;
+    EventDispatcher* registeredWith;
+};
+
+}  // namespace
+
+// A (deleting the victim on its first call) and B are registered for code 1;
+// the victim stands behind A, and in some cases before it too.
+TEST(EventDispatcher, HandlerDeletedByAnEarlierOneIsNeverCalled) {
+    struct Case {
+        const char* name;
+        bool unregisters;
+        bool alsoBeforeA;
+        Journal first;
+        int callsBeforeDeath;
+    };
+    const Case cases[] = {
+        {"deleted without unregistering", false, false, {"A", "B"}, 0},
+        {"deleted and unregistered", true, false, {"A", "B"}, 0},
+        {"also standing before A, not unregistered", false, true, {"A", "B"}, 1},
+        // Its entry before A leaves, so B moves into A's place unvisited.
+        {"also standing before A, unregistered", true, true, {"A"}, 1},
+    };
+    for (const Case& c : cases) {
+        EventDispatcher dispatcher;
+        Listeners listeners;
+        int calls = 0;
+        int deaths = 0;
+        auto* victim = new CountingHandler(calls, deaths, c.unregisters ? &dispatcher : nullptr);
+        if (c.alsoBeforeA)
+            dispatcher.addEventListener(victim, 1);
+        dispatcher.addEventListener(&listeners.a, 1);
+        dispatcher.addEventListener(victim, 1);
+        dispatcher.addEventListener(&listeners.b, 1);
+        listeners.a.action = [&](Event*) {
+            if (deaths == 0)
+                delete victim;
+        };
+
+        EXPECT_EQ(listeners.deliver(dispatcher, 1), c.first) << c.name;
+        EXPECT_EQ(listeners.deliver(dispatcher, 1), (Journal{"A", "B"})) << c.name;
+        EXPECT_EQ(deaths, 1) << c.name;
+        EXPECT_EQ(calls, c.callsBeforeDeath) << c.name;
+    }
+}
+
+TEST(EventDispatcher, NullHandlerIsPassedOver) {
+    EventDispatcher dispatcher;
+    Listeners listeners;
+    dispatcher.addEventListener(nullptr, 1);
+    listeners.registerOn(dispatcher);
+    EXPECT_EQ(listeners.deliver(dispatcher, 1), (Journal{"A", "B", "C"}));
+}
+
+namespace {
+
 struct SomeOtherBase {
     virtual ~SomeOtherBase() = default;
     int payload = 0;

@@ -309,8 +309,8 @@ TEST_F(ScreenEntityInput, WithoutProcessingChildrenAndWheelStillWork) {
     entity.removeChild(&child);
 }
 
-// A corner-mode parent adds its half box to the point its children test,
-// twice to their local point, and takes it off once for the event.
+// A corner-mode parent adds its half box to the point its children test;
+// the hook and the event both get the child's local point of that hit.
 TEST(ScreenEntityMouseDown, CornerParentAdjustsTheChildPoint) {
     ScreenEntity parent;
     parent.setWidth(100);
@@ -324,11 +324,11 @@ TEST(ScreenEntityMouseDown, CornerParentAdjustsTheChildPoint) {
     InputRecorder recorder;
     recorder.listen(&child, {INPUT_MOUSE_DOWN});
 
-    EXPECT_FALSE(parent._onMouseDown(10, 10, 0, 1000)) << "the children's results are not used";
+    EXPECT_FALSE(parent._onMouseDown(11, 9, 0, 1000)) << "the children's results are not used";
     ASSERT_EQ(recorder.records.size(), 1u);
-    EXPECT_EQ(log, std::vector<std::string>{"c.down 50,25"});
-    EXPECT_DOUBLE_EQ(recorder.records[0].position.x, 0);
-    EXPECT_DOUBLE_EQ(recorder.records[0].position.y, 0);
+    EXPECT_EQ(log, std::vector<std::string>{"c.down 1,-1"});
+    EXPECT_DOUBLE_EQ(recorder.records[0].position.x, 1);
+    EXPECT_DOUBLE_EQ(recorder.records[0].position.y, -1);
 
     // Mouse up shifts the point itself, once.
     recorder.listen(&child, {INPUT_MOUSE_UP});

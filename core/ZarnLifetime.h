@@ -1,0 +1,41 @@
+// Whether an object still lives after a call that may have destroyed it. The
+// owner keeps a Lifetime member, which ends when the owner's destructor calls
+// end() or, at the latest, when the member itself goes; a LifetimeWatch taken
+// before the call tells afterwards, without touching the owner. Main thread.
+#pragma once
+
+#include <memory>
+
+namespace Zarnock {
+
+class LifetimeWatch {
+public:
+    // Watches nothing: never alive.
+    LifetimeWatch() = default;
+
+    bool alive() const { return !life.expired(); }
+
+private:
+    friend class Lifetime;
+    struct Life {};
+    explicit LifetimeWatch(std::weak_ptr<const Life> life) : life(std::move(life)) {}
+
+    std::weak_ptr<const Life> life;
+};
+
+class Lifetime {
+public:
+    Lifetime() = default;
+    // A copy belongs to another object, which has a life of its own.
+    Lifetime(const Lifetime&) : Lifetime() {}
+    Lifetime& operator=(const Lifetime&) { return *this; }
+
+    LifetimeWatch watch() const { return LifetimeWatch(life); }
+    // Every watch reads dead from here on.
+    void end() { life.reset(); }
+
+private:
+    std::shared_ptr<const LifetimeWatch::Life> life = std::make_shared<LifetimeWatch::Life>();
+};
+
+}  // namespace Zarnock
