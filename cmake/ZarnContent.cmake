@@ -104,6 +104,7 @@ zarn_generate(default default/default.png checker OUT 16 4 ff00ffff 202020ff)
 zarn_generate(media media/material/cube.png checker OUT 64 32 d8d0c0ff b8b0a0ff)
 zarn_level(title)
 zarn_level(level1)
+zarn_level(level2)
 
 zarn_pack(default "${ZARN_FONT_MONO}=default/mono.ttf")
 zarn_pack(api)
