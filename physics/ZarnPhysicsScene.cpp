@@ -163,6 +163,7 @@ PhysicsScene::~PhysicsScene()
     }
     collisionChildren.clear();
     physicsChildren.clear();
+    childrenByBody.clear();
     setCollisionWorld(nullptr);
     // The last holder frees the world: this scene, or the running step.
     simulation.reset();
@@ -254,6 +255,8 @@ void PhysicsScene::adopt(PhysicsSceneEntity* child)
 {
     physicsChildren.push_back(child);
     collisionChildren.push_back(child);
+    if (child->rigidBody)
+        childrenByBody[child->rigidBody] = child;
     child->sceneEntity->linkScene(this);
 }
 
@@ -261,6 +264,7 @@ void PhysicsScene::detach(PhysicsSceneEntity* child)
 {
     eraseOne(physicsChildren, child);
     eraseOne(collisionChildren, child);
+    childrenByBody.erase(child->rigidBody);
 }
 
 PhysicsSceneEntity* PhysicsScene::trackPhysicsChild(SceneEntity* entity, int type, Number mass,
@@ -303,9 +307,11 @@ void PhysicsScene::removeEntity(SceneEntity* entity)
         CollisionScene::removeEntity(entity);
 }
 
+// The collision scene took the child out of collisionChildren already.
 void PhysicsScene::releaseChild(CollisionSceneEntity* child)
 {
-    eraseOne(physicsChildren, child);
+    if (auto* body = dynamic_cast<PhysicsSceneEntity*>(child))
+        detach(body);
     simulation->release(departureOf(child, true));
 }
 
@@ -368,10 +374,13 @@ PhysicsSceneEntity* PhysicsScene::getPhysicsEntityBySceneEntity(SceneEntity* ent
 PhysicsSceneEntity* PhysicsScene::getPhysicsEntityByCollisionObject(
     const btCollisionObject* object) const
 {
+    if (object) {
+        const auto found = childrenByBody.find(object);
+        return found == childrenByBody.end() ? nullptr : found->second;
+    }
+    // Only a child without a rigid body (a character) has a null one.
     const auto found = std::find_if(physicsChildren.begin(), physicsChildren.end(),
-                                    [object](const PhysicsSceneEntity* child) {
-                                        return child->rigidBody == object;
-                                    });
+                                    [](const PhysicsSceneEntity* child) { return !child->rigidBody; });
     return found == physicsChildren.end() ? nullptr : *found;
 }
 

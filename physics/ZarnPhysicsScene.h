@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "ZarnCollisionScene.h"
@@ -113,6 +114,9 @@ private:
     btDiscreteDynamicsWorld* physicsWorld = nullptr;
     // In order of adding; each also stands in collisionChildren.
     std::vector<PhysicsSceneEntity*> physicsChildren;
+    // The listed children by rigid body: the contact pass looks up both
+    // bodies of every penetrating point.
+    std::unordered_map<const btCollisionObject*, PhysicsSceneEntity*> childrenByBody;
     // Shared with a running step, which outlives a scene deleted inside it.
     std::shared_ptr<Simulation> simulation;
 };

@@ -239,6 +239,23 @@ TEST_F(PhysicsSceneTest, NewerOfTwoPhysicsChildrenOfOneEntityIsServed)
     frames(2);
 }
 
+TEST_F(PhysicsSceneTest, LookupByObjectFindsOnlyThisScenesListedBodies)
+{
+    PhysicsSceneEntity* mine = floorBox();
+    PhysicsScene other(0);
+    PhysicsSceneEntity* theirs = other.trackPhysicsChild(entityAt(0, 5, 0));
+    CollisionSceneEntity* plain = scene->trackCollision(entityAt(3, 0, 0));
+    EXPECT_EQ(scene->getPhysicsEntityByCollisionObject(mine->rigidBody), mine);
+    EXPECT_EQ(scene->getPhysicsEntityByCollisionObject(theirs->rigidBody), nullptr);
+    EXPECT_EQ(scene->getPhysicsEntityByCollisionObject(plain->collisionObject), nullptr);
+    EXPECT_EQ(scene->getPhysicsEntityByCollisionObject(nullptr), nullptr);
+    // A character has no rigid body: it is what a null object matches.
+    PhysicsCharacter* character =
+        scene->addCharacterChild(entityAt(0, 3, 0, Vector3(1, 2, 1)), 1, 1, 0.3);
+    EXPECT_EQ(scene->getPhysicsEntityByCollisionObject(nullptr), character);
+    EXPECT_EQ(scene->getPhysicsEntityByCollisionObject(character->ghostObject), nullptr);
+}
+
 TEST_F(PhysicsSceneTest, WarpWithoutResetKeepsTheEntityRotationAndTheVelocity)
 {
     CountingEntity* entity = entityAt(0, 10, 0);
