@@ -469,15 +469,10 @@ TEST_F(VehicleTest, WheelIndexEqualToTheCountIsIgnored)
     EXPECT_EQ(car->vehicle->getNumWheels(), 1);
 }
 
-TEST_F(VehicleTest, WheelsTakeTheGivenTuningAndFollowTheChassis)
+// The five per-wheel defaults are checked through the script row.
+TEST_F(VehicleTest, WheelsKeepTheTuningsTravelAndFollowTheChassis)
 {
-    const btWheelInfo& info = car->vehicle->getWheelInfo(0);
-    EXPECT_EQ(info.m_suspensionStiffness, 20);
-    EXPECT_EQ(info.m_wheelsDampingRelaxation, 1);
-    EXPECT_EQ(info.m_wheelsDampingCompression, 4);
-    EXPECT_EQ(info.m_frictionSlip, 10000);
-    EXPECT_EQ(info.m_rollInfluence, 0.5);
-    EXPECT_EQ(info.m_maxSuspensionTravelCm, 500);
+    EXPECT_EQ(car->vehicle->getWheelInfo(0).m_maxSuspensionTravelCm, 500);
     frames(60);
     EXPECT_NEAR(drawnAt(wheel).x, drawnAt(chassis).x + 1, 0.05);
     EXPECT_LT(drawnAt(wheel).y, drawnAt(chassis).y);
