@@ -106,6 +106,7 @@ zarn_generate(media media/material/cube.png checker OUT 64 32 d8d0c0ff b8b0a0ff)
 zarn_generate(media media/sound/enter.wav chime OUT 660 990)
 zarn_level(title)
 zarn_level(level1)
+zarn_level(level2)
 # The jointed arm that waves in the first level.
 foreach(part mesh skeleton animation)
   zarn_generate(media media/arm/arm.${part} arm ${part} OUT)

@@ -51,10 +51,6 @@ CollisionScene::CollisionScene(bool virtualScene) : Scene(virtualScene)
 CollisionScene::~CollisionScene()
 {
     takeObjectsOut(collisionWorld);
-    if (collisionWorld != ownWorld.get()) {
-        takeObjectsOut(ownWorld.get());
-        delete collisionWorld;
-    }
     // Tracked entities live on and must not call back into this scene.
     for (CollisionSceneEntity* child : collisionChildren) {
         if (child->sceneEntity)
@@ -71,6 +67,10 @@ void CollisionScene::initCollisionScene()
         Logger::log("This scene runs its own world; the collision world is kept\n");
         return;
     }
+    if (!collisionChildren.empty()) {
+        Logger::log("This scene still tracks collision entities; the collision world is kept\n");
+        return;
+    }
     takeObjectsOut(ownWorld.get());
     freeCollisionSet();
     const btDefaultCollisionConstructionInfo info;
@@ -82,6 +82,11 @@ void CollisionScene::initCollisionScene()
     ownWorld = std::make_unique<btCollisionWorld>(dispatcher.get(), broadphase.get(),
                                                   collisionConfiguration.get());
     collisionWorld = ownWorld.get();
+}
+
+void CollisionScene::setCollisionWorld(btCollisionWorld* world)
+{
+    collisionWorld = world ? world : ownWorld.get();
 }
 
 // The world first: its destruction uses the broadphase and the dispatcher.
@@ -154,11 +159,16 @@ void CollisionScene::removeCollision(SceneEntity* entity)
     if (found == collisionChildren.end())
         return;
     CollisionSceneEntity* child = *found;
+    collisionChildren.erase(found);
+    releaseChild(child);
+    unlinkIfUnlisted(entity);
+}
+
+void CollisionScene::releaseChild(CollisionSceneEntity* child)
+{
     if (isInWorld(child->collisionObject))
         collisionWorld->removeCollisionObject(child->collisionObject);
-    collisionChildren.erase(found);
     delete child;
-    unlinkIfUnlisted(entity);
 }
 
 bool CollisionScene::keepsEntity(const SceneEntity* entity) const

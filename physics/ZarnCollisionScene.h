@@ -56,8 +56,10 @@ public:
     virtual CollisionSceneEntity* addCollisionChild(SceneEntity* entity, int type = 0,
                                                     int group = 1);
 
-    // A fresh, empty configuration, dispatcher, broadphase and world. Tracked
-    // entities leave the old world, which is freed, and stay out of the new one.
+    // A fresh, empty configuration, dispatcher, broadphase and world in place
+    // of the current ones. A scene that tracks collision entities, or runs a
+    // world of its own, logs and keeps its world: the entities' objects
+    // belong to the current world's broadphase.
     void initCollisionScene();
     // Null for a null entity, or when the broadphase is full (logged). A code
     // that builds no shape gives a collision entity kept out of the world.
@@ -89,9 +91,15 @@ protected:
     // Owned, in tracking order; an entity tracked twice stands here twice.
     std::vector<CollisionSceneEntity*> collisionChildren;
     // The world every operation uses. A derived scene may point it at a world
-    // of its own; it then takes every object out of that world in its own
-    // destructor, and this scene deletes the (empty) world it points at.
+    // of its own (setCollisionWorld); it owns that world and points this back
+    // at the scene's own world (null) before it dies.
     btCollisionWorld* collisionWorld = nullptr;
+    void setCollisionWorld(btCollisionWorld* world);
+
+    // A collision entity that removal took out of collisionChildren leaves
+    // the world and is deleted; a derived scene may route its own kinds.
+    virtual void releaseChild(CollisionSceneEntity* child);
+    bool isInWorld(const btCollisionObject* object) const;
 
     // An entity is kept while a collision entity follows it; a dying one
     // takes all of them along.
@@ -103,7 +111,6 @@ private:
     // to point from a into the other body, whichever body Bullet made a.
     CollisionResult sumContacts(const CollisionSceneEntity* a, const CollisionSceneEntity* b,
                                 bool orientedToA) const;
-    bool isInWorld(const btCollisionObject* object) const;
     bool hasRoomForObject() const;
     void takeObjectsOut(btCollisionWorld* world);
     void freeCollisionSet();

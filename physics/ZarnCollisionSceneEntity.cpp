@@ -15,8 +15,6 @@ namespace Zarnock {
 
 namespace {
 
-btScalar narrow(Number value) { return static_cast<btScalar>(value); }
-
 btBoxShape* newBox(const Vector3& size) { return new btBoxShape(toBullet(size * 0.5)); }
 
 // A mirrored entity is as large as an unmirrored one.
@@ -103,17 +101,17 @@ btCollisionShape* CollisionSceneEntity::createCollisionShape(SceneEntity* entity
     case COLLISION_SHAPE_BOX:
         return newBox(Vector3(scale.x * box.x, scale.y * box.y, scale.z * box.z));
     case COLLISION_SHAPE_SPHERE:
-        return new btSphereShape(narrow(box.x / 2 * maxScale));
+        return new btSphereShape(toBullet(box.x / 2 * maxScale));
     case COLLISION_SHAPE_MESH:
         return newHull(entity);
     case COLLISION_SHAPE_CHARACTER:
     case COLLISION_SHAPE_CAPSULE:
         // Bullet's height runs between the two hemisphere centres.
-        return new btCapsuleShape(narrow(box.x / 2), narrow(box.y / 2));
+        return new btCapsuleShape(toBullet(box.x / 2), toBullet(box.y / 2));
     case COLLISION_SHAPE_PLANE:
-        return new btBoxShape(btVector3(narrow(box.x / 2), narrow(0.05), narrow(box.z / 2)));
+        return new btBoxShape(btVector3(toBullet(box.x / 2), toBullet(0.05), toBullet(box.z / 2)));
     case COLLISION_SHAPE_CONE:
-        return new btConeShape(narrow(std::max(box.x, box.z) / 2), narrow(box.y));
+        return new btConeShape(toBullet(std::max(box.x, box.z) / 2), toBullet(box.y));
     case COLLISION_SHAPE_CYLINDER:
         return new btCylinderShape(toBullet(box * 0.5));
     default:
@@ -126,9 +124,9 @@ btTransform CollisionSceneEntity::transformFromMatrix(const Matrix4& matrix)
     const Vector3 c0 = unitAxis(matrix[0]);
     const Vector3 c1 = unitAxis(matrix[1]);
     const Vector3 c2 = unitAxis(matrix[2]);
-    const btMatrix3x3 basis(narrow(c0.x), narrow(c1.x), narrow(c2.x),
-                            narrow(c0.y), narrow(c1.y), narrow(c2.y),
-                            narrow(c0.z), narrow(c1.z), narrow(c2.z));
+    const btMatrix3x3 basis(toBullet(c0.x), toBullet(c1.x), toBullet(c2.x),
+                            toBullet(c0.y), toBullet(c1.y), toBullet(c2.y),
+                            toBullet(c0.z), toBullet(c1.z), toBullet(c2.z));
     return btTransform(basis, toBullet(matrix.getPosition()));
 }
 

@@ -22,6 +22,7 @@ namespace Zarnock {
 class SceneEntity;
 
 // Values go to Bullet in single precision and come back widened.
+inline btScalar toBullet(Number value) { return static_cast<btScalar>(value); }
 inline btVector3 toBullet(const Vector3& v)
 {
     return btVector3(static_cast<btScalar>(v.x), static_cast<btScalar>(v.y),

@@ -186,7 +186,9 @@ SaveRecord readSaveRecord(const fs::path& path)
 // One run of the game through the scripted sequence.
 class PlayedRun {
 public:
-    explicit PlayedRun(const fs::path& fixtures) : fixtures(fixtures) {}
+    // The room scripts come from fixtures/<rooms>/<room>/.
+    explicit PlayedRun(const fs::path& fixtures, const fs::path& rooms = "")
+        : fixtures(fixtures), rooms(rooms) {}
 
     const fs::path& folder() const { return game.folder(); }
 
@@ -246,13 +248,14 @@ private:
         for (const char* script : ROOM_SCRIPTS) {
             if (!fs::exists(overlay / script))
                 return testing::AssertionFailure() << overlay / script << " is not in the content";
-            fs::copy_file(fixtures / room / script, overlay / script,
+            fs::copy_file(fixtures / rooms / room / script, overlay / script,
                           fs::copy_options::overwrite_existing);
         }
         return testing::AssertionSuccess();
     }
 
     fs::path fixtures;
+    fs::path rooms;
 };
 
 class PlayThrough : public testing::Test {
@@ -406,6 +409,28 @@ TEST_F(PlayThrough, SaveRecordKeepsTheLevelReachedForTheNextRun)
     EXPECT_NE(record.find(untouched), std::string::npos)
         << "a level not above the saved one was written:\n" << record;
     EXPECT_EQ(readSaveRecord(second.folder() / "save.xml").priority, 2);
+}
+
+// fixtures/playthrough/physics/: the first level's script runs a physics
+// scene that the scene manager steps, with the level's three boxes (floor,
+// marker, exit) as static bodies; its contact listener removes a body and
+// then loads the title room, which deletes the scene inside its step.
+TEST_F(PlayThrough, ContactListenersRemoveABodyAndChangeTheRoomFromInsideTheStep)
+{
+    PlayedRun run(fixtures, "physics");
+    ASSERT_TRUE(run.prepareAndPlay());
+    EXPECT_TRUE(reportedInOrder(
+        run.lines, {"physics title onLoad 1", "physics title onClose 1", "physics level1 onLoad",
+                    "physics statics 3", "physics contact 1 number", "physics removed true",
+                    "physics leaving from a contact", "physics level1 onClose",
+                    "physics title onLoad 2", "physics left", "physics title escape"}))
+        << run.game.output();
+    EXPECT_EQ(std::find(run.lines.begin(), run.lines.end(), "physics no landing"), run.lines.end())
+        << run.game.output();
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.game.output();
+    EXPECT_EQ(run.game.err().find(PANIC), std::string::npos) << run.game.output();
+    EXPECT_EQ(run.game.err().find("AddressSanitizer"), std::string::npos) << run.game.err();
+    EXPECT_EQ(run.game.err().find("LeakSanitizer"), std::string::npos) << run.game.err();
 }
 
 }  // namespace

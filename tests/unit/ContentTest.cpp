@@ -221,6 +221,10 @@ TEST_F(PackedContent, EveryFileTheStartUpAndTheRoomsLookUpIsInItsArchive)
         {"media/overlay/level1/onLoad.lua", "media"},
         {"media/overlay/level1/onUpdate.lua", "media"},
         {"media/overlay/level1/onClose.lua", "media"},
+        {"media/overlay/level2/level.png", "media"},
+        {"media/overlay/level2/onLoad.lua", "media"},
+        {"media/overlay/level2/onUpdate.lua", "media"},
+        {"media/overlay/level2/onClose.lua", "media"},
         {"media/arm/arm.mesh", "media"},
         {"media/arm/arm.skeleton", "media"},
         {"media/arm/arm.animation", "media"},
@@ -234,6 +238,7 @@ TEST_F(PackedContent, EveryFileTheStartUpAndTheRoomsLookUpIsInItsArchive)
     }
     EXPECT_TRUE(isArchiveFolder("media/overlay/title"));
     EXPECT_TRUE(isArchiveFolder("media/overlay/level1"));
+    EXPECT_TRUE(isArchiveFolder("media/overlay/level2"));
     // A save record inside an archive would shadow the one the game writes.
     EXPECT_FALSE(PHYSFS_exists("save.xml"));
 }
@@ -284,6 +289,7 @@ TEST_F(PackedContent, TheHostStartsWithTheRealLibrariesAndEveryModule)
         {"type(StringArray.take) .. type(VectorArray.take) .. type(EntityArray.take)", "functionfunctionfunction"},
         {"SceneEcho.base == SceneEntity", "true"},
         {"defaults.first_room", "media/overlay/level1"},
+        {"defaults.second_room", "media/overlay/level2"},
         {"type(project_util.enter_leads_to)", "function"},
         {"select('#', debugPrint('anything', 1))", "0"},
     };
@@ -410,7 +416,7 @@ TEST_F(PackedContent, AFailingKeyHandlerNeverRaisesIntoTheEnginesDispatch)
 TEST_F(PackedContent, EveryRoomScriptCompiles)
 {
     lua_State* L = bareState("");
-    for (const char* room : {"title", "level1"}) {
+    for (const char* room : {"title", "level1", "level2"}) {
         for (const char* script : {"onLoad", "onUpdate", "onClose"}) {
             const std::string path = std::string("media/overlay/") + room + "/" + script + ".lua";
             SCOPED_TRACE(path);
@@ -432,6 +438,7 @@ TEST_F(PackedContent, LevelImagesCarryTheirGridSizeAndVoxels)
     const Case cases[] = {
         {"media/overlay/title/level.png", "5", "5", "1"},
         {"media/overlay/level1/level.png", "4", "2", "3"},
+        {"media/overlay/level2/level.png", "6", "2", "4"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

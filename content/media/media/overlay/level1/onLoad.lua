@@ -1,6 +1,6 @@
--- The first level: reaching it is saved. Enter goes back to the title.
+-- The first level: reaching it is saved. Enter leads to the second level.
 project_util.bridge():set_saved_level(1)
-project_util.enter_leads_to(defaults.title_room)
+project_util.enter_leads_to(defaults.second_room)
 -- A jointed arm waves on the floor, its bones drawn over it; onClose deletes it.
 level1_arm = { scene = project_util.bridge():room_scene() }
 if level1_arm.scene ~= nil then

@@ -1,0 +1,4 @@
+Physics3D.PhysicsScene_Update(level2.physics)
+-- The camera circles the level, whose floor is 6 x 4 voxels.
+pcall(project_util.view_level, 3, 1, 2, ticks * defaults.camera.turn_per_tick)
+project_util.update()

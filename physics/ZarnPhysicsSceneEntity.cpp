@@ -1,0 +1,253 @@
+#include "ZarnPhysicsSceneEntity.h"
+
+#include <BulletCollision/CollisionDispatch/btGhostObject.h>
+#include <BulletDynamics/Character/btKinematicCharacterController.h>
+#include <btBulletDynamicsCommon.h>
+
+#include "ZarnLogger.h"
+#include "ZarnSceneEntity.h"
+
+namespace Zarnock {
+
+namespace {
+
+// The engine's row-vector matrix of a Bullet transform: row j is basis column
+// j times the entity's scale on that axis, as Entity::rebuildTransformMatrix
+// builds it, so a scaled entity keeps its size on screen.
+Matrix4 matrixFromTransform(const btTransform& transform, const Vector3& scale)
+{
+    const btMatrix3x3& basis = transform.getBasis();
+    const Number axisScale[3] = {scale.x, scale.y, scale.z};
+    Matrix4 matrix;
+    for (int j = 0; j < 3; ++j) {
+        for (int i = 0; i < 3; ++i)
+            matrix[j][i] = basis[i][j] * axisScale[j];
+        matrix[j][3] = 0;
+    }
+    const btVector3& origin = transform.getOrigin();
+    matrix.setPosition(origin.x(), origin.y(), origin.z());
+    return matrix;
+}
+
+void follow(SceneEntity* entity, const btTransform& transform)
+{
+    if (entity)
+        entity->setTransformByMatrixPure(matrixFromTransform(transform, entity->getScale()));
+}
+
+// Where a rigid body starts: the entity's world matrix, freshly built.
+btTransform worldTransformOf(SceneEntity* entity)
+{
+    if (!entity)
+        return btTransform::getIdentity();
+    entity->rebuildTransformMatrix();
+    return CollisionSceneEntity::transformFromMatrix(entity->getConcatenatedMatrix());
+}
+
+// Where a character starts: the entity's local rotation and position.
+btTransform localTransformOf(const SceneEntity* entity)
+{
+    if (!entity)
+        return btTransform::getIdentity();
+    const Quaternion q = entity->getRotationQuat();
+    const btQuaternion rotation(toBullet(q.x), toBullet(q.y), toBullet(q.z), toBullet(q.w));
+    return btTransform(rotation, toBullet(entity->getPosition()));
+}
+
+}  // namespace
+
+PhysicsSceneEntity::PhysicsSceneEntity(SceneEntity* entity, int type, Number mass,
+                                       Number friction, Number restitution)
+    : CollisionSceneEntity(entity, type), mass(mass)
+{
+    const btTransform start = worldTransformOf(entity);
+    btVector3 inertia(0, 0, 0);
+    if (mass != 0 && shape)
+        shape->calculateLocalInertia(toBullet(mass), inertia);
+    if (type == COLLISION_SHAPE_CHARACTER)
+        return;
+    auto* motionState = new btDefaultMotionState(start);
+    const btRigidBody::btRigidBodyConstructionInfo info(toBullet(mass), motionState, shape, inertia);
+    rigidBody = new btRigidBody(info);
+    rigidBody->setFriction(toBullet(friction));
+    rigidBody->setRestitution(toBullet(restitution));
+}
+
+PhysicsSceneEntity::~PhysicsSceneEntity()
+{
+    if (rigidBody)
+        delete rigidBody->getMotionState();
+    delete rigidBody;
+}
+
+void PhysicsSceneEntity::Update()
+{
+    if (rigidBody)
+        follow(sceneEntity, rigidBody->getWorldTransform());
+}
+
+void PhysicsSceneEntity::setFriction(Number friction)
+{
+    if (rigidBody)
+        rigidBody->setFriction(toBullet(friction));
+}
+
+void PhysicsSceneEntity::setVelocity(Vector3 velocity)
+{
+    if (rigidBody)
+        rigidBody->setLinearVelocity(toBullet(velocity));
+}
+
+// The rotation is read from the entity's matrix as it stands, not rebuilt.
+void PhysicsSceneEntity::warpTo(Vector3 position, bool resetRotation)
+{
+    if (!rigidBody)
+        return;
+    btTransform transform = btTransform::getIdentity();
+    if (!resetRotation && sceneEntity)
+        transform = transformFromMatrix(sceneEntity->getConcatenatedMatrix());
+    transform.setOrigin(toBullet(position));
+    rigidBody->setCenterOfMassTransform(transform);
+}
+
+PhysicsCharacter::PhysicsCharacter(SceneEntity* entity, Number mass, Number friction,
+                                   Number stepHeight)
+    : PhysicsSceneEntity(entity, COLLISION_SHAPE_CHARACTER, mass, friction, 1),
+      ghostObject(new btPairCachingGhostObject())
+{
+    const btTransform start = localTransformOf(entity);
+    ghostObject->setWorldTransform(start);
+    if (shape)
+        ghostObject->setCollisionShape(shape);
+    ghostObject->setFriction(toBullet(friction));
+    ghostObject->setCollisionFlags(btCollisionObject::CF_CHARACTER_OBJECT);
+    controller = new btKinematicCharacterController(ghostObject, convexShape, toBullet(stepHeight),
+                                                    btVector3(0, 1, 0));
+    // The controller turns the ghost from its own +z up to the up given,
+    // which would lay the capsule on its side: it is placed again.
+    ghostObject->setWorldTransform(start);
+}
+
+PhysicsCharacter::~PhysicsCharacter()
+{
+    if (ghostObject->getBroadphaseHandle()) {
+        // The world still reads the ghost, its shape and the controller.
+        shape = nullptr;
+        convexShape = nullptr;
+        return;
+    }
+    delete controller;
+    delete ghostObject;
+}
+
+void PhysicsCharacter::Update()
+{
+    if (!sceneEntity)
+        return;
+    const btVector3& origin = ghostObject->getWorldTransform().getOrigin();
+    sceneEntity->setPosition(origin.x(), origin.y(), origin.z());
+    sceneEntity->rebuildTransformMatrix();
+    sceneEntity->dirtyMatrix(true);
+}
+
+void PhysicsCharacter::setWalkDirection(Vector3 direction)
+{
+    controller->setWalkDirection(toBullet(direction));
+}
+
+void PhysicsCharacter::jump() { controller->jump(); }
+
+void PhysicsCharacter::warpCharacter(Vector3 position)
+{
+    controller->warp(toBullet(position));
+    Update();
+}
+
+bool PhysicsCharacter::onGround() const { return controller->onGround(); }
+
+void PhysicsCharacter::setMaxJumpHeight(Number height)
+{
+    controller->setMaxJumpHeight(toBullet(height));
+}
+
+void PhysicsCharacter::setFallSpeed(Number speed) { controller->setFallSpeed(toBullet(speed)); }
+
+void PhysicsCharacter::setJumpSpeed(Number speed) { controller->setJumpSpeed(toBullet(speed)); }
+
+PhysicsVehicle::PhysicsVehicle(SceneEntity* entity, Number mass, Number friction,
+                               btDefaultVehicleRaycaster*)
+    : PhysicsSceneEntity(entity, COLLISION_SHAPE_BOX, mass, friction, 1)
+{
+}
+
+PhysicsVehicle::~PhysicsVehicle()
+{
+    delete vehicle;
+    delete raycaster;
+}
+
+void PhysicsVehicle::Update()
+{
+    for (const PhysicsVehicleWheelInfo& wheel : wheels) {
+        vehicle->updateWheelTransform(wheel.wheelIndex, true);
+        follow(wheel.wheelEntity, vehicle->getWheelTransformWS(wheel.wheelIndex));
+    }
+    PhysicsSceneEntity::Update();
+}
+
+void PhysicsVehicle::addWheel(SceneEntity* wheelEntity, Vector3 connectionPoint,
+                              Vector3 wheelDirection, Vector3 wheelAxle,
+                              Number suspensionRestLength, Number wheelRadius, bool isFrontWheel,
+                              Number suspensionStiffness, Number suspensionDamping,
+                              Number suspensionCompression, Number wheelFriction,
+                              Number rollInfluence)
+{
+    if (!vehicle) {
+        Logger::log("A vehicle outside a physics scene takes no wheels\n");
+        return;
+    }
+    const int index = static_cast<int>(wheels.size());
+    vehicle->addWheel(toBullet(connectionPoint), toBullet(wheelDirection), toBullet(wheelAxle),
+                      toBullet(suspensionRestLength), toBullet(wheelRadius), tuning, isFrontWheel);
+    btWheelInfo& info = vehicle->getWheelInfo(index);
+    info.m_suspensionStiffness = toBullet(suspensionStiffness);
+    info.m_wheelsDampingRelaxation = toBullet(suspensionDamping);
+    info.m_wheelsDampingCompression = toBullet(suspensionCompression);
+    info.m_frictionSlip = toBullet(wheelFriction);
+    info.m_rollInfluence = toBullet(rollInfluence);
+    wheels.push_back({index, wheelEntity});
+}
+
+bool PhysicsVehicle::hasWheel(unsigned int wheelIndex) const
+{
+    return vehicle && wheelIndex < wheels.size();
+}
+
+void PhysicsVehicle::applyEngineForce(Number force, unsigned int wheelIndex)
+{
+    if (hasWheel(wheelIndex))
+        vehicle->applyEngineForce(toBullet(force), static_cast<int>(wheelIndex));
+}
+
+void PhysicsVehicle::setSteeringValue(Number value, unsigned int wheelIndex)
+{
+    if (hasWheel(wheelIndex))
+        vehicle->setSteeringValue(toBullet(value), static_cast<int>(wheelIndex));
+}
+
+void PhysicsVehicle::setBrake(Number value, unsigned int wheelIndex)
+{
+    if (hasWheel(wheelIndex))
+        vehicle->setBrake(toBullet(value), static_cast<int>(wheelIndex));
+}
+
+void PhysicsVehicle::warpVehicle(Vector3 position)
+{
+    btTransform transform = btTransform::getIdentity();
+    transform.setOrigin(toBullet(position));
+    rigidBody->setCenterOfMassTransform(transform);
+    rigidBody->setLinearVelocity(btVector3(0, 0, 0));
+    rigidBody->setAngularVelocity(btVector3(0, 0, 0));
+}
+
+}  // namespace Zarnock

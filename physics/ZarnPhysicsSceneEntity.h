@@ -1,0 +1,114 @@
+// The physics children of a physics scene: a rigid body built from the
+// collision entity's shape (PhysicsSceneEntity), a capsule carried by Bullet's
+// kinematic character controller over a ghost object (PhysicsCharacter), and
+// a box chassis driven by Bullet's raycast vehicle (PhysicsVehicle). Each owns
+// its Bullet objects and frees them only once they have left the world; the
+// physics scene that adds one owns it. Main thread.
+#pragma once
+
+#include <vector>
+
+#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
+
+#include "ZarnCollisionSceneEntity.h"
+
+class btDefaultVehicleRaycaster;
+class btKinematicCharacterController;
+class btPairCachingGhostObject;
+class btRigidBody;
+
+namespace Zarnock {
+
+class PhysicsSceneEntity : public CollisionSceneEntity {
+public:
+    // A character (type COLLISION_SHAPE_CHARACTER) gets no rigid body; any
+    // other type one of the given mass, static when the mass is 0.
+    PhysicsSceneEntity(SceneEntity* entity, int type, Number mass, Number friction,
+                       Number restitution);
+    // The rigid body and its motion state, then the base's.
+    ~PhysicsSceneEntity() override;
+
+    // The scene entity's matrix becomes the body's transform with the
+    // entity's scale put back; its position fields stay as they were.
+    void Update() override;
+
+    // The rigid-body operations do nothing without a rigid body.
+    void setFriction(Number friction);
+    // Written directly: a sleeping body is not woken.
+    void setVelocity(Vector3 velocity);
+    // Velocities stay; without resetRotation the entity's current rotation.
+    void warpTo(Vector3 position, bool resetRotation);
+
+    // The scripts' own flag; the scenes read the base's.
+    bool enabled = true;
+    btRigidBody* rigidBody = nullptr;
+    Number mass = 0;
+};
+
+class PhysicsCharacter : public PhysicsSceneEntity {
+public:
+    PhysicsCharacter(SceneEntity* entity, Number mass, Number friction, Number stepHeight);
+    // Leaks the controller and the ghost rather than free them while the
+    // ghost is still in a world.
+    ~PhysicsCharacter() override;
+
+    // The entity's position follows the ghost; its rotation never changes.
+    void Update() override;
+
+    // A displacement per simulation sub-step.
+    void setWalkDirection(Vector3 direction);
+    void jump();
+    // Moves the ghost and, at once, the entity.
+    void warpCharacter(Vector3 position);
+    bool onGround() const;
+    void setMaxJumpHeight(Number height);
+    void setFallSpeed(Number speed);
+    void setJumpSpeed(Number speed);
+
+    btKinematicCharacterController* controller = nullptr;
+    btPairCachingGhostObject* ghostObject = nullptr;
+};
+
+struct PhysicsVehicleWheelInfo {
+    // The wheel's index in the Bullet vehicle.
+    int wheelIndex = 0;
+    // Not owned.
+    SceneEntity* wheelEntity = nullptr;
+};
+
+class PhysicsVehicle : public PhysicsSceneEntity {
+public:
+    // The raycaster is not kept: the physics scene builds the Bullet vehicle.
+    PhysicsVehicle(SceneEntity* entity, Number mass, Number friction,
+                   btDefaultVehicleRaycaster* raycaster);
+    // The Bullet vehicle and its raycaster, then the base's.
+    ~PhysicsVehicle() override;
+
+    // Wheel entities (null ones skipped), then the chassis entity.
+    void Update() override;
+
+    // Without a Bullet vehicle (one made outside a physics scene) the wheel
+    // operations do nothing; a wheel index not below the count is ignored.
+    void addWheel(SceneEntity* wheelEntity, Vector3 connectionPoint, Vector3 wheelDirection,
+                  Vector3 wheelAxle, Number suspensionRestLength, Number wheelRadius,
+                  bool isFrontWheel, Number suspensionStiffness = 20,
+                  Number suspensionDamping = 1, Number suspensionCompression = 4,
+                  Number wheelFriction = 10000, Number rollInfluence = 0.5);
+    void applyEngineForce(Number force, unsigned int wheelIndex);
+    void setSteeringValue(Number value, unsigned int wheelIndex);
+    void setBrake(Number value, unsigned int wheelIndex);
+    // The chassis at the position, unturned and at rest.
+    void warpVehicle(Vector3 position);
+
+    // Bullet's defaults: 5.88, 0.83, 0.88, 500 cm, 10.5, 6000.
+    btRaycastVehicle::btVehicleTuning tuning;
+    btRaycastVehicle* vehicle = nullptr;
+    std::vector<PhysicsVehicleWheelInfo> wheels;
+    // Owned once the physics scene has built the vehicle over it.
+    btDefaultVehicleRaycaster* raycaster = nullptr;
+
+private:
+    bool hasWheel(unsigned int wheelIndex) const;
+};
+
+}  // namespace Zarnock

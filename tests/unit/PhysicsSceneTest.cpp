@@ -1,0 +1,569 @@
+// The physics scene over Bullet's dynamics world: bodies that fall and rest,
+// the sub-steps of a frame, contact events and what listeners may do from
+// inside them (remove bodies, delete entities, delete the scene), lookups of
+// the newest child, the upright character, vehicles and their wheels, and
+// the refusals of what would build no body.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <BulletCollision/CollisionDispatch/btGhostObject.h>
+#include <btBulletDynamicsCommon.h>
+
+#include "SceneTestRig.h"
+#include "ZarnEventHandler.h"
+#include "ZarnPhysicsScene.h"
+#include "ZarnPhysicsSceneEntity.h"
+#include "ZarnSceneEntity.h"
+#include "ZarnSceneManager.h"
+
+using namespace Zarnock;
+using testing::internal::CaptureStderr;
+using testing::internal::GetCapturedStderr;
+
+namespace {
+
+constexpr Number FRAME = 1.0 / 60;
+
+// Counts the contact events it receives and runs a hook for each.
+class ContactCounter : public EventHandler {
+public:
+    void handleEvent(Event* event) override {
+        ++count;
+        last = *static_cast<PhysicsSceneEvent*>(event);
+        if (onContact)
+            onContact(static_cast<PhysicsSceneEvent*>(event));
+    }
+
+    int count = 0;
+    PhysicsSceneEvent last;
+    std::function<void(PhysicsSceneEvent*)> onContact;
+};
+
+std::string quietly(const std::function<void()>& run)
+{
+    CaptureStderr();
+    run();
+    return GetCapturedStderr();
+}
+
+// Where the entity is drawn: the translation row of its matrix.
+Vector3 drawnAt(SceneEntity* entity)
+{
+    return entity->getConcatenatedMatrix().getPosition();
+}
+
+class PhysicsSceneTest : public SceneTestRig {
+protected:
+    void SetUp() override { scene->addEventListener(&contacts, PHYSICS_CONTACT); }
+
+    // A plain entity of the given size at the given place; deleted by the test.
+    CountingEntity* entityAt(Number x, Number y, Number z, Vector3 size = Vector3(1, 1, 1))
+    {
+        auto* entity = new CountingEntity();
+        entity->deletions = &deletions;
+        entity->bBox = size;
+        entity->setPosition(x, y, z);
+        entities.push_back(entity);
+        return entity;
+    }
+
+    void TearDown() override
+    {
+        delete scene;
+        for (CountingEntity* entity : entities) {
+            if (!deleted(entity))
+                delete entity;
+        }
+    }
+
+    bool deleted(const CountingEntity* entity) const
+    {
+        return std::find(gone.begin(), gone.end(), entity) != gone.end();
+    }
+    void deleteEntity(CountingEntity* entity)
+    {
+        gone.push_back(entity);
+        delete entity;
+    }
+
+    // A static 1 x 1 x 1 floor box with its top at y = 0.5.
+    PhysicsSceneEntity* floorBox()
+    {
+        return scene->addPhysicsChild(entityAt(0, 0, 0));
+    }
+
+    int frames(int count, Number seconds = FRAME)
+    {
+        int steps = 0;
+        for (int i = 0; i < count; ++i)
+            steps += scene->simulate(seconds);
+        return steps;
+    }
+
+    PhysicsScene* scene = new PhysicsScene(0);
+    ContactCounter contacts;
+    std::vector<CountingEntity*> entities;
+    std::vector<const CountingEntity*> gone;
+    int deletions = 0;
+};
+
+TEST_F(PhysicsSceneTest, BoxFallsOntoAStaticBoxAndRestsOnItsTop)
+{
+    floorBox();
+    CountingEntity* falling = entityAt(0, 3, 0);
+    PhysicsSceneEntity* body = scene->addPhysicsChild(falling, COLLISION_SHAPE_BOX, 1, 1, 0);
+    frames(240);
+    EXPECT_NEAR(drawnAt(falling).y, 1.0, 0.02);
+    EXPECT_NEAR(drawnAt(falling).x, 0.0, 0.02);
+    EXPECT_LT(body->rigidBody->getLinearVelocity().length(), 0.05f);
+    // The matrix is the body's; the position field keeps the entity's own.
+    EXPECT_EQ(falling->getPosition().y, 3);
+    EXPECT_EQ(scene->getCollisionByScreenEntity(falling)->lastPosition.y, 3);
+    EXPECT_GT(contacts.count, 0);
+}
+
+TEST_F(PhysicsSceneTest, ScaledBodyKeepsItsScaleOnScreen)
+{
+    floorBox();
+    CountingEntity* falling = entityAt(0, 3, 0);
+    falling->setScale(2, 0.5, 1);
+    scene->addPhysicsChild(falling, COLLISION_SHAPE_BOX, 1);
+    frames(240);
+    const Matrix4 m = falling->getConcatenatedMatrix();
+    auto rowLength = [&m](int row) {
+        return std::sqrt(m[row][0] * m[row][0] + m[row][1] * m[row][1] + m[row][2] * m[row][2]);
+    };
+    EXPECT_NEAR(rowLength(0), 2, 1e-4);
+    EXPECT_NEAR(rowLength(1), 0.5, 1e-4);
+    EXPECT_NEAR(rowLength(2), 1, 1e-4);
+    // A box half a unit high rests with its centre a quarter above the top.
+    EXPECT_NEAR(drawnAt(falling).y, 0.75, 0.02);
+}
+
+struct SubStepCase {
+    const char* name;
+    int maxSubSteps;
+    int frameCount;
+    Number seconds;
+    int expected;
+};
+
+TEST_F(PhysicsSceneTest, FramesRunAtMostMaxSubStepsFixedSubSteps)
+{
+    const SubStepCase cases[] = {
+        // Ten 16 ms frames hold 9 whole sub-steps of 1/60 s.
+        {"zero: at most one per frame", 0, 10, 0.016, 9},
+        {"zero: a long frame still one", 0, 1, 0.1, 1},
+        {"negative counts as one", -5, 1, 0.1, 1},
+        {"three of six that fit", 3, 1, 0.1, 3},
+        {"all six that fit", 10, 1, 0.1, 6},
+        // A second at most, and 1 / (1/60) is below 60 in single precision.
+        {"a second at most", 100, 1, 5.0, 59},
+        {"not a number: none", 4, 1, std::nan(""), 0},
+        {"negative time: none", 4, 1, -1.0, 0},
+    };
+    for (const SubStepCase& c : cases) {
+        PhysicsScene stepped(c.maxSubSteps);
+        int steps = 0;
+        for (int i = 0; i < c.frameCount; ++i)
+            steps += stepped.simulate(c.seconds);
+        EXPECT_EQ(steps, c.expected) << c.name;
+    }
+}
+
+TEST_F(PhysicsSceneTest, FrameWithoutASubStepSendsNoEvent)
+{
+    floorBox();
+    // Overlapping from the start: every sub-step has penetrating points.
+    scene->addPhysicsChild(entityAt(0, 0.9, 0), COLLISION_SHAPE_BOX, 1);
+    ASSERT_EQ(scene->simulate(FRAME), 1);
+    const int afterOne = contacts.count;
+    ASSERT_GT(afterOne, 0);
+    EXPECT_EQ(scene->simulate(0.005), 0);
+    EXPECT_EQ(contacts.count, afterOne);
+}
+
+// Points placed by hand in a manifold of the world's dispatcher.
+TEST_F(PhysicsSceneTest, OnlyPointsBelowDistanceZeroSendEvents)
+{
+    PhysicsSceneEntity* a = floorBox();
+    CollisionSceneEntity* plain = scene->addCollisionChild(entityAt(5, 0, 0));
+    btDispatcher* dispatcher = scene->getPhysicsWorld()->getDispatcher();
+    btPersistentManifold* manifold = dispatcher->getNewManifold(a->rigidBody, plain->collisionObject);
+    for (const float distance : {-0.25f, 0.0f, 0.1f}) {
+        btManifoldPoint point(btVector3(0, 0.5f, 0), btVector3(0, -0.5f, 0), btVector3(0, 1, 0),
+                              distance);
+        point.m_positionWorldOnA = btVector3(1, 2, 3);
+        point.m_positionWorldOnB = btVector3(4, 5, 6);
+        point.m_appliedImpulse = 7;
+        manifold->addManifoldPoint(point);
+    }
+    scene->processWorldCollisions();
+    EXPECT_EQ(contacts.count, 1);
+    EXPECT_EQ(contacts.last.entityA, a);
+    EXPECT_EQ(contacts.last.entityB, nullptr) << "a plain collision child is no physics child";
+    EXPECT_EQ(contacts.last.positionOnA.z, 3);
+    EXPECT_EQ(contacts.last.positionOnB.x, 4);
+    EXPECT_EQ(contacts.last.worldNormalOnB.y, 1);
+    EXPECT_EQ(contacts.last.appliedImpulse, 7);
+    EXPECT_EQ(contacts.last.getEventType(), "PhysicsSceneEvent");
+    EXPECT_EQ(contacts.last.getEventCode(), PHYSICS_CONTACT);
+    dispatcher->releaseManifold(manifold);
+}
+
+TEST_F(PhysicsSceneTest, NewerOfTwoPhysicsChildrenOfOneEntityIsServed)
+{
+    CountingEntity* entity = entityAt(0, 10, 0);
+    PhysicsSceneEntity* older = scene->trackPhysicsChild(entity, COLLISION_SHAPE_BOX, 1);
+    entity->setPosition(20, 10, 0);
+    PhysicsSceneEntity* newer = scene->trackPhysicsChild(entity, COLLISION_SHAPE_BOX, 1);
+    EXPECT_EQ(scene->getPhysicsEntityBySceneEntity(entity), newer);
+    EXPECT_EQ(scene->getPhysicsEntityByCollisionObject(older->rigidBody), older);
+    scene->warpEntity(entity, Vector3(-30, 4, 0), true);
+    scene->setVelocity(entity, Vector3(0, 0, 2));
+    EXPECT_EQ(newer->rigidBody->getWorldTransform().getOrigin().x(), -30);
+    EXPECT_EQ(newer->rigidBody->getLinearVelocity().z(), 2);
+    EXPECT_EQ(older->rigidBody->getWorldTransform().getOrigin().x(), 0);
+    EXPECT_EQ(older->rigidBody->getLinearVelocity().z(), 0);
+    // Removal takes the newer physics child, then the entity's first
+    // collision entity, which is the older one.
+    scene->removePhysicsChild(entity);
+    EXPECT_EQ(scene->getPhysicsEntityBySceneEntity(entity), nullptr);
+    EXPECT_EQ(scene->getCollisionByScreenEntity(entity), nullptr);
+    EXPECT_EQ(scene->getPhysicsWorld()->getNumCollisionObjects(), 0);
+    frames(2);
+}
+
+TEST_F(PhysicsSceneTest, LookupByObjectFindsOnlyThisScenesListedBodies)
+{
+    PhysicsSceneEntity* mine = floorBox();
+    PhysicsScene other(0);
+    PhysicsSceneEntity* theirs = other.trackPhysicsChild(entityAt(0, 5, 0));
+    CollisionSceneEntity* plain = scene->trackCollision(entityAt(3, 0, 0));
+    EXPECT_EQ(scene->getPhysicsEntityByCollisionObject(mine->rigidBody), mine);
+    EXPECT_EQ(scene->getPhysicsEntityByCollisionObject(theirs->rigidBody), nullptr);
+    EXPECT_EQ(scene->getPhysicsEntityByCollisionObject(plain->collisionObject), nullptr);
+    EXPECT_EQ(scene->getPhysicsEntityByCollisionObject(nullptr), nullptr);
+    // A character has no rigid body: it is what a null object matches.
+    PhysicsCharacter* character =
+        scene->addCharacterChild(entityAt(0, 3, 0, Vector3(1, 2, 1)), 1, 1, 0.3);
+    EXPECT_EQ(scene->getPhysicsEntityByCollisionObject(nullptr), character);
+    EXPECT_EQ(scene->getPhysicsEntityByCollisionObject(character->ghostObject), nullptr);
+}
+
+TEST_F(PhysicsSceneTest, WarpWithoutResetKeepsTheEntityRotationAndTheVelocity)
+{
+    CountingEntity* entity = entityAt(0, 10, 0);
+    entity->setYaw(90);
+    PhysicsSceneEntity* body = scene->addPhysicsChild(entity, COLLISION_SHAPE_BOX, 1);
+    body->setVelocity(Vector3(1, 0, 0));
+    body->warpTo(Vector3(5, 6, 7), false);
+    const btTransform& moved = body->rigidBody->getWorldTransform();
+    EXPECT_NEAR(std::fabs(moved.getBasis()[0][2]), 1, 1e-5) << "still turned about y";
+    EXPECT_EQ(moved.getOrigin().z(), 7);
+    EXPECT_EQ(body->rigidBody->getLinearVelocity().x(), 1);
+}
+
+TEST_F(PhysicsSceneTest, RemoveEntityTakesThePhysicsAndThePlainChild)
+{
+    CountingEntity* entity = entityAt(0, 0, 0);
+    scene->addPhysicsChild(entity);
+    scene->trackCollision(entity);
+    EXPECT_EQ(scene->getPhysicsWorld()->getNumCollisionObjects(), 2);
+    scene->removeEntity(entity);
+    EXPECT_EQ(scene->getPhysicsWorld()->getNumCollisionObjects(), 0);
+    EXPECT_EQ(scene->getNumEntities(), 0);
+    EXPECT_EQ(scene->getCollisionByScreenEntity(entity), nullptr);
+}
+
+// The collision scene's own removal finds a physics child first in its list.
+TEST_F(PhysicsSceneTest, RemoveCollisionOfAPhysicsChildTakesItOutOfBothLists)
+{
+    CountingEntity* entity = entityAt(0, 0, 0);
+    scene->addPhysicsChild(entity);
+    scene->removeCollision(entity);
+    EXPECT_EQ(scene->getPhysicsEntityBySceneEntity(entity), nullptr);
+    EXPECT_EQ(scene->getPhysicsWorld()->getNumCollisionObjects(), 0);
+    frames(2);
+}
+
+struct RefusedCase {
+    const char* name;
+    int type;
+};
+
+TEST_F(PhysicsSceneTest, CodesThatBuildNoRigidBodyAreRefused)
+{
+    const RefusedCase cases[] = {{"none", COLLISION_SHAPE_NONE},
+                                 {"character", COLLISION_SHAPE_CHARACTER},
+                                 {"negative", -1},
+                                 {"above the table", 9}};
+    CountingEntity* entity = entityAt(0, 0, 0);
+    for (const RefusedCase& c : cases) {
+        PhysicsSceneEntity* child = nullptr;
+        const std::string log = quietly([&] { child = scene->addPhysicsChild(entity, c.type, 1); });
+        EXPECT_EQ(child, nullptr) << c.name;
+        EXPECT_EQ(log, "Collision shape type " + std::to_string(c.type) +
+                           " builds no rigid body; nothing is added\n")
+            << c.name;
+    }
+    EXPECT_EQ(scene->getNumEntities(), 0);
+    EXPECT_EQ(scene->getPhysicsWorld()->getNumCollisionObjects(), 0);
+    EXPECT_EQ(scene->trackPhysicsChild(nullptr), nullptr);
+}
+
+TEST_F(PhysicsSceneTest, SecondCollisionSetUpOnAPhysicsSceneIsRefused)
+{
+    btCollisionWorld* world = scene->getPhysicsWorld();
+    const std::string log = quietly([&] { scene->initCollisionScene(); });
+    EXPECT_EQ(log, "This scene runs its own world; the collision world is kept\n");
+    PhysicsSceneEntity* body = floorBox();
+    scene->Update();
+    EXPECT_EQ(body->rigidBody->getBroadphaseHandle() != nullptr, true);
+    EXPECT_EQ(world->getNumCollisionObjects(), 1);
+}
+
+// Listeners change the world from inside the step: with several sub-steps
+// per frame, Bullet goes on stepping after the listener returned.
+TEST_F(PhysicsSceneTest, ListenerRemovesBodiesAndDeletesEntitiesDuringTheStep)
+{
+    PhysicsScene* stepped = new PhysicsScene(4);
+    stepped->addEventListener(&contacts, PHYSICS_CONTACT);
+    std::swap(scene, stepped);
+    delete stepped;
+    floorBox();
+    CountingEntity* removed = entityAt(0, 0.9, 0);
+    CountingEntity* killed = entityAt(0.2, 0.9, 0);
+    scene->addPhysicsChild(removed, COLLISION_SHAPE_BOX, 1);
+    scene->addPhysicsChild(killed, COLLISION_SHAPE_BOX, 1);
+    int named = 0;
+    bool firstNamedBoth = false;
+    contacts.onContact = [&](PhysicsSceneEvent* event) {
+        if (contacts.count == 1)
+            firstNamedBoth = event->entityA && event->entityB;
+        // The children an event names stay alive for the whole dispatch,
+        // removed or not (read through, so that a freed one would show).
+        for (PhysicsSceneEntity* child : {event->entityA, event->entityB}) {
+            if (child && child->getType() == COLLISION_SHAPE_BOX)
+                ++named;
+        }
+        if (scene->getPhysicsEntityBySceneEntity(removed))
+            scene->removePhysicsChild(removed);
+        if (!deleted(killed))
+            deleteEntity(killed);
+    };
+    EXPECT_EQ(scene->simulate(4 * FRAME + 0.001), 4);
+    EXPECT_EQ(deletions, 1);
+    EXPECT_EQ(scene->getPhysicsEntityBySceneEntity(removed), nullptr);
+    EXPECT_EQ(scene->getPhysicsWorld()->getNumCollisionObjects(), 1) << "only the floor stays";
+    EXPECT_EQ(scene->getNumEntities(), 1) << "the removed entity left the list, the dead one too";
+    EXPECT_GT(named, 0);
+    EXPECT_TRUE(firstNamedBoth) << "the first event came before any removal";
+    frames(3);
+}
+
+TEST_F(PhysicsSceneTest, ListenerDeletesTheSceneDuringItsOwnStep)
+{
+    PhysicsScene* doomed = new PhysicsScene(4);
+    doomed->addEventListener(&contacts, PHYSICS_CONTACT);
+    CountingEntity* floor = entityAt(0, 0, 0);
+    doomed->addPhysicsChild(floor);
+    doomed->addPhysicsChild(entityAt(0, 0.9, 0), COLLISION_SHAPE_BOX, 1);
+    doomed->addCharacterChild(entityAt(3, 0.9, 0, Vector3(1, 2, 1)), 1, 1, 0.3);
+    PhysicsVehicle* car = doomed->addVehicleChild(entityAt(-3, 2, 0), 10, 1);
+    car->addWheel(entityAt(-3, 1, 0), Vector3(0.5, 0, 0.5), Vector3(0, -1, 0),
+                  Vector3(-1, 0, 0), 0.5, 0.3, true);
+    contacts.onContact = [&](PhysicsSceneEvent*) {
+        if (doomed) {
+            PhysicsScene* dying = doomed;
+            doomed = nullptr;
+            delete dying;
+        }
+    };
+    EXPECT_EQ(contacts.count, 0);
+    const std::string log = quietly([&] { doomed->simulate(4 * FRAME + 0.001); });
+    EXPECT_EQ(doomed, nullptr);
+    EXPECT_EQ(contacts.count, 1) << "the dispatch stops with the scene";
+    EXPECT_NE(log.find("Cleaning scene...\n"), std::string::npos) << log;
+    EXPECT_EQ(deletions, 0) << "scene entities are never the scene's";
+    floor->setPosition(1, 1, 1);
+}
+
+TEST_F(PhysicsSceneTest, CharacterRestsUprightOnABox)
+{
+    floorBox();
+    CountingEntity* body = entityAt(0, 3, 0, Vector3(1, 2, 1));
+    PhysicsCharacter* character = scene->addCharacterChild(body, 1, 1, 0.3);
+    ASSERT_NE(character, nullptr);
+    EXPECT_EQ(character->rigidBody, nullptr);
+    EXPECT_EQ(character->getType(), COLLISION_SHAPE_CHARACTER);
+    frames(180);
+    // Radius 0.5 and height 1 between the hemisphere centres: the centre
+    // stands 1 above the top, less the collision margins.
+    EXPECT_NEAR(body->getPosition().y, 1.5, 0.06);
+    EXPECT_TRUE(character->onGround());
+    const btMatrix3x3& basis = character->ghostObject->getWorldTransform().getBasis();
+    EXPECT_NEAR(basis[1][1], 1, 1e-5) << "the capsule stands along y";
+    const Quaternion q = body->getRotationQuat();
+    EXPECT_EQ(q.w, 1);
+    EXPECT_EQ(q.x, 0);
+    character->warpCharacter(Vector3(7, 8, 9));
+    EXPECT_EQ(body->getPosition().x, 7) << "the entity moves at once";
+    EXPECT_EQ(body->getPosition().z, 9);
+}
+
+TEST_F(PhysicsSceneTest, CharacterTakenOutStaysAliveAndIsNoLongerFound)
+{
+    CountingEntity* body = entityAt(0, 3, 0, Vector3(1, 2, 1));
+    PhysicsCharacter* character = scene->addCharacterChild(body, 1, 1, 0.3);
+    scene->removeCharacterChild(character);
+    EXPECT_EQ(scene->getPhysicsEntityBySceneEntity(body), nullptr);
+    EXPECT_EQ(scene->getNumEntities(), 1);
+    EXPECT_EQ(character->ghostObject->getBroadphaseHandle(), nullptr);
+    scene->removePhysicsChild(body);
+    frames(2);
+    character->warpCharacter(Vector3(1, 2, 3));
+    EXPECT_EQ(body->getPosition().y, 2);
+    delete character;
+}
+
+class VehicleTest : public PhysicsSceneTest {
+protected:
+    void SetUp() override
+    {
+        PhysicsSceneTest::SetUp();
+        scene->addPhysicsChild(entityAt(0, 0, 0, Vector3(40, 1, 40)));
+        chassis = entityAt(0, 2, 0, Vector3(2, 0.5, 4));
+        car = scene->addVehicleChild(chassis, 100, 1);
+        ASSERT_NE(car, nullptr);
+        wheel = entityAt(0, 0, 0, Vector3(0.6, 0.6, 0.6));
+        car->addWheel(wheel, Vector3(1, 0, 1.5), Vector3(0, -1, 0), Vector3(-1, 0, 0), 0.6, 0.3,
+                      true);
+    }
+
+    CountingEntity* chassis = nullptr;
+    CountingEntity* wheel = nullptr;
+    PhysicsVehicle* car = nullptr;
+};
+
+TEST_F(VehicleTest, WheelIndexEqualToTheCountIsIgnored)
+{
+    car->applyEngineForce(50, 1);
+    car->setSteeringValue(0.3, 1);
+    car->setBrake(9, 1);
+    const btWheelInfo& info = car->vehicle->getWheelInfo(0);
+    EXPECT_EQ(info.m_engineForce, 0);
+    EXPECT_EQ(info.m_steering, 0);
+    EXPECT_EQ(info.m_brake, 0);
+    car->applyEngineForce(50, 0);
+    car->setSteeringValue(0.3, 0);
+    car->setBrake(9, 0);
+    EXPECT_EQ(info.m_engineForce, 50);
+    EXPECT_FLOAT_EQ(info.m_steering, 0.3f);
+    EXPECT_EQ(info.m_brake, 9);
+    EXPECT_EQ(car->vehicle->getNumWheels(), 1);
+}
+
+// The five per-wheel defaults are checked through the script row.
+TEST_F(VehicleTest, WheelsKeepTheTuningsTravelAndFollowTheChassis)
+{
+    EXPECT_EQ(car->vehicle->getWheelInfo(0).m_maxSuspensionTravelCm, 500);
+    frames(60);
+    EXPECT_NEAR(drawnAt(wheel).x, drawnAt(chassis).x + 1, 0.05);
+    EXPECT_LT(drawnAt(wheel).y, drawnAt(chassis).y);
+}
+
+TEST_F(VehicleTest, WarpedVehicleIsAtRestUnturnedAtThePlace)
+{
+    car->applyEngineForce(500, 0);
+    car->rigidBody->setAngularVelocity(btVector3(1, 2, 3));
+    frames(30);
+    car->warpVehicle(Vector3(4, 3, 2));
+    const btTransform& at = car->rigidBody->getWorldTransform();
+    EXPECT_EQ(at.getOrigin(), btVector3(4, 3, 2));
+    EXPECT_EQ(at.getRotation(), btQuaternion::getIdentity());
+    EXPECT_EQ(car->rigidBody->getLinearVelocity(), btVector3(0, 0, 0));
+    EXPECT_EQ(car->rigidBody->getAngularVelocity(), btVector3(0, 0, 0));
+}
+
+TEST_F(VehicleTest, RemovingTheVehicleTakesItsActionOut)
+{
+    scene->removePhysicsChild(chassis);
+    EXPECT_EQ(scene->getPhysicsWorld()->getNumCollisionObjects(), 1);
+    frames(5);
+    EXPECT_EQ(scene->getNumEntities(), 1);
+}
+
+struct MassCase {
+    const char* name;
+    Number mass;
+};
+
+TEST_F(PhysicsSceneTest, VehicleWithoutPositiveMassIsRefused)
+{
+    for (const MassCase& c : {MassCase{"zero", 0}, MassCase{"negative", -2},
+                              MassCase{"not a number", std::nan("")}}) {
+        PhysicsVehicle* refused = nullptr;
+        const std::string log =
+            quietly([&] { refused = scene->addVehicleChild(entityAt(0, 0, 0), c.mass, 1); });
+        EXPECT_EQ(refused, nullptr) << c.name;
+        EXPECT_EQ(log, "A vehicle needs a mass above 0; none is added\n") << c.name;
+    }
+    EXPECT_EQ(scene->getNumEntities(), 0);
+}
+
+TEST_F(PhysicsSceneTest, VehicleOutsideASceneTakesNoWheelsAndIgnoresWheelOperations)
+{
+    PhysicsVehicle loose(entityAt(0, 0, 0), 10, 1, nullptr);
+    const std::string log = quietly([&] {
+        loose.addWheel(entityAt(0, 0, 0), Vector3(), Vector3(0, -1, 0), Vector3(-1, 0, 0), 0.5,
+                       0.3, true);
+    });
+    EXPECT_EQ(log, "A vehicle outside a physics scene takes no wheels\n");
+    EXPECT_TRUE(loose.wheels.empty());
+    loose.applyEngineForce(5, 0);
+    loose.setBrake(5, 0);
+    loose.setSteeringValue(5, 0);
+    loose.Update();
+    loose.warpVehicle(Vector3(1, 1, 1));
+    EXPECT_EQ(loose.rigidBody->getWorldTransform().getOrigin().x(), 1);
+}
+
+TEST_F(PhysicsSceneTest, RigidBodyOperationsOnACharacterDoNothing)
+{
+    CountingEntity* body = entityAt(0, 3, 0, Vector3(1, 2, 1));
+    PhysicsCharacter* character = scene->addCharacterChild(body, 1, 1, 0.3);
+    character->setFriction(0.2);
+    character->setVelocity(Vector3(1, 1, 1));
+    character->warpTo(Vector3(9, 9, 9), true);
+    scene->warpEntity(body, Vector3(9, 9, 9));
+    scene->setVelocity(body, Vector3(1, 2, 3));
+    EXPECT_EQ(character->ghostObject->getWorldTransform().getOrigin().x(), 0);
+}
+
+// Bodies, characters, vehicles and plain children all in the world at the end.
+TEST_F(PhysicsSceneTest, TeardownWithEveryKindOfChildFreesEverythingOnce)
+{
+    floorBox();
+    scene->addPhysicsChild(entityAt(0, 2, 0), COLLISION_SHAPE_SPHERE, 1);
+    scene->addCollisionChild(entityAt(3, 0, 0));
+    scene->addCharacterChild(entityAt(3, 3, 0, Vector3(1, 2, 1)), 1, 1, 0.3);
+    PhysicsVehicle* car = scene->addVehicleChild(entityAt(-3, 2, 0), 10, 1);
+    car->addWheel(nullptr, Vector3(0.5, 0, 0.5), Vector3(0, -1, 0), Vector3(-1, 0, 0), 0.5, 0.3,
+                  true);
+    frames(10);
+    quietly([&] {
+        delete scene;
+        scene = nullptr;
+    });
+    EXPECT_EQ(deletions, 0);
+    EXPECT_TRUE(services->getSceneManager()->getScenes().empty());
+    entities.front()->setPosition(1, 1, 1);
+}
+
+}  // namespace
