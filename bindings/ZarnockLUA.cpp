@@ -12,7 +12,8 @@ using namespace zarncore;
 constexpr RowTable zarncoreLib[] = {coreRows,  eventRows, mathRows,   curveRows,   timerRows,
                                     stringRows, fileRows, configRows, resourceRows,
                                     materialRows, meshRows,
-                                    entityRows, sceneRows, screenRows};
+                                    entityRows, sceneRows, screenRows,
+                                    particleRows};
 
 }  // namespace
 

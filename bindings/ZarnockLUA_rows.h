@@ -37,5 +37,7 @@ extern const luaL_Reg sceneRows[];
 // Screen, ScreenCurve, ScreenEntity, ScreenEvent, ScreenImage, ScreenLabel,
 // ScreenLine, ScreenManager, ScreenMesh, ScreenShape, ScreenSprite.
 extern const luaL_Reg screenRows[];
+// Particle, SceneParticleEmitter, ScreenParticleEmitter.
+extern const luaL_Reg particleRows[];
 
 }  // namespace Zarnock::zarncore

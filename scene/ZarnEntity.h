@@ -145,6 +145,9 @@ public:
     // The first property of that name, or "null".
     String getEntityProp(const String& name) const;
 
+    // Watches this entity's life: expired or false once it is destroyed.
+    std::weak_ptr<const bool> getLifeToken() const { return alive; }
+
     String custEntityType;
     bool billboardMode = false;
     bool billboardRoll = false;

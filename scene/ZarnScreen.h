@@ -72,6 +72,9 @@ public:
     void setScreenOffset(Number x, Number y);
     Vector2 getScreenOffset() const { return screenOffset; }
 
+    // Watches this screen's life: expired or false once it is destroyed.
+    std::weak_ptr<const bool> getLifeToken() const { return alive; }
+
     bool enabled = true;
     bool ownsChildren = false;
 
