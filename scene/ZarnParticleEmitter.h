@@ -15,6 +15,7 @@
 
 #include "ZarnBezierCurve.h"
 #include "ZarnMatrix4.h"
+#include "ZarnParticle.h"
 #include "ZarnSceneEntity.h"
 #include "ZarnScreenEntity.h"
 #include "ZarnString.h"
@@ -25,7 +26,6 @@ namespace Zarnock {
 class Entity;
 class Material;
 class Mesh;
-class Particle;
 class Perlin;
 class Scene;
 class SceneMesh;
