@@ -298,67 +298,64 @@ void ParticleEmitter::setParticleBlendingMode(int mode)
     forEachBody([mode](Entity& body) { body.setBlendingMode(mode); });
 }
 
-template <class Base, class Holder>
-ParticleEmitterEntity<Base, Holder>::ParticleEmitterEntity(
+// The kinds of the two emitters' holders and bodies.
+namespace {
+
+void addToHolder(Scene* scene, SceneEntity* body) { scene->addEntity(body); }
+void addToHolder(Screen* screen, ScreenEntity* body) { screen->addChild(body); }
+
+}  // namespace
+
+template <class Base, class Holder, class EmitterMesh>
+ParticleEmitterEntity<Base, Holder, EmitterMesh>::ParticleEmitterEntity(
     const String& textureFile, Holder* holder, int particleType, int emitterType,
     Number lifespan, unsigned int particleCount, Vector3 direction, Vector3 gravity,
-    Vector3 deviation, Vector3 emitterRadius, Mesh* particleMesh)
+    Vector3 deviation, Vector3 emitterRadius, Mesh* particleMesh, EmitterMesh* emitterMesh)
     : ParticleEmitter(textureFile, particleMesh, particleType, emitterType, lifespan,
                       particleCount, direction, gravity, deviation, emitterRadius),
-      holder(holder), holderLife(holder ? holder->getLifeToken() : std::weak_ptr<const bool>())
+      emitterMesh(emitterMesh), holder(holder),
+      holderLife(holder ? holder->getLifeToken() : std::weak_ptr<const bool>())
 {
     isScreenEmitter = std::is_same_v<Base, ScreenEntity>;
+    createParticles();
 }
 
-template <class Base, class Holder>
-void ParticleEmitterEntity<Base, Holder>::Update()
+template <class Base, class Holder, class EmitterMesh>
+void ParticleEmitterEntity<Base, Holder, EmitterMesh>::Update()
 {
     updateEmitter();
 }
 
-template <class Base, class Holder>
-Matrix4 ParticleEmitterEntity<Base, Holder>::getBaseMatrix()
+template <class Base, class Holder, class EmitterMesh>
+void ParticleEmitterEntity<Base, Holder, EmitterMesh>::addParticleBody(Entity* body)
+{
+    Holder* live = liveHolder();
+    auto* entity = dynamic_cast<Base*>(body);
+    if (live && entity)
+        addToHolder(live, entity);
+}
+
+template <class Base, class Holder, class EmitterMesh>
+Matrix4 ParticleEmitterEntity<Base, Holder, EmitterMesh>::getBaseMatrix()
 {
     this->rebuildTransformMatrix();
     return this->getConcatenatedMatrix();
 }
 
-template <class Base, class Holder>
-void ParticleEmitterEntity<Base, Holder>::dispatchTriggerCompleteEvent()
+template <class Base, class Holder, class EmitterMesh>
+void ParticleEmitterEntity<Base, Holder, EmitterMesh>::dispatchTriggerCompleteEvent()
 {
     this->dispatchEvent(new Event(0), 0);
 }
 
-template <class Base, class Holder>
-Holder* ParticleEmitterEntity<Base, Holder>::liveHolder() const
+template <class Base, class Holder, class EmitterMesh>
+Holder* ParticleEmitterEntity<Base, Holder, EmitterMesh>::liveHolder() const
 {
     return isAlive(holderLife) ? holder : nullptr;
 }
 
-template class ParticleEmitterEntity<SceneEntity, Scene>;
-template class ParticleEmitterEntity<ScreenEntity, Screen>;
-
-SceneParticleEmitter::SceneParticleEmitter(const String& materialName, Scene* parentScene,
-                                           int particleType, int emitterType, Number lifespan,
-                                           unsigned int particleCount, Vector3 direction,
-                                           Vector3 gravity, Vector3 deviation,
-                                           Vector3 emitterRadius, Mesh* particleMesh,
-                                           SceneMesh* emitterMesh)
-    : ParticleEmitterEntity(materialName, parentScene, particleType, emitterType, lifespan,
-                            particleCount, direction, gravity, deviation, emitterRadius,
-                            particleMesh),
-      emitterMesh(emitterMesh)
-{
-    createParticles();
-}
-
-void SceneParticleEmitter::addParticleBody(Entity* body)
-{
-    Scene* scene = liveHolder();
-    auto* entity = dynamic_cast<SceneEntity*>(body);
-    if (scene && entity)
-        scene->addEntity(entity);
-}
+template class ParticleEmitterEntity<SceneEntity, Scene, SceneMesh>;
+template class ParticleEmitterEntity<ScreenEntity, Screen, ScreenMesh>;
 
 void SceneParticleEmitter::respawnSceneParticles()
 {
@@ -371,28 +368,6 @@ void SceneParticleEmitter::respawnSceneParticles()
         particle->life = lifespan * randomUnit();
     }
     updateEmitter();
-}
-
-ScreenParticleEmitter::ScreenParticleEmitter(const String& textureFile, Screen* parentScreen,
-                                             int particleType, int emitterType, Number lifespan,
-                                             unsigned int particleCount, Vector3 direction,
-                                             Vector3 gravity, Vector3 deviation,
-                                             Vector3 emitterRadius, Mesh* particleMesh,
-                                             ScreenMesh* emitterMesh)
-    : ParticleEmitterEntity(textureFile, parentScreen, particleType, emitterType, lifespan,
-                            particleCount, direction, gravity, deviation, emitterRadius,
-                            particleMesh),
-      emitterMesh(emitterMesh)
-{
-    createParticles();
-}
-
-void ScreenParticleEmitter::addParticleBody(Entity* body)
-{
-    Screen* screen = liveHolder();
-    auto* entity = dynamic_cast<ScreenEntity*>(body);
-    if (screen && entity)
-        screen->addChild(entity);
 }
 
 }  // namespace Zarnock

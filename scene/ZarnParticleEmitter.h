@@ -6,8 +6,9 @@
 // ScreenParticleEmitter put it behind an entity (the entity part first, at
 // the object's address, as script handles need) whose world transform is the
 // frame of births; the bodies go into the emitter's scene or screen as
-// top-level entities. Delete an emitter before its scene or screen: bodies
-// that their scene or screen deleted first are skipped. Main thread.
+// top-level entities. Bodies deleted by others (their scene or screen, a
+// script) are skipped from then on, and a scene or screen that has died takes
+// no more bodies, so an emitter may outlive either. Main thread.
 #pragma once
 
 #include <memory>
@@ -46,7 +47,7 @@ public:
     // Seconds; a lifespan at or below 0 (or NaN) is held to this.
     static constexpr Number MIN_LIFESPAN = 0.001;
 
-    // Makes no particles: the derived constructor calls createParticles, so
+    // Makes no particles: the entity's constructor calls createParticles, so
     // that its addParticleBody is the one in force. Draws the noise seed.
     ParticleEmitter(const String& textureFile, Mesh* particleMesh, int particleType,
                     int emitterType, Number lifespan, unsigned int particleCount,
@@ -140,22 +141,31 @@ private:
 };
 
 // The entity side both emitters share: Base (SceneEntity or ScreenEntity)
-// first, the emitter second; Holder is the scene or screen taking the bodies,
-// which may die first.
-template <class Base, class Holder>
+// first, the emitter second. Holder is the scene or screen taking the bodies,
+// which may die first; EmitterMesh the kind of the mesh kept and not used.
+template <class Base, class Holder, class EmitterMesh>
 class ParticleEmitterEntity : public Base, public ParticleEmitter {
 public:
+    // textureFile is the material name of a scene emitter (an unregistered
+    // one leaves the particles without a material) and the texture file of a
+    // screen emitter (one that does not read gives the default texture).
     ParticleEmitterEntity(const String& textureFile, Holder* holder, int particleType,
                           int emitterType, Number lifespan, unsigned int particleCount,
                           Vector3 direction, Vector3 gravity, Vector3 deviation,
-                          Vector3 emitterRadius, Mesh* particleMesh);
+                          Vector3 emitterRadius, Mesh* particleMesh = nullptr,
+                          EmitterMesh* emitterMesh = nullptr);
 
     void Update() override;
+    // An entity of the Base kind goes into the scene or screen; anything
+    // else is ignored.
+    void addParticleBody(Entity* body) override;
     // The entity's local matrix rebuilt, then its world matrix.
     Matrix4 getBaseMatrix() override;
     // Event code 0 from the entity's dispatcher; nothing in the engine calls it.
     void dispatchTriggerCompleteEvent() override;
     ParticleEmitter* getEmitter() { return this; }
+
+    EmitterMesh* emitterMesh = nullptr;
 
 protected:
     // Null once the scene or screen has been destroyed.
@@ -166,39 +176,19 @@ private:
     std::weak_ptr<const bool> holderLife;
 };
 
-class SceneParticleEmitter : public ParticleEmitterEntity<SceneEntity, Scene> {
+class SceneParticleEmitter : public ParticleEmitterEntity<SceneEntity, Scene, SceneMesh> {
 public:
-    // An unregistered material name leaves the particles without one; the
-    // emitter mesh is kept and not used.
-    SceneParticleEmitter(const String& materialName, Scene* parentScene, int particleType,
-                         int emitterType, Number lifespan, unsigned int particleCount,
-                         Vector3 direction, Vector3 gravity, Vector3 deviation,
-                         Vector3 emitterRadius, Mesh* particleMesh = nullptr,
-                         SceneMesh* emitterMesh = nullptr);
+    using ParticleEmitterEntity::ParticleEmitterEntity;
 
-    // A scene entity goes into the scene; anything else is ignored.
-    void addParticleBody(Entity* body) override;
     // Every body taken out of the scene and added again, every particle
     // reborn at a random age, then one update.
     void respawnSceneParticles();
-
-    SceneMesh* emitterMesh = nullptr;
 };
 
-class ScreenParticleEmitter : public ParticleEmitterEntity<ScreenEntity, Screen> {
+// Particles move in x and y only and spin about z.
+class ScreenParticleEmitter : public ParticleEmitterEntity<ScreenEntity, Screen, ScreenMesh> {
 public:
-    // Particles move in x and y only and spin about z. A texture file that
-    // does not read gives the default texture.
-    ScreenParticleEmitter(const String& textureFile, Screen* parentScreen, int particleType,
-                          int emitterType, Number lifespan, unsigned int particleCount,
-                          Vector3 direction, Vector3 gravity, Vector3 deviation,
-                          Vector3 emitterRadius, Mesh* particleMesh = nullptr,
-                          ScreenMesh* emitterMesh = nullptr);
-
-    // A screen entity goes into the screen; anything else is ignored.
-    void addParticleBody(Entity* body) override;
-
-    ScreenMesh* emitterMesh = nullptr;
+    using ParticleEmitterEntity::ParticleEmitterEntity;
 };
 
 }  // namespace Zarnock
