@@ -10,17 +10,14 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
+#include "OffscreenEngine.h"
 #include "ZarnGLRenderer.h"
 #include "ZarnParticleEmitter.h"
 #include "ZarnScene.h"
 #include "ZarnTimer.h"
-#include "ZarnWin32Core.h"
-#include "ZarnockView.h"
 
 using namespace Zarnock;
 
@@ -28,8 +25,6 @@ namespace {
 
 constexpr int PARTICLES = 10000;
 constexpr int WINDOW_SIZE = 64;
-// Frame rate 0: no frame budget, so the frame never sleeps.
-constexpr int UNCAPPED = 0;
 constexpr unsigned int FRAME_MS = 16;
 
 using Clock = std::chrono::steady_clock;
@@ -103,32 +98,15 @@ void Frames(benchmark::State& state, Win32Core& core, Scene& scene, bool withPar
     reportRatio(state, perFrame, withParticles ? frameFloor : 0);
 }
 
-// The engine as the game runs it, in a small window of its own.
-struct OffscreenEngine {
-    ZarnockView view{nullptr, SW_SHOW, u"Harrowmede"};
-    OpenGLRenderer renderer;
-    std::unique_ptr<Win32Core> core;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    // Headless by default; a display can still be chosen from outside.
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("ALSOFT_DRIVERS", "null", 0);
+    useHeadlessDrivers();
     benchmark::Initialize(&argc, argv);
-    OffscreenEngine engine;
-    if (!engine.view.hwnd) {
-        std::fputs("No window for an OpenGL context: nothing to measure.\n", stderr);
+    OffscreenEngine<OpenGLRenderer> engine;
+    if (!engine.start(WINDOW_SIZE, WINDOW_SIZE))
         return 1;
-    }
-    engine.core = std::make_unique<Win32Core>(&engine.view, WINDOW_SIZE, WINDOW_SIZE, false, false,
-                                              0, 0, UNCAPPED, &engine.renderer);
-    if (!engine.core->hasGLContext()) {
-        std::fputs("No OpenGL context: nothing to measure.\n", stderr);
-        return 1;
-    }
     {
         // In front of the default camera, born in a 20 x 20 square, falling
         // and reborn every two seconds.
@@ -145,10 +123,12 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark("Frame/sceneOff", Frames, std::ref(*engine.core),
                                      std::ref(*scene), false)
-            ->Unit(benchmark::kMicrosecond);
+            ->Unit(benchmark::kMicrosecond)
+            ->UseRealTime();
         benchmark::RegisterBenchmark("Frame/emitterScene", Frames, std::ref(*engine.core),
                                      std::ref(*scene), true)
-            ->Unit(benchmark::kMicrosecond);
+            ->Unit(benchmark::kMicrosecond)
+            ->UseRealTime();
         benchmark::RunSpecifiedBenchmarks();
         scene->removeEntity(emitter.get());
         emitter.reset();

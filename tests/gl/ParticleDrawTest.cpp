@@ -9,14 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "GLTestContext.h"
-#include "ZarnCoreServices.h"
+#include "GLScreenServicesContext.h"
 #include "ZarnImage.h"
-#include "ZarnMaterialManager.h"
 #include "ZarnParticle.h"
 #include "ZarnParticleEmitter.h"
 #include "ZarnScreen.h"
-#include "ZarnTexture.h"
 #include "ZarnTimer.h"
 
 using namespace Zarnock;
@@ -25,44 +22,20 @@ namespace {
 
 const Rgba BLACK{0, 0, 0, 255};
 const Rgba ORANGE{255, 128, 0, 255};
-// One texel's colour through a nearest or linear filter of a one-colour
-// texture.
+// A one-colour texture through the texture filter rounds by a level or two.
 constexpr int ROUNDING = 2;
 
 }  // namespace
 
-class ParticleDrawTest : public GLRendererContext {
+class ParticleDrawTest : public GLScreenServicesContext {
 protected:
-    ParticleDrawTest() : GLRendererContext(64, 64) {}
+    ParticleDrawTest() : GLScreenServicesContext(64, 64) {}
 
     void SetUp() override
     {
-        GLRendererContext::SetUp();
-        if (IsSkipped())
-            return;
-        testing::internal::CaptureStderr();
-        services = new CoreServices();
-        CoreServices::setInstance(services);
-        testing::internal::GetCapturedStderr();
-        services->setRenderer(&renderer);
-        if (!services->getMaterialManager())
+        GLScreenServicesContext::SetUp();
+        if (!IsSkipped() && !services->getMaterialManager())
             GTEST_SKIP() << "the core services have no material manager to make textures";
-        clearTo(0, 0, 0);
-        renderer.setOrthoMode(0, 0);
-    }
-
-    // Textures go while the context is current.
-    void TearDown() override
-    {
-        if (services) {
-            if (MaterialManager* materials = services->getMaterialManager()) {
-                const std::vector<Texture*> listed = materials->getTextures();
-                for (Texture* texture : listed)
-                    materials->deleteTexture(texture);
-            }
-            delete services;
-        }
-        GLRendererContext::TearDown();
     }
 
     std::string writeOrangePng()
@@ -92,8 +65,6 @@ protected:
                 << when << " at (" << x << ", " << y << ")";
         }
     }
-
-    CoreServices* services = nullptr;
 };
 
 TEST_F(ParticleDrawTest, AScreenEmittersParticlesShowTheirTextureWhereTheirBodiesAre)
