@@ -42,7 +42,7 @@ enum EmitterType : int {
 
 class ParticleEmitter {
 public:
-    // Counts above this are capped (logged); so are negative ones, refused.
+    // Counts above this are capped, and negative ones refused, with a log line.
     static constexpr int MAX_PARTICLES = 100000;
     // Seconds; a lifespan at or below 0 (or NaN) is held to this.
     static constexpr Number MIN_LIFESPAN = 0.001;
