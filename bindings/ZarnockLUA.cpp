@@ -12,7 +12,8 @@ using namespace zarncore;
 constexpr RowTable zarncoreLib[] = {coreRows,  eventRows, mathRows,   curveRows,   timerRows,
                                     stringRows, fileRows, configRows, resourceRows,
                                     rendererRows, materialRows, meshRows,
-                                    entityRows, sceneRows, skeletonRows, screenRows, soundRows};
+                                    entityRows, sceneRows, skeletonRows, screenRows, soundRows,
+                                    particleRows};
 
 }  // namespace
 

@@ -44,5 +44,7 @@ extern const luaL_Reg screenRows[];
 // Sound, SoundManager, SceneSound, SceneSoundListener, ScreenSound,
 // ScreenSoundListener.
 extern const luaL_Reg soundRows[];
+// Particle, SceneParticleEmitter, ScreenParticleEmitter.
+extern const luaL_Reg particleRows[];
 
 }  // namespace Zarnock::zarncore

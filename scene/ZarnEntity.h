@@ -145,6 +145,9 @@ public:
     // The first property of that name, or "null".
     String getEntityProp(const String& name) const;
 
+    // Watches this entity's life, which ends when it is destroyed.
+    LifetimeWatch watchLife() const { return lifetime.watch(); }
+
     String custEntityType;
     bool billboardMode = false;
     bool billboardRoll = false;

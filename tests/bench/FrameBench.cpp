@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "GLTestContext.h"
+#include "OffscreenEngine.h"
 #include "ZarnGLRenderer.h"
 #include "ZarnMesh.h"
 #include "ZarnWin32Core.h"
@@ -22,8 +23,6 @@ using namespace Zarnock;
 namespace {
 
 constexpr int WINDOW_SIZE = 64;
-// Frame rate 0: no frame budget, so the frame never sleeps.
-constexpr int UNCAPPED = 0;
 
 // Stands in for the content of later frames: the meshes are drawn as each
 // frame's drawing ends, over whatever the services drew.
@@ -62,14 +61,9 @@ public:
     bool useVertexBuffers = false;
 };
 
-// The engine as the game runs it, in a small window of its own.
-struct OffscreenEngine {
-    ZarnockView view{nullptr, SW_SHOW, u"Harrowmede"};
-    MeshFrameRenderer renderer;
-    std::unique_ptr<Win32Core> core;
-};
+using OffscreenFrames = OffscreenEngine<MeshFrameRenderer>;
 
-void runFrames(benchmark::State& state, OffscreenEngine& engine, bool vertexBuffers) {
+void runFrames(benchmark::State& state, OffscreenFrames& engine, bool vertexBuffers) {
     engine.renderer.setMeshes(int(state.range(0)), vertexBuffers);
     for (auto _ : state) {
         if (!engine.core->Update()) {
@@ -82,7 +76,7 @@ void runFrames(benchmark::State& state, OffscreenEngine& engine, bool vertexBuff
     engine.renderer.setMeshes(0, false);
 }
 
-void registerFrames(const char* name, OffscreenEngine& engine, bool vertexBuffers) {
+void registerFrames(const char* name, OffscreenFrames& engine, bool vertexBuffers) {
     benchmark::RegisterBenchmark(name, [&engine, vertexBuffers](benchmark::State& state) {
         runFrames(state, engine, vertexBuffers);
     })
@@ -95,19 +89,10 @@ void registerFrames(const char* name, OffscreenEngine& engine, bool vertexBuffer
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Headless by default; a display can still be chosen from outside.
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("ALSOFT_DRIVERS", "null", 0);
+    useHeadlessDrivers();
     benchmark::Initialize(&argc, argv);
-    OffscreenEngine engine;
-    if (!engine.view.hwnd) {
-        std::fputs("No window for an OpenGL context: nothing to measure.\n", stderr);
-        return 1;
-    }
-    engine.core = std::make_unique<Win32Core>(&engine.view, WINDOW_SIZE, WINDOW_SIZE, false, false,
-                                              0, 0, UNCAPPED, &engine.renderer);
-    if (!engine.core->hasGLContext()) {
-        std::fputs("No OpenGL context: nothing to measure.\n", stderr);
+    OffscreenFrames engine;
+    if (!engine.start(WINDOW_SIZE, WINDOW_SIZE)) {
         return 1;
     }
     registerFrames("Frame/clientArrays", engine, false);

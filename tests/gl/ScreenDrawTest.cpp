@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "GLScreenServicesContext.h"
 #include "GLTestContext.h"
 #include "TestFonts.h"
 #include "ZarnCoreServices.h"
@@ -50,37 +51,9 @@ int solidColumn(const Label& text, unsigned int row)
 
 }  // namespace
 
-class ScreenDrawTest : public GLRendererContext {
+class ScreenDrawTest : public GLScreenServicesContext {
 protected:
-    ScreenDrawTest() : GLRendererContext(64, 64) {}
-
-    void SetUp() override
-    {
-        GLRendererContext::SetUp();
-        if (IsSkipped())
-            return;
-        testing::internal::CaptureStderr();
-        services = new CoreServices();
-        CoreServices::setInstance(services);
-        testing::internal::GetCapturedStderr();
-        services->setRenderer(&renderer);
-        clearTo(0, 0, 0);
-        renderer.setOrthoMode(0, 0);
-    }
-
-    // Textures go while the context is current.
-    void TearDown() override
-    {
-        if (services) {
-            if (MaterialManager* materials = services->getMaterialManager()) {
-                const std::vector<Texture*> listed = materials->getTextures();
-                for (Texture* texture : listed)
-                    materials->deleteTexture(texture);
-            }
-            delete services;
-        }
-        GLRendererContext::TearDown();
-    }
+    ScreenDrawTest() : GLScreenServicesContext(64, 64) {}
 
     void draw(ScreenEntity& entity)
     {
@@ -103,8 +76,6 @@ protected:
         std::unique_ptr<Image> picture(renderer.renderScreenToImage());
         savePictureForReview(*picture, name);
     }
-
-    CoreServices* services = nullptr;
 };
 
 TEST_F(ScreenDrawTest, BoxFillsItsSizeAroundItsCentre)

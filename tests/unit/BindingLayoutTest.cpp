@@ -15,6 +15,7 @@
 #include "ZarnLuaEventHandler.h"
 #include "ZarnMaterial.h"
 #include "ZarnModule.h"
+#include "ZarnParticleEmitter.h"
 #include "ZarnScene.h"
 #include "ZarnSceneEntity.h"
 #include "ZarnSceneLight.h"
@@ -101,16 +102,21 @@ TEST(BindingLayoutTest, ScriptVisibleBasesStartAtTheObjectsAddress) {
         layout<ScreenSound, ScreenEntity>("ScreenSound > ScreenEntity"),
         layout<ScreenSoundListener, ScreenEntity>("ScreenSoundListener > ScreenEntity"),
         layout<Screen, EventDispatcher>("Screen > EventDispatcher"),
+        layout<SceneParticleEmitter, SceneEntity>("SceneParticleEmitter > SceneEntity"),
+        layout<ScreenParticleEmitter, ScreenEntity>("ScreenParticleEmitter > ScreenEntity"),
     };
     for (const LayoutCase& c : cases) EXPECT_EQ(c.offset, 0) << c.pair;
 }
 
 // Entities are Entity first: their dispatcher part, which an event they send
-// names as its dispatcher, is not their handle.
+// names as its dispatcher, is not their handle; nor is an emitter's emitter
+// part, which getEmitter hands out.
 TEST(BindingLayoutTest, AnEntitysDispatcherPartFollowsItsEntityPart) {
     const LayoutCase cases[] = {
         layout<SceneEntity, EventDispatcher>("SceneEntity > EventDispatcher"),
         layout<ScreenEntity, EventDispatcher>("ScreenEntity > EventDispatcher"),
+        layout<SceneParticleEmitter, ParticleEmitter>("SceneParticleEmitter > ParticleEmitter"),
+        layout<ScreenParticleEmitter, ParticleEmitter>("ScreenParticleEmitter > ParticleEmitter"),
     };
     for (const LayoutCase& c : cases) EXPECT_GT(c.offset, 0) << c.pair;
 }

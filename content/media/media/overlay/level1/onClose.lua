@@ -1,3 +1,4 @@
+require("media/overlay/level1/fountain").stop()
 project_util.release_keys()
 -- The waving arm goes with its room.
 if level1_arm ~= nil and level1_arm.mesh ~= nil then

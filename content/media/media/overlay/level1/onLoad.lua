@@ -15,3 +15,4 @@ if level1_arm.scene ~= nil then
     Zarncore.Scene_addEntity(level1_arm.scene, arm)
     level1_arm.mesh = arm
 end
+require("media/overlay/level1/fountain").start(project_util.bridge():room_scene())
