@@ -352,6 +352,31 @@ TEST_F(SoundTest, ABufferSharedWithAnotherSourceOutlivesTheSound) {
     alDeleteBuffers(1, &buffer);
 }
 
+// OpenAL makes a limited number of sources. A sound that gets none cannot
+// hand its loaded buffer on, so the buffer goes with the sound.
+TEST_F(SoundTest, ASoundWithoutASourceReleasesItsBuffer) {
+    const std::string path = wavFile({}, bytes(30, 1)).save("many.wav");
+    std::vector<ALuint> sources;
+    for (ALuint source = 0; sources.size() < 100000; sources.push_back(source)) {
+        alGenSources(1, &source);
+        if (alGetError() != AL_NO_ERROR) break;
+    }
+    // The name the sound's buffer will get: OpenAL hands out the lowest free
+    // one, so a leaked buffer would still answer to it.
+    ALuint probe = 0;
+    alGenBuffers(1, &probe);
+    alDeleteBuffers(1, &probe);
+    auto sound = load(path);
+    EXPECT_NE(log.find("SOUND ERROR: Generating sources: "), std::string::npos) << log;
+    EXPECT_EQ(sound->getSoundSource(), 0u);
+    EXPECT_FALSE(alIsBuffer(probe)) << "the buffer no source took is released";
+    testing::internal::CaptureStderr();
+    sound.reset();
+    testing::internal::GetCapturedStderr();
+    alDeleteSources(ALsizei(sources.size()), sources.data());
+    alGetError();
+}
+
 TEST_F(SoundTest, ErrorsAreReportedWithTheOperationAndClearedBeforeNewSources) {
     auto sound = load(wavFile({}, bytes(30, 1)).save("e.wav"));
     testing::internal::CaptureStderr();
