@@ -134,6 +134,11 @@ TEST_F(SoundTest, WavHeadersAreCheckedInOrderAndTheirSamplesUploaded) {
              s.chunksBeforeData = std::string("LIST") + "\xf0\xff\xff\xff";
          }),
          bytes(30, 1), {LOADWAV + "(no data subchunk): "}, {0, 22050, 8, 1}},
+        // With its pad byte the size no longer fits 32 bits.
+        {"odd chunk size at the 32-bit limit", wavShape([](S s) {
+             s.chunksBeforeData = std::string("LIST") + "\xff\xff\xff\xff";
+         }),
+         bytes(30, 1), {LOADWAV + "(no data subchunk): "}, {0, 22050, 8, 1}},
     };
     for (const WavCase& c : cases) {
         SCOPED_TRACE(c.name);
