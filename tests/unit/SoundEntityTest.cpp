@@ -143,9 +143,7 @@ TEST_F(SoundEntityTest, ScreenSoundUsesScreenCoordinatesUnchanged) {
     entity.setPosition(120, 80, 0);
     entity.rebuildTransformMatrix();
     entity.Update();
-    const Matrix4 world = entity.getConcatenatedMatrix();
-    EXPECT_EQ(sourceVector(entity.getSound(), AL_POSITION),
-              (Floats{float(world[3][0]), float(world[3][1]), float(world[3][2])}));
+    EXPECT_EQ(sourceVector(entity.getSound(), AL_POSITION), (Floats{120, 80, 0}));
     EXPECT_EQ(sourceVector(entity.getSound(), AL_DIRECTION), (Floats{0, 0, -1}));
 }
 
