@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "OpenALValues.h"
 #include "SoundFiles.h"
 #include "ZarnResourceManager.h"
 #include "ZarnSound.h"
@@ -46,12 +47,6 @@ BufferInfo infoOf(ALuint buffer) {
     alGetBufferi(buffer, AL_BITS, &info.bits);
     alGetBufferi(buffer, AL_CHANNELS, &info.channels);
     return info;
-}
-
-std::vector<float> sourceVector(const Sound& sound, ALenum property) {
-    std::vector<float> values(3, -99.0f);
-    alGetSourcefv(sound.getSoundSource(), property, values.data());
-    return values;
 }
 
 class SoundTest : public testing::Test {
