@@ -1,5 +1,5 @@
 // Rows of the sound classes and the scene and screen sound entities. OpenAL
-// buffer and source numbers cross as handles to new 4-byte cells.
+// buffer and source numbers cross as handles to new cells holding them.
 #include "ZarnLuaBinding.h"
 #include "ZarnSceneSound.h"
 #include "ZarnScreenSound.h"

@@ -43,7 +43,8 @@ public:
     BoneTrack& operator=(const BoneTrack&) = delete;
 
     // Puts the curve in the slot of its type, deleting the one there; a type
-    // outside 0 .. CURVE_TYPES - 1 deletes the curve.
+    // outside 0 .. CURVE_TYPES - 1 deletes the curve. Only before the first
+    // Play: the tweens keep reading the curves they were made from.
     void setCurve(int type, std::unique_ptr<BezierCurve> curve);
 
     // The first call makes the tweens, repeating unless once; later calls

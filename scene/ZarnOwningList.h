@@ -3,7 +3,6 @@
 // forget(), so the list never deletes it twice. Main thread.
 #pragma once
 
-#include <algorithm>
 #include <vector>
 
 namespace Zarnock {
@@ -26,10 +25,6 @@ public:
         dying.swap(items);
         for (T* item : dying)
             delete item;
-    }
-    bool contains(const T* item) const
-    {
-        return std::find(items.begin(), items.end(), item) != items.end();
     }
 
     const std::vector<T*>& getItems() const { return items; }

@@ -30,13 +30,16 @@ void setSourceVector(unsigned int source, ALenum property, const Vector3& value)
 Sound::Sound(const String& fileName) {
     const size_t dot = fileName.rfind(".");
     const String extension = dot == String::npos ? String() : fileName.substr(dot + 1);
-    unsigned int buffer = 0;
+    ALuint buffer = 0;
     if (extension == "wav" || extension == "WAV") {
         buffer = loadWAV(fileName);
     } else if (extension == "ogg" || extension == "OGG") {
         buffer = loadOGG(fileName);
     }
     soundSource = GenSource(buffer);
+    // Past OpenAL's source limit no source holds the buffer, and the
+    // destructor finds it only through the source.
+    if (!soundSource && buffer) alDeleteBuffers(1, &buffer);
     setIsPositional(false);
 }
 

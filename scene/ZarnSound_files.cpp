@@ -71,7 +71,7 @@ private:
     std::uint16_t read16();
     // Reads a tag; reports `missing` when it is not `expected`.
     void expectTag(const char* expected, const char* missing);
-    void skip(std::uint32_t count);
+    void skip(std::uint64_t count);
     void findData(WavHeader& header);
     void report(const String& message) { sound.soundError(message + fileName); }
 
@@ -105,10 +105,10 @@ void WavReader::expectTag(const char* expected, const char* missing) {
 }
 
 // Moves forward, at most to the end of the file.
-void WavReader::skip(std::uint32_t count) {
+void WavReader::skip(std::uint64_t count) {
     const long position = std::max(OSBasics::tell(file), 0L);
-    OSBasics::seek(file, long(std::min<std::uint64_t>(std::uint64_t(position) + count,
-                                                      std::uint64_t(std::max(length, position)))),
+    OSBasics::seek(file, long(std::min(std::uint64_t(position) + count,
+                                       std::uint64_t(std::max(length, position)))),
                    SEEK_SET);
 }
 
@@ -135,9 +135,10 @@ WavHeader WavReader::readHeader() {
 
 // Editors write longer fmt chunks (18 or 40 bytes) and other chunks (LIST)
 // before "data": the rest of the fmt chunk and every other chunk are skipped,
-// with RIFF's pad byte after an odd size.
+// with RIFF's pad byte after an odd size (counted in 64 bits: a size of
+// 0xFFFFFFFF and its pad would wrap to nothing).
 void WavReader::findData(WavHeader& header) {
-    if (header.fmtSize > 16) skip(header.fmtSize - 16 + (header.fmtSize & 1));
+    if (header.fmtSize > 16) skip(std::uint64_t(header.fmtSize) - 16 + (header.fmtSize & 1));
     unsigned char tag[4] = {};
     while (OSBasics::tell(file) < length && readBytes(tag, 4)) {
         const std::uint32_t size = read32();
@@ -146,7 +147,7 @@ void WavReader::findData(WavHeader& header) {
             header.dataSize = size;
             return;
         }
-        skip(size + (size & 1));
+        skip(std::uint64_t(size) + (size & 1));
     }
     report(String("LoadWav: ") + NOT_A_WAV + "(no data subchunk): ");
 }

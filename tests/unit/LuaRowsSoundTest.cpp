@@ -162,15 +162,21 @@ TEST_F(LuaRowsSoundTest, EntityRowsHandOutTheirSounds) {
     for (const std::string kind : {"Scene", "Screen"}) {
         SCOPED_TRACE(kind);
         run("e = Z." + kind + "Sound(path, 1, 50); es = Z." + kind + "Sound_getSound(e); "
-            "Z.Sound_Play(es, true); Z.Entity_setPosition(e, 4, 0, 0); Z." + kind +
-            "Sound_Update(e); l = Z." + kind + "SoundListener(); Z.Entity_setPosition(l, 0, 0, 2); "
-            "Z." + kind + "SoundListener_Update(l)");
+            "Z.Sound_Play(es, true); Z.Entity_setPosition(e, 4, 0, 0); "
+            "Z.Entity_rebuildTransformMatrix(e); Z." + kind + "Sound_Update(e); "
+            "l = Z." + kind + "SoundListener(); Z.Entity_setPosition(l, 0, 0, 2); "
+            "Z.Entity_rebuildTransformMatrix(l); Z." + kind + "SoundListener_Update(l)");
         auto* played = static_cast<Sound*>(lua.handle("es"));
         ASSERT_NE(played, nullptr);
         EXPECT_TRUE(played->isPlaying());
         EXPECT_EQ(played, kind == "Scene" ? static_cast<SceneSound*>(lua.handle("e"))->getSound()
                                           : static_cast<ScreenSound*>(lua.handle("e"))->getSound());
         const ALuint source = played->getSoundSource();
+        float position[3] = {};
+        alGetSourcefv(source, AL_POSITION, position);
+        EXPECT_EQ(position[0], 4.0f) << "Update placed the source";
+        alGetListenerfv(AL_POSITION, position);
+        EXPECT_EQ(position[2], 2.0f) << "Update placed the listener";
         testing::internal::CaptureStderr();
         run("Z.delete_" + kind + "Sound(e); Z.delete_" + kind + "SoundListener(l)");
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "destroying sound...\n");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "SceneTestRig.h"
+#include "OpenALValues.h"
 #include "SoundFiles.h"
 #include "ZarnSceneSound.h"
 #include "ZarnScreenSound.h"
@@ -21,19 +22,6 @@ using namespace Zarnock;
 namespace {
 
 using Floats = std::vector<float>;
-
-Floats sourceVector(const Sound* sound, ALenum property) {
-    Floats values(3, -99.0f);
-    alGetSourcefv(sound->getSoundSource(), property, values.data());
-    return values;
-}
-
-Floats listenerValues(ALenum property, int count) {
-    Floats values(6, -99.0f);
-    alGetListenerfv(property, values.data());
-    values.resize(count);
-    return values;
-}
 
 Matrix4 rowsMatrix(std::initializer_list<Number> values) {
     Matrix4 m;
@@ -76,9 +64,9 @@ TEST_F(SoundEntityTest, SceneSoundFeedsItsSourceFromTheWorldMatrix) {
         SceneSound entity(path, 1, 100);
         entity.setTransformByMatrixPure(c.world);
         entity.Update();
-        EXPECT_EQ(sourceVector(entity.getSound(), AL_POSITION), c.position);
-        EXPECT_EQ(sourceVector(entity.getSound(), AL_DIRECTION), c.facing);
-        EXPECT_EQ(sourceVector(entity.getSound(), AL_VELOCITY), (Floats{0, 0, 0}));
+        EXPECT_EQ(sourceVector(*entity.getSound(), AL_POSITION), c.position);
+        EXPECT_EQ(sourceVector(*entity.getSound(), AL_DIRECTION), c.facing);
+        EXPECT_EQ(sourceVector(*entity.getSound(), AL_VELOCITY), (Floats{0, 0, 0}));
     }
 }
 
@@ -91,7 +79,7 @@ TEST_F(SoundEntityTest, SceneSoundFollowsItsParent) {
     entity.setPosition(0, 2, 0);
     entity.rebuildTransformMatrix();
     entity.Update();
-    EXPECT_EQ(sourceVector(entity.getSound(), AL_POSITION), (Floats{10, 2, 0}));
+    EXPECT_EQ(sourceVector(*entity.getSound(), AL_POSITION), (Floats{10, 2, 0}));
     entity.setParentEntity(nullptr);
 }
 
@@ -119,8 +107,8 @@ TEST_F(SoundEntityTest, NonPositionalSoundIgnoresItsEntity) {
     entity.getSound()->setIsPositional(false);
     entity.setTransformByMatrixPure(placements[0].world);
     entity.Update();
-    EXPECT_EQ(sourceVector(entity.getSound(), AL_POSITION), (Floats{0, 0, 0}));
-    EXPECT_EQ(sourceVector(entity.getSound(), AL_DIRECTION), (Floats{0, 0, 0}));
+    EXPECT_EQ(sourceVector(*entity.getSound(), AL_POSITION), (Floats{0, 0, 0}));
+    EXPECT_EQ(sourceVector(*entity.getSound(), AL_DIRECTION), (Floats{0, 0, 0}));
 }
 
 TEST_F(SoundEntityTest, ListenersMoveTheOneListenerAndKeepUpAtY) {
@@ -143,10 +131,8 @@ TEST_F(SoundEntityTest, ScreenSoundUsesScreenCoordinatesUnchanged) {
     entity.setPosition(120, 80, 0);
     entity.rebuildTransformMatrix();
     entity.Update();
-    const Matrix4 world = entity.getConcatenatedMatrix();
-    EXPECT_EQ(sourceVector(entity.getSound(), AL_POSITION),
-              (Floats{float(world[3][0]), float(world[3][1]), float(world[3][2])}));
-    EXPECT_EQ(sourceVector(entity.getSound(), AL_DIRECTION), (Floats{0, 0, -1}));
+    EXPECT_EQ(sourceVector(*entity.getSound(), AL_POSITION), (Floats{120, 80, 0}));
+    EXPECT_EQ(sourceVector(*entity.getSound(), AL_DIRECTION), (Floats{0, 0, -1}));
 }
 
 TEST_F(SoundEntityTest, DeletingASoundEntityReleasesItsSource) {

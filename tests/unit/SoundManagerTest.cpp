@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "OpenALValues.h"
 #include "ZarnSceneSound.h"
 #include "ZarnSound.h"
 #include "ZarnSoundManager.h"
@@ -16,13 +17,6 @@
 using namespace Zarnock;
 
 namespace {
-
-std::vector<float> listenerValues(ALenum property, int count) {
-    std::vector<float> values(6, -99.0f);
-    alGetListenerfv(property, values.data());
-    values.resize(count);
-    return values;
-}
 
 TEST(SoundManager, OpeningSetsUpTheListenerAndLogsOneLine) {
     testing::internal::CaptureStderr();

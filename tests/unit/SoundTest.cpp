@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "OpenALValues.h"
 #include "SoundFiles.h"
 #include "ZarnResourceManager.h"
 #include "ZarnSound.h"
@@ -46,12 +47,6 @@ BufferInfo infoOf(ALuint buffer) {
     alGetBufferi(buffer, AL_BITS, &info.bits);
     alGetBufferi(buffer, AL_CHANNELS, &info.channels);
     return info;
-}
-
-std::vector<float> sourceVector(const Sound& sound, ALenum property) {
-    std::vector<float> values(3, -99.0f);
-    alGetSourcefv(sound.getSoundSource(), property, values.data());
-    return values;
 }
 
 class SoundTest : public testing::Test {
@@ -132,6 +127,11 @@ TEST_F(SoundTest, WavHeadersAreCheckedInOrderAndTheirSamplesUploaded) {
          {0, 22050, 8, 1}},
         {"chunk size beyond the file", wavShape([](S s) {
              s.chunksBeforeData = std::string("LIST") + "\xf0\xff\xff\xff";
+         }),
+         bytes(30, 1), {LOADWAV + "(no data subchunk): "}, {0, 22050, 8, 1}},
+        // With its pad byte the size no longer fits 32 bits.
+        {"odd chunk size at the 32-bit limit", wavShape([](S s) {
+             s.chunksBeforeData = std::string("LIST") + "\xff\xff\xff\xff";
          }),
          bytes(30, 1), {LOADWAV + "(no data subchunk): "}, {0, 22050, 8, 1}},
     };
@@ -350,6 +350,31 @@ TEST_F(SoundTest, ABufferSharedWithAnotherSourceOutlivesTheSound) {
     EXPECT_EQ(alGetError(), AL_NO_ERROR);
     alDeleteSources(1, &other);
     alDeleteBuffers(1, &buffer);
+}
+
+// OpenAL makes a limited number of sources. A sound that gets none cannot
+// hand its loaded buffer on, so the buffer goes with the sound.
+TEST_F(SoundTest, ASoundWithoutASourceReleasesItsBuffer) {
+    const std::string path = wavFile({}, bytes(30, 1)).save("many.wav");
+    std::vector<ALuint> sources;
+    for (ALuint source = 0; sources.size() < 100000; sources.push_back(source)) {
+        alGenSources(1, &source);
+        if (alGetError() != AL_NO_ERROR) break;
+    }
+    // The name the sound's buffer will get: OpenAL hands out the lowest free
+    // one, so a leaked buffer would still answer to it.
+    ALuint probe = 0;
+    alGenBuffers(1, &probe);
+    alDeleteBuffers(1, &probe);
+    auto sound = load(path);
+    EXPECT_NE(log.find("SOUND ERROR: Generating sources: "), std::string::npos) << log;
+    EXPECT_EQ(sound->getSoundSource(), 0u);
+    EXPECT_FALSE(alIsBuffer(probe)) << "the buffer no source took is released";
+    testing::internal::CaptureStderr();
+    sound.reset();
+    testing::internal::GetCapturedStderr();
+    alDeleteSources(ALsizei(sources.size()), sources.data());
+    alGetError();
 }
 
 TEST_F(SoundTest, ErrorsAreReportedWithTheOperationAndClearedBeforeNewSources) {
