@@ -116,6 +116,7 @@ void OpenGLRenderer::BeginRender()
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glLoadIdentity();
     currentTexture = nullptr;
+    batchCounts = BatchCounts();
     if (batchingEnabled)
         beginDeferredFrame();
 }

@@ -115,6 +115,14 @@ public:
     // draws gathered with it are made first.
     static void textureChanging(unsigned int textureID, bool deleted);
 
+    // Since the current or last frame began: draws that joined a batch, and
+    // the batches drawn for them.
+    struct BatchCounts {
+        int gatheredDraws = 0;
+        int batchesDrawn = 0;
+    };
+    const BatchCounts& getBatchCounts() const { return batchCounts; }
+
 private:
     class ImmediateScope;
     struct PushedArray {
@@ -174,6 +182,7 @@ private:
     float currentColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     bool colorStale = false;
     std::array<PushedArray, RENDER_ARRAY_TYPE_COUNT> pushedArrays{};
+    BatchCounts batchCounts;
 };
 
 }  // namespace Zarnock

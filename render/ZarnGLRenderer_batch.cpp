@@ -118,6 +118,7 @@ void OpenGLRenderer::flushBatch()
     }
     modelviewStale = true;
     batch.flush();
+    ++batchCounts.batchesDrawn;
     // The colour array leaves the context's current colour undefined.
     colorStale = true;
 }
@@ -164,6 +165,7 @@ bool OpenGLRenderer::drawBatched(const GLDrawBatch::Source& source)
         applyState();
     }
     batch.add(primitive, source, modelview(), currentColor);
+    ++batchCounts.gatheredDraws;
     return true;
 }
 
