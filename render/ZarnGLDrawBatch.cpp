@@ -8,9 +8,9 @@ namespace Zarnock {
 
 namespace {
 
-// Each quad as the two triangles the driver cuts it into, so that colours
-// and texture coordinates are interpolated across the same diagonal.
-constexpr int kQuadCorners[6] = {0, 1, 3, 1, 2, 3};
+// Each quad as the two triangles the driver cuts it into, across corners 0
+// and 2, so that colours and texture coordinates interpolate alike.
+constexpr int kQuadCorners[6] = {0, 1, 2, 0, 2, 3};
 
 }  // namespace
 

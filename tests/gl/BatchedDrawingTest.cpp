@@ -18,6 +18,7 @@
 #include "ZarnMaterial.h"
 #include "ZarnMaterialManager.h"
 #include "ZarnMesh.h"
+#include "ZarnPolygon.h"
 #include "ZarnResourceManager.h"
 #include "ZarnScene.h"
 #include "ZarnSceneLight.h"
@@ -26,6 +27,7 @@
 #include "ZarnScreenImage.h"
 #include "ZarnScreenLabel.h"
 #include "ZarnScreenLine.h"
+#include "ZarnScreenMesh.h"
 #include "ZarnScreenShape.h"
 #include "ZarnShader.h"
 #include "ZarnShaderBinding.h"
@@ -211,6 +213,18 @@ TEST_F(BatchedDrawingTest, AScreenLooksTheSameBatchedAndUnbatched)
     glow->setPosition(48, 40);
     glow->setColor(0.3, 0.3, 1, 1);
     glow->setBlendingMode(BLENDING_ADDITIVE);
+    // A kite of four corner colours: its colours show which diagonal cuts it.
+    auto* kite = static_cast<ScreenMesh*>(add(new ScreenMesh(MESH_QUADS)));
+    auto* corners = new Polygon();
+    const Number kiteCorners[4][5] = {
+        {0, 0, 1, 0, 0}, {14, 2, 0, 1, 0}, {16, 16, 0, 0, 1}, {1, 12, 1, 1, 1}};
+    for (const auto& corner : kiteCorners) {
+        Vertex* vertex = corners->addVertex(corner[0], corner[1], 0);
+        vertex->vertexColor = Color(corner[2], corner[3], corner[4], 1.0);
+    }
+    kite->getMesh()->addPolygon(corners);
+    kite->getMesh()->useVertexColors = true;
+    kite->setPosition(24, 44);
     Image checker(8, 8, PIXEL_RGBA);
     checker.fill(0, 1, 0.5, 1);
     ScreenEntity* image = add(new ScreenImage(&checker));
