@@ -1,5 +1,6 @@
 #include "ZarnGLDrawBatch.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include <epoxy/gl.h>
@@ -41,47 +42,54 @@ void GLDrawBatch::add(Primitive primitive, const Source& source, const Matrix4& 
 {
     current = primitive;
     const int count = source.count;
+    const Transform transform(modelview);
     switch (source.glPrimitive) {
     case GL_QUADS:
         for (int quad = 0; quad + 4 <= count; quad += 4) {
             for (int corner : kQuadCorners)
-                addVertex(source, quad + corner, modelview, color);
+                addVertex(source, quad + corner, transform, color);
         }
         break;
     case GL_TRIANGLE_FAN:
         for (int i = 1; i + 1 < count; ++i) {
             for (int corner : {0, i, i + 1})
-                addVertex(source, corner, modelview, color);
+                addVertex(source, corner, transform, color);
         }
         break;
     default: {
         // Triangles or lines: a trailing partial primitive is dropped, as GL does.
         const int size = primitive == Primitive::Lines ? 2 : 3;
         for (int i = 0; i < count - count % size; ++i)
-            addVertex(source, i, modelview, color);
+            addVertex(source, i, transform, color);
         break;
     }
     }
 }
 
-void GLDrawBatch::addVertex(const Source& source, int index, const Matrix4& modelview,
+// The context keeps its matrices in single precision, and so does this.
+GLDrawBatch::Transform::Transform(const Matrix4& modelview)
+{
+    for (int i = 0; i < 16; ++i)
+        m[i] = static_cast<float>(modelview.ml[i]);
+}
+
+void GLDrawBatch::addVertex(const Source& source, int index, const Transform& transform,
                             const float color[4])
 {
-    const Number* m = modelview.ml;
+    const float* m = transform.m;
     const float* p = source.positions + 3 * index;
-    const Number x = p[0];
-    const Number y = p[1];
-    const Number z = p[2];
-    Vertex vertex;
+    Vertex& vertex = vertices.emplace_back();
     for (int c = 0; c < 3; ++c)
-        vertex.position[c] = static_cast<float>(x * m[c] + y * m[4 + c] + z * m[8 + c] + m[12 + c]);
+        vertex.position[c] = p[0] * m[c] + p[1] * m[4 + c] + p[2] * m[8 + c] + m[12 + c];
     const float* rgba = source.colors ? source.colors + 4 * index : color;
-    for (int c = 0; c < 4; ++c)
-        vertex.color[c] = rgba[c];
-    const float* uv = source.texCoords ? source.texCoords + 2 * index : nullptr;
-    vertex.texCoord[0] = uv ? uv[0] : 0.0f;
-    vertex.texCoord[1] = uv ? uv[1] : 0.0f;
-    vertices.push_back(vertex);
+    std::copy(rgba, rgba + 4, vertex.color);
+    if (source.texCoords) {
+        vertex.texCoord[0] = source.texCoords[2 * index];
+        vertex.texCoord[1] = source.texCoords[2 * index + 1];
+    } else {
+        vertex.texCoord[0] = 0.0f;
+        vertex.texCoord[1] = 0.0f;
+    }
 }
 
 void GLDrawBatch::flush()

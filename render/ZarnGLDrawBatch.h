@@ -48,9 +48,14 @@ private:
         float color[4];
         float texCoord[2];
     };
-    static constexpr size_t kFlushVertices = 1 << 16;
+    struct Transform {
+        explicit Transform(const Matrix4& modelview);
+        float m[16];
+    };
+    static constexpr size_t kFlushVertices = 1 << 13;
 
-    void addVertex(const Source& source, int index, const Matrix4& modelview, const float color[4]);
+    void addVertex(const Source& source, int index, const Transform& transform,
+                   const float color[4]);
 
     std::vector<Vertex> vertices;
     Primitive current = Primitive::Triangles;

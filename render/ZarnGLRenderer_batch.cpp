@@ -160,7 +160,13 @@ bool OpenGLRenderer::drawBatched(const GLDrawBatch::Source& source)
         return false;
     if (source.count <= 0 || !source.positions)
         return true;
-    if (!(wantedState == heldState) || !batch.accepts(primitive) || batch.isFull()) {
+    if (batch.isFull()) {
+        // A long batch goes to the driver in parts, and the driver starts
+        // drawing each while the next is gathered.
+        flushBatch();
+        glFlush();
+    }
+    if (!(wantedState == heldState) || !batch.accepts(primitive)) {
         flushBatch();
         applyState();
     }
