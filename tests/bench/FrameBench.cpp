@@ -6,24 +6,19 @@
 // run it by hand and compare a change against the run before it.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
 #include "GLTestContext.h"
+#include "OffscreenBenchEngine.h"
 #include "ZarnGLRenderer.h"
 #include "ZarnMesh.h"
-#include "ZarnWin32Core.h"
-#include "ZarnockView.h"
 
 using namespace Zarnock;
 
 namespace {
 
 constexpr int WINDOW_SIZE = 64;
-// Frame rate 0: no frame budget, so the frame never sleeps.
-constexpr int UNCAPPED = 0;
 
 // Stands in for the content of later frames: the meshes are drawn as each
 // frame's drawing ends, over whatever the services drew.
@@ -62,12 +57,7 @@ public:
     bool useVertexBuffers = false;
 };
 
-// The engine as the game runs it, in a small window of its own.
-struct OffscreenEngine {
-    ZarnockView view{nullptr, SW_SHOW, u"Harrowmede"};
-    MeshFrameRenderer renderer;
-    std::unique_ptr<Win32Core> core;
-};
+using OffscreenEngine = OffscreenBenchEngine<MeshFrameRenderer>;
 
 void runFrames(benchmark::State& state, OffscreenEngine& engine, bool vertexBuffers) {
     engine.renderer.setMeshes(int(state.range(0)), vertexBuffers);
@@ -95,21 +85,11 @@ void registerFrames(const char* name, OffscreenEngine& engine, bool vertexBuffer
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Headless by default; a display can still be chosen from outside.
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("ALSOFT_DRIVERS", "null", 0);
+    OffscreenEngine::chooseHeadlessDrivers();
     benchmark::Initialize(&argc, argv);
     OffscreenEngine engine;
-    if (!engine.view.hwnd) {
-        std::fputs("No window for an OpenGL context: nothing to measure.\n", stderr);
+    if (!engine.start(WINDOW_SIZE, WINDOW_SIZE))
         return 1;
-    }
-    engine.core = std::make_unique<Win32Core>(&engine.view, WINDOW_SIZE, WINDOW_SIZE, false, false,
-                                              0, 0, UNCAPPED, &engine.renderer);
-    if (!engine.core->hasGLContext()) {
-        std::fputs("No OpenGL context: nothing to measure.\n", stderr);
-        return 1;
-    }
     registerFrames("Frame/clientArrays", engine, false);
     registerFrames("Frame/vertexBuffers", engine, true);
     benchmark::RunSpecifiedBenchmarks();

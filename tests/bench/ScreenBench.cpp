@@ -10,17 +10,15 @@
 #include <epoxy/gl.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
+#include "OffscreenBenchEngine.h"
 #include "ZarnCoreServices.h"
 #include "ZarnGLRenderer.h"
 #include "ZarnScreen.h"
 #include "ZarnScreenShape.h"
 #include "ZarnWin32Core.h"
-#include "ZarnockView.h"
 
 using namespace Zarnock;
 
@@ -28,8 +26,6 @@ namespace {
 
 constexpr int WINDOW_WIDTH = 640;
 constexpr int WINDOW_HEIGHT = 480;
-// Frame rate 0: no frame budget, so the frame never sleeps.
-constexpr int UNCAPPED = 0;
 constexpr int SHAPE_WIDTH = 20;
 constexpr int SHAPE_HEIGHT = 10;
 
@@ -99,11 +95,7 @@ public:
     std::vector<float> vertices;  // x, y, r, g, b, a
 };
 
-struct OffscreenEngine {
-    ZarnockView view{nullptr, SW_SHOW, u"Harrowmede"};
-    DirectRenderer renderer;
-    std::unique_ptr<Win32Core> core;
-};
+using OffscreenEngine = OffscreenBenchEngine<DirectRenderer>;
 
 // A screen of the rectangles as filled shapes; it owns them.
 std::unique_ptr<Screen> screenOf(const std::vector<Rectangle>& rectangles)
@@ -170,21 +162,11 @@ void CreateShapes(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    // Headless by default; a display can still be chosen from outside.
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("ALSOFT_DRIVERS", "null", 0);
+    OffscreenEngine::chooseHeadlessDrivers();
     benchmark::Initialize(&argc, argv);
     OffscreenEngine engine;
-    if (!engine.view.hwnd) {
-        std::fputs("No window for an OpenGL context: nothing to measure.\n", stderr);
+    if (!engine.start(WINDOW_WIDTH, WINDOW_HEIGHT))
         return 1;
-    }
-    engine.core = std::make_unique<Win32Core>(&engine.view, WINDOW_WIDTH, WINDOW_HEIGHT, false,
-                                              false, 0, 0, UNCAPPED, &engine.renderer);
-    if (!engine.core->hasGLContext()) {
-        std::fputs("No OpenGL context: nothing to measure.\n", stderr);
-        return 1;
-    }
     benchmark::RegisterBenchmark("Screen/shapesFrame", ShapesFrame, std::ref(engine))
         ->Arg(1000)
         ->Arg(10000)

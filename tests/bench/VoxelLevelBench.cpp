@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "OffscreenBenchEngine.h"
 #include "ZarnCamera.h"
 #include "ZarnCoreServices.h"
 #include "ZarnGLRenderer.h"
@@ -33,7 +34,6 @@
 #include "ZarnShaderBinding.h"
 #include "ZarnTexture.h"
 #include "ZarnWin32Core.h"
-#include "ZarnockView.h"
 #include "physics.h"
 #include "room.h"
 #include "voxel_loader.h"
@@ -47,8 +47,6 @@ constexpr int LEVEL_Y = 64;
 constexpr int LEVEL_Z = 128;
 constexpr int WINDOW_WIDTH = 640;
 constexpr int WINDOW_HEIGHT = 360;
-// Frame rate 0: no frame budget, so the frame never sleeps.
-constexpr int UNCAPPED = 0;
 constexpr int TEXTURE_SIZE = 64;
 
 constexpr uint32_t bedrock = 0xFF303038;
@@ -313,12 +311,7 @@ void aimCamera(Scene& scene)
     camera->lookAt(Vector3(LEVEL_X / 2.0, 0, LEVEL_Z / 2.0), Vector3(0, 1, 0));
 }
 
-// The engine as the game runs it, in a window of its own.
-struct OffscreenEngine {
-    ZarnockView view{nullptr, SW_SHOW, u"Harrowmede"};
-    OpenGLRenderer renderer;
-    std::unique_ptr<Win32Core> core;
-};
+using OffscreenEngine = OffscreenBenchEngine<OpenGLRenderer>;
 
 void registerBenchmarks(const std::vector<unsigned char>& png, const level_image& image,
                         Win32Core& core, LevelScene& scene)
@@ -344,21 +337,11 @@ void registerBenchmarks(const std::vector<unsigned char>& png, const level_image
 
 int main(int argc, char** argv)
 {
-    // Headless by default; a display can still be chosen from outside.
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("ALSOFT_DRIVERS", "null", 0);
+    OffscreenEngine::chooseHeadlessDrivers();
     benchmark::Initialize(&argc, argv);
     OffscreenEngine engine;
-    if (!engine.view.hwnd) {
-        std::fputs("No window for an OpenGL context: nothing to measure.\n", stderr);
+    if (!engine.start(WINDOW_WIDTH, WINDOW_HEIGHT))
         return 1;
-    }
-    engine.core = std::make_unique<Win32Core>(&engine.view, WINDOW_WIDTH, WINDOW_HEIGHT, false,
-                                              false, 0, 0, UNCAPPED, &engine.renderer);
-    if (!engine.core->hasGLContext()) {
-        std::fputs("No OpenGL context: nothing to measure.\n", stderr);
-        return 1;
-    }
     registerCubeMaterial(engine.renderer);
     const level_image image = level_maker().make();
     const std::vector<unsigned char> png = encodeLevel(image);
