@@ -92,7 +92,7 @@ void GLDrawBatch::addVertex(const Source& source, int index, const Transform& tr
     }
 }
 
-void GLDrawBatch::flush()
+void GLDrawBatch::flush(bool textured)
 {
     if (vertices.empty())
         return;
@@ -101,13 +101,16 @@ void GLDrawBatch::flush()
     glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glVertexPointer(3, GL_FLOAT, stride, base + offsetof(Vertex, position));
     glColorPointer(4, GL_FLOAT, stride, base + offsetof(Vertex, color));
-    glTexCoordPointer(2, GL_FLOAT, stride, base + offsetof(Vertex, texCoord));
+    if (textured) {
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(2, GL_FLOAT, stride, base + offsetof(Vertex, texCoord));
+    }
     glDrawArrays(current == Primitive::Lines ? GL_LINES : GL_TRIANGLES, 0,
                  static_cast<GLsizei>(vertices.size()));
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    if (textured)
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
     vertices.clear();

@@ -39,8 +39,9 @@ public:
     void add(Primitive primitive, const Source& source, const Matrix4& modelview,
              const float color[4]);
     // Draws what is gathered with client arrays and empties the stream; the
-    // vertex, colour and texture-coordinate arrays end disabled.
-    void flush();
+    // vertex, colour and texture-coordinate arrays end disabled. Texture
+    // coordinates are handed over only when texturing is on.
+    void flush(bool textured);
 
 private:
     struct Vertex {
@@ -52,7 +53,7 @@ private:
         explicit Transform(const Matrix4& modelview);
         float m[16];
     };
-    static constexpr size_t kFlushVertices = 1 << 13;
+    static constexpr size_t kFlushVertices = 1 << 16;
 
     void addVertex(const Source& source, int index, const Transform& transform,
                    const float color[4]);

@@ -63,11 +63,6 @@ void rotateMatrixZ(Matrix4& m, float degrees)
 
 }  // namespace
 
-OpenGLRenderer::~OpenGLRenderer()
-{
-    endDeferredFrame();
-}
-
 void OpenGLRenderer::Resize(int width, int height)
 {
     const ImmediateScope scope(*this);

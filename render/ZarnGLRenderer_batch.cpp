@@ -16,6 +16,13 @@ OpenGLRenderer* framingRenderer = nullptr;
 
 }  // namespace
 
+// The context may be gone already: a frame still open is dropped, not drawn.
+OpenGLRenderer::~OpenGLRenderer()
+{
+    if (framingRenderer == this)
+        framingRenderer = nullptr;
+}
+
 OpenGLRenderer::ImmediateScope::ImmediateScope(OpenGLRenderer& renderer)
     : renderer(renderer), wasDeferring(renderer.deferring())
 {
@@ -117,7 +124,7 @@ void OpenGLRenderer::flushBatch()
         contextModelviewIdentity = true;
     }
     modelviewStale = true;
-    batch.flush();
+    batch.flush(heldState.isEnabled(GLCapability::Texture0));
     ++batchCounts.batchesDrawn;
     // The colour array leaves the context's current colour undefined.
     colorStale = true;
@@ -160,13 +167,7 @@ bool OpenGLRenderer::drawBatched(const GLDrawBatch::Source& source)
         return false;
     if (source.count <= 0 || !source.positions)
         return true;
-    if (batch.isFull()) {
-        // A long batch goes to the driver in parts, and the driver starts
-        // drawing each while the next is gathered.
-        flushBatch();
-        glFlush();
-    }
-    if (!(wantedState == heldState) || !batch.accepts(primitive)) {
+    if (!(wantedState == heldState) || !batch.accepts(primitive) || batch.isFull()) {
         flushBatch();
         applyState();
     }
