@@ -2,7 +2,8 @@
 // real 64 x 64 context, compared pixel by pixel: a screen of shapes (filled,
 // gradient, outlined, rotated, blended), an image, a label and lines, and a
 // scene of textured meshes, lit by a GLSL light, textured through a fixed
-// material and bare. Each batched picture is saved for a person to look at.
+// material and bare; and a texture changed or deleted within a frame. Each
+// batched picture is saved for a person to look at.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,8 @@
 #include "SceneLightingRig.h"
 #include "TestFonts.h"
 #include "ZarnFontManager.h"
+#include "ZarnGLTexture.h"
+#include "ZarnImage.h"
 #include "ZarnMaterial.h"
 #include "ZarnMaterialManager.h"
 #include "ZarnMesh.h"
@@ -301,4 +304,56 @@ TEST_F(BatchedDrawingTest, ASceneOfTexturedMeshesLooksTheSameBatchedAndUnbatched
     const std::vector<uint8_t> grey{51, 51, 51};
     EXPECT_GT(drawnPixels(batched.pixels, grey), SIDE * SIDE / 8);
     saveBatched(batched, "batched_scene.png");
+}
+
+// Draws gathered with a texture reach the context before its image changes
+// or it is deleted, so each keeps the picture it was drawn with.
+TEST_F(BatchedDrawingTest, ATextureChangedOrDeletedMidFrameKeepsEarlierDrawsAsTheyWere)
+{
+    const auto imageOf = [](Number r, Number g, Number b) {
+        auto image = std::make_unique<Image>(2, 2, PIXEL_RGBA);
+        image->fill(r, g, b, 1);
+        return image;
+    };
+    const auto textureOf = [&](const Image& image) {
+        return static_cast<OpenGLTexture*>(
+            renderer.createTexture(2, 2, image.getPixels(), true, false, PIXEL_RGBA));
+    };
+    const auto drawStripe = [&](int stripe) {
+        const Number left = stripe * SIDE / 3.0;
+        const Number right = left + SIDE / 3.0;
+        auto quad = meshOf(MESH_QUADS, {{left, SIDE, 0, 0, 0}, {right, SIDE, 0, 1, 0},
+                                        {right, 0, 0, 1, 1}, {left, 0, 0, 0, 1}});
+        renderer.pushDataArrayForMesh(quad.get(), TEXCOORD_ARRAY);
+        renderer.pushDataArrayForMesh(quad.get(), POSITION_ARRAY);
+        renderer.drawArrays(MESH_QUADS);
+    };
+    const std::unique_ptr<Image> red = imageOf(1, 0, 0);
+    const std::unique_ptr<Image> blue = imageOf(0, 0, 1);
+    const std::unique_ptr<Image> green = imageOf(0, 1, 0);
+    OpenGLTexture* reused = textureOf(*red);
+    OpenGLTexture* doomed = textureOf(*green);
+
+    renderer.BeginRender();
+    clearTo(0, 0, 0);
+    renderer.setOrthoMode(0, 0);
+    renderer.enableDepthTest(false);
+    renderer.setVertexColor(1, 1, 1, 1);
+    renderer.setTexture(reused);
+    drawStripe(0);
+    reused->setImageData(blue.get());
+    drawStripe(1);
+    renderer.setTexture(doomed);
+    drawStripe(2);
+    delete doomed;
+    renderer.setTexture(nullptr);
+    renderer.setPerspectiveMode();
+    renderer.EndRender();
+
+    EXPECT_GE(renderer.getBatchCounts().gatheredDraws, 3);
+    EXPECT_TRUE(pixelNear(pixelAt(SIDE / 6, SIDE / 2), Rgba{255, 0, 0, 255}, 0)) << "before the re-upload";
+    EXPECT_TRUE(pixelNear(pixelAt(SIDE / 2, SIDE / 2), Rgba{0, 0, 255, 255}, 0)) << "after it";
+    EXPECT_TRUE(pixelNear(pixelAt(SIDE * 5 / 6, SIDE / 2), Rgba{0, 255, 0, 255}, 0))
+        << "before the deletion";
+    renderer.destroyTexture(reused);
 }
