@@ -108,7 +108,9 @@ public:
     Matrix4 getModelviewMatrix() override;
     Vector3 Unproject(Number x, Number y) override;
 
-    // On by default; switching it draws what is gathered first.
+    // On by default; switching it draws what is gathered first. Meant to be
+    // switched between frames: within one, a matrix pushed before the switch
+    // is not popped by a pop after it.
     void setBatching(bool on);
     bool isBatching() const { return batchingEnabled; }
     // Called by a texture before its image changes or it is deleted, so that

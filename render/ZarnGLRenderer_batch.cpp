@@ -45,8 +45,10 @@ void OpenGLRenderer::setBatching(bool on)
     if (deferring())
         prepareImmediate();
     batchingEnabled = on;
-    if (deferring())
+    if (deferring()) {
+        modelviewStack.assign(1, Matrix4());
         rereadState();
+    }
     framingRenderer = deferring() ? this : nullptr;
 }
 
