@@ -2,12 +2,14 @@
 // textures and render targets are in ZarnGLRenderer_draw.cpp.
 #include "ZarnGLRenderer.h"
 
+#include <algorithm>
 #include <cmath>
 
 // epoxy first: it stands in for GL/gl.h, which GLU would otherwise include.
 #include <epoxy/gl.h>
 #include <GL/glu.h>
 
+#include "ZarnGLRendererScope.h"
 #include "ZarnLogger.h"
 #include "ZarnModule.h"
 #include "ZarnPolygon.h"
@@ -15,14 +17,6 @@
 namespace Zarnock {
 
 namespace {
-
-void setCapability(GLenum capability, bool enable)
-{
-    if (enable)
-        glEnable(capability);
-    else
-        glDisable(capability);
-}
 
 void setClearColorGL(const Color& color, Number alpha)
 {
@@ -37,12 +31,41 @@ Matrix4 readMatrix(GLenum which)
     return m;
 }
 
-}  // namespace
+// The CPU twins of glTranslate, glScale and glRotate about z: the matrix
+// applied before the modelview, with arguments narrowed as the GL calls take them.
+void translateMatrix(Matrix4& m, float x, float y, float z)
+{
+    for (int c = 0; c < 4; ++c)
+        m.ml[12 + c] += x * m.ml[c] + y * m.ml[4 + c] + z * m.ml[8 + c];
+}
 
-OpenGLRenderer::~OpenGLRenderer() = default;
+void scaleMatrix(Matrix4& m, float x, float y, float z)
+{
+    const float factors[3] = {x, y, z};
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 4; ++c)
+            m.ml[4 * r + c] *= factors[r];
+    }
+}
+
+void rotateMatrixZ(Matrix4& m, float degrees)
+{
+    const double radians = static_cast<double>(degrees) * (3.14159265358979323846 / 180.0);
+    const double cosine = std::cos(radians);
+    const double sine = std::sin(radians);
+    for (int c = 0; c < 4; ++c) {
+        const Number row0 = m.ml[c];
+        const Number row1 = m.ml[4 + c];
+        m.ml[c] = cosine * row0 + sine * row1;
+        m.ml[4 + c] = cosine * row1 - sine * row0;
+    }
+}
+
+}  // namespace
 
 void OpenGLRenderer::Resize(int width, int height)
 {
+    const ImmediateScope scope(*this);
     if (width < 0 || height < 0) {
         Logger::log("Refusing a window size of %dx%d\n", width, height);
         return;
@@ -84,17 +107,23 @@ void OpenGLRenderer::loadPerspective(Number aspect)
 
 void OpenGLRenderer::BeginRender()
 {
+    endDeferredFrame();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glLoadIdentity();
     currentTexture = nullptr;
+    batchCounts = BatchCounts();
+    if (batchingEnabled)
+        beginDeferredFrame();
 }
 
 void OpenGLRenderer::EndRender()
 {
+    endDeferredFrame();
 }
 
 void OpenGLRenderer::resetViewport()
 {
+    const ImmediateScope scope(*this);
     if (viewportWidth > 0 && viewportHeight > 0) {
         // Both sizes are narrowed before the division, as the aspect always was.
         loadPerspective(static_cast<float>(viewportWidth) / static_cast<float>(viewportHeight));
@@ -108,12 +137,18 @@ void OpenGLRenderer::resetViewport()
 
 void OpenGLRenderer::loadIdentity()
 {
+    if (deferring()) {
+        modelview() = Matrix4();
+        modelviewStale = true;
+        return;
+    }
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 }
 
 void OpenGLRenderer::setOrthoMode(Number xSize, Number ySize)
 {
+    const ImmediateScope scope(*this);
     if (xSize == 0)
         xSize = xRes;
     if (ySize == 0)
@@ -135,6 +170,7 @@ void OpenGLRenderer::setOrthoMode(Number xSize, Number ySize)
 
 void OpenGLRenderer::_setOrthoMode()
 {
+    const ImmediateScope scope(*this);
     if (!orthoMode) {
         glMatrixMode(GL_PROJECTION);
         glPushMatrix();
@@ -148,6 +184,7 @@ void OpenGLRenderer::_setOrthoMode()
 
 void OpenGLRenderer::setPerspectiveMode()
 {
+    const ImmediateScope scope(*this);
     setBlendingMode(BLENDING_NORMAL);
     if (orthoMode) {
         glEnable(GL_DEPTH_TEST);
@@ -164,7 +201,7 @@ void OpenGLRenderer::setPerspectiveMode()
 
 void OpenGLRenderer::enableBackfaceCulling(bool enable)
 {
-    setCapability(GL_CULL_FACE, enable);
+    setCapabilityState(GLCapability::CullFace, GL_CULL_FACE, enable);
 }
 
 void OpenGLRenderer::setClearColor(Number r, Number g, Number b)
@@ -176,28 +213,13 @@ void OpenGLRenderer::setClearColor(Number r, Number g, Number b)
 
 void OpenGLRenderer::clearScreen()
 {
+    const ImmediateScope scope(*this);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
 void OpenGLRenderer::translate2D(Number x, Number y)
 {
-    glTranslatef(static_cast<GLfloat>(x), static_cast<GLfloat>(y), 0.0f);
-}
-
-void OpenGLRenderer::rotate2D(Number degrees)
-{
-    glRotatef(static_cast<GLfloat>(degrees), 0.0f, 0.0f, 1.0f);
-}
-
-void OpenGLRenderer::scale2D(const Vector2& scale)
-{
-    glScalef(static_cast<GLfloat>(scale.x), static_cast<GLfloat>(scale.y), 1.0f);
-}
-
-void OpenGLRenderer::setVertexColor(Number r, Number g, Number b, Number a)
-{
-    glColor4f(static_cast<GLfloat>(r), static_cast<GLfloat>(g), static_cast<GLfloat>(b),
-              static_cast<GLfloat>(a));
+    translate3D(x, y, 0.0);
 }
 
 void OpenGLRenderer::translate3D(const Vector3& position)
@@ -207,33 +229,87 @@ void OpenGLRenderer::translate3D(const Vector3& position)
 
 void OpenGLRenderer::translate3D(Number x, Number y, Number z)
 {
+    if (deferring()) {
+        translateMatrix(modelview(), static_cast<float>(x), static_cast<float>(y),
+                        static_cast<float>(z));
+        modelviewStale = true;
+        return;
+    }
     glTranslatef(static_cast<GLfloat>(x), static_cast<GLfloat>(y), static_cast<GLfloat>(z));
+}
+
+void OpenGLRenderer::rotate2D(Number degrees)
+{
+    if (deferring()) {
+        rotateMatrixZ(modelview(), static_cast<float>(degrees));
+        modelviewStale = true;
+        return;
+    }
+    glRotatef(static_cast<GLfloat>(degrees), 0.0f, 0.0f, 1.0f);
+}
+
+void OpenGLRenderer::scale2D(const Vector2& scale)
+{
+    scale3D(Vector3(scale.x, scale.y, 1.0));
+}
+
+void OpenGLRenderer::setVertexColor(Number r, Number g, Number b, Number a)
+{
+    if (deferring()) {
+        const float color[4] = {static_cast<float>(r), static_cast<float>(g),
+                                static_cast<float>(b), static_cast<float>(a)};
+        std::copy(color, color + 4, currentColor);
+        colorStale = true;
+        return;
+    }
+    glColor4f(static_cast<GLfloat>(r), static_cast<GLfloat>(g), static_cast<GLfloat>(b),
+              static_cast<GLfloat>(a));
 }
 
 void OpenGLRenderer::scale3D(const Vector3& scale)
 {
+    if (deferring()) {
+        scaleMatrix(modelview(), static_cast<float>(scale.x), static_cast<float>(scale.y),
+                    static_cast<float>(scale.z));
+        modelviewStale = true;
+        return;
+    }
     glScalef(static_cast<GLfloat>(scale.x), static_cast<GLfloat>(scale.y),
              static_cast<GLfloat>(scale.z));
 }
 
 void OpenGLRenderer::pushMatrix()
 {
-    glPushMatrix();
+    if (deferring())
+        modelviewStack.push_back(modelview());
+    else
+        glPushMatrix();
 }
 
+// Popping the last matrix does nothing, as the context's underflow does.
 void OpenGLRenderer::popMatrix()
 {
-    glPopMatrix();
+    if (!deferring()) {
+        glPopMatrix();
+        return;
+    }
+    if (modelviewStack.size() > 1) {
+        modelviewStack.pop_back();
+        modelviewStale = true;
+    }
 }
 
 void OpenGLRenderer::setLineSmooth(bool enable)
 {
-    setCapability(GL_LINE_SMOOTH, enable);
+    setCapabilityState(GLCapability::LineSmooth, GL_LINE_SMOOTH, enable);
 }
 
 void OpenGLRenderer::setLineSize(Number width)
 {
-    glLineWidth(static_cast<GLfloat>(width));
+    if (deferring())
+        wantedState.lineWidth = static_cast<GLfloat>(width);
+    else
+        glLineWidth(static_cast<GLfloat>(width));
 }
 
 void OpenGLRenderer::enableLighting(bool enable)
@@ -243,7 +319,7 @@ void OpenGLRenderer::enableLighting(bool enable)
 
 void OpenGLRenderer::enableFog(bool enable)
 {
-    setCapability(GL_FOG, enable);
+    setCapabilityState(GLCapability::Fog, GL_FOG, enable);
     if (!enable)
         setClearColorGL(clearColor, clearColor.a);
 }
@@ -251,6 +327,7 @@ void OpenGLRenderer::enableFog(bool enable)
 void OpenGLRenderer::setFogProperties(int fogMode, Color fogColor, Number density,
                                       Number startDepth, Number endDepth)
 {
+    const ImmediateScope scope(*this);
     GLint mode = GL_LINEAR;
     if (fogMode == FOG_EXP)
         mode = GL_EXP;
@@ -268,46 +345,62 @@ void OpenGLRenderer::setFogProperties(int fogMode, Color fogColor, Number densit
 
 void OpenGLRenderer::multModelviewMatrix(const Matrix4& m)
 {
+    if (deferring()) {
+        modelview() = m * modelview();
+        modelviewStale = true;
+        return;
+    }
     glMultMatrixd(m.ml);
 }
 
 void OpenGLRenderer::setModelviewMatrix(const Matrix4& m)
 {
+    if (deferring()) {
+        modelview() = m;
+        modelviewStale = true;
+        return;
+    }
     glLoadMatrixd(m.ml);
 }
 
 void OpenGLRenderer::setBlendingMode(int blendingMode)
 {
-    switch (blendingMode) {
-    case BLENDING_ADDITIVE:
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-        break;
-    case BLENDING_SATURATE:
-        glBlendFunc(GL_SRC_ALPHA_SATURATE, GL_ONE);
-        break;
-    default:
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        break;
+    if (deferring()) {
+        const bool named = blendingMode == BLENDING_ADDITIVE || blendingMode == BLENDING_SATURATE;
+        wantedState.blendMode = named ? blendingMode : BLENDING_NORMAL;
+        wantedState.setEnabled(GLCapability::Blend, true);
+        return;
     }
+    applyBlendMode(blendingMode);
     glEnable(GL_BLEND);
 }
 
 void OpenGLRenderer::setDepthFunction(int depthFunction)
 {
+    GLenum function = 0;
     if (depthFunction == DEPTH_GREATER)
-        glDepthFunc(GL_GREATER);
+        function = GL_GREATER;
     else if (depthFunction == DEPTH_LESS_EQUAL)
-        glDepthFunc(GL_LEQUAL);
+        function = GL_LEQUAL;
+    else
+        return;
+    if (deferring())
+        wantedState.depthFunction = function;
+    else
+        glDepthFunc(function);
 }
 
 void OpenGLRenderer::enableDepthTest(bool enable)
 {
-    setCapability(GL_DEPTH_TEST, enable);
+    setCapabilityState(GLCapability::DepthTest, GL_DEPTH_TEST, enable);
 }
 
 void OpenGLRenderer::enableDepthWrite(bool enable)
 {
-    glDepthMask(enable ? GL_TRUE : GL_FALSE);
+    if (deferring())
+        wantedState.depthMask = enable;
+    else
+        glDepthMask(enable ? GL_TRUE : GL_FALSE);
 }
 
 void OpenGLRenderer::setClippingPlanes(Number nearPlane, Number farPlane)
@@ -319,16 +412,17 @@ void OpenGLRenderer::setClippingPlanes(Number nearPlane, Number farPlane)
 
 void OpenGLRenderer::enableAlphaTest(bool enable)
 {
-    if (enable) {
-        glAlphaFunc(GL_GREATER, 0.01f);
-        glEnable(GL_ALPHA_TEST);
-    } else {
-        glDisable(GL_ALPHA_TEST);
+    if (deferring()) {
+        wantedState.alphaFunctionSet = wantedState.alphaFunctionSet || enable;
+    } else if (enable) {
+        applyAlphaFunction();
     }
+    setCapabilityState(GLCapability::AlphaTest, GL_ALPHA_TEST, enable);
 }
 
 void OpenGLRenderer::clearBuffer(bool colorBuffer, bool depthBuffer)
 {
+    const ImmediateScope scope(*this);
     const GLbitfield mask = (colorBuffer ? GL_COLOR_BUFFER_BIT : 0)
                           | (depthBuffer ? GL_DEPTH_BUFFER_BIT : 0);
     if (mask != 0)
@@ -338,18 +432,31 @@ void OpenGLRenderer::clearBuffer(bool colorBuffer, bool depthBuffer)
 void OpenGLRenderer::drawToColorBuffer(bool enable)
 {
     // A render texture has no back buffer: its colour goes to attachment 0.
+    const ImmediateScope scope(*this);
     const GLenum colorTarget = currentFrameBufferTexture ? GL_COLOR_ATTACHMENT0_EXT : GL_BACK;
     glDrawBuffer(enable ? colorTarget : GL_NONE);
 }
 
 void OpenGLRenderer::cullFrontFaces(bool enable)
 {
+    const ImmediateScope scope(*this);
     glCullFace(enable ? GL_FRONT : GL_BACK);
     cullingFrontFaces = enable;
 }
 
 void OpenGLRenderer::clearShader()
 {
+    if (deferring() && !currentShaderModule) {
+        for (GLCapability capability :
+             {GLCapability::ColorMaterial, GLCapability::Lighting, GLCapability::Fog,
+              GLCapability::Texture0, GLCapability::Texture1, GLCapability::Texture2,
+              GLCapability::Texture3}) {
+            wantedState.setEnabled(capability, false);
+        }
+        currentMaterial = nullptr;
+        return;
+    }
+    const ImmediateScope scope(*this);
     glDisable(GL_COLOR_MATERIAL);
     glDisable(GL_LIGHTING);
     glDisable(GL_FOG);
@@ -373,11 +480,14 @@ Matrix4 OpenGLRenderer::getProjectionMatrix()
 
 Matrix4 OpenGLRenderer::getModelviewMatrix()
 {
+    if (deferring())
+        return modelview();
     return readMatrix(GL_MODELVIEW_MATRIX);
 }
 
 Vector3 OpenGLRenderer::Unproject(Number x, Number y)
 {
+    const ImmediateScope scope(*this);
     const Matrix4 modelview = getModelviewMatrix();
     const Matrix4 projection = getProjectionMatrix();
     GLint viewport[4] = {};

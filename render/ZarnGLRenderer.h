@@ -1,10 +1,20 @@
 // The OpenGL implementation of the renderer: fixed-function drawing with client
 // arrays and buffer objects, EXT framebuffer objects for render textures, and
-// GLU for projections and picking. State changes go straight to the current
-// context; only the few values below are kept. Needs a compatibility-profile
-// context current for every operation except construction and destruction.
+// GLU for projections and picking. Within a frame (BeginRender to EndRender)
+// it keeps the modelview stack, the colour and the per-entity state on the
+// CPU and gathers unlit, shader-less draws into one batch, flushed before
+// anything that needs the picture or another state; outside a frame, or with
+// batching off, every call goes straight to the context. Needs a
+// compatibility-profile context current for every operation except
+// construction and destruction.
 #pragma once
 
+#include <array>
+#include <vector>
+
+#include "ZarnGLDrawBatch.h"
+#include "ZarnGLFixedState.h"
+#include "ZarnRenderDataArray.h"
 #include "ZarnRenderer.h"
 
 namespace Zarnock {
@@ -98,7 +108,47 @@ public:
     Matrix4 getModelviewMatrix() override;
     Vector3 Unproject(Number x, Number y) override;
 
+    // On by default; switching it draws what is gathered first. Meant to be
+    // switched between frames: within one, a matrix pushed before the switch
+    // is not popped by a pop after it.
+    void setBatching(bool on);
+    bool isBatching() const { return batchingEnabled; }
+    // Called by a texture before its image changes or it is deleted, so that
+    // draws gathered with it are made first.
+    static void textureChanging(unsigned int textureID, bool deleted);
+
+    // Since the current or last frame began: draws that joined a batch, and
+    // the batches drawn for them.
+    struct BatchCounts {
+        int gatheredDraws = 0;
+        int batchesDrawn = 0;
+    };
+    const BatchCounts& getBatchCounts() const { return batchCounts; }
+
 private:
+    class ImmediateScope;
+    struct PushedArray {
+        const float* data = nullptr;
+        int size = 0;
+    };
+
+    void beginDeferredFrame();
+    void endDeferredFrame();
+    bool deferring() const { return inFrame && batchingEnabled && immediateDepth == 0; }
+    // Before anything that draws or reads outside the batch: the batch is
+    // drawn and the context gets the modelview, colour and state asked for.
+    void prepareImmediate();
+    // After GL code that may have changed state behind the CPU copies.
+    void rereadState();
+    void flushBatch();
+    void applyState();
+    void setCapabilityState(GLCapability capability, unsigned int name, bool enable);
+    // False when the draw cannot join a batch and must be drawn at once.
+    bool drawBatched(const GLDrawBatch::Source& source);
+    void drawPushedArrays(unsigned int primitive);
+    void forgetTextureID(unsigned int textureID);
+    Matrix4& modelview() { return modelviewStack.back(); }
+
     // The primitive drawn for a mesh type in the current render mode.
     unsigned int primitiveFor(int meshType) const;
     void disableClientArrays(bool colorArray);
@@ -117,6 +167,24 @@ private:
     Matrix4 sceneProjectionMatrix;
     enum class Support { Unknown, Present, Missing };
     Support framebufferSupport = Support::Unknown;
+
+    bool batchingEnabled = true;
+    bool inFrame = false;
+    // Operations that talk to the context directly run with batching paused.
+    int immediateDepth = 0;
+    GLDrawBatch batch;
+    // What the renderer's calls asked for, and what the context holds.
+    GLFixedState wantedState;
+    GLFixedState heldState;
+    // During a deferred frame the top is the modelview; the context's copy is
+    // loaded only when something outside the batch draws.
+    std::vector<Matrix4> modelviewStack = std::vector<Matrix4>(1);
+    bool modelviewStale = false;
+    bool contextModelviewIdentity = false;
+    float currentColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    bool colorStale = false;
+    std::array<PushedArray, RENDER_ARRAY_TYPE_COUNT> pushedArrays{};
+    BatchCounts batchCounts;
 };
 
 }  // namespace Zarnock

@@ -8,6 +8,7 @@
 #include <epoxy/gl.h>
 
 #include "ZarnGLCubemap.h"
+#include "ZarnGLRendererScope.h"
 #include "ZarnGLTexture.h"
 #include "ZarnGLVertexBuffer.h"
 #include "ZarnImage.h"
@@ -112,52 +113,65 @@ void OpenGLRenderer::setRenderArrayData(RenderDataArray*, Number*)
 {
 }
 
+// The arrays reach the context when they are drawn, unless the draw joins a batch.
 void OpenGLRenderer::pushRenderDataArray(RenderDataArray* array)
 {
-    if (!array)
+    if (!array || array->arrayType < 0 || array->arrayType >= RENDER_ARRAY_TYPE_COUNT)
         return;
-    switch (array->arrayType) {
-    case POSITION_ARRAY:
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
-        glVertexPointer(array->size, GL_FLOAT, 0, array->arrayPtr);
+    pushedArrays[array->arrayType] = PushedArray{array->arrayPtr, array->size};
+    if (array->arrayType == POSITION_ARRAY)
         verticesToDraw = array->count;
-        break;
-    case COLOR_ARRAY:
-        glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
-        glColorPointer(array->size, GL_FLOAT, 0, array->arrayPtr);
-        glEnableClientState(GL_COLOR_ARRAY);
-        break;
-    case NORMAL_ARRAY:
-        glEnableClientState(GL_NORMAL_ARRAY);
-        glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
-        glNormalPointer(GL_FLOAT, 0, array->arrayPtr);
-        break;
-    case TEXCOORD_ARRAY:
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
-        glTexCoordPointer(array->size, GL_FLOAT, 0, array->arrayPtr);
-        break;
-    case TANGENT_ARRAY:
-        glEnableVertexAttribArrayARB(TANGENT_ATTRIBUTE);
-        glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
-        glVertexAttribPointer(TANGENT_ATTRIBUTE, array->size, GL_FLOAT, GL_FALSE, 0,
-                              array->arrayPtr);
-        break;
-    default:
-        break;
+}
+
+void OpenGLRenderer::drawPushedArrays(unsigned int primitive)
+{
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+    const PushedArray& position = pushedArrays[POSITION_ARRAY];
+    if (position.data) {
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glVertexPointer(position.size, GL_FLOAT, 0, position.data);
     }
+    if (const PushedArray& color = pushedArrays[COLOR_ARRAY]; color.data) {
+        glColorPointer(color.size, GL_FLOAT, 0, color.data);
+        glEnableClientState(GL_COLOR_ARRAY);
+    }
+    if (const PushedArray& normal = pushedArrays[NORMAL_ARRAY]; normal.data) {
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glNormalPointer(GL_FLOAT, 0, normal.data);
+    }
+    if (const PushedArray& texCoord = pushedArrays[TEXCOORD_ARRAY]; texCoord.data) {
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(texCoord.size, GL_FLOAT, 0, texCoord.data);
+    }
+    if (const PushedArray& tangent = pushedArrays[TANGENT_ARRAY]; tangent.data) {
+        glEnableVertexAttribArrayARB(TANGENT_ATTRIBUTE);
+        glVertexAttribPointer(TANGENT_ATTRIBUTE, tangent.size, GL_FLOAT, GL_FALSE, 0, tangent.data);
+    }
+    glDrawArrays(primitive, 0, verticesToDraw);
+    disableClientArrays(true);
 }
 
 void OpenGLRenderer::drawArrays(int meshType)
 {
-    glDrawArrays(primitiveFor(meshType), 0, verticesToDraw);
+    const unsigned int primitive = primitiveFor(meshType);
+    GLDrawBatch::Source source;
+    source.glPrimitive = primitive;
+    source.count = verticesToDraw;
+    source.positions = pushedArrays[POSITION_ARRAY].data;
+    source.colors = pushedArrays[COLOR_ARRAY].data;
+    source.texCoords = pushedArrays[TEXCOORD_ARRAY].data;
+    if (!deferring() || !drawBatched(source)) {
+        if (deferring())
+            prepareImmediate();
+        drawPushedArrays(primitive);
+    }
     verticesToDraw = 0;
-    disableClientArrays(true);
+    pushedArrays = {};
 }
 
 void OpenGLRenderer::createVertexBufferForMesh(Mesh* mesh)
 {
+    const ImmediateScope scope(*this);
     if (mesh)
         mesh->setVertexBuffer(new OpenGLVertexBuffer(*mesh));
 }
@@ -167,6 +181,11 @@ void OpenGLRenderer::drawVertexBuffer(VertexBuffer* vertexBuffer, bool useVertex
     const auto* buffer = dynamic_cast<const OpenGLVertexBuffer*>(vertexBuffer);
     if (!buffer)
         return;
+    if (deferring()) {
+        if (drawBatched(buffer->batchSource(primitiveFor(buffer->meshType), useVertexColors)))
+            return;
+        prepareImmediate();
+    }
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glEnableClientState(GL_NORMAL_ARRAY);
@@ -194,6 +213,14 @@ void OpenGLRenderer::drawVertexBuffer(VertexBuffer* vertexBuffer, bool useVertex
 
 void OpenGLRenderer::setTexture(Texture* texture)
 {
+    if (deferring()) {
+        const bool bound = texture && renderMode == RENDER_FILLED;
+        wantedState.setEnabled(GLCapability::Texture0, bound);
+        if (bound)
+            wantedState.texture0 = static_cast<OpenGLTexture*>(texture)->getTextureID();
+        currentTexture = bound ? texture : nullptr;
+        return;
+    }
     if (!texture) {
         glActiveTexture(GL_TEXTURE0);
         glDisable(GL_TEXTURE_2D);
@@ -233,6 +260,7 @@ Texture* OpenGLRenderer::createTexture(unsigned int width, unsigned int height,
         Logger::log("Texture size %ux%u refused\n", width, height);
         return nullptr;
     }
+    const ImmediateScope scope(*this);
     return new OpenGLTexture(width, height, pixels, clamp, createMipmaps, textureFilteringMode,
                              imageType, anisotropyAmount);
 }
@@ -259,6 +287,7 @@ void OpenGLRenderer::destroyTexture(Texture* texture)
 {
     if (!texture)
         return;
+    const ImmediateScope scope(*this);
     forgetTexture(texture);
     // Whoever destroys it, the material managers' per-frame lists drop it.
     MaterialManager::forgetTexture(texture);
@@ -317,6 +346,7 @@ void OpenGLRenderer::createRenderTextures(Texture** colorBuffer, Texture** depth
         Logger::log("Render target size %dx%d refused\n", width, height);
         return;
     }
+    const ImmediateScope scope(*this);
     if (!hasFramebuffers()) {
         Logger::log("color fbo generation failed\n");
         if (depthBuffer)
@@ -355,6 +385,7 @@ void OpenGLRenderer::bindFrameBufferTexture(Texture* texture)
         Logger::log("The texture has no framebuffer to draw into\n");
         return;
     }
+    const ImmediateScope scope(*this);
     if (currentFrameBufferTexture)
         previousFrameBufferTexture = currentFrameBufferTexture;
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, target->getFrameBufferID());
@@ -364,6 +395,7 @@ void OpenGLRenderer::bindFrameBufferTexture(Texture* texture)
 
 void OpenGLRenderer::unbindFramebuffers()
 {
+    const ImmediateScope scope(*this);
     if (hasFramebuffers())
         glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
     currentFrameBufferTexture = nullptr;
@@ -375,6 +407,7 @@ void OpenGLRenderer::unbindFramebuffers()
 
 Image* OpenGLRenderer::renderScreenToImage()
 {
+    const ImmediateScope scope(*this);
     std::vector<char> pixels(static_cast<size_t>(xRes) * yRes * 4);
     glReadPixels(0, 0, xRes, yRes, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     return new Image(pixels.data(), xRes, yRes, PIXEL_RGBA);
@@ -384,6 +417,7 @@ void OpenGLRenderer::drawScreenQuad(Number width, Number height)
 {
     if (viewportWidth <= 0 || viewportHeight <= 0)
         return;
+    const ImmediateScope scope(*this);
     setOrthoMode(0, 0);
     const GLfloat right = static_cast<GLfloat>(width / viewportWidth * 2 - 1);
     const GLfloat top = static_cast<GLfloat>(height / viewportHeight * 2 - 1);
@@ -410,6 +444,7 @@ void OpenGLRenderer::applyMaterial(Material* material, ShaderBinding* localOptio
         setTexture(nullptr);
         return;
     }
+    // Material colours only light; gathered draws are unlit, so no flush.
     setFrontMaterial(*material, ambientColor);
     if (shader->getType() == SHADER_TYPE_FIXED) {
         // The material's own binding of the pass, not the one handed in.
@@ -419,6 +454,7 @@ void OpenGLRenderer::applyMaterial(Material* material, ShaderBinding* localOptio
     }
     if (shader->getType() != SHADER_TYPE_GLSL)
         return;
+    const ImmediateScope scope(*this);
     currentMaterial = material;
     for (ZarnockShaderModule* module : shaderModules) {
         const std::vector<Shader*>& owned = module->shaders;

@@ -6,6 +6,7 @@
 #include <epoxy/gl.h>
 #include <GL/glu.h>
 
+#include "ZarnGLRenderer.h"
 #include "ZarnImage.h"
 
 namespace Zarnock {
@@ -59,8 +60,10 @@ OpenGLTexture::OpenGLTexture(unsigned int width, unsigned int height)
 
 OpenGLTexture::~OpenGLTexture()
 {
-    if (textureID != 0)
+    if (textureID != 0) {
+        OpenGLRenderer::textureChanging(textureID, true);
         glDeleteTextures(1, &textureID);
+    }
 }
 
 OpenGLTexture::SharedFramebuffer OpenGLTexture::shareFramebuffer(unsigned int frameBufferID,
@@ -96,6 +99,8 @@ void OpenGLTexture::recreateFromImageData()
 {
     if (frameBuffer)
         return;
+    // Draws gathered with the old image are made with it.
+    OpenGLRenderer::textureChanging(textureID, false);
     // The GL name is kept and its image specified anew, so every unit the
     // texture is bound to, and the renderer's record of what is bound, stay
     // true through a re-upload.
@@ -136,6 +141,7 @@ void OpenGLTexture::setTextureData(const char* data)
 {
     if (frameBuffer)
         return;
+    OpenGLRenderer::textureChanging(textureID, false);
     if (data && textureData && data != textureData)
         std::memcpy(textureData, data, static_cast<size_t>(width) * height * pixelSize);
     glTextureFormat = formatForPixelSize(pixelSize);

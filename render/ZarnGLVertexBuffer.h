@@ -2,10 +2,13 @@
 // coordinates, normals, tangents, colours) filled once from a mesh and never
 // updated. Owned by the mesh it is attached to. Build, draw and destroy with
 // the renderer's context current; no buffer stays bound after construction.
+// A small mesh also keeps a CPU copy of what an unlit draw reads, so that it
+// can join the renderer's batches.
 #pragma once
 
 #include <vector>
 
+#include "ZarnGLDrawBatch.h"
 #include "ZarnVertexBuffer.h"
 
 namespace Zarnock {
@@ -22,6 +25,11 @@ public:
     unsigned int getNormalBufferID() const { return normalBufferID; }
     unsigned int getColorBufferID() const { return colorBufferID; }
     unsigned int getTangentBufferID() const { return tangentBufferID; }
+    // A draw of the CPU copy; without one the primitive is 0, which no batch takes.
+    GLDrawBatch::Source batchSource(unsigned int glPrimitive, bool useVertexColors) const;
+
+    // Meshes up to this size keep the CPU copy.
+    static constexpr int kBatchableVertices = 64;
 
 private:
     static unsigned int createBuffer(const std::vector<float>& data);
@@ -31,6 +39,9 @@ private:
     unsigned int normalBufferID = 0;
     unsigned int colorBufferID = 0;
     unsigned int tangentBufferID = 0;
+    std::vector<float> positions;
+    std::vector<float> texCoords;
+    std::vector<float> colors;
 };
 
 }  // namespace Zarnock

@@ -79,8 +79,11 @@ ScreenEntity* Screen::addChild(ScreenEntity* entity)
     entity->setRenderer(renderer);
     for (int code : kZOrderCodes)
         entity->addEventListener(this, code);
-    entity->zindex = getHighestZIndex() + 1;
-    sortChildren();
+    // The newcomer goes in front of every number this screen has handed out,
+    // so appending keeps the list in order; one sort before the next pass
+    // renumbers it and takes in any zindex written directly meanwhile.
+    entity->zindex = ++highestGivenZIndex;
+    sortPending = true;
     return entity;
 }
 
@@ -117,6 +120,12 @@ ScreenEntity* Screen::getEntityAt(Number x, Number y) const
     return nullptr;
 }
 
+void Screen::sortPendingChildren()
+{
+    if (sortPending)
+        sortChildren();
+}
+
 int Screen::getHighestZIndex() const
 {
     int highest = 1;
@@ -135,6 +144,8 @@ void Screen::sortChildren()
     std::stable_sort(children.begin(), children.end(), cmpZindex);
     for (size_t i = 0; i < children.size(); ++i)
         children[i]->zindex = static_cast<int>(i) + 1;
+    highestGivenZIndex = static_cast<int>(children.size());
+    sortPending = false;
 }
 
 // The walk goes on after a re-sort at the next position, so a sender moved
@@ -143,6 +154,7 @@ void Screen::handleEvent(Event* event)
 {
     if (!event || !(event->getEventType() == "ScreenEvent"))
         return;
+    sortPendingChildren();
     for (size_t i = 0; i < children.size(); ++i) {
         ScreenEntity* entity = children[i];
         if (event->getDispatcher() == static_cast<EventDispatcher*>(entity))
@@ -175,6 +187,7 @@ void Screen::handleInputEvent(InputEvent* event)
 {
     if (!event)
         return;
+    sortPendingChildren();
     const Vector2 point = event->mousePosition - screenOffset;
     const LifetimeWatch self = watch();
     for (size_t i = children.size(); i > 0;) {
@@ -225,6 +238,7 @@ void Screen::Render()
     Update();
     if (!self.alive() || !renderer)
         return;
+    sortPendingChildren();
     renderer->loadIdentity();
     renderer->translate2D(screenOffset.x, screenOffset.y);
     if (rootEntity)

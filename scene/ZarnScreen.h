@@ -34,7 +34,8 @@ public:
     // Runs at the start of every Render.
     virtual void Update() {}
 
-    // Null is ignored. The entity goes in front of those already listed.
+    // Null is ignored. The entity goes in front of those already listed; the
+    // list is sorted and renumbered before the next draw, input or z-order pass.
     ScreenEntity* addChild(ScreenEntity* entity);
     ScreenEntity* getRootEntity() const { return rootEntity; }
     const std::vector<ScreenEntity*>& getChildren() const { return children; }
@@ -89,6 +90,9 @@ protected:
     bool filterEnabled = false;
 
 private:
+    // The last zindex addChild gave; a sort resets it to the count.
+    int highestGivenZIndex = 0;
+    bool sortPending = false;
     friend class ScreenEntity;
 
     // Called by a dying entity that this screen lists.
@@ -100,6 +104,7 @@ private:
     void drawEntity(ScreenEntity* entity);
     bool focusedChildAlive() const;
     void applyZOrderRequest(ScreenEntity* entity, int code);
+    void sortPendingChildren();
     void drawFilterPasses(Renderer* target);
 
     // The focused entity may have left the list; this tells if it died.

@@ -6,8 +6,6 @@
 // run it by hand and compare a change against the run before it.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -15,8 +13,6 @@
 #include "OffscreenEngine.h"
 #include "ZarnGLRenderer.h"
 #include "ZarnMesh.h"
-#include "ZarnWin32Core.h"
-#include "ZarnockView.h"
 
 using namespace Zarnock;
 

@@ -1,6 +1,6 @@
 // What a large voxel level costs a room. Loading: the PNG decode, the greedy
 // merge and one textured, collidable box per merged box, then the merge on
-// its own. Per frame, with the level loaded: the collision pass alone, and
+// its own, and loading against decoding the PNG alone, timed in turns. Per frame, with the level loaded: the collision pass alone, and
 // whole engine frames (SDL's offscreen driver, Mesa llvmpipe) that draw the
 // level with and without the collision pass, beside a frame without it.
 // Frames are timed in wall-clock time, since rasterizing runs on the driver's
@@ -10,6 +10,7 @@
 #include <lodepng.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -33,7 +34,6 @@
 #include "ZarnShaderBinding.h"
 #include "ZarnTexture.h"
 #include "ZarnWin32Core.h"
-#include "ZarnockView.h"
 #include "physics.h"
 #include "room.h"
 #include "voxel_loader.h"
@@ -229,6 +229,42 @@ void LoadLevel(benchmark::State& state, const std::vector<unsigned char>& png)
     state.counters["png_kB"] = double(png.size()) / 1024;
 }
 
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Each iteration decodes the PNG alone, then loads the level from it; the
+// ratio of the two is the loader's cost over its floor.
+void LoadOverDecode(benchmark::State& state, const std::vector<unsigned char>& png)
+{
+    double decodeSeconds = 0;
+    double loadSeconds = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        std::vector<unsigned char> rgba;
+        unsigned width = 0;
+        unsigned height = 0;
+        lodepng::decode(rgba, width, height, png);
+        benchmark::DoNotOptimize(rgba.data());
+        decodeSeconds += secondsSince(start);
+        auto room = std::make_unique<level_room>();
+        start = std::chrono::steady_clock::now();
+        if (!room->load(png)) {
+            state.SkipWithError("the level did not load");
+            break;
+        }
+        loadSeconds += secondsSince(start);
+        state.PauseTiming();
+        room.reset();
+        state.ResumeTiming();
+    }
+    const double iterations = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["decode_ms"] = decodeSeconds / iterations * 1e3;
+    state.counters["load_ms"] = loadSeconds / iterations * 1e3;
+    state.counters["load_over_decode"] = decodeSeconds > 0 ? loadSeconds / decodeSeconds : 0;
+}
+
 // Reports nothing: only the merge's own work is timed.
 void MergeLevel(benchmark::State& state, const level_image& image)
 {
@@ -280,6 +316,8 @@ void registerBenchmarks(const std::vector<unsigned char>& png, const level_image
 {
     benchmark::RegisterBenchmark("VoxelLevel/load", LoadLevel, png)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("VoxelLevel/merge", MergeLevel, image)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("VoxelLevel/loadOverDecode", LoadOverDecode, png)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Room/collisionPass", CollisionPass, std::ref(scene))
         ->Unit(benchmark::kMicrosecond);
     const std::pair<const char*, frame_content> frames[] = {

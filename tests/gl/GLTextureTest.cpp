@@ -272,7 +272,11 @@ TEST_F(GLTextureTest, TheRendererBindsOnlyWhatIsNotBoundAlready) {
     };
     const Case cases[] = {
         {"the same texture again binds nothing", [](OpenGLRenderer&, Texture*) {}, false},
-        {"after BeginRender it binds again", [](OpenGLRenderer& r, Texture*) { r.BeginRender(); },
+        {"after a frame it binds again",
+         [](OpenGLRenderer& r, Texture*) {
+             r.BeginRender();
+             r.EndRender();
+         },
          true},
         {"after the perspective switch it binds again",
          [](OpenGLRenderer& r, Texture*) { r.setPerspectiveMode(); }, true},

@@ -30,7 +30,7 @@ namespace Zarnock {
 
 class SceneLightingRig : public GLSLTestRig {
 protected:
-    SceneLightingRig() : GLSLTestRig(32, 32) {}
+    explicit SceneLightingRig(int side = 32) : GLSLTestRig(side, side) {}
 
     // Writes the named files into one new folder and loads it.
     void loadContent(std::initializer_list<std::pair<const char*, const char*>> files)

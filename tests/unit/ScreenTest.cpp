@@ -240,6 +240,57 @@ TEST_F(ScreenTest, RenderAppliesOffsetRootMatrixThenEntitiesInOrder) {
     EXPECT_DOUBLE_EQ(model.getPosition().x, 3 + 7);
 }
 
+// A zindex written directly takes effect at the next pass that needs the
+// order; entities added meanwhile go in front of every number the screen
+// gave, and the pass renumbers 1..n.
+TEST_F(ScreenTest, DirectZIndexWritesAreSortedBeforeTheNextPass) {
+    struct Case {
+        const char* name;
+        void (*pass)(Screen&);
+    };
+    const Case cases[] = {
+        {"draw", [](Screen& s) { s.Render(); }},
+        {"input", [](Screen& s) {
+             InputEvent event;
+             event.setEventCode(INPUT_KEY_UP);
+             s.handleInputEvent(&event);
+         }},
+        {"z-order request", [](Screen& s) {
+             s.getRootEntity()->dispatchEvent(new ScreenEvent(), ZORDER_UP);
+         }},
+    };
+    for (const Case& c : cases) {
+        Screen fresh;
+        NamedEntity ea(&log, "a"), eb(&log, "b"), ec(&log, "c");
+        fresh.addChild(&ea);
+        fresh.addChild(&eb);
+        ea.zindex = 10;  // as a script's setter writes it
+        fresh.addChild(&ec);
+        EXPECT_EQ(ec.zindex, 4) << c.name;
+        c.pass(fresh);
+        const std::vector<ScreenEntity*> expected{fresh.getRootEntity(), &eb, &ec, &ea};
+        EXPECT_EQ(fresh.getChildren(), expected) << c.name;
+        std::vector<int> numbers;
+        for (const ScreenEntity* e : fresh.getChildren()) numbers.push_back(e->zindex);
+        EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3, 4})) << c.name;
+    }
+}
+
+TEST_F(ScreenTest, ManyChildrenKeepTheOrderTheyWereAddedIn) {
+    std::vector<std::unique_ptr<NamedEntity>> entities;
+    for (int i = 0; i < 500; ++i) {
+        entities.push_back(std::make_unique<NamedEntity>(&log, std::to_string(i)));
+        screen->addChild(entities.back().get());
+    }
+    screen->Render();
+    ASSERT_EQ(screen->getChildren().size(), 501u);
+    for (size_t i = 0; i < entities.size(); ++i) {
+        EXPECT_EQ(screen->getChildren()[i + 1], entities[i].get());
+        EXPECT_EQ(entities[i]->zindex, static_cast<int>(i) + 2);
+    }
+    EXPECT_EQ(screen->getHighestZIndex(), 501);
+}
+
 TEST_F(ScreenTest, FocusHandOverWhileDrawing) {
     NamedEntity c(&log, "c");
     screen->addChild(&a);

@@ -1,0 +1,181 @@
+// What a screen of many small shapes costs, against the floor of drawing the
+// same rectangles as one batched GL draw in the same process: each iteration
+// runs one whole engine frame with the screen (Win32Core::Update, on SDL's
+// offscreen driver, Mesa llvmpipe) and one frame that draws the rectangles
+// directly from a prepared vertex array instead, each until the driver has
+// finished it, and reports both and their ratio. Wall-clock time, since rasterizing runs on the driver's threads.
+// Also the time to make a screen of 10,000 shapes. Not a test: run it by hand.
+#include <benchmark/benchmark.h>
+
+#include <epoxy/gl.h>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "OffscreenEngine.h"
+#include "ZarnCoreServices.h"
+#include "ZarnGLRenderer.h"
+#include "ZarnScreen.h"
+#include "ZarnScreenShape.h"
+#include "ZarnWin32Core.h"
+
+using namespace Zarnock;
+
+namespace {
+
+constexpr int WINDOW_WIDTH = 640;
+constexpr int WINDOW_HEIGHT = 480;
+constexpr int SHAPE_WIDTH = 20;
+constexpr int SHAPE_HEIGHT = 10;
+
+struct Rectangle {
+    float x, y;  // centre
+    float r, g, b;
+};
+
+// Spread over the window in a fixed pattern, each of its own colour.
+std::vector<Rectangle> rectanglesOf(int count)
+{
+    std::vector<Rectangle> rectangles;
+    for (int i = 0; i < count; ++i) {
+        const float x = float((i * 37) % (WINDOW_WIDTH - SHAPE_WIDTH) + SHAPE_WIDTH / 2);
+        const float y = float((i * 53) % (WINDOW_HEIGHT - SHAPE_HEIGHT) + SHAPE_HEIGHT / 2);
+        rectangles.push_back({x, y, float(i % 7) / 6, float(i % 11) / 10, float(i % 13) / 12});
+    }
+    return rectangles;
+}
+
+// Draws, as each frame ends, the prepared rectangles in one call: what a
+// program that batches by hand would send.
+class DirectRenderer : public OpenGLRenderer {
+public:
+    void EndRender() override
+    {
+        OpenGLRenderer::EndRender();
+        if (vertices.empty())
+            return;
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glLoadIdentity();
+        glOrtho(0, WINDOW_WIDTH, WINDOW_HEIGHT, 0, -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_TEXTURE_2D);
+        glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_COLOR_ARRAY);
+        glVertexPointer(2, GL_FLOAT, 6 * sizeof(float), vertices.data());
+        glColorPointer(4, GL_FLOAT, 6 * sizeof(float), vertices.data() + 2);
+        glDrawArrays(GL_TRIANGLES, 0, GLsizei(vertices.size() / 6));
+        glDisableClientState(GL_COLOR_ARRAY);
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+    }
+
+    void setRectangles(const std::vector<Rectangle>& rectangles)
+    {
+        vertices.clear();
+        for (const Rectangle& r : rectangles) {
+            const float left = r.x - SHAPE_WIDTH / 2.0f;
+            const float top = r.y - SHAPE_HEIGHT / 2.0f;
+            const float corners[6][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}};
+            for (const auto& c : corners)
+                vertices.insert(vertices.end(), {left + c[0] * SHAPE_WIDTH,
+                                                 top + c[1] * SHAPE_HEIGHT, r.r, r.g, r.b, 1.0f});
+        }
+    }
+
+    std::vector<float> vertices;  // x, y, r, g, b, a
+};
+
+using ShapesEngine = OffscreenEngine<DirectRenderer>;
+
+// A screen of the rectangles as filled shapes; it owns them.
+std::unique_ptr<Screen> screenOf(const std::vector<Rectangle>& rectangles)
+{
+    auto screen = std::make_unique<Screen>();
+    screen->ownsChildren = true;
+    for (const Rectangle& r : rectangles) {
+        auto* shape = new ScreenShape(SHAPE_BOX, SHAPE_WIDTH, SHAPE_HEIGHT);
+        shape->setPosition(r.x, r.y);
+        shape->setColor(r.r, r.g, r.b, 1.0);
+        screen->addChild(shape);
+    }
+    return screen;
+}
+
+// Until the driver has drawn the whole frame: otherwise its rasterizing
+// threads would still be busy with one frame while the next is timed.
+double secondsOf(Win32Core& core)
+{
+    const auto start = std::chrono::steady_clock::now();
+    core.Update();
+    glFinish();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Engine and direct frames alternate, so load from elsewhere on the machine
+// falls on both alike.
+void ShapesFrame(benchmark::State& state, ShapesEngine& engine)
+{
+    const std::vector<Rectangle> rectangles = rectanglesOf(int(state.range(0)));
+    std::unique_ptr<Screen> screen = screenOf(rectangles);
+    engine.renderer.setRectangles(rectangles);
+    std::vector<float> direct = std::move(engine.renderer.vertices);
+    double engineSeconds = 0;
+    double directSeconds = 0;
+    for (auto _ : state) {
+        screen->enabled = true;
+        engine.renderer.vertices.clear();
+        engineSeconds += secondsOf(*engine.core);
+        screen->enabled = false;
+        engine.renderer.vertices.swap(direct);
+        directSeconds += secondsOf(*engine.core);
+        engine.renderer.vertices.swap(direct);
+    }
+    const double frames = double(state.iterations());
+    state.counters["engine_ms"] = engineSeconds / frames * 1e3;
+    state.counters["direct_ms"] = directSeconds / frames * 1e3;
+    state.counters["engine_over_direct"] = directSeconds > 0 ? engineSeconds / directSeconds : 0;
+    engine.renderer.vertices.clear();
+}
+
+void CreateShapes(benchmark::State& state)
+{
+    const std::vector<Rectangle> rectangles = rectanglesOf(int(state.range(0)));
+    for (auto _ : state) {
+        std::unique_ptr<Screen> screen = screenOf(rectangles);
+        state.PauseTiming();
+        screen.reset();
+        state.ResumeTiming();
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    useHeadlessDrivers();
+    benchmark::Initialize(&argc, argv);
+    ShapesEngine engine;
+    if (!engine.start(WINDOW_WIDTH, WINDOW_HEIGHT))
+        return 1;
+    benchmark::RegisterBenchmark("Screen/shapesFrame", ShapesFrame, std::ref(engine))
+        ->Arg(1000)
+        ->Arg(10000)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("Screen/createShapes", CreateShapes)
+        ->Arg(10000)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
