@@ -190,7 +190,7 @@ void PhysicsVehicle::Update()
 {
     for (const PhysicsVehicleWheelInfo& wheel : wheels) {
         vehicle->updateWheelTransform(wheel.wheelIndex, true);
-        follow(wheel.wheelEntity, vehicle->getWheelTransformWS(wheel.wheelIndex));
+        follow(wheel.liveWheelEntity(), vehicle->getWheelTransformWS(wheel.wheelIndex));
     }
     PhysicsSceneEntity::Update();
 }
@@ -215,7 +215,8 @@ void PhysicsVehicle::addWheel(SceneEntity* wheelEntity, Vector3 connectionPoint,
     info.m_wheelsDampingCompression = toBullet(suspensionCompression);
     info.m_frictionSlip = toBullet(wheelFriction);
     info.m_rollInfluence = toBullet(rollInfluence);
-    wheels.push_back({index, wheelEntity});
+    const LifetimeWatch wheelLife = wheelEntity ? wheelEntity->watchLife() : LifetimeWatch();
+    wheels.push_back({index, wheelEntity, wheelLife});
 }
 
 bool PhysicsVehicle::hasWheel(unsigned int wheelIndex) const

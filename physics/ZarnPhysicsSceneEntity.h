@@ -11,6 +11,7 @@
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 
 #include "ZarnCollisionSceneEntity.h"
+#include "ZarnLifetime.h"
 
 class btDefaultVehicleRaycaster;
 class btKinematicCharacterController;
@@ -70,10 +71,14 @@ public:
 };
 
 struct PhysicsVehicleWheelInfo {
+    // The entity, or null once it has been deleted.
+    SceneEntity* liveWheelEntity() const { return wheelLife.alive() ? wheelEntity : nullptr; }
+
     // The wheel's index in the Bullet vehicle.
     int wheelIndex = 0;
-    // Not owned.
+    // Not owned: a script may delete it while the vehicle drives on.
     SceneEntity* wheelEntity = nullptr;
+    LifetimeWatch wheelLife;
 };
 
 class PhysicsVehicle : public PhysicsSceneEntity {
@@ -84,7 +89,7 @@ public:
     // The Bullet vehicle and its raycaster, then the base's.
     ~PhysicsVehicle() override;
 
-    // Wheel entities (null ones skipped), then the chassis entity.
+    // Wheel entities (null or deleted ones skipped), then the chassis entity.
     void Update() override;
 
     // Without a Bullet vehicle (one made outside a physics scene) the wheel

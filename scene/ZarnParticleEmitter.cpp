@@ -351,6 +351,19 @@ Holder* ParticleEmitterEntity<Base, Holder, EmitterMesh>::liveHolder() const
 template class ParticleEmitterEntity<SceneEntity, Scene, SceneMesh>;
 template class ParticleEmitterEntity<ScreenEntity, Screen, ScreenMesh>;
 
+SceneParticleEmitter::~SceneParticleEmitter()
+{
+    Scene* scene = liveHolder();
+    if (!scene)
+        return;
+    std::vector<SceneEntity*> bodies;
+    for (Particle* particle : particles) {
+        if (auto* body = dynamic_cast<SceneEntity*>(particle->liveBody()))
+            bodies.push_back(body);
+    }
+    scene->forgetEntities(bodies);
+}
+
 void SceneParticleEmitter::respawnSceneParticles()
 {
     for (Particle* particle : particles) {

@@ -179,6 +179,9 @@ private:
 class SceneParticleEmitter : public ParticleEmitterEntity<SceneEntity, Scene, SceneMesh> {
 public:
     using ParticleEmitterEntity::ParticleEmitterEntity;
+    // The scene forgets every body in one pass before they die, each of
+    // which would otherwise scan the scene's lists.
+    ~SceneParticleEmitter() override;
 
     // Every body taken out of the scene and added again, every particle
     // reborn at a random age, then one update.

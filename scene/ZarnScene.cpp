@@ -1,6 +1,7 @@
 #include "ZarnScene.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "ZarnCamera.h"
 #include "ZarnCoreServices.h"
@@ -226,6 +227,28 @@ void Scene::forgetEntity(SceneEntity* entity)
     eraseEntity(customEntities, entity);
     dropKeptEntity(entity);
     entity->unlinkScene(this);
+}
+
+void Scene::forgetEntities(const std::vector<SceneEntity*>& dying)
+{
+    std::unordered_set<const void*> plain;
+    for (SceneEntity* entity : dying) {
+        if (keepsEntity(entity))
+            forgetEntity(entity);
+        else
+            plain.insert(entity);
+    }
+    const auto dies = [&plain](const auto* listed) {
+        return plain.count(static_cast<const void*>(listed)) != 0;
+    };
+    std::erase_if(entities, dies);
+    std::erase_if(sceneLights, dies);
+    std::erase_if(staticGeometry, dies);
+    std::erase_if(customEntities, dies);
+    for (SceneEntity* entity : dying) {
+        if (plain.count(entity))
+            entity->unlinkScene(this);
+    }
 }
 
 bool Scene::isListed(const SceneEntity* entity) const

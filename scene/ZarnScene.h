@@ -84,6 +84,9 @@ public:
 
     // Called by a dying entity: every occurrence leaves every list.
     void forgetEntity(SceneEntity* entity);
+    // forgetEntity for many entities about to die together, in one pass over
+    // each list; what a derived scene keeps for one goes the single way.
+    void forgetEntities(const std::vector<SceneEntity*>& dying);
 
     Color clearColor = Color(0.13f, 0.13f, 0.13f, 1.0f);
     bool useClearColor = false;

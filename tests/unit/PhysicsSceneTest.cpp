@@ -5,7 +5,10 @@
 // the refusals of what would build no body.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <new>
 #include <functional>
 #include <memory>
 #include <string>
@@ -75,19 +78,14 @@ protected:
     void TearDown() override
     {
         delete scene;
-        for (CountingEntity* entity : entities) {
-            if (!deleted(entity))
-                delete entity;
-        }
+        for (CountingEntity* entity : entities)
+            delete entity;
     }
 
-    bool deleted(const CountingEntity* entity) const
-    {
-        return std::find(gone.begin(), gone.end(), entity) != gone.end();
-    }
+    // The test's own deletion: the entity leaves the list TearDown frees.
     void deleteEntity(CountingEntity* entity)
     {
-        gone.push_back(entity);
+        std::erase(entities, entity);
         delete entity;
     }
 
@@ -108,7 +106,6 @@ protected:
     PhysicsScene* scene = new PhysicsScene(0);
     ContactCounter contacts;
     std::vector<CountingEntity*> entities;
-    std::vector<const CountingEntity*> gone;
     int deletions = 0;
 };
 
@@ -354,8 +351,10 @@ TEST_F(PhysicsSceneTest, ListenerRemovesBodiesAndDeletesEntitiesDuringTheStep)
         }
         if (scene->getPhysicsEntityBySceneEntity(removed))
             scene->removePhysicsChild(removed);
-        if (!deleted(killed))
+        if (killed) {
             deleteEntity(killed);
+            killed = nullptr;
+        }
     };
     EXPECT_EQ(scene->simulate(4 * FRAME + 0.001), 4);
     EXPECT_EQ(deletions, 1);
@@ -476,6 +475,24 @@ TEST_F(VehicleTest, WheelsKeepTheTuningsTravelAndFollowTheChassis)
     frames(60);
     EXPECT_NEAR(drawnAt(wheel).x, drawnAt(chassis).x + 1, 0.05);
     EXPECT_LT(drawnAt(wheel).y, drawnAt(chassis).y);
+}
+
+// The wheel lives in storage of the test's own, so that a write through the
+// dead wheel shows in any build.
+TEST_F(VehicleTest, AWheelEntityDeletedByItsOwnerIsNoLongerMoved)
+{
+    alignas(CountingEntity) unsigned char storage[sizeof(CountingEntity)];
+    auto* doomed = new (storage) CountingEntity();
+    doomed->bBox = Vector3(0.6, 0.6, 0.6);
+    car->addWheel(doomed, Vector3(-1, 0, 1.5), Vector3(0, -1, 0), Vector3(-1, 0, 0), 0.6, 0.3,
+                  true);
+    frames(2);
+    doomed->~CountingEntity();
+    constexpr unsigned char FILL = 0xA5;
+    std::memset(storage, FILL, sizeof storage);
+    frames(2);
+    EXPECT_EQ(std::count(storage, storage + sizeof storage, FILL), std::ptrdiff_t(sizeof storage));
+    EXPECT_NEAR(drawnAt(wheel).x, drawnAt(chassis).x + 1, 0.05) << "the other wheel follows";
 }
 
 TEST_F(VehicleTest, WarpedVehicleIsAtRestUnturnedAtThePlace)

@@ -112,6 +112,57 @@ TEST_F(SceneTest, DyingEntitiesLeaveEveryListOfTheScene)
     scene.Render(nullptr);
 }
 
+// Counts the single-entity removals and the dying entities that still reach
+// it; keeps something of its own for one entity.
+class ProbeScene : public Scene {
+public:
+    ProbeScene() : Scene(true) {}
+    void removeEntity(SceneEntity* entity) override
+    {
+        ++removals;
+        Scene::removeEntity(entity);
+    }
+
+    const SceneEntity* kept = nullptr;
+    int removals = 0;
+    int reached = 0;
+
+protected:
+    bool keepsEntity(const SceneEntity* entity) const override { return entity == kept; }
+    void dropKeptEntity(SceneEntity*) override { ++reached; }
+};
+
+TEST_F(SceneTest, EntitiesForgottenTogetherLeaveEveryListAndAreUnlinked)
+{
+    ProbeScene scene;
+    auto* twice = new CountingEntity();
+    auto* custom = new CountingEntity();
+    auto* kept = new CountingEntity();
+    CountingEntity bystander;
+    SceneLight* light = newLight(&scene, SPOT_LIGHT);
+    scene.addEntity(twice);
+    scene.addEntity(&bystander);
+    scene.addEntity(twice);
+    scene.addLight(light);
+    scene.addCustomEntity(custom);
+    scene.addEntity(kept);
+    scene.kept = kept;
+
+    scene.forgetEntities({twice, light, custom, kept});
+    EXPECT_EQ(scene.getNumEntities(), 1);
+    EXPECT_EQ(scene.getEntity(0), &bystander);
+    EXPECT_EQ(scene.getNumLights(), 0);
+    EXPECT_TRUE(scene.getCustomEntitiesByType("").empty());
+    EXPECT_EQ(scene.removals, 1) << "only the kept entity goes the single way";
+    EXPECT_EQ(scene.reached, 1);
+    delete twice;
+    delete custom;
+    delete kept;
+    deleteQuietly(light);
+    EXPECT_EQ(scene.reached, 1) << "forgotten entities no longer reach the scene as they die";
+    scene.removeEntity(&bystander);
+}
+
 TEST_F(SceneTest, EntitiesOutliveASceneThatDoesNotOwnThem)
 {
     CountingEntity entity;
