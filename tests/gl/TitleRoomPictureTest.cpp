@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
 
 #include "GLTestContext.h"
 #include "RoomPictureFixture.h"
