@@ -40,21 +40,27 @@ ScreenLabel::ScreenLabel(const String& text, int size, const String& fontName,
     colorAffectsChildren = false;
 }
 
-ScreenLabel::~ScreenLabel() = default;
+ScreenLabel::~ScreenLabel() { releaseTextTexture(); }
 
 void ScreenLabel::setText(const String& text)
 {
     label->setText(text);
-    MaterialManager* materials = CoreServices::getInstance()->getMaterialManager();
-    if (textTexture && materials)
-        materials->deleteTexture(textTexture);
-    textTexture = nullptr;
+    releaseTextTexture();
     texture = nullptr;
     Font* font = label->getFont();
     if (!font || !font->isValid())
         return;
     textTexture = loadTexture(label.get());
     setShapeSize(label->getWidth(), label->getHeight());
+}
+
+void ScreenLabel::releaseTextTexture()
+{
+    if (!textTexture)
+        return;
+    if (MaterialManager* materials = CoreServices::getInstance()->getMaterialManager())
+        materials->deleteTexture(textTexture);
+    textTexture = nullptr;
 }
 
 void ScreenLabel::addDropShadow(Color color, Number blur, Number offsetX, Number offsetY)

@@ -4,70 +4,15 @@
 // frame is read as it is swapped, so it is exactly what the player sees.
 #include <gtest/gtest.h>
 
-#include <epoxy/gl.h>
-
 #include <cmath>
-#include <filesystem>
-#include <memory>
-#include <string>
-#include <vector>
 
 #include "GLTestContext.h"
-#include "GameProcess.h"
-#include "GameWindowFixture.h"
+#include "RoomPictureFixture.h"
 #include "ZarnImage.h"
-#include "ZarnSdlPlatform.h"
-#include "ZarnWin32Core.h"
-#include "ZarnockTemplateApp.h"
-#include "ZarnockView.h"
 
 using namespace Zarnock;
 
 namespace {
-
-// The size of the window the view makes. SDL's offscreen driver keeps a
-// window's drawing surface the size it was made, whatever size the window
-// takes later (going full screen makes it the driver's own desktop size, and
-// the renderer follows the window while the surface does not).
-constexpr int SURFACE_WIDTH = 640;
-constexpr int SURFACE_HEIGHT = 480;
-
-// The SDL platform on a desktop the size of the view's window, whose full
-// screen keeps the window as it is, reading the whole back buffer just before
-// each swap.
-class CapturingPlatform : public SdlPlatform {
-public:
-    DisplayMode getDesktopMode() override {
-        DisplayMode mode = SdlPlatform::getDesktopMode();
-        mode.width = SURFACE_WIDTH;
-        mode.height = SURFACE_HEIGHT;
-        return mode;
-    }
-    void enterFullscreen(HWND, int width, int height) override {
-        fullscreenWidth = width;
-        fullscreenHeight = height;
-    }
-
-    void swapBuffers(HWND window) override {
-        GLint box[4] = {};
-        glGetIntegerv(GL_VIEWPORT, box);
-        const int width = cor ? cor->getXRes() : box[2];
-        const int height = cor ? cor->getYRes() : box[3];
-        if (width > 0 && height > 0) {
-            std::vector<char> pixels(static_cast<size_t>(width) * height * 4);
-            glPixelStorei(GL_PACK_ALIGNMENT, 1);
-            glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-            lastFrame = std::make_unique<Image>(pixels.data(), width, height, PIXEL_RGBA);
-        }
-        ++swaps;
-        SdlPlatform::swapBuffers(window);
-    }
-
-    std::unique_ptr<Image> lastFrame;
-    int swaps = 0;
-    int fullscreenWidth = 0;
-    int fullscreenHeight = 0;
-};
 
 // The drawing's size in its own units.
 constexpr double DRAWING_HEIGHT = 600;
@@ -78,41 +23,23 @@ const Rgba PAGE{0x1c, 0x1c, 0x30, 255};
 const Rgba GOLD{0xc8, 0xa0, 0x40, 255};
 const Rgba BLUE{0x3c, 0x6e, 0x8c, 255};
 
-class TitleRoomPictureTest : public GameWindowFixture {
+class TitleRoomPictureTest : public RoomPictureFixture {
 protected:
-    TitleRoomPictureTest() : GameWindowFixture(platform) {}
-
     // The captured pixel at a point of the drawing (x right, y down, in the
-    // drawing's units); the picture's rows come bottom first.
+    // drawing's units).
     Rgba atDrawing(double x, double y) const {
         const Image& frame = *platform.lastFrame;
         const double scale = frame.getHeight() / DRAWING_HEIGHT;
-        const int column = static_cast<int>(std::floor(x * scale));
-        const int rowFromTop = static_cast<int>(std::floor(y * scale));
-        const int row = static_cast<int>(frame.getHeight()) - 1 - rowFromTop;
-        const auto* bytes = reinterpret_cast<const unsigned char*>(frame.getPixels()) +
-                            (static_cast<size_t>(row) * frame.getWidth() + column) * 4;
-        return Rgba{bytes[0], bytes[1], bytes[2], bytes[3]};
+        return pixelOf(frame, static_cast<int>(std::floor(x * scale)),
+                       static_cast<int>(std::floor(y * scale)));
     }
-
-    CapturingPlatform platform;
 };
 
 }  // namespace
 
 TEST_F(TitleRoomPictureTest, TheTitleDrawingIsOnTheScreenScaledToItsHeight) {
-    ASSERT_TRUE(copyPackedArchives(std::filesystem::current_path()));
-    ZarnockTemplateApp app(view.get());
-    core.reset(app.core);
-    ASSERT_TRUE(app.startedUp());
-    MSG startMessage;
-    while (platform.peekMessage(&startMessage, nullptr, 0, 0, PM_REMOVE)) {
-        platform.dispatchMessage(&startMessage);
-    }
-
-    for (int frame = 0; frame < 4; ++frame) {
-        ASSERT_TRUE(app.Update()) << "frame " << frame;
-    }
+    ASSERT_TRUE(startGame());
+    ASSERT_TRUE(runFrames(4));
     ASSERT_GE(platform.swaps, 4);
     ASSERT_NE(platform.lastFrame, nullptr);
     Image& picture = *platform.lastFrame;

@@ -1,6 +1,6 @@
 // Screen labels: the box sized to the rendered text, text textures replaced
-// on every setText, fonts by name, and the blurred drop shadow, over the
-// recording renderer with a DejaVu font. No GL.
+// on every setText and deleted with the label, fonts by name, and the
+// blurred drop shadow, over the recording renderer with a DejaVu font. No GL.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -120,6 +120,32 @@ TEST_F(ScreenLabelTest, SettingTheSameTextMakesANewTextureAndDeletesTheOld)
               std::vector<std::string>{"destroyTexture(" + FakeRenderer::text(first) + ")"});
     EXPECT_EQ(renderer().countOf("createTexture"), 1u);
     EXPECT_EQ(materials()->getTextures(), std::vector<Texture*>{second});
+}
+
+TEST_F(ScreenLabelTest, ALabelThatDiesDeletesItsTextTextureAndNoOther)
+{
+    registerFonts();
+    const String sheet(writePng("shared.png", 4, 4));
+    ScreenImage user(sheet);
+    Texture* text = nullptr;
+    {
+        ScreenLabel plain("gone", 16, "sans");
+        text = plain.getTexture();
+        ASSERT_NE(text, nullptr);
+        renderer().clearCalls();
+    }
+    EXPECT_EQ(renderer().callsNamed("destroyTexture"),
+              std::vector<std::string>{"destroyTexture(" + FakeRenderer::text(text) + ")"});
+    {
+        ScreenLabel shown("shows another", 16, "sans");
+        text = shown.getTexture();
+        shown.setTexture(user.getTexture());
+        renderer().clearCalls();
+    }
+    EXPECT_EQ(renderer().callsNamed("destroyTexture"),
+              std::vector<std::string>{"destroyTexture(" + FakeRenderer::text(text) + ")"})
+        << "its own text's texture, not the one it showed";
+    EXPECT_EQ(materials()->getTextures(), std::vector<Texture*>{user.getTexture()});
 }
 
 TEST_F(ScreenLabelTest, LongerTextWidensTheBox)

@@ -1,4 +1,6 @@
--- The camera circles the level, whose floor is 4 x 3 voxels.
-pcall(project_util.view_level, 2, 1, 1.5, ticks * defaults.camera.turn_per_tick)
+-- The camera circles the level, whose floor is 4 x 3 voxels, aiming a voxel
+-- and a half above the floor's top so the arm and the fountain show below the
+-- title.
+pcall(project_util.view_level, 2, 2.5, 1.5, ticks * defaults.camera.turn_per_tick)
 require("media/overlay/level1/fountain").update(ticks)
 project_util.update()

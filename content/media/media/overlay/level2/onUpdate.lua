@@ -1,4 +1,5 @@
 Physics3D.PhysicsScene_Update(level2.physics)
--- The camera circles the level, whose floor is 6 x 4 voxels.
-pcall(project_util.view_level, 3, 1, 2, ticks * defaults.camera.turn_per_tick)
+-- The camera circles the level, whose floor is 6 x 4 voxels, aiming a voxel
+-- above the floor's top so the boxes show below the title.
+pcall(project_util.view_level, 3, 2, 2, ticks * defaults.camera.turn_per_tick)
 project_util.update()

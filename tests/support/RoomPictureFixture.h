@@ -1,0 +1,141 @@
+// A GoogleTest fixture that starts the real application in the test's process
+// on SDL's offscreen driver and reads every frame as it is swapped, so a test
+// sees exactly what the player sees. Its clock moves by one frame's budget at
+// each swap and never otherwise, so a number of frames is always the same
+// span of game time however slowly the build runs. Keys enter as the window
+// messages a keyboard sends.
+#pragma once
+
+#include <epoxy/gl.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "GLTestContext.h"
+#include "GameProcess.h"
+#include "GameWindowFixture.h"
+#include "ZarnImage.h"
+#include "ZarnSdlPlatform.h"
+#include "ZarnWin32Core.h"
+#include "ZarnockTemplateApp.h"
+#include "ZarnockView.h"
+
+namespace Zarnock {
+
+// The size of the window the view makes. SDL's offscreen driver keeps a
+// window's drawing surface the size it was made, whatever size the window
+// takes later (going full screen makes it the driver's own desktop size, and
+// the renderer follows the window while the surface does not).
+inline constexpr int SURFACE_WIDTH = 640;
+inline constexpr int SURFACE_HEIGHT = 480;
+// The game's frame budget at its 60 frames a second, in milliseconds.
+inline constexpr DWORD FRAME_MS = 16;
+
+// The SDL platform on a desktop the size of the view's window, whose full
+// screen keeps the window as it is, reading the whole back buffer just before
+// each swap, with a clock that only the swaps move.
+class CapturingPlatform : public SdlPlatform {
+public:
+    DisplayMode getDesktopMode() override {
+        DisplayMode mode = SdlPlatform::getDesktopMode();
+        mode.width = SURFACE_WIDTH;
+        mode.height = SURFACE_HEIGHT;
+        return mode;
+    }
+    void enterFullscreen(HWND, int width, int height) override {
+        fullscreenWidth = width;
+        fullscreenHeight = height;
+    }
+
+    void swapBuffers(HWND window) override {
+        GLint box[4] = {};
+        glGetIntegerv(GL_VIEWPORT, box);
+        const int width = cor ? cor->getXRes() : box[2];
+        const int height = cor ? cor->getYRes() : box[3];
+        if (width > 0 && height > 0) {
+            std::vector<char> pixels(static_cast<size_t>(width) * height * 4);
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+            lastFrame = std::make_unique<Image>(pixels.data(), width, height, PIXEL_RGBA);
+        }
+        ++swaps;
+        clock += FRAME_MS;
+        SdlPlatform::swapBuffers(window);
+    }
+
+    DWORD getTickCount() override { return clock; }
+    // The frame loop sleeps out what is left of a frame's budget by the
+    // clock, which the swap already moved by the whole budget.
+    void sleep(DWORD) override {}
+
+    std::unique_ptr<Image> lastFrame;
+    int swaps = 0;
+    int fullscreenWidth = 0;
+    int fullscreenHeight = 0;
+    // Never 0, as the platform's own count.
+    DWORD clock = 1000;
+};
+
+// The pixel of a captured frame at column x and row y counted from the top,
+// as the player sees it; the frame's rows come bottom first.
+inline Rgba pixelOf(const Image& frame, int x, int y) {
+    const int row = static_cast<int>(frame.getHeight()) - 1 - y;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(frame.getPixels()) +
+                        (static_cast<size_t>(row) * frame.getWidth() + x) * 4;
+    return Rgba{bytes[0], bytes[1], bytes[2], bytes[3]};
+}
+
+class RoomPictureFixture : public GameWindowFixture {
+protected:
+    RoomPictureFixture() : GameWindowFixture(platform) {}
+
+    // Copies the packed archives into the working folder, starts the
+    // application, which shows the title room, and handles the messages of
+    // its start.
+    testing::AssertionResult startGame() {
+        testing::AssertionResult copied = copyPackedArchives(std::filesystem::current_path());
+        if (!copied)
+            return copied;
+        app = std::make_unique<ZarnockTemplateApp>(view.get());
+        core.reset(app->core);
+        if (!app->startedUp())
+            return testing::AssertionFailure() << "the application did not start up";
+        MSG startMessage;
+        while (platform.peekMessage(&startMessage, nullptr, 0, 0, PM_REMOVE))
+            platform.dispatchMessage(&startMessage);
+        return testing::AssertionSuccess();
+    }
+
+    // Runs `count` passes of the game's frame loop, each handling at most one
+    // window message and drawing one frame.
+    testing::AssertionResult runFrames(int count) {
+        int ran = 0;
+        bool running = true;
+        runFrameLoop([&] {
+            running = app->Update();
+            return running && ++ran < count;
+        });
+        if (!running)
+            return testing::AssertionFailure() << "the game stopped after " << ran << " frames";
+        return testing::AssertionSuccess();
+    }
+
+    // Queues Enter going down and up, as the keyboard sends it; the frame
+    // loop hands the messages to the window.
+    void pressEnter() {
+        platform.postMessage(view->hwnd, WM_KEYDOWN, VK_RETURN, 1);
+        platform.postMessage(view->hwnd, WM_KEYUP, VK_RETURN, 1 | KEY_WAS_DOWN | KEY_RELEASED);
+    }
+
+    // The last frame drawn, which the test then owns, or null before the first.
+    std::unique_ptr<Image> takeFrame() { return std::move(platform.lastFrame); }
+
+    CapturingPlatform platform;
+    std::unique_ptr<ZarnockTemplateApp> app;
+};
+
+}  // namespace Zarnock
