@@ -57,7 +57,7 @@ void ScreenLabel::setText(const String& text)
     setShapeSize(label->getWidth(), label->getHeight());
 }
 
-void ScreenLabel::addDropShadow(Color color, Number blur, Number offsetX, Number offsetY)
+void ScreenLabel::addDropShadow(Color shadowColor, Number blur, Number offsetX, Number offsetY)
 {
     if (dropShadowImage) {
         removeChild(dropShadowImage.get());
@@ -67,7 +67,7 @@ void ScreenLabel::addDropShadow(Color color, Number blur, Number offsetX, Number
     blurred.fastBlur(blurRadius(blur));
     dropShadowImage = std::make_unique<ScreenImage>(&blurred);
     addChild(dropShadowImage.get());
-    dropShadowImage->setColor(color);
+    dropShadowImage->setColor(shadowColor);
     dropShadowImage->setPositionMode(POSITION_CORNER);
     dropShadowImage->setPosition(offsetX, offsetY);
     dropShadowImage->getMesh()->getPolygon(0)->flipUVY();

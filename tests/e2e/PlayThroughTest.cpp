@@ -186,7 +186,7 @@ SaveRecord readSaveRecord(const fs::path& path)
 // One run of the game through the scripted sequence.
 class PlayedRun {
 public:
-    explicit PlayedRun(const fs::path& fixtures) : fixtures(fixtures) {}
+    explicit PlayedRun(const fs::path& newFixtures) : fixtures(newFixtures) {}
 
     const fs::path& folder() const { return game.folder(); }
 

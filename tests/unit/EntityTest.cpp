@@ -47,8 +47,8 @@ Matrix4 translation(Number x, Number y, Number z)
 // when updated, and keeps what the renderer held while it was drawn.
 class ProbeEntity : public Entity {
 public:
-    explicit ProbeEntity(std::string name, std::vector<std::string>* updates = nullptr)
-        : name(std::move(name)), updates(updates) {}
+    explicit ProbeEntity(std::string newName, std::vector<std::string>* newUpdates = nullptr)
+        : name(std::move(newName)), updates(newUpdates) {}
 
     void Render() override {
         auto* fake = static_cast<FakeRenderer*>(getRenderer());

@@ -18,8 +18,8 @@ namespace {
 // Writes every hook call into a log shared by a test's entities.
 class ProbeEntity : public ScreenEntity {
 public:
-    ProbeEntity(std::vector<std::string>* log, std::string name, bool canFocus = false)
-        : log(log), name(std::move(name)) {
+    ProbeEntity(std::vector<std::string>* newLog, std::string newName, bool canFocus = false)
+        : log(newLog), name(std::move(newName)) {
         focusable = canFocus;
     }
     void onMouseDown(Number x, Number y) override { note("down", x, y); }

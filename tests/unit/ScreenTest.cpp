@@ -26,7 +26,7 @@ namespace {
 // Names itself in a shared log for every hook and Update it runs.
 class NamedEntity : public ScreenEntity {
 public:
-    NamedEntity(std::vector<std::string>* log, std::string name) : log(log), name(std::move(name)) {}
+    NamedEntity(std::vector<std::string>* newLog, std::string newName) : log(newLog), name(std::move(newName)) {}
     void onMouseDown(Number x, Number y) override { note("down", x, y); }
     void onMouseUp(Number x, Number y) override { note("up", x, y); }
     void onMouseMove(Number x, Number y) override { note("move", x, y); }
@@ -354,7 +354,7 @@ TEST_F(ScreenTest, ListenerDeletesTheScreenDuringTheInputPass) {
 // Deletes the screen that draws it from its Update.
 class ScreenKiller : public ScreenEntity {
 public:
-    explicit ScreenKiller(std::unique_ptr<Screen>* screen) : screen(screen) {}
+    explicit ScreenKiller(std::unique_ptr<Screen>* newScreen) : screen(newScreen) {}
     void Update() override { screen->reset(); }
     std::unique_ptr<Screen>* screen;
 };
