@@ -407,10 +407,10 @@ int method(lua_State* L) {
     using Plan = ArgPlanFor<typename S::Params, Options...>;
     checkSelf(L);
     Plan::check(L, 2);
-    return runRow(L, [](lua_State* L) {
-        auto* self = selfAt<typename S::Self>(L);
+    return runRow(L, [](lua_State* state) {
+        auto* self = selfAt<typename S::Self>(state);
         return callAndPush<Plan, typename S::Result, Options...>(
-            L, 2, [self](auto&... args) -> decltype(auto) {
+            state, 2, [self](auto&... args) -> decltype(auto) {
                 return std::invoke(member, self, args...);
             });
     });
@@ -422,9 +422,9 @@ int staticMethod(lua_State* L) {
     using S = FunctionSignature<decltype(function)>;
     using Plan = ArgPlanFor<typename S::Params, Options...>;
     Plan::check(L, 2);
-    return runRow(L, [](lua_State* L) {
+    return runRow(L, [](lua_State* state) {
         return callAndPush<Plan, typename S::Result, Options...>(
-            L, 2, [](auto&... args) -> decltype(auto) { return function(args...); });
+            state, 2, [](auto&... args) -> decltype(auto) { return function(args...); });
     });
 }
 
@@ -437,10 +437,10 @@ struct Constructor<C(P...), Options...> {
 
     static int row(lua_State* L) {
         Plan::check(L, 1);
-        return runRow(L, [](lua_State* L) {
-            typename Plan::Values values = Plan::read(L, 1);
+        return runRow(L, [](lua_State* state) {
+            typename Plan::Values values = Plan::read(state, 1);
             C* object = std::apply([](auto&... args) { return new C(args...); }, values);
-            lua_pushlightuserdata(L, object);
+            lua_pushlightuserdata(state, object);
             return 1;
         });
     }
@@ -453,8 +453,8 @@ constexpr lua_CFunction constructor = &Constructor<Signature, Options...>::row;
 template <typename C>
 int destructor(lua_State* L) {
     luaL_checktype(L, 1, LUA_TLIGHTUSERDATA);
-    return runRow(L, [](lua_State* L) {
-        delete static_cast<C*>(handleAt(L, 1));
+    return runRow(L, [](lua_State* state) {
+        delete static_cast<C*>(handleAt(state, 1));
         return 0;
     });
 }
@@ -496,8 +496,8 @@ int setter(lua_State* L) {
                   "setters exist for number, integer, boolean and String fields");
     checkSelf(L);
     if constexpr (std::is_same_v<F, String>) checkFieldText(L, 2);
-    return runRow(L, [](lua_State* L) {
-        selfAt<typename S::Self>(L)->*field = readSlot<F, F>(L, 2);
+    return runRow(L, [](lua_State* state) {
+        selfAt<typename S::Self>(state)->*field = readSlot<F, F>(state, 2);
         return 0;
     });
 }

@@ -16,7 +16,7 @@ class LuaEventHandler : public EventHandler {
 public:
     // objectRef: the script object's registry reference; L: the thread the
     // object is called on.
-    LuaEventHandler(lua_State* L, int objectRef) : state(L), objectRef(objectRef) {}
+    LuaEventHandler(lua_State* L, int newObjectRef) : state(L), objectRef(newObjectRef) {}
 
     void handleEvent(Event* event) override;
 

@@ -2,10 +2,9 @@
 # object libraries that zarn_engine bundles into one static library: the core
 # services and the Windows core create objects of higher folders (managers, the
 # renderer), and that composition must link without a cycle between targets.
+# The sources follow the name, relative to the folder, one per line.
 function(zarn_folder_library name)
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  # the program entry is compiled into the executable alone
-  list(FILTER sources EXCLUDE REGEX "/winmain\\.cpp$")
+  set(sources ${ARGN})
   if(sources)
     add_library(${name} OBJECT ${sources})
     target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})

@@ -171,15 +171,15 @@ constexpr size_t MAX_ARCHIVE_LISTING_PATH = 127;
 
 }  // namespace
 
-OSFileEntry::OSFileEntry(const String& path, const String& name, int type)
-    : name(name), basePath(path), fullPath(path + "/" + name), type(type)
+OSFileEntry::OSFileEntry(const String& path, const String& newName, int newType)
+    : name(newName), basePath(path), fullPath(path + "/" + newName), type(newType)
 {
-    size_t dot = name.rfind(".");
+    size_t dot = newName.rfind(".");
     if (dot == String::npos) {
-        nameWithoutExtension = name;
+        nameWithoutExtension = newName;
     } else {
-        nameWithoutExtension = name.substr(0, dot);
-        extension = name.substr(dot + 1);
+        nameWithoutExtension = newName.substr(0, dot);
+        extension = newName.substr(dot + 1);
     }
 }
 

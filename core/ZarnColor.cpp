@@ -32,9 +32,9 @@ unsigned int packedByte(Number component, int shift)
 
 }  // namespace
 
-Color::Color(int r, int g, int b, int a)
+Color::Color(int newR, int newG, int newB, int newA)
 {
-    setColorRGBA(r, g, b, a);
+    setColorRGBA(newR, newG, newB, newA);
 }
 
 Color::Color(unsigned int packed)
@@ -47,12 +47,12 @@ Color::Color(const Color* other)
     setColor(other);
 }
 
-void Color::setColor(Number r, Number g, Number b, Number a)
+void Color::setColor(Number newR, Number newG, Number newB, Number newA)
 {
-    this->r = r;
-    this->g = g;
-    this->b = b;
-    this->a = a;
+    this->r = newR;
+    this->g = newG;
+    this->b = newB;
+    this->a = newA;
 }
 
 void Color::setColor(const Color* other)
@@ -60,14 +60,14 @@ void Color::setColor(const Color* other)
     *this = *other;
 }
 
-void Color::setColorRGB(int r, int g, int b)
+void Color::setColorRGB(int newR, int newG, int newB)
 {
-    setColor(fromByte(r), fromByte(g), fromByte(b), a);
+    setColor(fromByte(newR), fromByte(newG), fromByte(newB), a);
 }
 
-void Color::setColorRGBA(int r, int g, int b, int a)
+void Color::setColorRGBA(int newR, int newG, int newB, int newA)
 {
-    setColor(fromByte(r), fromByte(g), fromByte(b), fromByte(a));
+    setColor(fromByte(newR), fromByte(newG), fromByte(newB), fromByte(newA));
 }
 
 void Color::setColorHex(unsigned int packed)

@@ -12,7 +12,7 @@ namespace Zarnock {
 class Color {
 public:
     Color() = default;
-    Color(Number r, Number g, Number b, Number a) : r(r), g(g), b(b), a(a) {}
+    Color(Number newR, Number newG, Number newB, Number newA) : r(newR), g(newG), b(newB), a(newA) {}
     // Each byte divided by 255.
     explicit Color(int r, int g, int b, int a);
     explicit Color(unsigned int packed);

@@ -24,16 +24,16 @@ unsigned int refreshIntervalFor(int frameRate) {
 
 }  // namespace
 
-Core::Core(int xRes, int yRes, bool fullScreen, bool, int aaLevel, int, int frameRate)
+Core::Core(int newXRes, int newYRes, bool newFullScreen, bool, int newAaLevel, int, int frameRate)
     : refreshInterval(refreshIntervalFor(frameRate)),
-      fullScreen(fullScreen),
-      aaLevel(aaLevel),
-      xRes(xRes),
-      yRes(yRes) {
+      fullScreen(newFullScreen),
+      aaLevel(newAaLevel),
+      xRes(newXRes),
+      yRes(newYRes) {
     services = CoreServices::getInstance();
     input = new CoreInput();
     services->setCore(this);
-    if (fullScreen && xRes == 0 && yRes == 0) {
+    if (newFullScreen && newXRes == 0 && newYRes == 0) {
         services->getScreenInfo(&this->xRes, &this->yRes, nullptr);
     }
 }
@@ -46,12 +46,12 @@ Core::~Core() {
 
 void Core::enableMouse(bool enable) { mouseEnabled = enable; }
 
-void Core::setVideoModeIndex(int index, bool fullScreen, bool vSync, int aaLevel,
+void Core::setVideoModeIndex(int index, bool newFullScreen, bool vSync, int newAaLevel,
                              int anisotropy) {
     const std::vector<Rectangle> modes = getVideoModes();
     if (unsigned(index) < modes.size()) {
         const Rectangle& mode = modes[unsigned(index)];
-        setVideoMode(int(mode.w), int(mode.h), fullScreen, vSync, aaLevel, anisotropy);
+        setVideoMode(int(mode.w), int(mode.h), newFullScreen, vSync, newAaLevel, anisotropy);
     }
 }
 

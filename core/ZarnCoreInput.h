@@ -17,7 +17,7 @@ public:
     static constexpr unsigned int MAX_BUTTONS = 64;
 
     JoystickInfo() = default;
-    explicit JoystickInfo(unsigned int deviceID) : deviceID(deviceID) {}
+    explicit JoystickInfo(unsigned int newDeviceID) : deviceID(newDeviceID) {}
 
     float joystickAxis[MAX_AXES] = {};
     bool joystickButtonState[MAX_BUTTONS] = {};
@@ -65,7 +65,7 @@ public:
     static InputEvent* createEvent(Event* event);
 
 private:
-    void dispatchPointerEvent(int code, int ticks, int button = 0);
+    void dispatchPointerEvent(int code, int eventTicks, int button = 0);
     void setJoystickButton(unsigned int button, unsigned int deviceID, bool down);
 
     std::vector<JoystickInfo> joysticks;

@@ -104,9 +104,9 @@ CoreMutex* CoreServices::getRenderMutex() {
     return renderMutex;
 }
 
-void CoreServices::setCore(Core* core) {
-    this->core = core;
-    CoreInput* input = core->getInput();
+void CoreServices::setCore(Core* newCore) {
+    this->core = newCore;
+    CoreInput* input = newCore->getInput();
     for (int code : coreInputCodes) input->addEventListener(this, code);
 }
 

@@ -40,7 +40,7 @@ public:
 
     void setCore(Core* core);
     Core* getCore() const { return core; }
-    void setRenderer(Renderer* renderer) { this->renderer = renderer; }
+    void setRenderer(Renderer* newRenderer) { this->renderer = newRenderer; }
     Renderer* getRenderer() const { return renderer; }
 
     Config* getConfig() const { return config; }

@@ -4,13 +4,13 @@ namespace Zarnock {
 
 InputEvent::InputEvent() { eventType = "InputEvent"; }
 
-InputEvent::InputEvent(ZarnKEY key, wchar16 charCode, int timestamp)
-    : key(key), charCode(charCode), timestamp(timestamp) {
+InputEvent::InputEvent(ZarnKEY newKey, wchar16 newCharCode, int newTimestamp)
+    : key(newKey), charCode(newCharCode), timestamp(newTimestamp) {
     eventType = "InputEvent";
 }
 
-InputEvent::InputEvent(Vector2 mousePosition, int timestamp)
-    : mousePosition(mousePosition), timestamp(timestamp) {
+InputEvent::InputEvent(Vector2 newMousePosition, int newTimestamp)
+    : mousePosition(newMousePosition), timestamp(newTimestamp) {
     eventType = "InputEvent";
 }
 

@@ -18,7 +18,7 @@ public:
 private:
     friend class Lifetime;
     struct Life {};
-    explicit LifetimeWatch(std::weak_ptr<const Life> life) : life(std::move(life)) {}
+    explicit LifetimeWatch(std::weak_ptr<const Life> newLife) : life(std::move(newLife)) {}
 
     std::weak_ptr<const Life> life;
 };

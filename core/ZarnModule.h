@@ -25,7 +25,7 @@ enum ModuleType : int {
 class ZarnockModule {
 public:
     ZarnockModule() = default;
-    explicit ZarnockModule(int type) : type(type) {}
+    explicit ZarnockModule(int newType) : type(newType) {}
     virtual ~ZarnockModule();
 
     int getType() const { return type; }

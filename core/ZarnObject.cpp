@@ -145,29 +145,29 @@ ObjectEntry* ObjectEntry::addChild(ObjectEntry* entry)
     return entry;
 }
 
-ObjectEntry* ObjectEntry::addChild(const String& name)
+ObjectEntry* ObjectEntry::addChild(const String& newName)
 {
-    return addChild(createEntry(name, ENTRY_CONTAINER));
+    return addChild(createEntry(newName, ENTRY_CONTAINER));
 }
 
-ObjectEntry* ObjectEntry::addChild(const String& name, const String& value)
+ObjectEntry* ObjectEntry::addChild(const String& newName, const String& value)
 {
-    ObjectEntry* child = createEntry(name, ENTRY_STRING);
+    ObjectEntry* child = createEntry(newName, ENTRY_STRING);
     child->stringVal = value;
     return addChild(child);
 }
 
-ObjectEntry* ObjectEntry::addChild(const String& name, int value)
+ObjectEntry* ObjectEntry::addChild(const String& newName, int value)
 {
-    ObjectEntry* child = createEntry(name, ENTRY_INT);
+    ObjectEntry* child = createEntry(newName, ENTRY_INT);
     child->intVal = value;
     return addChild(child);
 }
 
-ObjectEntry* ObjectEntry::operator[](const String& name)
+ObjectEntry* ObjectEntry::operator[](const String& childName)
 {
     for (ObjectEntry* child : children) {
-        if (child->name == name)
+        if (child->name == childName)
             return child;
     }
     return nullptr;

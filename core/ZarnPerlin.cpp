@@ -82,8 +82,8 @@ Number randomGradientComponent()
 
 }  // namespace
 
-Perlin::Perlin(int octaves, Number frequency, Number amplitude, int seed)
-    : octaves(octaves), frequency(frequency), amplitude(amplitude), seed(seed)
+Perlin::Perlin(int newOctaves, Number newFrequency, Number newAmplitude, int newSeed)
+    : octaves(newOctaves), frequency(newFrequency), amplitude(newAmplitude), seed(newSeed)
 {
 }
 

@@ -42,12 +42,12 @@ void scaleVectorPart(Quaternion& q, Number sine, Number mul, Number div)
 
 }  // namespace
 
-void Quaternion::set(Number w, Number x, Number y, Number z)
+void Quaternion::set(Number newW, Number newX, Number newY, Number newZ)
 {
-    this->w = w;
-    this->x = x;
-    this->y = y;
-    this->z = z;
+    this->w = newW;
+    this->x = newX;
+    this->y = newY;
+    this->z = newZ;
 }
 
 Number Quaternion::Dot(const Quaternion& q) const
@@ -230,8 +230,8 @@ Number Quaternion::InvSqrt(Number v) const
     const std::uint32_t estimateBits = INV_SQRT_MAGIC - static_cast<std::uint32_t>(bits >> 1);
     float estimate;
     std::memcpy(&estimate, &estimateBits, sizeof estimate);
-    const Number y = estimate;
-    return y * (1.5 - 0.5 * v * y * y);
+    const Number guess = estimate;
+    return guess * (1.5 - 0.5 * v * guess * guess);
 }
 
 Quaternion Quaternion::Slerp(Number t, const Quaternion& p, const Quaternion& q,

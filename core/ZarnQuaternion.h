@@ -13,7 +13,7 @@ namespace Zarnock {
 class Quaternion {
 public:
     Quaternion() = default;
-    Quaternion(Number w, Number x, Number y, Number z) : x(x), y(y), z(z), w(w) {}
+    Quaternion(Number newW, Number newX, Number newY, Number newZ) : x(newX), y(newY), z(newZ), w(newW) {}
 
     void set(Number w, Number x, Number y, Number z);
 

@@ -9,12 +9,12 @@ namespace Zarnock {
 
 class Rectangle {
 public:
-    void setRect(Number x, Number y, Number w, Number h)
+    void setRect(Number newX, Number newY, Number newW, Number newH)
     {
-        this->x = x;
-        this->y = y;
-        this->w = w;
-        this->h = h;
+        this->x = newX;
+        this->y = newY;
+        this->w = newW;
+        this->h = newH;
     }
 
     Number x = 0;

@@ -6,24 +6,24 @@
 
 namespace Zarnock {
 
-Timer::Timer(bool triggerMode, int intervalMs)
-    : timerInterval(static_cast<unsigned int>(intervalMs)), triggerMode(triggerMode) {
+Timer::Timer(bool newTriggerMode, int intervalMs)
+    : timerInterval(static_cast<unsigned int>(intervalMs)), triggerMode(newTriggerMode) {
     CoreServices::getInstance()->getTimerManager()->addTimer(this);
 }
 
 Timer::~Timer() { CoreServices::getInstance()->getTimerManager()->removeTimer(this); }
 
-void Timer::Update(unsigned int ticks) {
+void Timer::Update(unsigned int newTicks) {
     if (last == 0) {
-        last = ticks;
+        last = newTicks;
         return;
     }
-    this->ticks = ticks;
-    elapsed = static_cast<int>(ticks - last);
+    this->ticks = newTicks;
+    elapsed = static_cast<int>(newTicks - last);
     if (paused || !triggerMode || static_cast<unsigned int>(elapsed) <= timerInterval) return;
     // Restarting at the fire's tick count makes the timer fire at most once
     // per update; listeners still read the time since the previous fire.
-    last = ticks;
+    last = newTicks;
     dispatchEvent(new Event(TIMER_ELAPSED), TIMER_ELAPSED);
 }
 
@@ -33,10 +33,10 @@ bool Timer::hasElapsed() {
     return true;
 }
 
-void Timer::Pause(bool paused) {
+void Timer::Pause(bool newPaused) {
     last = ticks;
     elapsed = 0;
-    this->paused = paused;
+    this->paused = newPaused;
 }
 
 void Timer::Reset() {

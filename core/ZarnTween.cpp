@@ -97,19 +97,19 @@ Number Tween::ease(int easeType, Number t, Number e, Number s, Number k) {
     }
 }
 
-Tween::Tween(Number* target, int easeType, Number startVal, Number endVal, Number time,
-             bool repeat)
-    : repeat(repeat),
-      easeType(easeType),
-      endVal(endVal),
-      cVal(endVal - startVal),
-      startVal(startVal),
+Tween::Tween(Number* target, int newEaseType, Number newStartVal, Number newEndVal, Number time,
+             bool newRepeat)
+    : repeat(newRepeat),
+      easeType(newEaseType),
+      endVal(newEndVal),
+      cVal(newEndVal - newStartVal),
+      startVal(newStartVal),
       duration(time),
       endTime(time),
       targetVal(target),
-      localTargetVal(startVal),
+      localTargetVal(newStartVal),
       tweenTimer(std::make_unique<Timer>(true, 1)) {
-    if (targetVal) *targetVal = startVal;
+    if (targetVal) *targetVal = newStartVal;
     // A 1 ms trigger timer updated once per frame fires every frame.
     tweenTimer->addEventListener(this, Timer::TIMER_ELAPSED);
     CoreServices::getInstance()->getTweenManager()->addTween(this);
@@ -156,9 +156,9 @@ void Tween::Reset() {
 
 void Tween::doOnComplete() { dispatchEvent(new Event(TWEEN_DONE), TWEEN_DONE); }
 
-BezierPathTween::BezierPathTween(Vector3* target, BezierCurve* curve, int easeType, Number time,
-                                 bool repeat)
-    : Tween(nullptr, easeType, 0, 1, time, repeat), curve(curve), target(target) {
+BezierPathTween::BezierPathTween(Vector3* newTarget, BezierCurve* newCurve, int newEaseType, Number time,
+                                 bool newRepeat)
+    : Tween(nullptr, newEaseType, 0, 1, time, newRepeat), curve(newCurve), target(newTarget) {
     // The parameter is a member of this class, alive only from here on.
     targetVal = &pathValue;
 }
@@ -167,12 +167,12 @@ void BezierPathTween::updateCustomTween() {
     if (curve && target) *target = curve->getPointAt(pathValue);
 }
 
-QuaternionTween::QuaternionTween(Quaternion* target, BezierCurve* wCurve, BezierCurve* xCurve,
-                                 BezierCurve* yCurve, BezierCurve* zCurve, int easeType,
-                                 Number time, bool repeat)
-    : Tween(nullptr, easeType, 0, 1, time, repeat),
+QuaternionTween::QuaternionTween(Quaternion* newTarget, BezierCurve* wCurve, BezierCurve* xCurve,
+                                 BezierCurve* yCurve, BezierCurve* zCurve, int newEaseType,
+                                 Number time, bool newRepeat)
+    : Tween(nullptr, newEaseType, 0, 1, time, newRepeat),
       quatCurve(std::make_unique<QuaternionCurve>(wCurve, xCurve, yCurve, zCurve)),
-      target(target) {
+      target(newTarget) {
     targetVal = &pathValue;
 }
 

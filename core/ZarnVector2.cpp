@@ -15,10 +15,10 @@ constexpr Number MIN_NORMALIZE_LENGTH = 1e-8;
 
 }  // namespace
 
-void Vector2::set(Number x, Number y)
+void Vector2::set(Number newX, Number newY)
 {
-    this->x = x;
-    this->y = y;
+    this->x = newX;
+    this->y = newY;
 }
 
 Number Vector2::dot(const Vector2& v) const

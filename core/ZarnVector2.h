@@ -10,7 +10,7 @@ namespace Zarnock {
 class Vector2 {
 public:
     Vector2() = default;
-    Vector2(Number x, Number y) : x(x), y(y) {}
+    Vector2(Number newX, Number newY) : x(newX), y(newY) {}
 
     void set(Number x, Number y);
 

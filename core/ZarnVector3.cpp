@@ -10,11 +10,11 @@ constexpr Number MIN_NORMALIZE_LENGTH = 1e-8;
 
 }  // namespace
 
-void Vector3::set(Number x, Number y, Number z)
+void Vector3::set(Number newX, Number newY, Number newZ)
 {
-    this->x = x;
-    this->y = y;
-    this->z = z;
+    this->x = newX;
+    this->y = newY;
+    this->z = newZ;
 }
 
 Number Vector3::dot(const Vector3& v) const

@@ -10,7 +10,7 @@ namespace Zarnock {
 class Vector3 {
 public:
     Vector3() = default;
-    Vector3(Number x, Number y, Number z) : x(x), y(y), z(z) {}
+    Vector3(Number newX, Number newY, Number newZ) : x(newX), y(newY), z(newZ) {}
 
     void set(Number x, Number y, Number z);
 

@@ -22,13 +22,13 @@ constexpr unsigned int PLATFORM_PIXEL_FORMAT = 1;
 
 }  // namespace
 
-Win32Core::Win32Core(ZarnockViewBase* view, int xRes, int yRes, bool fullScreen, bool vSync,
-                     int aaLevel, int anisotropy, int frameRate)
-    : Win32Core(view, xRes, yRes, fullScreen, vSync, aaLevel, anisotropy, frameRate, nullptr) {}
+Win32Core::Win32Core(ZarnockViewBase* view, int newXRes, int newYRes, bool newFullScreen, bool vSync,
+                     int newAaLevel, int anisotropy, int frameRate)
+    : Win32Core(view, newXRes, newYRes, newFullScreen, vSync, newAaLevel, anisotropy, frameRate, nullptr) {}
 
-Win32Core::Win32Core(ZarnockViewBase* view, int xRes, int yRes, bool fullScreen, bool vSync,
-                     int aaLevel, int anisotropy, int frameRate, Renderer* callerRenderer)
-    : Core(xRes, yRes, fullScreen, vSync, aaLevel, anisotropy, frameRate) {
+Win32Core::Win32Core(ZarnockViewBase* view, int newXRes, int newYRes, bool newFullScreen, bool vSync,
+                     int newAaLevel, int anisotropy, int frameRate, Renderer* callerRenderer)
+    : Core(newXRes, newYRes, newFullScreen, vSync, newAaLevel, anisotropy, frameRate) {
     if (view && view->windowData) {
         hWnd = *static_cast<HWND*>(view->windowData);
     }
@@ -42,7 +42,7 @@ Win32Core::Win32Core(ZarnockViewBase* view, int xRes, int yRes, bool fullScreen,
     }
     renderer = callerRenderer ? callerRenderer : ownedRenderer.get();
     services->setRenderer(renderer);
-    setVideoMode(this->xRes, this->yRes, fullScreen, vSync, aaLevel, anisotropy);
+    setVideoMode(this->xRes, this->yRes, newFullScreen, vSync, newAaLevel, anisotropy);
     // Windows sockets are not started: the engine never opens a socket.
     // Without a context nothing may touch OpenGL, and the core does not run.
     if (!glContextReady) {
@@ -90,18 +90,18 @@ bool Win32Core::Update() {
 }
 
 // The vertical-sync and anisotropy arguments are not acted on.
-void Win32Core::setVideoMode(int xRes, int yRes, bool fullScreen, bool, int aaLevel, int) {
-    placeWindow(xRes, yRes, fullScreen);
-    this->fullScreen = fullScreen;
-    this->aaLevel = aaLevel;
+void Win32Core::setVideoMode(int newXRes, int newYRes, bool newFullScreen, bool, int newAaLevel, int) {
+    placeWindow(newXRes, newYRes, newFullScreen);
+    this->fullScreen = newFullScreen;
+    this->aaLevel = newAaLevel;
     initContext(false, 0);
     if (!glContextReady) {
         return;
     }
-    if (aaLevel > 0) {
-        initMultisample(aaLevel);
+    if (newAaLevel > 0) {
+        initMultisample(newAaLevel);
     }
-    renderer->Resize(xRes, yRes);
+    renderer->Resize(newXRes, newYRes);
 }
 
 void Win32Core::handleResize(LPARAM lParam) {
@@ -113,19 +113,19 @@ void Win32Core::handleResize(LPARAM lParam) {
     }
 }
 
-void Win32Core::placeWindow(int xRes, int yRes, bool fullScreen) {
+void Win32Core::placeWindow(int newXRes, int newYRes, bool newFullScreen) {
     Platform& platform = Platform::get();
-    if (fullScreen) {
-        platform.enterFullscreen(hWnd, xRes, yRes);
+    if (newFullScreen) {
+        platform.enterFullscreen(hWnd, newXRes, newYRes);
         return;
     }
     if (this->fullScreen) {
         platform.leaveFullscreen(hWnd);
     }
-    ClientResize(hWnd, xRes, yRes);
+    ClientResize(hWnd, newXRes, newYRes);
 }
 
-void Win32Core::initContext(bool usePixelFormat, unsigned int pixelFormat) {
+void Win32Core::initContext(bool usePixelFormat, unsigned int newPixelFormat) {
     if (glContextReady) {
         return;
     }
@@ -134,7 +134,7 @@ void Win32Core::initContext(bool usePixelFormat, unsigned int pixelFormat) {
         abandonContext("Can't Create A GL Device Context.\n");
         return;
     }
-    this->pixelFormat = usePixelFormat ? pixelFormat : PLATFORM_PIXEL_FORMAT;
+    this->pixelFormat = usePixelFormat ? newPixelFormat : PLATFORM_PIXEL_FORMAT;
     if (this->pixelFormat == 0) {
         abandonContext("Can't Find A Suitable PixelFormat.\n");
         return;

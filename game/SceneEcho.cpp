@@ -2,7 +2,7 @@
 
 namespace Zarnock {
 
-SceneEcho::SceneEcho(Entity* echoed) : echoed(echoed)
+SceneEcho::SceneEcho(Entity* newEchoed) : echoed(newEchoed)
 {
     bBox = Vector3(1, 1, 1);
 }

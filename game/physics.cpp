@@ -29,9 +29,9 @@ SceneEntity* ExtCollisionScene::collidesWith(SceneEntity* entity, double margin)
     return callback.found;
 }
 
-FindOneCallback::FindOneCallback(ExtCollisionScene* scene, Vector3 point, double margin,
-                                 const btCollisionObject* queried)
-    : scene(scene), point(point), margin(margin), queried(queried)
+FindOneCallback::FindOneCallback(ExtCollisionScene* newScene, Vector3 newPoint, double newMargin,
+                                 const btCollisionObject* newQueried)
+    : scene(newScene), point(newPoint), margin(newMargin), queried(newQueried)
 {
 }
 

@@ -59,8 +59,8 @@ std::string readArchiveFile(const std::string& path)
 
 room_auto* room_auto::_singleton = nullptr;
 
-room_auto::room_auto(const std::string& svg_file, const std::string& overlay, bool inert)
-    : svg_file(svg_file), overlay(overlay), inert(inert)
+room_auto::room_auto(const std::string& newSvgFile, const std::string& newOverlay, bool newInert)
+    : svg_file(newSvgFile), overlay(newOverlay), inert(newInert)
 {
 }
 
@@ -150,10 +150,10 @@ void room_auto::handleEvent(Event* event)
         Quit();
 }
 
-void room_auto::rebirth(bool inert)
+void room_auto::rebirth(bool newInert)
 {
     die();
-    (new room_auto(svg_file, overlay, inert))->insert();
+    (new room_auto(svg_file, overlay, newInert))->insert();
 }
 
 void room_auto::setOnUpdate(const std::string& text)

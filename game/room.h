@@ -77,7 +77,7 @@ private:
 // from the root's "zarnock:onLoad", "zarnock:onUpdate" and "zarnock:onClose".
 class roomloader : public svgloader {
 public:
-    roomloader(room_auto* room, Screen* screen) : svgloader(screen), room(room) {}
+    roomloader(room_auto* newRoom, Screen* screen) : svgloader(screen), room(newRoom) {}
 
     bool addChild(ScreenEntity* entity, TiXmlElement* element, svgtype type,
                   const svgtransform& transform) override;

@@ -24,7 +24,7 @@ class ScreenEntity;
 // offset is scaled by every inner scale too.
 struct svgtransform {
     svgtransform() = default;
-    svgtransform(cpVect offset, double scale) : offset(offset), scale(scale) {}
+    svgtransform(cpVect newOffset, double newScale) : offset(newOffset), scale(newScale) {}
     svgtransform(const svgtransform& a, const svgtransform& b);
 
     cpVect apply(const cpVect& v) const { return cpvmult(cpvadd(v, offset), scale); }
@@ -78,6 +78,7 @@ std::string extract_text(TiXmlNode* node);
 
 class svgloader {
 public:
+    virtual ~svgloader() = default;
     // The screen is not owned; null makes one on first use.
     explicit svgloader(Screen* screen) : dest_screen(screen) {}
 

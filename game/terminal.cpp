@@ -214,7 +214,7 @@ void terminal_auto::inject_global(std::string name, int value)
     lua_setglobal(lua_state, name.c_str());
 }
 
-storedfunc::storedfunc(terminal_auto* host) : host(host), key(key_generator++) {}
+storedfunc::storedfunc(terminal_auto* newHost) : host(newHost), key(key_generator++) {}
 
 storedfunc::~storedfunc()
 {

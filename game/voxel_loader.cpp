@@ -29,8 +29,8 @@ struct voxel_box {
 // stride is the image width, not X * Z. The caller has checked the fit.
 class voxel_grid {
 public:
-    voxel_grid(std::vector<uint32_t>& words, size_t width, int sizeX, int sizeY)
-        : words(words), width(width), sizeX(sizeX), sizeY(sizeY)
+    voxel_grid(std::vector<uint32_t>& newWords, size_t newWidth, int newSizeX, int newSizeY)
+        : words(newWords), width(newWidth), sizeX(newSizeX), sizeY(newSizeY)
     {
     }
 
@@ -196,8 +196,8 @@ bool voxel_loader::merge(std::vector<uint32_t>& words, size_t width, int sizeX, 
     return true;
 }
 
-physics_voxel_loader::physics_voxel_loader(ExtCollisionScene* scene, room_auto* room)
-    : dest_scene(scene), room(room)
+physics_voxel_loader::physics_voxel_loader(ExtCollisionScene* scene, room_auto* newRoom)
+    : dest_scene(scene), room(newRoom)
 {
 }
 

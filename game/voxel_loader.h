@@ -25,6 +25,7 @@ constexpr unsigned int voxel_exit = 0xFF000000u;          // opaque black
 
 class voxel_loader {
 public:
+    virtual ~voxel_loader() = default;
     // One merged box: lowest corner (x, y, z), size (w, h, d) in voxels, each
     // at least 1, and its voxel word. The base does nothing.
     virtual void voxel(int x, int y, int z, int w, int h, int d, unsigned int colour);

@@ -41,7 +41,7 @@ CollisionScene::CollisionScene() : Scene()
     initCollisionScene();
 }
 
-CollisionScene::CollisionScene(bool virtualScene) : Scene(virtualScene)
+CollisionScene::CollisionScene(bool newVirtualScene) : Scene(newVirtualScene)
 {
     initCollisionScene();
 }
@@ -188,10 +188,10 @@ void CollisionScene::removeEntity(SceneEntity* entity)
     Scene::removeEntity(entity);
 }
 
-void CollisionScene::enableCollision(SceneEntity* entity, bool enabled)
+void CollisionScene::enableCollision(SceneEntity* entity, bool newEnabled)
 {
     if (CollisionSceneEntity* child = getCollisionByScreenEntity(entity))
-        child->enabled = enabled;
+        child->enabled = newEnabled;
 }
 
 CollisionSceneEntity* CollisionScene::getCollisionByScreenEntity(SceneEntity* entity) const

@@ -55,15 +55,15 @@ Vector3 unitAxis(const Number* row)
 
 }  // namespace
 
-CollisionSceneEntity::CollisionSceneEntity(SceneEntity* entity, int type)
-    : collisionObject(new btCollisionObject()), type(type), sceneEntity(entity)
+CollisionSceneEntity::CollisionSceneEntity(SceneEntity* entity, int newType)
+    : collisionObject(new btCollisionObject()), type(newType), sceneEntity(entity)
 {
     if (entity)
         lastPosition = entity->getPosition();
     // Placed where the entity stands already: a world that takes many objects
     // at one spot would pair each of them with every other.
     followEntity();
-    shape = createCollisionShape(entity, type);
+    shape = createCollisionShape(entity, newType);
     if (shape) {
         collisionObject->setCollisionShape(shape);
         convexShape = dynamic_cast<btConvexShape*>(shape);
@@ -90,14 +90,14 @@ void CollisionSceneEntity::followEntity()
 }
 
 // Only the box and the sphere follow the entity's scale.
-btCollisionShape* CollisionSceneEntity::createCollisionShape(SceneEntity* entity, int type) const
+btCollisionShape* CollisionSceneEntity::createCollisionShape(SceneEntity* entity, int newType) const
 {
     if (!entity)
         return nullptr;
     const Vector3 box = entity->bBox;
     const Vector3 scale = absolute(entity->getScale());
     const Number maxScale = std::max({scale.x, scale.y, scale.z});
-    switch (type) {
+    switch (newType) {
     case COLLISION_SHAPE_BOX:
         return newBox(Vector3(scale.x * box.x, scale.y * box.y, scale.z * box.z));
     case COLLISION_SHAPE_SPHERE:

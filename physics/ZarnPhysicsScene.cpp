@@ -115,7 +115,7 @@ struct PhysicsScene::Simulation {
 // hold to end carries out the departures. Touches no scene, which may be gone.
 class PhysicsScene::Hold {
 public:
-    explicit Hold(const std::shared_ptr<Simulation>& held) : held(held) { ++held->busy; }
+    explicit Hold(const std::shared_ptr<Simulation>& newHeld) : held(newHeld) { ++newHeld->busy; }
     ~Hold()
     {
         if (--held->busy == 0)
@@ -136,7 +136,7 @@ void worldTickCallback(btDynamicsWorld* world, float)
 
 PhysicsSceneEvent::PhysicsSceneEvent() { eventType = "PhysicsSceneEvent"; }
 
-PhysicsScene::PhysicsScene(int maxSubSteps) : CollisionScene(), maxSubSteps(maxSubSteps)
+PhysicsScene::PhysicsScene(int newMaxSubSteps) : CollisionScene(), maxSubSteps(newMaxSubSteps)
 {
     initPhysicsScene();
 }

@@ -56,18 +56,18 @@ btTransform localTransformOf(const SceneEntity* entity)
 
 }  // namespace
 
-PhysicsSceneEntity::PhysicsSceneEntity(SceneEntity* entity, int type, Number mass,
+PhysicsSceneEntity::PhysicsSceneEntity(SceneEntity* entity, int newType, Number newMass,
                                        Number friction, Number restitution)
-    : CollisionSceneEntity(entity, type), mass(mass)
+    : CollisionSceneEntity(entity, newType), mass(newMass)
 {
     const btTransform start = worldTransformOf(entity);
     btVector3 inertia(0, 0, 0);
-    if (mass != 0 && shape)
-        shape->calculateLocalInertia(toBullet(mass), inertia);
-    if (type == COLLISION_SHAPE_CHARACTER)
+    if (newMass != 0 && shape)
+        shape->calculateLocalInertia(toBullet(newMass), inertia);
+    if (newType == COLLISION_SHAPE_CHARACTER)
         return;
     auto* motionState = new btDefaultMotionState(start);
-    const btRigidBody::btRigidBodyConstructionInfo info(toBullet(mass), motionState, shape, inertia);
+    const btRigidBody::btRigidBodyConstructionInfo info(toBullet(newMass), motionState, shape, inertia);
     rigidBody = new btRigidBody(info);
     rigidBody->setFriction(toBullet(friction));
     rigidBody->setRestitution(toBullet(restitution));
@@ -110,9 +110,9 @@ void PhysicsSceneEntity::warpTo(Vector3 position, bool resetRotation)
     rigidBody->setCenterOfMassTransform(transform);
 }
 
-PhysicsCharacter::PhysicsCharacter(SceneEntity* entity, Number mass, Number friction,
+PhysicsCharacter::PhysicsCharacter(SceneEntity* entity, Number newMass, Number friction,
                                    Number stepHeight)
-    : PhysicsSceneEntity(entity, COLLISION_SHAPE_CHARACTER, mass, friction, 1),
+    : PhysicsSceneEntity(entity, COLLISION_SHAPE_CHARACTER, newMass, friction, 1),
       ghostObject(new btPairCachingGhostObject())
 {
     const btTransform start = localTransformOf(entity);
@@ -174,9 +174,9 @@ void PhysicsCharacter::setFallSpeed(Number speed) { controller->setFallSpeed(toB
 
 void PhysicsCharacter::setJumpSpeed(Number speed) { controller->setJumpSpeed(toBullet(speed)); }
 
-PhysicsVehicle::PhysicsVehicle(SceneEntity* entity, Number mass, Number friction,
+PhysicsVehicle::PhysicsVehicle(SceneEntity* entity, Number newMass, Number friction,
                                btDefaultVehicleRaycaster*)
-    : PhysicsSceneEntity(entity, COLLISION_SHAPE_BOX, mass, friction, 1)
+    : PhysicsSceneEntity(entity, COLLISION_SHAPE_BOX, newMass, friction, 1)
 {
 }
 

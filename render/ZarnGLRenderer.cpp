@@ -403,10 +403,10 @@ void OpenGLRenderer::enableDepthWrite(bool enable)
         glDepthMask(enable ? GL_TRUE : GL_FALSE);
 }
 
-void OpenGLRenderer::setClippingPlanes(Number nearPlane, Number farPlane)
+void OpenGLRenderer::setClippingPlanes(Number newNearPlane, Number newFarPlane)
 {
-    this->nearPlane = nearPlane;
-    this->farPlane = farPlane;
+    this->nearPlane = newNearPlane;
+    this->farPlane = newFarPlane;
     Resize(xRes, yRes);
 }
 

@@ -9,7 +9,7 @@ namespace Zarnock {
 
 class OpenGLRenderer::ImmediateScope {
 public:
-    explicit ImmediateScope(OpenGLRenderer& renderer);
+    explicit ImmediateScope(OpenGLRenderer& drawing);
     ~ImmediateScope();
     ImmediateScope(const ImmediateScope&) = delete;
     ImmediateScope& operator=(const ImmediateScope&) = delete;

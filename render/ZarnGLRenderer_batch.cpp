@@ -23,8 +23,8 @@ OpenGLRenderer::~OpenGLRenderer()
         framingRenderer = nullptr;
 }
 
-OpenGLRenderer::ImmediateScope::ImmediateScope(OpenGLRenderer& renderer)
-    : renderer(renderer), wasDeferring(renderer.deferring())
+OpenGLRenderer::ImmediateScope::ImmediateScope(OpenGLRenderer& drawing)
+    : renderer(drawing), wasDeferring(drawing.deferring())
 {
     if (wasDeferring)
         renderer.prepareImmediate();

@@ -6,7 +6,7 @@
 
 namespace Zarnock {
 
-GLSLProgram::GLSLProgram(int type) : Resource(RES_PROGRAM), type(type) {}
+GLSLProgram::GLSLProgram(int newType) : Resource(RES_PROGRAM), type(newType) {}
 
 GLSLProgram::~GLSLProgram()
 {

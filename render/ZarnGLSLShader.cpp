@@ -30,11 +30,11 @@ void detachIfCompiled(GLuint program, GLuint shader)
 
 }  // namespace
 
-GLSLShader::GLSLShader(GLSLProgram* vp, GLSLProgram* fp) : Shader(SHADER_TYPE_GLSL), vp(vp), fp(fp)
+GLSLShader::GLSLShader(GLSLProgram* newVp, GLSLProgram* newFp) : Shader(SHADER_TYPE_GLSL), vp(newVp), fp(newFp)
 {
-    assert(vp && fp && "a shader is linked from two found programs");
-    attachedVertexShader = vp->shaderID;
-    attachedFragmentShader = fp->shaderID;
+    assert(newVp && newFp && "a shader is linked from two found programs");
+    attachedVertexShader = newVp->shaderID;
+    attachedFragmentShader = newFp->shaderID;
     programID = glCreateProgram();
     attachIfCompiled(programID, attachedFragmentShader);
     attachIfCompiled(programID, attachedVertexShader);

@@ -7,7 +7,7 @@
 
 namespace Zarnock {
 
-GLSLShaderBinding::GLSLShaderBinding(GLSLShader* shader) : ShaderBinding(shader), glslShader(shader)
+GLSLShaderBinding::GLSLShaderBinding(GLSLShader* newShader) : ShaderBinding(newShader), glslShader(newShader)
 {
 }
 

@@ -111,15 +111,15 @@ GLSLProgram* GLSLShaderModule::createProgramFromFile(const String& extension,
     return nullptr;
 }
 
-GLSLProgram* GLSLShaderModule::createGLSLProgram(const String& fileName, int type)
+GLSLProgram* GLSLShaderModule::createGLSLProgram(const String& fileName, int newType)
 {
-    auto* program = new GLSLProgram(type);
-    recreateGLSLProgram(program, fileName, type);
+    auto* program = new GLSLProgram(newType);
+    recreateGLSLProgram(program, fileName, newType);
     programs.push_back(program);
     return program;
 }
 
-void GLSLShaderModule::recreateGLSLProgram(GLSLProgram* program, const String& fileName, int type)
+void GLSLShaderModule::recreateGLSLProgram(GLSLProgram* program, const String& fileName, int newType)
 {
     std::vector<char> source;
     if (!readSource(fileName, &source)) {
@@ -127,7 +127,7 @@ void GLSLShaderModule::recreateGLSLProgram(GLSLProgram* program, const String& f
         return;
     }
     const GLuint replaced = program->shaderID;
-    program->shaderID = compileShader(type, source.data());
+    program->shaderID = compileShader(newType, source.data());
     // GL keeps a deleted object alive while a linked program still holds it.
     if (replaced != 0)
         glDeleteShader(replaced);
@@ -190,10 +190,10 @@ void GLSLShaderModule::addParamToProgram(GLSLProgram* program, TiXmlNode* param)
     if (!program || !element)
         return;
     const char* name = requiredAttribute(element, "name");
-    const char* type = name ? requiredAttribute(element, "type") : nullptr;
-    if (!type)
+    const char* typeName = name ? requiredAttribute(element, "type") : nullptr;
+    if (!typeName)
         return;
-    if (String(type) == "auto") {
+    if (String(typeName) == "auto") {
         const char* id = requiredAttribute(element, "id");
         if (!id)
             return;
@@ -207,7 +207,7 @@ void GLSLShaderModule::addParamToProgram(GLSLProgram* program, TiXmlNode* param)
     if (!defaultValue)
         return;
     int paramType = PARAM_NONE;
-    std::shared_ptr<void> data = GLSLProgramParam::createParamData(&paramType, type, defaultValue);
+    std::shared_ptr<void> data = GLSLProgramParam::createParamData(&paramType, typeName, defaultValue);
     program->addParam(name, false, 0, paramType, std::move(data));
 }
 

@@ -31,10 +31,10 @@ void setMinMagFilters(GLint minFilter, GLint magFilter)
 
 }  // namespace
 
-GLTextureBindingKeeper::GLTextureBindingKeeper(unsigned int target) : target(target)
+GLTextureBindingKeeper::GLTextureBindingKeeper(unsigned int newTarget) : target(newTarget)
 {
     GLint name = 0;
-    glGetIntegerv(bindingQueryFor(target), &name);
+    glGetIntegerv(bindingQueryFor(newTarget), &name);
     boundName = static_cast<unsigned int>(name);
 }
 
@@ -43,18 +43,18 @@ GLTextureBindingKeeper::~GLTextureBindingKeeper()
     glBindTexture(target, boundName);
 }
 
-OpenGLTexture::OpenGLTexture(unsigned int width, unsigned int height, const char* data,
-                             bool clamp, bool createMipmaps, int filteringMode, int type,
-                             Number anisotropyAmount)
-    : Texture(width, height, data, clamp, createMipmaps, type),
-      glTextureFormat(formatForPixelSize(pixelSize)), filteringMode(filteringMode),
-      anisotropyAmount(anisotropyAmount)
+OpenGLTexture::OpenGLTexture(unsigned int newWidth, unsigned int newHeight, const char* data,
+                             bool newClamp, bool newCreateMipmaps, int newFilteringMode, int type,
+                             Number newAnisotropyAmount)
+    : Texture(newWidth, newHeight, data, newClamp, newCreateMipmaps, type),
+      glTextureFormat(formatForPixelSize(pixelSize)), filteringMode(newFilteringMode),
+      anisotropyAmount(newAnisotropyAmount)
 {
     recreateFromImageData();
 }
 
-OpenGLTexture::OpenGLTexture(unsigned int width, unsigned int height)
-    : Texture(width, height, nullptr, true, true, PIXEL_RGBA), glTextureFormat(GL_RGBA)
+OpenGLTexture::OpenGLTexture(unsigned int newWidth, unsigned int newHeight)
+    : Texture(newWidth, newHeight, nullptr, true, true, PIXEL_RGBA), glTextureFormat(GL_RGBA)
 {
 }
 
@@ -78,16 +78,16 @@ OpenGLTexture::SharedFramebuffer OpenGLTexture::shareFramebuffer(unsigned int fr
                              });
 }
 
-void OpenGLTexture::setGLInfo(unsigned int textureID, unsigned int frameBufferID)
+void OpenGLTexture::setGLInfo(unsigned int newTextureID, unsigned int frameBufferID)
 {
-    setGLInfo(textureID, frameBufferID == NO_FRAMEBUFFER ? nullptr
+    setGLInfo(newTextureID, frameBufferID == NO_FRAMEBUFFER ? nullptr
                                                          : shareFramebuffer(frameBufferID, 0));
 }
 
-void OpenGLTexture::setGLInfo(unsigned int textureID, SharedFramebuffer frameBuffer)
+void OpenGLTexture::setGLInfo(unsigned int newTextureID, SharedFramebuffer newFrameBuffer)
 {
-    this->textureID = textureID;
-    this->frameBuffer = std::move(frameBuffer);
+    this->textureID = newTextureID;
+    this->frameBuffer = std::move(newFrameBuffer);
 }
 
 unsigned int OpenGLTexture::getFrameBufferID() const

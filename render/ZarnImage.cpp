@@ -38,7 +38,7 @@ Image::Image(const String& fileName)
         Logger::log("Error loading %s\n", fileName.c_str());
 }
 
-Image::Image(const char* data, int width, int height, int type) : Image(width, height, type)
+Image::Image(const char* data, int newWidth, int newHeight, int type) : Image(newWidth, newHeight, type)
 {
     if (data && imageData)
         std::memcpy(imageData, data, pixelCount() * pixelSize);
@@ -51,11 +51,11 @@ Image::Image(const Image& other) : imageType(other.imageType), pixelSize(other.p
         std::memcpy(imageData, other.imageData, pixelCount() * pixelSize);
 }
 
-Image::Image(int width, int height, int type)
+Image::Image(int newWidth, int newHeight, int type)
 {
     setPixelType(type);
-    if (width >= 0 && height >= 0)
-        createEmpty(width, height);
+    if (newWidth >= 0 && newHeight >= 0)
+        createEmpty(newWidth, newHeight);
 }
 
 Image::~Image()

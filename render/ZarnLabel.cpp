@@ -65,11 +65,11 @@ struct Label::Glyph {
     int top = 0;
 };
 
-Label::Label(Font* font, const String& text, int size, int antiAliasMode)
-    : antiAliasMode(antiAliasMode), size(size), font(font)
+Label::Label(Font* newFont, const String& newText, int newSize, int newAntiAliasMode)
+    : antiAliasMode(newAntiAliasMode), size(newSize), font(newFont)
 {
     setPixelType(PIXEL_RGBA);
-    setText(text);
+    setText(newText);
 }
 
 Label::Glyph Label::loadGlyph(FT_Face face, FT_UInt index, bool render) const
@@ -90,31 +90,31 @@ Label::Glyph Label::loadGlyph(FT_Face face, FT_UInt index, bool render) const
     return glyph;
 }
 
-int Label::getTextWidth(Font* measuredFont, const String& measuredText, int pixelSize) const
+int Label::getTextWidth(Font* measuredFont, const String& measuredText, int pixels) const
 {
-    FT_Face face = sizedFace(measuredFont, pixelSize);
+    FT_Face face = sizedFace(measuredFont, pixels);
     if (!face)
         return 0;
     const long long spaceAdvance = loadGlyph(face, glyphIndex(face, ' '), false).advance;
-    long long width = WIDTH_PADDING;
+    long long measured = WIDTH_PADDING;
     for (unsigned char byte : measuredText.getSTLString())
-        width += byte == '\t' ? TAB_SPACES * spaceAdvance : loadGlyph(face, glyphIndex(face, byte), false).advance;
-    return clampToInt(width);
+        measured += byte == '\t' ? TAB_SPACES * spaceAdvance : loadGlyph(face, glyphIndex(face, byte), false).advance;
+    return clampToInt(measured);
 }
 
 // A tab is looked up as its own code here, not as spaces.
-int Label::getTextHeight(Font* measuredFont, const String& measuredText, int pixelSize) const
+int Label::getTextHeight(Font* measuredFont, const String& measuredText, int pixels) const
 {
-    FT_Face face = sizedFace(measuredFont, pixelSize);
+    FT_Face face = sizedFace(measuredFont, pixels);
     if (!face)
         return 0;
-    int height = 0;
+    int measured = 0;
     for (unsigned char byte : measuredText.getSTLString()) {
         const Glyph glyph = loadGlyph(face, glyphIndex(face, byte), true);
         if (glyph.bitmap)
-            height = std::max(height, glyph.top);
+            measured = std::max(measured, glyph.top);
     }
-    return height;
+    return measured;
 }
 
 void Label::setText(const String& newText)

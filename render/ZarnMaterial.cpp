@@ -7,7 +7,7 @@
 
 namespace Zarnock {
 
-Material::Material(const String& name) : Resource(RES_MATERIAL), name(name) {}
+Material::Material(const String& newName) : Resource(RES_MATERIAL), name(newName) {}
 
 Material::~Material() {
     Logger::log("deleting material (%s)\n", name.c_str());

@@ -111,8 +111,8 @@ Shader* readPassShader(ResourceManager* registry, const TiXmlElement* element,
 // first, then the colours and passes in document order.
 class MaterialReader {
 public:
-    MaterialReader(Renderer* renderer, ResourceManager* registry, Material* material)
-        : renderer(renderer), registry(registry), material(material) {}
+    MaterialReader(Renderer* newRenderer, ResourceManager* newRegistry, Material* newMaterial)
+        : renderer(newRenderer), registry(newRegistry), material(newMaterial) {}
 
     void readRenderTargets(const TiXmlElement* section);
     void readProperty(const TiXmlElement* element);

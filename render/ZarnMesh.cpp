@@ -71,7 +71,7 @@ void appendVertexData(std::vector<float>& data, int arrayType, const Polygon& po
 
 }  // namespace
 
-Mesh::Mesh(int meshType) : meshType(meshType) {}
+Mesh::Mesh(int newMeshType) : meshType(newMeshType) {}
 
 Mesh::Mesh(const String& fileName)
 {

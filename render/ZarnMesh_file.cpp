@@ -58,7 +58,7 @@ void logReadError(const char* reason)
 // is allocated or read for it.
 class MeshFileReader {
 public:
-    explicit MeshFileReader(OSFILE* file) : file(file) {}
+    explicit MeshFileReader(OSFILE* newFile) : file(newFile) {}
 
     // Measures the bytes from the current position to the end.
     bool begin()

@@ -44,8 +44,8 @@ constexpr int renderArrayElementSize(int arrayType)
 class RenderDataArray {
 public:
     // An empty array of the type: a one-byte placeholder block, count 0.
-    explicit RenderDataArray(int arrayType)
-        : arrayType(arrayType), size(renderArrayElementSize(arrayType)),
+    explicit RenderDataArray(int newArrayType)
+        : arrayType(newArrayType), size(renderArrayElementSize(newArrayType)),
           arrayPtr(static_cast<float*>(std::malloc(1)))
     {
     }

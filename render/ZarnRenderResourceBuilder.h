@@ -13,8 +13,8 @@ class MaterialManager;
 
 class RenderResourceBuilder : public ResourceBuilder {
 public:
-    RenderResourceBuilder(MaterialManager* materials, FontManager* fonts)
-        : materials(materials), fonts(fonts) {}
+    RenderResourceBuilder(MaterialManager* newMaterials, FontManager* newFonts)
+        : materials(newMaterials), fonts(newFonts) {}
 
     Resource* createTexture(const String& path) override;
     Resource* createShader(TiXmlElement* definition) override;

@@ -64,15 +64,15 @@ void Renderer::setViewportSize(int width, int height)
     resetViewport();
 }
 
-void Renderer::setViewportSizeAndFOV(int width, int height, Number fov)
+void Renderer::setViewportSizeAndFOV(int width, int height, Number newFov)
 {
-    this->fov = fov;
+    this->fov = newFov;
     setViewportSize(width, height);
 }
 
-void Renderer::setFOV(Number fov)
+void Renderer::setFOV(Number newFov)
 {
-    this->fov = fov;
+    this->fov = newFov;
     resetViewport();
 }
 

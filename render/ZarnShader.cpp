@@ -4,11 +4,11 @@
 
 namespace Zarnock {
 
-Shader::Shader(int type) : Resource(RES_SHADER), type(type) {}
+Shader::Shader(int newType) : Resource(RES_SHADER), type(newType) {}
 
 Shader::~Shader() = default;
 
-void Shader::setName(const String& name) { this->name = name; }
+void Shader::setName(const String& newName) { this->name = newName; }
 
 FixedShader::FixedShader() : Shader(SHADER_TYPE_FIXED) {}
 

@@ -16,7 +16,7 @@ Pointer* entryAt(const std::vector<Pointer*>& list, unsigned int index) {
 
 }  // namespace
 
-ShaderBinding::ShaderBinding(Shader* shader) : shader(shader) {}
+ShaderBinding::ShaderBinding(Shader* newShader) : shader(newShader) {}
 
 ShaderBinding::~ShaderBinding() {
     // The in and out lists hold the same records.
@@ -96,8 +96,8 @@ void ShaderBinding::addRenderTargetBinding(RenderTargetBinding* binding) {
     }
 }
 
-FixedShaderBinding::FixedShaderBinding(FixedShader* shader)
-    : ShaderBinding(shader), fixedShader(shader) {}
+FixedShaderBinding::FixedShaderBinding(FixedShader* newShader)
+    : ShaderBinding(newShader), fixedShader(newShader) {}
 
 FixedShaderBinding::~FixedShaderBinding() = default;
 

@@ -17,14 +17,14 @@ int pixelSizeOf(int type)
 
 }  // namespace
 
-Texture::Texture(unsigned int width, unsigned int height, const char* data, bool clamp,
-                 bool createMipmaps, int type)
-    : Resource(RES_TEXTURE), clamp(clamp), pixelSize(pixelSizeOf(type)),
-      createMipmaps(createMipmaps), width(width), height(height)
+Texture::Texture(unsigned int newWidth, unsigned int newHeight, const char* data, bool newClamp,
+                 bool newCreateMipmaps, int type)
+    : Resource(RES_TEXTURE), clamp(newClamp), pixelSize(pixelSizeOf(type)),
+      createMipmaps(newCreateMipmaps), width(newWidth), height(newHeight)
 {
     size_t bytes = 0;
-    if (!Image::bufferBytes(width, height, pixelSize, &bytes)) {
-        Logger::log("Texture size %ux%u refused\n", width, height);
+    if (!Image::bufferBytes(newWidth, newHeight, pixelSize, &bytes)) {
+        Logger::log("Texture size %ux%u refused\n", newWidth, newHeight);
         this->width = 0;
         this->height = 0;
         return;
@@ -33,7 +33,7 @@ Texture::Texture(unsigned int width, unsigned int height, const char* data, bool
         return;
     textureData = static_cast<char*>(data ? std::malloc(bytes) : std::calloc(bytes, 1));
     if (!textureData) {
-        Logger::log("Texture size %ux%u refused\n", width, height);
+        Logger::log("Texture size %ux%u refused\n", newWidth, newHeight);
         this->width = 0;
         this->height = 0;
         return;

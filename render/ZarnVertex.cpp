@@ -4,20 +4,20 @@
 
 namespace Zarnock {
 
-Vertex::Vertex(Number x, Number y, Number z) : Vector3(x, y, z), restPosition(x, y, z) {}
+Vertex::Vertex(Number newX, Number newY, Number newZ) : Vector3(newX, newY, newZ), restPosition(newX, newY, newZ) {}
 
-Vertex::Vertex(Number x, Number y, Number z, Number u, Number v) : Vertex(x, y, z)
+Vertex::Vertex(Number newX, Number newY, Number newZ, Number u, Number v) : Vertex(newX, newY, newZ)
 {
     setTexCoord(u, v);
 }
 
-Vertex::Vertex(Number x, Number y, Number z, Number nx, Number ny, Number nz) : Vertex(x, y, z)
+Vertex::Vertex(Number newX, Number newY, Number newZ, Number nx, Number ny, Number nz) : Vertex(newX, newY, newZ)
 {
     setNormal(nx, ny, nz);
 }
 
-Vertex::Vertex(Number x, Number y, Number z, Number nx, Number ny, Number nz, Number u, Number v)
-    : Vertex(x, y, z, nx, ny, nz)
+Vertex::Vertex(Number newX, Number newY, Number newZ, Number nx, Number ny, Number nz, Number u, Number v)
+    : Vertex(newX, newY, newZ, nx, ny, nz)
 {
     setTexCoord(u, v);
 }

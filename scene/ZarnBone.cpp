@@ -12,7 +12,7 @@ constexpr Number BONE_BOX_SIZE = 0.2;
 
 }  // namespace
 
-Bone::Bone(const String& name) : boneMesh(new Mesh(MESH_QUADS)), name(name)
+Bone::Bone(const String& newName) : boneMesh(new Mesh(MESH_QUADS)), name(newName)
 {
     depthTest = false;
     boneMesh->createBox(BONE_BOX_SIZE, BONE_BOX_SIZE, BONE_BOX_SIZE);
@@ -52,11 +52,11 @@ Matrix4 Bone::getParentRestMatrix() const
     return parentBone ? parentBone->getFullRestMatrix() : Matrix4();
 }
 
-void Bone::enableBoneLabel(const String& fontName, Number size, Number scale, Color color)
+void Bone::enableBoneLabel(const String& fontName, Number size, Number labelScale, Color labelColor)
 {
     auto label =
-        std::make_unique<SceneLabel>(fontName, name, SceneLabel::sizeFromNumber(size), scale, 0);
-    label->setColor(color);
+        std::make_unique<SceneLabel>(fontName, name, SceneLabel::sizeFromNumber(size), labelScale, 0);
+    label->setColor(labelColor);
     label->billboardMode = true;
     label->depthTest = false;
     addEntity(label.get());

@@ -32,7 +32,7 @@ constexpr PathSlot pathSlots[] = {
 
 }  // namespace
 
-BoneTrack::BoneTrack(Bone* bone, Number duration) : duration(duration), targetBone(bone) {}
+BoneTrack::BoneTrack(Bone* bone, Number newDuration) : duration(newDuration), targetBone(bone) {}
 
 BoneTrack::~BoneTrack()
 {

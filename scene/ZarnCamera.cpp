@@ -20,16 +20,16 @@ Renderer* servicesRenderer() { return CoreServices::getInstance()->getRenderer()
 
 }  // namespace
 
-Camera::Camera(Scene* parentScene) : parentScene(parentScene) {}
+Camera::Camera(Scene* newParentScene) : parentScene(newParentScene) {}
 
 Camera::~Camera()
 {
     CoreServices::getInstance()->getSceneManager()->forgetCamera(this);
     deleteBindings();
     // Both textures share one frame buffer; the renderer ignores null ones.
-    if (Renderer* renderer = servicesRenderer()) {
-        renderer->destroyTexture(originalSceneTexture);
-        renderer->destroyTexture(zBufferSceneTexture);
+    if (Renderer* activeRenderer = servicesRenderer()) {
+        activeRenderer->destroyTexture(originalSceneTexture);
+        activeRenderer->destroyTexture(zBufferSceneTexture);
     }
 }
 
@@ -41,22 +41,22 @@ void Camera::setFOV(Number degrees)
 
 void Camera::doCameraTransform()
 {
-    Renderer* renderer = servicesRenderer();
+    Renderer* activeRenderer = servicesRenderer();
     if (fovChanged)
-        renderer->setFOV(fov);
-    renderer->setExposureLevel(exposureLevel);
+        activeRenderer->setFOV(fov);
+    activeRenderer->setExposureLevel(exposureLevel);
     if (isMatrixDirty())
         rebuildTransformMatrix();
     const Matrix4 world = getConcatenatedMatrix();
-    renderer->setCameraMatrix(world);
-    renderer->multModelviewMatrix(world.inverse());
+    activeRenderer->setCameraMatrix(world);
+    activeRenderer->multModelviewMatrix(world.inverse());
 }
 
 void Camera::buildFrustrumPlanes()
 {
-    Renderer* renderer = servicesRenderer();
+    Renderer* activeRenderer = servicesRenderer();
     // Both in the renderer's storage order; the product sums in index order.
-    const Matrix4 clip = renderer->getModelviewMatrix() * renderer->getProjectionMatrix();
+    const Matrix4 clip = activeRenderer->getModelviewMatrix() * activeRenderer->getProjectionMatrix();
     const Number* c = clip.ml;
     // Plane k takes component i from row i of the product: w -/+ x,
     // w +/- y, w -/+ z for right, left, bottom, top, far, near.
@@ -102,10 +102,10 @@ void Camera::createPostFilter(Material* material)
     if (!material || material->getNumShaders() == 0)
         return;
     screenShaderMaterial = material;
-    Renderer* renderer = servicesRenderer();
+    Renderer* activeRenderer = servicesRenderer();
     if (!originalSceneTexture)
-        renderer->createRenderTextures(&originalSceneTexture, &zBufferSceneTexture,
-                                       renderer->getXRes(), renderer->getYRes(),
+        activeRenderer->createRenderTextures(&originalSceneTexture, &zBufferSceneTexture,
+                                       activeRenderer->getXRes(), activeRenderer->getYRes(),
                                        material->fp16RenderTargets);
     // Bindings belong to the shader that made them: a new material gets its
     // own, never those of the previous one.
@@ -163,17 +163,17 @@ void Camera::deleteBindings()
     localShaderOptions.clear();
 }
 
-void Camera::bindSceneBuffers(Texture* color, Texture* depth)
+void Camera::bindSceneBuffers(Texture* colorBuffer, Texture* depth)
 {
     if (localShaderOptions.empty() || !localShaderOptions.front() ||
-        (color == boundColorTexture && depth == boundDepthTexture))
+        (colorBuffer == boundColorTexture && depth == boundDepthTexture))
         return;
     ShaderBinding* first = localShaderOptions.front();
     first->clearTexture("screenColorBuffer");
     first->clearTexture("screenDepthBuffer");
-    first->addTexture("screenColorBuffer", color);
+    first->addTexture("screenColorBuffer", colorBuffer);
     first->addTexture("screenDepthBuffer", depth);
-    boundColorTexture = color;
+    boundColorTexture = colorBuffer;
     boundDepthTexture = depth;
 }
 
@@ -186,48 +186,48 @@ void Camera::drawFilter(Texture* targetTexture, Number targetWidth, Number targe
         return;
     if (targetTexture && (!targetColorTexture || !targetDepthTexture))
         return;
-    Texture* color = targetTexture ? targetColorTexture : originalSceneTexture;
+    Texture* colorBuffer = targetTexture ? targetColorTexture : originalSceneTexture;
     Texture* depth = targetTexture ? targetDepthTexture : zBufferSceneTexture;
-    bindSceneBuffers(color, depth);
+    bindSceneBuffers(colorBuffer, depth);
 
-    Renderer* renderer = servicesRenderer();
+    Renderer* activeRenderer = servicesRenderer();
     if (targetTexture)
-        renderer->setViewportSize(static_cast<int>(targetWidth), static_cast<int>(targetHeight));
+        activeRenderer->setViewportSize(static_cast<int>(targetWidth), static_cast<int>(targetHeight));
     else
-        renderer->setViewportSize(renderer->getXRes(), renderer->getYRes());
-    renderer->bindFrameBufferTexture(color);
+        activeRenderer->setViewportSize(activeRenderer->getXRes(), activeRenderer->getYRes());
+    activeRenderer->bindFrameBufferTexture(colorBuffer);
     parentScene->Render(this);
-    renderer->unbindFramebuffers();
+    activeRenderer->unbindFramebuffers();
 
     for (int pass = 0; pass < screenShaderMaterial->getNumShaders(); ++pass)
-        runFilterPass(renderer, pass, targetTexture, targetWidth, targetHeight);
+        runFilterPass(activeRenderer, pass, targetTexture, targetWidth, targetHeight);
 }
 
-void Camera::runFilterPass(Renderer* renderer, int pass, Texture* targetTexture,
+void Camera::runFilterPass(Renderer* activeRenderer, int pass, Texture* targetTexture,
                            Number targetWidth, Number targetHeight)
 {
-    renderer->applyMaterial(screenShaderMaterial, getLocalShaderOptions(pass), pass);
+    activeRenderer->applyMaterial(screenShaderMaterial, getLocalShaderOptions(pass), pass);
     const bool lastPass = pass == screenShaderMaterial->getNumShaders() - 1;
     if (lastPass && targetTexture) {
-        renderer->setViewportSize(static_cast<int>(targetWidth), static_cast<int>(targetHeight));
-        renderer->bindFrameBufferTexture(targetTexture);
-        renderer->clearScreen();
-        renderer->loadIdentity();
-        renderer->drawScreenQuad(targetWidth, targetHeight);
-        renderer->unbindFramebuffers();
+        activeRenderer->setViewportSize(static_cast<int>(targetWidth), static_cast<int>(targetHeight));
+        activeRenderer->bindFrameBufferTexture(targetTexture);
+        activeRenderer->clearScreen();
+        activeRenderer->loadIdentity();
+        activeRenderer->drawScreenQuad(targetWidth, targetHeight);
+        activeRenderer->unbindFramebuffers();
     } else if (lastPass) {
-        renderer->setViewportSize(renderer->getXRes(), renderer->getYRes());
-        renderer->clearScreen();
-        renderer->loadIdentity();
-        renderer->drawScreenQuad(renderer->getXRes(), renderer->getYRes());
+        activeRenderer->setViewportSize(activeRenderer->getXRes(), activeRenderer->getYRes());
+        activeRenderer->clearScreen();
+        activeRenderer->loadIdentity();
+        activeRenderer->drawScreenQuad(activeRenderer->getXRes(), activeRenderer->getYRes());
     } else {
-        drawPassTargets(renderer, pass);
+        drawPassTargets(activeRenderer, pass);
     }
-    renderer->clearShader();
-    renderer->loadIdentity();
+    activeRenderer->clearShader();
+    activeRenderer->loadIdentity();
 }
 
-void Camera::drawPassTargets(Renderer* renderer, int pass)
+void Camera::drawPassTargets(Renderer* activeRenderer, int pass)
 {
     ShaderBinding* binding = screenShaderMaterial->getShaderBinding(pass);
     if (!binding)
@@ -237,11 +237,11 @@ void Camera::drawPassTargets(Renderer* renderer, int pass)
         // A binding naming no render target of the material has no texture.
         if (!target->texture)
             continue;
-        renderer->setViewportSize(static_cast<int>(target->width),
+        activeRenderer->setViewportSize(static_cast<int>(target->width),
                                   static_cast<int>(target->height));
-        renderer->bindFrameBufferTexture(target->texture);
-        renderer->drawScreenQuad(target->width, target->height);
-        renderer->unbindFramebuffers();
+        activeRenderer->bindFrameBufferTexture(target->texture);
+        activeRenderer->drawScreenQuad(target->width, target->height);
+        activeRenderer->unbindFramebuffers();
     }
 }
 

@@ -66,11 +66,11 @@ Entity* Entity::getChildAtIndex(unsigned int index) const
     return index < children.size() ? children[index] : nullptr;
 }
 
-void Entity::setRenderer(Renderer* renderer)
+void Entity::setRenderer(Renderer* newRenderer)
 {
-    this->renderer = renderer;
+    this->renderer = newRenderer;
     for (Entity* child : children)
-        child->setRenderer(renderer);
+        child->setRenderer(newRenderer);
 }
 
 void Entity::renderChildren()
@@ -168,9 +168,9 @@ void Entity::setColor(Number r, Number g, Number b, Number a)
     color.setColor(r, g, b, a);
 }
 
-void Entity::setColor(Color color)
+void Entity::setColor(Color newColor)
 {
-    this->color = color;
+    this->color = newColor;
 }
 
 void Entity::setColorInt(int r, int g, int b, int a)

@@ -48,9 +48,9 @@ bool isUnitRow(const Matrix4& m, int row)
 
 }  // namespace
 
-void Entity::setPosition(const Vector3& position)
+void Entity::setPosition(const Vector3& newPosition)
 {
-    this->position = position;
+    this->position = newPosition;
     matrixDirty = true;
 }
 
@@ -84,9 +84,9 @@ void Entity::Translate(Number x, Number y, Number z)
     Translate(Vector3(x, y, z));
 }
 
-void Entity::setScale(const Vector3& scale)
+void Entity::setScale(const Vector3& newScale)
 {
-    this->scale = scale;
+    this->scale = newScale;
     matrixDirty = true;
 }
 

@@ -52,13 +52,13 @@ Number boxOffset(Number size, Number u) { return size * (u - 0.5); }
 
 }  // namespace
 
-ParticleEmitter::ParticleEmitter(const String& textureFile, Mesh* particleMesh, int particleType,
-                                 int emitterType, Number lifespan, unsigned int particleCount,
-                                 Vector3 direction, Vector3 gravity, Vector3 deviation,
-                                 Vector3 emitterRadius)
-    : deviation(deviation), dirVector(direction), gravVector(gravity),
-      lifespan(heldLifespan(lifespan)), particleMesh(particleMesh), emitterType(emitterType),
-      particleType(particleType), textureFile(textureFile), emitterRadius(emitterRadius),
+ParticleEmitter::ParticleEmitter(const String& newTextureFile, Mesh* newParticleMesh, int newParticleType,
+                                 int newEmitterType, Number newLifespan, unsigned int particleCount,
+                                 Vector3 direction, Vector3 gravity, Vector3 newDeviation,
+                                 Vector3 newEmitterRadius)
+    : deviation(newDeviation), dirVector(direction), gravVector(gravity),
+      lifespan(heldLifespan(newLifespan)), particleMesh(newParticleMesh), emitterType(newEmitterType),
+      particleType(newParticleType), textureFile(newTextureFile), emitterRadius(newEmitterRadius),
       perlinGenerator(std::make_unique<Perlin>(3, 5.0, 1.0, randomDraw())),
       numParticles(constructorCount(particleCount)),
       emitterTimer(std::make_unique<Timer>(true, 1))
@@ -302,13 +302,13 @@ void addToHolder(Screen* screen, ScreenEntity* body) { screen->addChild(body); }
 
 template <class Base, class Holder, class EmitterMesh>
 ParticleEmitterEntity<Base, Holder, EmitterMesh>::ParticleEmitterEntity(
-    const String& textureFile, Holder* holder, int particleType, int emitterType,
-    Number lifespan, unsigned int particleCount, Vector3 direction, Vector3 gravity,
-    Vector3 deviation, Vector3 emitterRadius, Mesh* particleMesh, EmitterMesh* emitterMesh)
-    : ParticleEmitter(textureFile, particleMesh, particleType, emitterType, lifespan,
-                      particleCount, direction, gravity, deviation, emitterRadius),
-      emitterMesh(emitterMesh), holder(holder),
-      holderLife(holder ? holder->watch() : LifetimeWatch())
+    const String& newTextureFile, Holder* newHolder, int newParticleType, int newEmitterType,
+    Number newLifespan, unsigned int particleCount, Vector3 direction, Vector3 gravity,
+    Vector3 newDeviation, Vector3 newEmitterRadius, Mesh* newParticleMesh, EmitterMesh* newEmitterMesh)
+    : ParticleEmitter(newTextureFile, newParticleMesh, newParticleType, newEmitterType, newLifespan,
+                      particleCount, direction, gravity, newDeviation, newEmitterRadius),
+      emitterMesh(newEmitterMesh), holder(newHolder),
+      holderLife(newHolder ? newHolder->watch() : LifetimeWatch())
 {
     isScreenEmitter = std::is_same_v<Base, ScreenEntity>;
     createParticles();

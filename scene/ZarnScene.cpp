@@ -66,8 +66,8 @@ Scene::Scene() : Scene(false)
     CoreServices::getInstance()->getSceneManager()->addScene(this);
 }
 
-Scene::Scene(bool virtualScene)
-    : ambientColor(1.0, 1.0, 1.0, 1.0), virtualScene(virtualScene)
+Scene::Scene(bool newVirtualScene)
+    : ambientColor(1.0, 1.0, 1.0, 1.0), virtualScene(newVirtualScene)
 {
     defaultCamera = new Camera(this);
     activeCamera = defaultCamera;
@@ -198,11 +198,11 @@ SceneEntity* Scene::getEntityAtScreenPosition(Number x, Number y) const
     return nullptr;
 }
 
-void Scene::setFogProperties(int fogMode, Color fogColor, Number density, Number startDepth,
+void Scene::setFogProperties(int newFogMode, Color newFogColor, Number density, Number startDepth,
                              Number endDepth)
 {
-    this->fogMode = fogMode;
-    this->fogColor = fogColor;
+    this->fogMode = newFogMode;
+    this->fogColor = newFogColor;
     fogDensity = density;
     fogStartDepth = startDepth;
     fogEndDepth = endDepth;

@@ -58,7 +58,7 @@ void writeDouble(OSFILE* file, Number value)
 
 }  // namespace
 
-BinaryFileReader::BinaryFileReader(OSFILE* file) : file(file)
+BinaryFileReader::BinaryFileReader(OSFILE* newFile) : file(newFile)
 {
     measured = resync();
 }

@@ -25,10 +25,10 @@ constexpr int UNDRAWABLE_SIZE = 65536;
 
 int SceneLabel::sizeFromNumber(Number size) { return truncateToRange(size, 0, UNDRAWABLE_SIZE); }
 
-SceneLabel::SceneLabel(const String& fontName, const String& text, int size, Number scale,
+SceneLabel::SceneLabel(const String& fontName, const String& text, int size, Number newScale,
                        int antiAliasMode)
     : ScenePrimitive(PRIMITIVE_PLANE, 1, 1, 1, 0, 0),
-      labelScale(scale),
+      labelScale(newScale),
       label(std::make_unique<Label>(findFont(fontName), text, size, antiAliasMode))
 {
     setText(text);

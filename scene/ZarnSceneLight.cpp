@@ -21,11 +21,11 @@ constexpr Number maxShadowMapSize = 8192;
 
 }  // namespace
 
-SceneLight::SceneLight(int type, Scene* parentScene, Number intensity, Number constantAttenuation,
-                       Number linearAttenuation, Number quadraticAttenuation)
-    : constantAttenuation(constantAttenuation), linearAttenuation(linearAttenuation),
-      quadraticAttenuation(quadraticAttenuation), lightType(type), intensity(intensity),
-      parentScene(parentScene), debugMesh(std::make_unique<Mesh>(MESH_QUADS))
+SceneLight::SceneLight(int type, Scene* newParentScene, Number newIntensity, Number newConstantAttenuation,
+                       Number newLinearAttenuation, Number newQuadraticAttenuation)
+    : constantAttenuation(newConstantAttenuation), linearAttenuation(newLinearAttenuation),
+      quadraticAttenuation(newQuadraticAttenuation), lightType(type), intensity(newIntensity),
+      parentScene(newParentScene), debugMesh(std::make_unique<Mesh>(MESH_QUADS))
 {
     debugMesh->createBox(0.1, 0.1, 0.1);
     setBBoxRadius(debugMesh->getRadius());
@@ -37,8 +37,8 @@ SceneLight::~SceneLight()
 {
     std::fputs("Destroying scene light...\n", stdout);
     delete spotCamera;
-    if (Renderer* renderer = servicesRenderer())
-        renderer->destroyTexture(zBufferTexture);
+    if (Renderer* activeRenderer = servicesRenderer())
+        activeRenderer->destroyTexture(zBufferTexture);
 }
 
 void SceneLight::setAttenuation(Number constant, Number linear, Number quadratic)
@@ -99,23 +99,23 @@ void SceneLight::renderDepthMap(Scene* scene)
 {
     if (!scene || !spotCamera || !zBufferTexture)
         return;
-    Renderer* renderer = servicesRenderer();
+    Renderer* activeRenderer = servicesRenderer();
     // Binding the depth target clears it; the frame drawn so far stays, and
     // so does the viewport of whatever target the scene is drawn into.
-    const int viewportWidth = static_cast<int>(renderer->getViewportWidth());
-    const int viewportHeight = static_cast<int>(renderer->getViewportHeight());
-    renderer->pushMatrix();
-    renderer->loadIdentity();
+    const int viewportWidth = static_cast<int>(activeRenderer->getViewportWidth());
+    const int viewportHeight = static_cast<int>(activeRenderer->getViewportHeight());
+    activeRenderer->pushMatrix();
+    activeRenderer->loadIdentity();
     const int size = static_cast<int>(shadowMapRes);
-    renderer->setViewportSizeAndFOV(size, size, shadowMapFOV);
-    renderer->bindFrameBufferTexture(zBufferTexture);
+    activeRenderer->setViewportSizeAndFOV(size, size, shadowMapFOV);
+    activeRenderer->bindFrameBufferTexture(zBufferTexture);
     scene->RenderDepthOnly(spotCamera);
-    const Matrix4 projection = renderer->getProjectionMatrix();
-    const Matrix4 modelview = renderer->getModelviewMatrix();
+    const Matrix4 projection = activeRenderer->getProjectionMatrix();
+    const Matrix4 modelview = activeRenderer->getModelviewMatrix();
     lightViewMatrix = modelview * projection;
-    renderer->unbindFramebuffers();
-    renderer->popMatrix();
-    renderer->setViewportSizeAndFOV(viewportWidth, viewportHeight, 45.0);
+    activeRenderer->unbindFramebuffers();
+    activeRenderer->popMatrix();
+    activeRenderer->setViewportSizeAndFOV(viewportWidth, viewportHeight, 45.0);
 }
 
 void SceneLight::enableDebugDraw(bool on)

@@ -19,14 +19,14 @@ Mesh* newLineMesh()
 
 }  // namespace
 
-SceneLine::SceneLine(SceneEntity* entity1, SceneEntity* entity2)
-    : mesh(newLineMesh()), entity1(entity1), entity2(entity2)
+SceneLine::SceneLine(SceneEntity* newEntity1, SceneEntity* newEntity2)
+    : mesh(newLineMesh()), entity1(newEntity1), entity2(newEntity2)
 {
     ignoreParentMatrix = true;
 }
 
-SceneLine::SceneLine(const Vector3& start, const Vector3& end)
-    : mesh(newLineMesh()), start(start), end(end)
+SceneLine::SceneLine(const Vector3& newStart, const Vector3& newEnd)
+    : mesh(newLineMesh()), start(newStart), end(newEnd)
 {
     ignoreParentMatrix = true;
 }
@@ -44,11 +44,11 @@ void SceneLine::Render()
     mesh->arrayDirty[POSITION_ARRAY] = true;
 
     // No colour array: the line takes the colour the entity pass set.
-    Renderer* renderer = CoreServices::getInstance()->getRenderer();
-    renderer->setTexture(nullptr);
+    Renderer* activeRenderer = CoreServices::getInstance()->getRenderer();
+    activeRenderer->setTexture(nullptr);
     for (int arrayType : {POSITION_ARRAY, TEXCOORD_ARRAY, NORMAL_ARRAY})
-        renderer->pushDataArrayForMesh(mesh, arrayType);
-    renderer->drawArrays(mesh->getMeshType());
+        activeRenderer->pushDataArrayForMesh(mesh, arrayType);
+    activeRenderer->drawArrays(mesh->getMeshType());
 }
 
 }  // namespace Zarnock

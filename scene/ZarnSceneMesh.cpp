@@ -69,7 +69,7 @@ void skinVertex(Vertex& vertex)
 
 }  // namespace
 
-SceneMesh::SceneMesh(Mesh* mesh) : mesh(mesh ? mesh : new Mesh(MESH_TRIANGLES))
+SceneMesh::SceneMesh(Mesh* newMesh) : mesh(newMesh ? newMesh : new Mesh(MESH_TRIANGLES))
 {
     takeBoundsFromMesh();
 }
@@ -192,32 +192,32 @@ void SceneMesh::skinMesh()
 
 void SceneMesh::Render()
 {
-    Renderer* renderer = servicesRenderer();
+    Renderer* activeRenderer = servicesRenderer();
     if (material)
-        renderer->applyMaterial(material, localShaderOptions, 0);
+        activeRenderer->applyMaterial(material, localShaderOptions, 0);
     else
-        renderer->setTexture(texture);
+        activeRenderer->setTexture(texture);
     // A mesh cleared since its buffer was built has none: draw its arrays.
     if (useVertexBuffer && mesh->getVertexBuffer())
-        renderer->drawVertexBuffer(mesh->getVertexBuffer(), mesh->useVertexColors);
+        activeRenderer->drawVertexBuffer(mesh->getVertexBuffer(), mesh->useVertexColors);
     else
         renderMeshLocally();
     if (material)
-        renderer->clearShader();
+        activeRenderer->clearShader();
     if (showVertexNormals)
-        renderer->setTexture(nullptr);
+        activeRenderer->setTexture(nullptr);
 }
 
 void SceneMesh::renderMeshLocally()
 {
-    Renderer* renderer = servicesRenderer();
+    Renderer* activeRenderer = servicesRenderer();
     if (skeleton)
         skinMesh();
     if (mesh->useVertexColors)
-        renderer->pushDataArrayForMesh(mesh, COLOR_ARRAY);
+        activeRenderer->pushDataArrayForMesh(mesh, COLOR_ARRAY);
     for (int arrayType : {POSITION_ARRAY, NORMAL_ARRAY, TANGENT_ARRAY, TEXCOORD_ARRAY})
-        renderer->pushDataArrayForMesh(mesh, arrayType);
-    renderer->drawArrays(mesh->getMeshType());
+        activeRenderer->pushDataArrayForMesh(mesh, arrayType);
+    activeRenderer->drawArrays(mesh->getMeshType());
 }
 
 }  // namespace Zarnock

@@ -7,9 +7,9 @@
 
 namespace Zarnock {
 
-SceneRenderTexture::SceneRenderTexture(Scene* targetScene, Camera* targetCamera, int width,
+SceneRenderTexture::SceneRenderTexture(Scene* newTargetScene, Camera* newTargetCamera, int width,
                                        int height)
-    : targetScene(targetScene), targetCamera(targetCamera)
+    : targetScene(newTargetScene), targetCamera(newTargetCamera)
 {
     CoreServices* services = CoreServices::getInstance();
     if (width < 1 || height < 1) {

@@ -291,15 +291,15 @@ void Screen::handOverFocus(ScreenEntity* entity)
     entity->onGainFocus();
 }
 
-void Screen::setRenderer(Renderer* renderer)
+void Screen::setRenderer(Renderer* newRenderer)
 {
-    this->renderer = renderer;
+    this->renderer = newRenderer;
 }
 
-void Screen::setNormalizedCoordinates(bool on, Number yCoordinateSize)
+void Screen::setNormalizedCoordinates(bool on, Number newYCoordinateSize)
 {
     useNormalizedCoordinates = on;
-    this->yCoordinateSize = yCoordinateSize;
+    this->yCoordinateSize = newYCoordinateSize;
 }
 
 void Screen::setScreenOffset(Number x, Number y)

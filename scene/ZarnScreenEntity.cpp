@@ -97,9 +97,9 @@ void ScreenEntity::setPosition(Number x, Number y)
     Entity::setPosition(x, y, position.z);
 }
 
-void ScreenEntity::setPosition(Vector2 position)
+void ScreenEntity::setPosition(Vector2 newPosition)
 {
-    setPosition(position.x, position.y);
+    setPosition(newPosition.x, newPosition.y);
 }
 
 Vector2 ScreenEntity::getPosition2D() const
@@ -112,9 +112,9 @@ void ScreenEntity::setScale(Number x, Number y)
     Entity::setScale(x, y, scale.z);
 }
 
-void ScreenEntity::setScale(Vector2 scale)
+void ScreenEntity::setScale(Vector2 newScale)
 {
-    setScale(scale.x, scale.y);
+    setScale(newScale.x, newScale.y);
 }
 
 void ScreenEntity::setRotation(Number degrees)
@@ -302,10 +302,10 @@ bool ScreenEntity::survives(Hook hook)
     return self.alive();
 }
 
-bool ScreenEntity::sendInput(int code, Vector2 position, int mouseButton, int timestamp)
+bool ScreenEntity::sendInput(int code, Vector2 pointer, int mouseButton, int timestamp)
 {
     return survives([&] {
-        auto* event = new InputEvent(position, timestamp);
+        auto* event = new InputEvent(pointer, timestamp);
         event->mouseButton = mouseButton;
         dispatchEvent(event, code);
     });

@@ -28,16 +28,16 @@ void ScreenImage::fitToTexture()
     positionMode = POSITION_CORNER;
 }
 
-void ScreenImage::setImageCoordinates(Number x, Number y, Number width, Number height)
+void ScreenImage::setImageCoordinates(Number x, Number y, Number newWidth, Number newHeight)
 {
     // v = 1 is the image's top row, as in the box's own mapping.
     const Number pixelU = 1.0 / imageWidth;
     const Number pixelV = 1.0 / imageHeight;
     const Number uLeft = x * pixelU;
     const Number vTop = 1 - y * pixelV;
-    setBoxTexCoords(uLeft, vTop, uLeft + width * pixelU, vTop - height * pixelV);
+    setBoxTexCoords(uLeft, vTop, uLeft + newWidth * pixelU, vTop - newHeight * pixelV);
     mesh->arrayDirty[TEXCOORD_ARRAY] = true;
-    setShapeSize(width, height);
+    setShapeSize(newWidth, newHeight);
 }
 
 }  // namespace Zarnock

@@ -63,7 +63,7 @@ void ScreenLabel::releaseTextTexture()
     textTexture = nullptr;
 }
 
-void ScreenLabel::addDropShadow(Color color, Number blur, Number offsetX, Number offsetY)
+void ScreenLabel::addDropShadow(Color shadowColor, Number blur, Number offsetX, Number offsetY)
 {
     if (dropShadowImage) {
         removeChild(dropShadowImage.get());
@@ -73,7 +73,7 @@ void ScreenLabel::addDropShadow(Color color, Number blur, Number offsetX, Number
     blurred.fastBlur(blurRadius(blur));
     dropShadowImage = std::make_unique<ScreenImage>(&blurred);
     addChild(dropShadowImage.get());
-    dropShadowImage->setColor(color);
+    dropShadowImage->setColor(shadowColor);
     dropShadowImage->setPositionMode(POSITION_CORNER);
     dropShadowImage->setPosition(offsetX, offsetY);
     dropShadowImage->getMesh()->getPolygon(0)->flipUVY();

@@ -11,8 +11,8 @@ ScreenLine::ScreenLine(Vector2* start, Vector2* end) : ScreenMesh(MESH_LINES)
         endVertex->set(end->x, end->y, 0);
 }
 
-ScreenLine::ScreenLine(ScreenEntity* target1, ScreenEntity* target2)
-    : ScreenMesh(MESH_LINES), target1(target1), target2(target2)
+ScreenLine::ScreenLine(ScreenEntity* newTarget1, ScreenEntity* newTarget2)
+    : ScreenMesh(MESH_LINES), target1(newTarget1), target2(newTarget2)
 {
     initMesh();
 }

@@ -20,7 +20,7 @@ public:
     // Adds the polygon of the two vertices at the origin, texture coordinates
     // (0, 0) and (1, 0).
     void initMesh();
-    void setLineWidth(Number width) { lineWidth = width; }
+    void setLineWidth(Number newWidth) { lineWidth = newWidth; }
     Number getLineWidth() const { return lineWidth; }
 
     // With both targets set: the line moves to the first and its end vertex

@@ -38,14 +38,14 @@ void markVertexColorUse(Polygon* polygon, bool use)
 
 }  // namespace
 
-ScreenShape::ScreenShape(int shapeType, Number option1, Number option2, Number option3,
+ScreenShape::ScreenShape(int newShapeType, Number option1, Number option2, Number option3,
                          Number /*option4*/)
-    : ScreenMesh(MESH_QUADS), shapeType(shapeType)
+    : ScreenMesh(MESH_QUADS), shapeType(newShapeType)
 {
     width = hitWidth = option1;
     height = hitHeight = option2;
     Polygon* polygon = nullptr;
-    switch (shapeType) {
+    switch (newShapeType) {
     case SHAPE_BOX:
         polygon = buildBox(option1, option2);
         break;

@@ -31,7 +31,7 @@ public:
     void setShapeSize(Number w, Number h);
     // Appends a corner to a polygon shape; other shapes ignore it.
     void addShapePoint(Number x, Number y);
-    void setStrokeWidth(Number width) { strokeWidth = width; }
+    void setStrokeWidth(Number newWidth) { strokeWidth = newWidth; }
     void setStrokeColor(Number r, Number g, Number b, Number a);
     // A box's top edge takes the first colour and its bottom edge the second;
     // an ellipse's centre the first and its rim the second; polygon shapes

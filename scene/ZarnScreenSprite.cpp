@@ -23,14 +23,14 @@ int leadingInteger(const String& piece)
 
 }  // namespace
 
-ScreenSprite::ScreenSprite(const String& fileName, Number spriteWidth, Number spriteHeight)
-    : ScreenShape(SHAPE_BOX, spriteWidth, spriteHeight, 0, 0), spriteWidth(spriteWidth),
-      spriteHeight(spriteHeight)
+ScreenSprite::ScreenSprite(const String& fileName, Number newSpriteWidth, Number newSpriteHeight)
+    : ScreenShape(SHAPE_BOX, newSpriteWidth, newSpriteHeight, 0, 0), spriteWidth(newSpriteWidth),
+      spriteHeight(newSpriteHeight)
 {
     loadTexture(fileName);
     const Vector2 sheet = sheetSize();
-    spriteUVWidth = 1.0 / (sheet.x / spriteWidth);
-    spriteUVHeight = 1.0 / (sheet.y / spriteHeight);
+    spriteUVWidth = 1.0 / (sheet.x / newSpriteWidth);
+    spriteUVHeight = 1.0 / (sheet.y / newSpriteHeight);
 }
 
 ScreenSprite::~ScreenSprite() = default;

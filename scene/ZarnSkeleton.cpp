@@ -246,19 +246,19 @@ void Skeleton::Update()
         currentAnimation->Update();
 }
 
-void Skeleton::bonesVisible(bool visible)
+void Skeleton::bonesVisible(bool newVisible)
 {
     if (bonesEntity)
-        bonesEntity->visible = visible;
+        bonesEntity->visible = newVisible;
 }
 
-void Skeleton::enableBoneLabels(const String& fontName, Number size, Number scale,
+void Skeleton::enableBoneLabels(const String& fontName, Number size, Number labelScale,
                                 Color labelColor)
 {
     for (const auto& bone : bones)
-        bone->enableBoneLabel(fontName, size, scale, labelColor);
+        bone->enableBoneLabel(fontName, size, labelScale, labelColor);
     auto label = std::make_unique<SceneLabel>(fontName, "Skeleton", SceneLabel::sizeFromNumber(size),
-                                              scale, 0);
+                                              labelScale, 0);
     label->setColor(labelColor);
     label->billboardMode = true;
     label->depthWrite = false;

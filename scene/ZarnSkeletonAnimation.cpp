@@ -5,8 +5,8 @@
 
 namespace Zarnock {
 
-SkeletonAnimation::SkeletonAnimation(const String& name, Number duration)
-    : name(name), duration(duration)
+SkeletonAnimation::SkeletonAnimation(const String& newName, Number newDuration)
+    : name(newName), duration(newDuration)
 {
 }
 

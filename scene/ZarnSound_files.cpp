@@ -58,9 +58,9 @@ struct WavHeader {
 // measured length, so no chunk size can send it outside the file or loop it.
 class WavReader {
 public:
-    WavReader(Sound& sound, OSFILE* file, const String& fileName)
-        : sound(sound), file(file), fileName(fileName),
-          length(std::max(OSBasics::measure(file), 0L)) {}
+    WavReader(Sound& newSound, OSFILE* newFile, const String& newFileName)
+        : sound(newSound), file(newFile), fileName(newFileName),
+          length(std::max(OSBasics::measure(newFile), 0L)) {}
 
     WavHeader readHeader();
     Samples readSamples(std::uint32_t dataSize);

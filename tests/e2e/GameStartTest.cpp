@@ -130,8 +130,8 @@ TEST_P(GameStartWithoutModule, EndsThroughThePanicThatNamesIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, GameStartWithoutModule, testing::ValuesIn(MISSING_MODULES),
-                         [](const testing::TestParamInfo<MissingModule>& info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<MissingModule>& test) {
+                             return std::string(test.param.name);
                          });
 
 }  // namespace

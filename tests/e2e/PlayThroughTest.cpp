@@ -187,8 +187,8 @@ SaveRecord readSaveRecord(const fs::path& path)
 class PlayedRun {
 public:
     // The room scripts come from fixtures/<rooms>/<room>/.
-    explicit PlayedRun(const fs::path& fixtures, const fs::path& rooms = "")
-        : fixtures(fixtures), rooms(rooms) {}
+    explicit PlayedRun(const fs::path& newFixtures, const fs::path& newRooms = "")
+        : fixtures(newFixtures), rooms(newRooms) {}
 
     const fs::path& folder() const { return game.folder(); }
 

@@ -48,7 +48,7 @@ std::vector<int> viewport() {
 // The SDL platform, writing what the core asks of the window to a log.
 class LoggingPlatform : public SdlPlatform {
 public:
-    explicit LoggingPlatform(CallLog& log) : log(log) {}
+    explicit LoggingPlatform(CallLog& newLog) : log(newLog) {}
 
     GLContextResult createGLContext(HWND window) override {
         log.push_back("createGLContext");
@@ -74,7 +74,7 @@ public:
 // the same log. The centre pixel is read as each frame ends, before its swap.
 class LoggingRenderer : public OpenGLRenderer {
 public:
-    explicit LoggingRenderer(CallLog& log) : log(log) {}
+    explicit LoggingRenderer(CallLog& newLog) : log(newLog) {}
 
     void Resize(int width, int height) override {
         log.push_back("Resize(" + std::to_string(width) + ", " + std::to_string(height) + ")");

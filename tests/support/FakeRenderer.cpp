@@ -513,11 +513,11 @@ void FakeRenderer::enableDepthWrite(bool enable)
     record("enableDepthWrite", enable);
 }
 
-void FakeRenderer::setClippingPlanes(Number nearPlane, Number farPlane)
+void FakeRenderer::setClippingPlanes(Number newNearPlane, Number newFarPlane)
 {
-    record("setClippingPlanes", nearPlane, farPlane);
-    this->nearPlane = nearPlane;
-    this->farPlane = farPlane;
+    record("setClippingPlanes", newNearPlane, newFarPlane);
+    this->nearPlane = newNearPlane;
+    this->farPlane = newFarPlane;
     if (xRes > 0 && yRes > 0)
         loadPerspective(static_cast<Number>(xRes) / yRes);
 }

@@ -24,7 +24,7 @@ extern const char* const PASS_THROUGH_VERTEX;
 
 class GLSLTestRig : public GLRendererContext {
 protected:
-    explicit GLSLTestRig(int width = 16, int height = 16) : GLRendererContext(width, height) {}
+    explicit GLSLTestRig(int newWidth = 16, int newHeight = 16) : GLRendererContext(newWidth, newHeight) {}
     void SetUp() override;
     void TearDown() override;
 

@@ -69,7 +69,7 @@ std::unique_ptr<Mesh> meshOf(int meshType, std::initializer_list<Corner> corners
     return mesh;
 }
 
-GLTestContext::GLTestContext(int width, int height) : width(width), height(height)
+GLTestContext::GLTestContext(int newWidth, int newHeight) : width(newWidth), height(newHeight)
 {
 }
 

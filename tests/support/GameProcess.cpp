@@ -122,6 +122,7 @@ testing::AssertionResult GameProcess::start()
     // The test environment has them already; a manual run gets them here.
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("ALSOFT_DRIVERS", "null", 1);
+    setenv("LP_NUM_THREADS", "0", 1);
     child = fork();
     if (child < 0)
         return testing::AssertionFailure() << "fork failed";

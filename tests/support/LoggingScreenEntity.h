@@ -13,8 +13,8 @@ namespace Zarnock {
 
 class LoggingScreenEntity : public ScreenEntity {
 public:
-    LoggingScreenEntity(std::vector<std::string>* log, std::string name)
-        : log(log), name(std::move(name)) {}
+    LoggingScreenEntity(std::vector<std::string>* newLog, std::string newName)
+        : log(newLog), name(std::move(newName)) {}
 
     void onMouseDown(Number x, Number y) override { note("down", x, y); }
     void onMouseUp(Number x, Number y) override { note("up", x, y); }

@@ -19,12 +19,12 @@ namespace Zarnock {
 // equal as single precision like EXPECT_FLOAT_EQ), a string, or any handle.
 class LuaValue {
 public:
-    enum class Kind { Nil, Boolean, Number, FloatNumber, Text, Handle };
+    enum class Kind { Nil, Boolean, Exact, FloatNumber, Text, Handle };
 
     LuaValue(bool value) : kind(Kind::Boolean), boolean(value) {}
     template <typename T>
         requires(std::is_arithmetic_v<T> && !std::is_same_v<T, bool>)
-    LuaValue(T value) : kind(Kind::Number), number(static_cast<double>(value)) {}
+    LuaValue(T value) : kind(Kind::Exact), number(static_cast<double>(value)) {}
     LuaValue(const char* value) : kind(Kind::Text), text(value) {}
 
     static LuaValue nil() { return LuaValue(Kind::Nil); }
@@ -81,7 +81,7 @@ inline bool LuaValue::matches(lua_State* L, int index, std::string& actual) cons
         return type == LUA_TNIL;
     case Kind::Boolean:
         return type == LUA_TBOOLEAN && (lua_toboolean(L, index) != 0) == boolean;
-    case Kind::Number:
+    case Kind::Exact:
         return type == LUA_TNUMBER && lua_tonumber(L, index) == number;
     case Kind::FloatNumber:
         return type == LUA_TNUMBER &&
@@ -101,7 +101,7 @@ inline std::string LuaValue::describe() const {
         return "nil";
     case Kind::Boolean:
         return boolean ? "true" : "false";
-    case Kind::Number:
+    case Kind::Exact:
         return testing::PrintToString(number);
     case Kind::FloatNumber:
         return testing::PrintToString(number) + " (as float)";

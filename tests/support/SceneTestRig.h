@@ -56,7 +56,7 @@ public:
 class CountingScene : public Scene {
 public:
     CountingScene() = default;
-    explicit CountingScene(bool virtualScene) : Scene(virtualScene) {}
+    explicit CountingScene(bool newVirtualScene) : Scene(newVirtualScene) {}
     ~CountingScene() override {
         if (deletions)
             ++*deletions;

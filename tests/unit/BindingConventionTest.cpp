@@ -36,7 +36,7 @@ struct Configured {
 class Gauge {
 public:
     Gauge() = default;
-    Gauge(Number level, int count, const String& label) : level(level), count(count), label(label) {}
+    Gauge(Number newLevel, int newCount, const String& newLabel) : level(newLevel), count(newCount), label(newLabel) {}
     virtual ~Gauge() { ++gaugesDestroyed; }
 
     virtual int kind() const { return 1; }

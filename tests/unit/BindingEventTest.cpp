@@ -28,7 +28,7 @@ public:
 // A listener of C++ code, appending its name to the scripts' log.
 class NativeListener : public EventHandler {
 public:
-    explicit NativeListener(lua_State* L) : L(L) {}
+    explicit NativeListener(lua_State* newL) : L(newL) {}
     void handleEvent(Event*) override {
         lua_getglobal(L, "note");
         lua_pushstring(L, "native");

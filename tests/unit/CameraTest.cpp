@@ -45,11 +45,11 @@ class CameraTest : public SceneTestRig {
 protected:
     // The planes of the current matrices of a renderer with no projection
     // set: the unit cube, -1..1 on every axis.
-    void buildUnitCubePlanes(Camera& camera)
+    void buildUnitCubePlanes(Camera& subject)
     {
         FakeRenderer bare;
         services->setRenderer(&bare);
-        camera.buildFrustrumPlanes();
+        subject.buildFrustrumPlanes();
         services->setRenderer(&renderer);
     }
 

@@ -127,7 +127,7 @@ struct Seen {
 
 class Recorder : public EventHandler {
 public:
-    Recorder(std::string who, std::vector<Seen>& log) : who(std::move(who)), log(&log) {}
+    Recorder(std::string newWho, std::vector<Seen>& newLog) : who(std::move(newWho)), log(&newLog) {}
 
     void listenTo(EventDispatcher* sender, std::initializer_list<int> codes) {
         for (int code : codes) sender->addEventListener(this, code);
@@ -451,11 +451,11 @@ TEST_F(CoreServicesTest, RenderMutexIsMadeOnceByTheCore) {
     testing::internal::CaptureStderr();
     CoreMutex* first = CoreServices::getRenderMutex();
     CoreMutex* second = CoreServices::getRenderMutex();
-    const std::string log = testing::internal::GetCapturedStderr();
+    const std::string captured = testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(first, second);
     EXPECT_EQ(core->mutexesMade, 1);
-    EXPECT_EQ(countOf(log, "Creating render mutex...\n"), 1);
+    EXPECT_EQ(countOf(captured, "Creating render mutex...\n"), 1);
 }
 
 }  // namespace

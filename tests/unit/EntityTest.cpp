@@ -39,8 +39,8 @@ testing::AssertionResult matricesNear(const Matrix4& actual, const Matrix4& expe
 // when updated, and keeps what the renderer held while it was drawn.
 class ProbeEntity : public Entity {
 public:
-    explicit ProbeEntity(std::string name, std::vector<std::string>* updates = nullptr)
-        : name(std::move(name)), updates(updates) {}
+    explicit ProbeEntity(std::string newName, std::vector<std::string>* newUpdates = nullptr)
+        : name(std::move(newName)), updates(newUpdates) {}
 
     void Render() override {
         auto* fake = static_cast<FakeRenderer*>(getRenderer());

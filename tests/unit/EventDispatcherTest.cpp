@@ -17,7 +17,7 @@ using Journal = std::vector<std::string>;
 // runs its action, if any.
 class RecordingHandler : public EventHandler {
 public:
-    RecordingHandler(std::string name, Journal& journal) : name(std::move(name)), journal(journal) {}
+    RecordingHandler(std::string newName, Journal& newJournal) : name(std::move(newName)), journal(newJournal) {}
 
     void handleEvent(Event* event) override {
         journal.push_back(name);
@@ -42,7 +42,7 @@ public:
         int lastCode = -1;
     };
 
-    explicit TrackedEvent(Record& record) : record(record) {}
+    explicit TrackedEvent(Record& newRecord) : record(newRecord) {}
     ~TrackedEvent() override {
         ++record.destroyed;
         record.lastDispatcher = getDispatcher();
@@ -309,8 +309,8 @@ namespace {
 // handler deleted from its own callback does.
 class SelfDeletingHandler : public EventHandler {
 public:
-    SelfDeletingHandler(EventDispatcher& dispatcher, Journal& journal)
-        : dispatcher(dispatcher), journal(journal) {}
+    SelfDeletingHandler(EventDispatcher& newDispatcher, Journal& newJournal)
+        : dispatcher(newDispatcher), journal(newJournal) {}
     ~SelfDeletingHandler() override {
         dispatcher.removeAllHandlersForListener(static_cast<EventHandler*>(this));
     }
@@ -344,8 +344,8 @@ namespace {
 // dispatcher, it unregisters from it as it dies.
 class CountingHandler : public EventHandler {
 public:
-    CountingHandler(int& calls, int& deaths, EventDispatcher* registeredWith)
-        : calls(calls), deaths(deaths), registeredWith(registeredWith) {}
+    CountingHandler(int& newCalls, int& newDeaths, EventDispatcher* newRegisteredWith)
+        : calls(newCalls), deaths(newDeaths), registeredWith(newRegisteredWith) {}
     ~CountingHandler() override {
         ++deaths;
         if (registeredWith)
@@ -420,7 +420,7 @@ struct SomeOtherBase {
 // like a screen entity's dispatcher part behind its entity part.
 class LaterBaseHandler : public SomeOtherBase, public RecordingHandler {
 public:
-    explicit LaterBaseHandler(Journal& journal) : RecordingHandler("L", journal) {}
+    explicit LaterBaseHandler(Journal& newJournal) : RecordingHandler("L", newJournal) {}
 };
 
 }  // namespace

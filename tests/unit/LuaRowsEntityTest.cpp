@@ -28,7 +28,7 @@ namespace {
 // A scene entity whose destruction and mouse test the rows can be seen to reach.
 class TracedSceneEntity : public SceneEntity {
 public:
-    explicit TracedSceneEntity(bool* destroyed) : destroyed(destroyed) {}
+    explicit TracedSceneEntity(bool* newDestroyed) : destroyed(newDestroyed) {}
     ~TracedSceneEntity() override { *destroyed = true; }
     bool testMouseCollision(Number x, Number) override { return x > 10; }
 

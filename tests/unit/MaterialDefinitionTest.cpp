@@ -35,7 +35,7 @@ std::string nameOf(const Resource* resource) {
 // A binding that writes down every input it is given, in order.
 class RecordingBinding : public ShaderBinding {
 public:
-    explicit RecordingBinding(Shader* shader) : ShaderBinding(shader) {}
+    explicit RecordingBinding(Shader* newShader) : ShaderBinding(newShader) {}
     void clearTexture(const String& name) override {
         inputs.push_back("clearTexture(" + name.getSTLString() + ")");
     }
@@ -64,7 +64,7 @@ public:
 // Makes a FakeGLSLShader named by the definition's "name" attribute.
 class FakeShaderModule : public ZarnockShaderModule {
 public:
-    explicit FakeShaderModule(const char* type = "glsl") : type(type) {}
+    explicit FakeShaderModule(const char* newType = "glsl") : type(newType) {}
     bool acceptsExtension(const String&) override { return false; }
     Resource* createProgramFromFile(const String&, const String&) override { return nullptr; }
     String getShaderType() override { return type; }

@@ -30,7 +30,7 @@ using Deletions = std::vector<std::string>;
 
 class CountedShader : public FixedShader {
 public:
-    CountedShader(const char* label, Deletions* deletions) : label(label), deletions(deletions) {}
+    CountedShader(const char* newLabel, Deletions* newDeletions) : label(newLabel), deletions(newDeletions) {}
     ~CountedShader() override { deletions->push_back(label); }
 
 private:
@@ -40,8 +40,8 @@ private:
 
 class CountedBinding : public ShaderBinding {
 public:
-    CountedBinding(Shader* shader, const char* label, Deletions* deletions)
-        : ShaderBinding(shader), label(label), deletions(deletions) {}
+    CountedBinding(Shader* newShader, const char* newLabel, Deletions* newDeletions)
+        : ShaderBinding(newShader), label(newLabel), deletions(newDeletions) {}
     ~CountedBinding() override { deletions->push_back(label); }
 
 private:
@@ -51,9 +51,9 @@ private:
 
 class CountedTexture : public FakeTexture {
 public:
-    CountedTexture(const char* label, Deletions* deletions)
-        : FakeTexture(1, 1, nullptr, false, false, PIXEL_RGBA), label(label),
-          deletions(deletions) {}
+    CountedTexture(const char* newLabel, Deletions* newDeletions)
+        : FakeTexture(1, 1, nullptr, false, false, PIXEL_RGBA), label(newLabel),
+          deletions(newDeletions) {}
     ~CountedTexture() override { deletions->push_back(label); }
 
 private:
@@ -289,7 +289,7 @@ TEST(ShaderBindingTest, IndexesBeyondTheListsReadAsNull) {
 // A shader module that notes its reloads in a shared log.
 class ReloadingModule : public ZarnockShaderModule {
 public:
-    ReloadingModule(const char* label, std::vector<std::string>* log) : label(label), log(log) {}
+    ReloadingModule(const char* newLabel, std::vector<std::string>* newLog) : label(newLabel), log(newLog) {}
     bool acceptsExtension(const String&) override { return false; }
     Resource* createProgramFromFile(const String&, const String&) override { return nullptr; }
     String getShaderType() override { return "glsl"; }

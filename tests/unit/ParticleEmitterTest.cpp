@@ -61,7 +61,7 @@ std::vector<Number> drawsAfterSeed(unsigned int seed, int count)
 
 class CountingMesh : public Mesh {
 public:
-    explicit CountingMesh(int* deletions) : Mesh(MESH_TRIANGLES), deletions(deletions)
+    explicit CountingMesh(int* newDeletions) : Mesh(MESH_TRIANGLES), deletions(newDeletions)
     {
         auto* triangle = new Polygon();
         triangle->addVertex(0, 0, 0);

@@ -25,8 +25,8 @@ namespace {
 // A resource that notes its deletion.
 class TestResource : public Resource {
 public:
-    TestResource(int type, const char* name, std::vector<std::string>* deletions = nullptr)
-        : Resource(type), deletions(deletions) {
+    TestResource(int type, const char* name, std::vector<std::string>* newDeletions = nullptr)
+        : Resource(type), deletions(newDeletions) {
         setResourceName(name);
     }
     ~TestResource() override {
@@ -218,8 +218,8 @@ TEST(ResourceFileSystem, ArchivesAreAppendedAndRefusalsLogged) {
 // accepts, except those it is told to refuse, and notes what it was asked.
 class TestShaderModule : public ZarnockShaderModule {
 public:
-    TestShaderModule(std::set<std::string> extensions, const ResourceManager** manager)
-        : extensions(std::move(extensions)), manager(manager) {}
+    TestShaderModule(std::set<std::string> newExtensions, const ResourceManager** newManager)
+        : extensions(std::move(newExtensions)), manager(newManager) {}
 
     bool acceptsExtension(const String& extension) override {
         return extensions.count(extension.getSTLString()) != 0;

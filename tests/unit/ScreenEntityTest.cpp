@@ -19,8 +19,8 @@ namespace {
 // Writes every hook call, key-up included, into a log shared by a test's entities.
 class ProbeEntity : public LoggingScreenEntity {
 public:
-    ProbeEntity(std::vector<std::string>* log, std::string name, bool canFocus = false)
-        : LoggingScreenEntity(log, std::move(name)) {
+    ProbeEntity(std::vector<std::string>* sharedLog, std::string entityName, bool canFocus = false)
+        : LoggingScreenEntity(sharedLog, std::move(entityName)) {
         focusable = canFocus;
     }
     void onKeyUp(ZarnKEY key, wchar16) override { write("keyup " + std::to_string(key)); }

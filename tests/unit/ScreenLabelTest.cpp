@@ -255,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BlurCase{"nan", std::numeric_limits<Number>::quiet_NaN()},
                       BlurCase{"infinite", std::numeric_limits<Number>::infinity()},
                       BlurCase{"beyond_int", 1e12}),
-    [](const ::testing::TestParamInfo<BlurCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<BlurCase>& test) { return std::string(test.param.name); });
 
 TEST_F(ScreenLabelTest, LabelWithoutFontStillTakesAShadowOfNothing)
 {

@@ -34,7 +34,7 @@ public:
 // Logs its Update (run by every Render) and runs an optional action there.
 class NamedScreen : public Screen {
 public:
-    NamedScreen(std::vector<std::string>* log, std::string name) : log(log), name(std::move(name)) {}
+    NamedScreen(std::vector<std::string>* newLog, std::string newName) : log(newLog), name(std::move(newName)) {}
     void Update() override {
         log->push_back(name + ".draw");
         if (onUpdate) onUpdate();
@@ -47,7 +47,7 @@ public:
 // A screen entity that logs the mouse downs it takes, covering the window.
 class Catcher : public ScreenEntity {
 public:
-    Catcher(std::vector<std::string>* log, std::string name) : log(log), name(std::move(name)) {
+    Catcher(std::vector<std::string>* newLog, std::string newName) : log(newLog), name(std::move(newName)) {
         setPositionMode(POSITION_MIDDLE);
         setWidth(10000);
         setHeight(10000);

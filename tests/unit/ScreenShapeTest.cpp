@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   std::numeric_limits<Number>::denorm_min(), 2, 0},
                       EllipseCase{"largest_steps_one_degree",
                                   std::numeric_limits<Number>::max(), 362, 360}),
-    [](const ::testing::TestParamInfo<EllipseCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<EllipseCase>& test) { return std::string(test.param.name); });
 
 TEST(ScreenShapeTest, FourSegmentEllipseHasItsSecondRimPointOnTheVerticalAxis)
 {

@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FramesCase{"row_by_row", "7,8,31", {0.875, 0, 0, 0.25, 0.875, 0.75}},
                       FramesCase{"leading_digits_count", "3x,x", {0.375, 0, 0, 0}},
                       FramesCase{"beyond_int_is_held", "99999999999", {0.875, 67108863.75}}),
-    [](const ::testing::TestParamInfo<FramesCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FramesCase>& test) { return std::string(test.param.name); });
 
 TEST_F(ScreenSpriteTest, CellWiderThanTheSheetMakesRowsOneCellWide)
 {

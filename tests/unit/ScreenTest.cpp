@@ -390,7 +390,7 @@ TEST_F(ScreenTest, ListenerDeletesTheScreenDuringTheInputPass) {
 // Deletes the screen that draws it from its Update.
 class ScreenKiller : public ScreenEntity {
 public:
-    explicit ScreenKiller(std::unique_ptr<Screen>* screen) : screen(screen) {}
+    explicit ScreenKiller(std::unique_ptr<Screen>* newScreen) : screen(newScreen) {}
     void Update() override { screen->reset(); }
     std::unique_ptr<Screen>* screen;
 };

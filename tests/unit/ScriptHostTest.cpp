@@ -382,7 +382,7 @@ namespace {
 // Records its ticks and deletion in a shared log; may append or kill others
 // from its tick.
 struct Probe : automaton {
-    Probe(std::string name, std::vector<std::string>& log) : name(std::move(name)), log(log) {}
+    Probe(std::string newName, std::vector<std::string>& newLog) : name(std::move(newName)), log(newLog) {}
     ~Probe() override { log.push_back("delete " + name); }
     void tick() override
     {
@@ -456,7 +456,7 @@ TEST_F(Automata, TheDeadAreDeletedAfterEveryTickInTheOrderTheyDied)
 TEST_F(Automata, DyingDeletesTheOwnedObjectsAtOnce)
 {
     struct Owned : EventDispatcher {
-        explicit Owned(int& deleted) : deleted(deleted) {}
+        explicit Owned(int& newDeleted) : deleted(newDeleted) {}
         ~Owned() override { ++deleted; }
         int& deleted;
     };

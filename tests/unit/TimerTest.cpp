@@ -17,8 +17,8 @@ namespace {
 // Counts TIMER_ELAPSED and remembers the timer's elapsed seconds at each fire.
 class FireCounter : public EventHandler {
 public:
-    explicit FireCounter(Timer& timer) : timer(&timer) {
-        timer.addEventListener(this, Timer::TIMER_ELAPSED);
+    explicit FireCounter(Timer& newTimer) : timer(&newTimer) {
+        newTimer.addEventListener(this, Timer::TIMER_ELAPSED);
     }
 
     void handleEvent(Event* event) override {

@@ -191,7 +191,7 @@ const merge_case mergeCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(VoxelLoader, VoxelMergeCases, testing::ValuesIn(mergeCases),
-                         [](const testing::TestParamInfo<merge_case>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<merge_case>& test) { return test.param.name; });
 
 // Laid out by hand, so the addressing is checked apart from the `level` helper.
 TEST(VoxelMerge, StrideIsTheImageWidthAndTheTopRowIsTheHighestLayer)
@@ -245,7 +245,7 @@ const refused_grid refusedGrids[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(VoxelLoader, VoxelRefusedGrids, testing::ValuesIn(refusedGrids),
-                         [](const testing::TestParamInfo<refused_grid>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<refused_grid>& test) { return test.param.name; });
 
 TEST(VoxelMerge, NegativeSizeHoldsNoVoxel)
 {
@@ -358,7 +358,7 @@ const file_case fileCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(VoxelLoader, VoxelLevelFiles, testing::ValuesIn(fileCases),
-                         [](const testing::TestParamInfo<file_case>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<file_case>& test) { return test.param.name; });
 
 class VoxelLevelArchive : public FileFixtures::FileLayerTest {};
 
@@ -608,7 +608,7 @@ const translucent_case translucentCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(VoxelLoader, VoxelTranslucentBoxes, testing::ValuesIn(translucentCases),
-                         [](const testing::TestParamInfo<translucent_case>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<translucent_case>& test) { return test.param.name; });
 
 TEST_F(VoxelRoomLevel, PlayerStartIsTheCentreOfTheLastWhiteBox)
 {
