@@ -40,15 +40,17 @@ ScreenLabel::ScreenLabel(const String& text, int size, const String& fontName,
     colorAffectsChildren = false;
 }
 
-ScreenLabel::~ScreenLabel() = default;
+// The text texture goes with the label: a room's labels die with it, and
+// left with the material manager they would pile up with every room change.
+ScreenLabel::~ScreenLabel()
+{
+    releaseTexture(textTexture);
+}
 
 void ScreenLabel::setText(const String& text)
 {
     label->setText(text);
-    MaterialManager* materials = CoreServices::getInstance()->getMaterialManager();
-    if (textTexture && materials)
-        materials->deleteTexture(textTexture);
-    textTexture = nullptr;
+    releaseTexture(textTexture);
     texture = nullptr;
     Font* font = label->getFont();
     if (!font || !font->isValid())

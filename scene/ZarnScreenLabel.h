@@ -1,7 +1,7 @@
 // A box showing one line of text, placed by its top-left corner and sized to
 // the rendered text, with an optional blurred drop shadow drawn after it as
-// its child. Owns its Label and its shadow; the text textures stay with the
-// material manager, which the label asks to delete the one it replaces.
+// its child. Owns its Label and its shadow, and the text texture it made,
+// which it hands back to the material manager when replaced or destroyed.
 // Engine thread; needs the renderer for textures.
 #pragma once
 
