@@ -7,7 +7,7 @@
 #include <string>
 
 #include "FuzzInput.h"
-#include "LittleEndianBytes.h"
+#include "RestingSkeleton.h"
 #include "ZarnConfig.h"
 #include "ZarnImage.h"
 #include "ZarnMesh.h"
@@ -22,8 +22,6 @@ using namespace Zarnock;
 namespace fs = std::filesystem;
 
 namespace {
-
-class SkeletonBytes : public LittleEndianBytes<SkeletonBytes> {};
 
 Mesh* quadMesh()
 {
@@ -50,23 +48,12 @@ void writeMeshAndScene(const fs::path& root)
     SceneFile::saveScene(&scene, (root / "Scene" / "quad.scene").string());
 }
 
-// A root and a child, every pose at rest: count, then per bone its name,
-// parent flag and index, and 20 floats.
+// A root and a child, every pose at rest.
 void writeSkeleton(const fs::path& root)
 {
-    SkeletonBytes bytes;
-    bytes.u32(2);
-    for (int parent : {-1, 0}) {
-        bytes.u32(4).raw(parent < 0 ? "root" : "limb");
-        if (parent < 0)
-            bytes.i32(0);
-        else
-            bytes.i32(1).i32(parent);
-        for (float value : {0, 1, 0, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0})
-            bytes.f32(value);
-    }
+    const std::string bytes = restingSkeleton({-1, 0}).bytes;
     fuzz::writeInput((root / "Skeleton" / "two.skeleton").string(),
-                     reinterpret_cast<const uint8_t*>(bytes.bytes.data()), bytes.bytes.size());
+                     reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
 void writeImage(const fs::path& root)
