@@ -24,7 +24,6 @@ using testing::internal::GetCapturedStderr;
 
 namespace {
 
-const Rgba BLACK{0, 0, 0, 0};
 const Rgba GREEN{0, 255, 0, 255};
 
 // Exact colours need no tolerance; blending and fog round on the way.
