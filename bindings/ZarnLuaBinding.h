@@ -5,6 +5,7 @@
 // call inside a ScriptCall, so no Lua error jumps over a live C++ object.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -92,6 +93,14 @@ struct FieldAddress {};
 // A scalar read or made through a handle to a cell of its exact width
 // (CellWidth below), never taken as a number.
 template <typename T> struct Cell {};
+// A Number default: Defaults<Real(0.5)>. It travels as the double's bits,
+// since clang takes no floating-point template arguments; the value comes
+// back exactly when the row converts it to the parameter's type.
+struct Real {
+    constexpr Real(Number value) : bits(std::bit_cast<std::uint64_t>(value)) {}
+    constexpr operator Number() const { return std::bit_cast<Number>(bits); }
+    std::uint64_t bits;
+};
 // A text default: Defaults<Text{"sans"}>.
 template <std::size_t N>
 struct Text {

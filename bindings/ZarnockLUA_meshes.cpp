@@ -47,7 +47,7 @@ const luaL_Reg meshRows[] = {
     {"Mesh_setVertexBuffer", method<&Mesh::setVertexBuffer>},
     {"Mesh_getVertexBuffer", method<&Mesh::getVertexBuffer>},
     {"Mesh_getRadius", method<&Mesh::getRadius>},
-    {"Mesh_calculateNormals", method<&Mesh::calculateNormals, Defaults<true, Number(90)>>},
+    {"Mesh_calculateNormals", method<&Mesh::calculateNormals, Defaults<true, Real(90)>>},
     {"Mesh_calculateTangents", method<&Mesh::calculateTangents>},
     {"Mesh_getMeshType", method<&Mesh::getMeshType>},
     {"Mesh_setMeshType", method<&Mesh::setMeshType>},

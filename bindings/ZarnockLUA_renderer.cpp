@@ -37,7 +37,7 @@ const luaL_Reg rendererRows[] = {
     {"Renderer_setViewportSizeAndFOV", method<&Renderer::setViewportSizeAndFOV>},
     {"Renderer_resetViewport", method<&Renderer::resetViewport>},
     {"Renderer_loadIdentity", method<&Renderer::loadIdentity>},
-    {"Renderer_setOrthoMode", method<&Renderer::setOrthoMode, Defaults<Number(0), Number(0)>>},
+    {"Renderer_setOrthoMode", method<&Renderer::setOrthoMode, Defaults<Real(0), Real(0)>>},
     {"Renderer__setOrthoMode", method<&Renderer::_setOrthoMode>},
     {"Renderer_setPerspectiveMode", method<&Renderer::setPerspectiveMode>},
     {"Renderer_setTexture", method<&Renderer::setTexture>},

@@ -40,6 +40,8 @@ public:
     // The same delivery; the event stays the caller's.
     void dispatchEventNoDelete(Event* event, int code);
     void __dispatchEvent(Event* event, int code);
+    // Entries in the list, for checks that nothing stays registered.
+    size_t getRegistrationCount() const { return registrations.size(); }
 
 private:
     struct Registration {

@@ -139,15 +139,16 @@ Number Perlin::noise3(Number vec[3])
     const LatticeCoordinate cx = latticeOf(vec[0]);
     const LatticeCoordinate cy = latticeOf(vec[1]);
     const LatticeCoordinate cz = latticeOf(vec[2]);
-    const auto [b00, b10, b01, b11] = cornerHashes(permutation, cx, cy);
+    // A named struct, not structured bindings: the lambda below captures it.
+    const CornerHashes h = cornerHashes(permutation, cx, cy);
     auto corner = [&](int b, Number rx, Number ry, Number rz) {
         return rx * gradient3[b][0] + ry * gradient3[b][1] + rz * gradient3[b][2];
     };
     const Number sx = fade(cx.r0);
     const Number sy = fade(cy.r0);
     auto layer = [&](int bz, Number rz) {
-        const Number a = lerp(sx, corner(b00 + bz, cx.r0, cy.r0, rz), corner(b10 + bz, cx.r1, cy.r0, rz));
-        const Number b = lerp(sx, corner(b01 + bz, cx.r0, cy.r1, rz), corner(b11 + bz, cx.r1, cy.r1, rz));
+        const Number a = lerp(sx, corner(h.b00 + bz, cx.r0, cy.r0, rz), corner(h.b10 + bz, cx.r1, cy.r0, rz));
+        const Number b = lerp(sx, corner(h.b01 + bz, cx.r0, cy.r1, rz), corner(h.b11 + bz, cx.r1, cy.r1, rz));
         return lerp(sy, a, b);
     };
     return lerp(fade(cz.r0), layer(cz.b0, cz.r0), layer(cz.b1, cz.r1));

@@ -1,5 +1,6 @@
 #include "ZarnXmlFile.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <memory>
@@ -16,7 +17,13 @@ void failDocument(TiXmlDocument& document, int error)
     document.SetError(error, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
 }
 
-// The whole file plus a NUL for the parser, or null when it cannot be read.
+// TinyXML steps over a UTF-8 sequence by the length its lead byte announces
+// without looking for the end of the text, so a file that ends inside one
+// would take the parser past a single NUL: the text ends in as many NULs as
+// the longest sequence.
+constexpr long TEXT_END_NULS = 4;
+
+// The whole file plus NULs for the parser, or null when it cannot be read.
 std::unique_ptr<char[]> readWholeFile(OSFILE* file, TiXmlDocument& document)
 {
     long length = OSBasics::measure(file);
@@ -24,12 +31,14 @@ std::unique_ptr<char[]> readWholeFile(OSFILE* file, TiXmlDocument& document)
         failDocument(document, TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY);
         return nullptr;
     }
-    std::unique_ptr<char[]> bytes(length < INT_MAX ? new (std::nothrow) char[length + 1] : nullptr);
+    std::unique_ptr<char[]> bytes(length < INT_MAX - TEXT_END_NULS
+                                      ? new (std::nothrow) char[length + TEXT_END_NULS]
+                                      : nullptr);
     if (!bytes || OSBasics::read(bytes.get(), length, 1, file) != 1) {
         failDocument(document, TiXmlBase::TIXML_ERROR_OPENING_FILE);
         return nullptr;
     }
-    bytes[length] = '\0';
+    std::fill(bytes.get() + length, bytes.get() + length + TEXT_END_NULS, '\0');
     return bytes;
 }
 

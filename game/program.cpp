@@ -1,5 +1,7 @@
 #include "program.h"
 
+#include <malloc.h>
+
 #include "ZarnEventDispatcher.h"
 
 namespace Zarnock {
@@ -58,6 +60,11 @@ void reapAutomata()
         automata.erase(position);
         delete object;
     }
+    // A dead room freed its drawing, level and textures: large blocks whose
+    // pages the allocator would otherwise keep, so that every room change
+    // left the process a little bigger.
+    if (!dead.empty())
+        malloc_trim(0);
 }
 
 }  // namespace Zarnock

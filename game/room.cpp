@@ -2,8 +2,11 @@
 
 #include <physfs.h>
 
+#include <algorithm>
+
 #include "ZarnCoreInput.h"
 #include "ZarnInputEvent.h"
+#include "ZarnLogger.h"
 #include "ZarnObject.h"
 #include "ZarnSceneEntity.h"
 #include "ZarnScreen.h"
@@ -32,6 +35,20 @@ bool runScript(const std::string& text)
 {
     terminal_auto* host = terminal_auto::singleton();
     return host && host->execute(text);
+}
+
+// One line on standard error for a room script that failed to compile or
+// raised, with Lua's message, so a script author sees why the room went quiet.
+void reportScriptError(const room_auto& room, const char* script)
+{
+    terminal_auto* host = terminal_auto::singleton();
+    if (!host)
+        return;
+    std::string message = host->last_error;
+    std::replace(message.begin(), message.end(), '\n', ' ');
+    const std::string& name = room.overlay.empty() ? room.svg_file : room.overlay;
+    Logger::log("Room \"%s\": script \"%s\" failed: %s\n", name.c_str(), script,
+                message.c_str());
 }
 
 bool isArchiveFolder(const std::string& path)
@@ -109,8 +126,10 @@ void room_auto::runOnLoad()
 {
     std::string text;
     text.swap(on_load);
-    if (!text.empty() && !runScript(text))
+    if (!text.empty() && !runScript(text)) {
+        reportScriptError(*this, "onLoad");
         clear_stored_functions();
+    }
 }
 
 void room_auto::tick()
@@ -120,8 +139,10 @@ void room_auto::tick()
     automaton::tick();
     if (terminal_auto* host = terminal_auto::singleton())
         host->inject_global("ticks", lived);
-    if (on_update && !on_update->execute())
+    if (on_update && !on_update->execute()) {
+        reportScriptError(*this, "onUpdate");
         clear_stored_functions();
+    }
 }
 
 void room_auto::die()
@@ -133,8 +154,8 @@ void room_auto::die()
     // happens before onClose, so a room that onClose loads keeps its Escape.
     if (CoreInput* input = coreInput())
         input->removeAllHandlers();
-    if (!on_close.empty())
-        runScript(std::string(on_close));
+    if (!on_close.empty() && !runScript(std::string(on_close)))
+        reportScriptError(*this, "onClose");
     automaton::die();
     if (_singleton == this)
         _singleton = nullptr;
@@ -159,8 +180,12 @@ void room_auto::rebirth(bool newInert)
 void room_auto::setOnUpdate(const std::string& text)
 {
     clear_stored_functions();
-    if (terminal_auto* host = terminal_auto::singleton())
-        on_update = host->compile(text);
+    terminal_auto* host = terminal_auto::singleton();
+    if (!host)
+        return;
+    on_update = host->compile(text);
+    if (!on_update)
+        reportScriptError(*this, "onUpdate");
 }
 
 void room_auto::loadFromOverlay(Object& tree)

@@ -80,6 +80,15 @@ int requireNamed(lua_State* L)
     return lua_error(L);
 }
 
+// Takes the error object of a failed compile or call off the stack.
+std::string popError(lua_State* L)
+{
+    const char* message = lua_tostring(L, -1);
+    std::string text = message ? message : "(error object is not a string)";
+    lua_pop(L, 1);
+    return text;
+}
+
 }  // namespace
 
 std::span<const char* const> startupModules()
@@ -178,7 +187,7 @@ void terminal_auto::measure_mono_font()
 storedfunc* terminal_auto::compile(const std::string& text)
 {
     if (luaL_loadbuffer(lua_state, text.data(), text.size(), text.c_str()) != 0) {
-        lua_pop(lua_state, 1);
+        last_error = popError(lua_state);
         return nullptr;
     }
     storedfunc* chunk = new storedfunc(this);
@@ -190,7 +199,7 @@ bool terminal_auto::execute(const std::string& text)
 {
     if (luaL_loadbuffer(lua_state, text.data(), text.size(), text.c_str()) != 0 ||
         lua_pcall(lua_state, 0, 0, 0) != 0) {
-        lua_pop(lua_state, 1);
+        last_error = popError(lua_state);
         return false;
     }
     return true;
@@ -230,7 +239,7 @@ bool storedfunc::execute()
     lua_State* L = host->lua();
     lua_rawgeti(L, LUA_REGISTRYINDEX, key);
     if (lua_pcall(L, 0, 0, 0) != 0) {
-        lua_pop(L, 1);
+        host->last_error = popError(L);
         return false;
     }
     return true;

@@ -38,9 +38,10 @@ public:
     void measure_mono_font();
 
     // The compiled chunk under a new registry key (the caller owns it), or
-    // null when the text does not compile.
+    // null when the text does not compile (Lua's message in last_error).
     storedfunc* compile(const std::string& text);
-    // Compiles and runs the text once, protected; errors only give false.
+    // Compiles and runs the text once, protected; an error gives false, its
+    // message in last_error.
     bool execute(const std::string& text);
 
     void inject_global(std::string name, std::string value);
@@ -51,6 +52,9 @@ public:
     void reset() {}
     void setup_events() {}
 
+    // Lua's message of the latest compile or run that failed; the caller
+    // decides whether to report it.
+    std::string last_error;
     double line_height = 0;
     int max_width = 0;
     int max_height = 0;
@@ -69,7 +73,8 @@ public:
     storedfunc(const storedfunc&) = delete;
     storedfunc& operator=(const storedfunc&) = delete;
 
-    // Runs the chunk protected with no arguments; errors only give false.
+    // Runs the chunk protected with no arguments; an error gives false, its
+    // message in the host's last_error.
     bool execute();
 
     static constexpr int FIRST_KEY = 856764723;

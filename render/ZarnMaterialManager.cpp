@@ -138,4 +138,12 @@ void MaterialManager::reloadProgramsAndTextures() {
     reloadPrograms();
 }
 
+void releaseTexture(Texture*& texture)
+{
+    MaterialManager* materials = CoreServices::getInstance()->getMaterialManager();
+    if (texture && materials)
+        materials->deleteTexture(texture);
+    texture = nullptr;
+}
+
 }  // namespace Zarnock

@@ -83,4 +83,8 @@ private:
     std::vector<ZarnockShaderModule*> shaderModules;
 };
 
+// Hands a texture that its holder made back to the services' material manager
+// (when there is one) and clears the pointer; null does nothing.
+void releaseTexture(Texture*& texture);
+
 }  // namespace Zarnock

@@ -29,6 +29,8 @@ public:
     // something for it beside them, each once.
     void linkScene(Scene* scene);
     void unlinkScene(Scene* scene);
+    // How many scenes still hold it: none once each of them has died.
+    size_t getHoldingSceneCount() const { return holdingScenes.size(); }
 
 private:
     std::vector<Scene*> holdingScenes;

@@ -51,9 +51,7 @@ void SceneLabel::setText(const String& text)
 
 void SceneLabel::releaseTextTexture()
 {
-    if (textTexture && materialManager())
-        materialManager()->deleteTexture(textTexture);
-    textTexture = nullptr;
+    releaseTexture(textTexture);
 }
 
 void SceneLabel::showTextTexture()

@@ -1,5 +1,6 @@
 #include "ZarnScreenImage.h"
 
+#include "ZarnMaterialManager.h"
 #include "ZarnTexture.h"
 
 namespace Zarnock {
@@ -12,11 +13,14 @@ ScreenImage::ScreenImage(const String& fileName) : ScreenShape(SHAPE_BOX, 1, 1)
 
 ScreenImage::ScreenImage(Image* image) : ScreenShape(SHAPE_BOX, 1, 1)
 {
-    loadTexture(image);
+    madeTexture = loadTexture(image);
     fitToTexture();
 }
 
-ScreenImage::~ScreenImage() = default;
+ScreenImage::~ScreenImage()
+{
+    releaseTexture(madeTexture);
+}
 
 void ScreenImage::fitToTexture()
 {

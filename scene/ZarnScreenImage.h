@@ -1,6 +1,7 @@
 // A box showing a texture at its pixel size, placed by its top-left corner,
 // or a pixel rectangle of it. The texture comes from the material manager,
-// which keeps it; the image keeps no reference to a source Image. Without
+// which keeps a file's texture; one made from an Image is handed back when
+// the image is destroyed. It keeps no reference to a source Image. Without
 // any texture the image is 1 x 1. Engine thread.
 #pragma once
 
@@ -29,6 +30,9 @@ protected:
 
 private:
     void fitToTexture();
+
+    // The texture made from an Image, which no one else lists.
+    Texture* madeTexture = nullptr;
 };
 
 }  // namespace Zarnock

@@ -40,27 +40,23 @@ ScreenLabel::ScreenLabel(const String& text, int size, const String& fontName,
     colorAffectsChildren = false;
 }
 
-ScreenLabel::~ScreenLabel() { releaseTextTexture(); }
+// The text texture goes with the label: a room's labels die with it, and
+// left with the material manager they would pile up with every room change.
+ScreenLabel::~ScreenLabel()
+{
+    releaseTexture(textTexture);
+}
 
 void ScreenLabel::setText(const String& text)
 {
     label->setText(text);
-    releaseTextTexture();
+    releaseTexture(textTexture);
     texture = nullptr;
     Font* font = label->getFont();
     if (!font || !font->isValid())
         return;
     textTexture = loadTexture(label.get());
     setShapeSize(label->getWidth(), label->getHeight());
-}
-
-void ScreenLabel::releaseTextTexture()
-{
-    if (!textTexture)
-        return;
-    if (MaterialManager* materials = CoreServices::getInstance()->getMaterialManager())
-        materials->deleteTexture(textTexture);
-    textTexture = nullptr;
 }
 
 void ScreenLabel::addDropShadow(Color shadowColor, Number blur, Number offsetX, Number offsetY)

@@ -1,8 +1,7 @@
 // A box showing one line of text, placed by its top-left corner and sized to
 // the rendered text, with an optional blurred drop shadow drawn after it as
-// its child. Owns its Label and its shadow; the text textures are listed by
-// the material manager, which the label asks to delete the one it replaces
-// and, when it dies, the last one it made.
+// its child. Owns its Label and its shadow, and the text texture it made,
+// which it hands back to the material manager when replaced or destroyed.
 // Engine thread; needs the renderer for textures.
 #pragma once
 
@@ -33,9 +32,6 @@ public:
     ScreenImage* getDropShadow() const { return dropShadowImage.get(); }
 
 private:
-    // Deletes the texture the last setText made, if any.
-    void releaseTextTexture();
-
     std::unique_ptr<Label> label;
     std::unique_ptr<ScreenImage> dropShadowImage;
     // The texture the last setText made: the only one the label deletes, so

@@ -433,4 +433,49 @@ TEST_F(PlayThrough, ContactListenersRemoveABodyAndChangeTheRoomFromInsideTheStep
     EXPECT_EQ(run.game.err().find("LeakSanitizer"), std::string::npos) << run.game.err();
 }
 
+// The lines of standard error that start so.
+std::vector<std::string> linesStarting(const std::string& text, const std::string& prefix)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        if (line.rfind(prefix, 0) == 0)
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+// fixtures/playthrough/errors: the title leaves on its second frame and its
+// onClose raises after its line; the level's onUpdate indexes nil on its
+// third frame. Each failure is one line on standard error, and the level
+// runs on without its onUpdate until the test ends the game.
+TEST_F(PlayThrough, FailingRoomScriptsSayWhyOnceAndAreDropped)
+{
+    PlayedRun run(fixtures, "errors");
+    ASSERT_TRUE(run.prepare());
+    GameProcess& game = run.game;
+    ASSERT_TRUE(game.start());
+    const std::string failed = "Room \"media/overlay/level1\": script \"onUpdate\" failed: ";
+    ASSERT_TRUE(game.reaches([&] { return game.err().find(failed) != std::string::npos; },
+                             "the level's onUpdate failed"))
+        << game.output();
+    const long atFailure = game.voluntarySwitches();
+    ASSERT_TRUE(game.reaches([&] { return game.voluntarySwitches() >= atFailure + 20; },
+                             "twenty more frames"));
+    ASSERT_TRUE(game.exited(game.terminate()));
+
+    const std::vector<std::string> reported = linesStarting(game.err(), "Room \"");
+    EXPECT_EQ(reported,
+              (std::vector<std::string>{
+                  "Room \"media/overlay/title\": script \"onClose\" failed: "
+                  "[string \"playlog.say(\"title onClose\")...\"]:2: the title would not close",
+                  failed + "[string \"playlog.say(\"level1 onUpdate\", ticks)...\"]:4: "
+                           "attempt to index local 'nothing' (a nil value)"}))
+        << game.output();
+    const std::vector<std::string> lines = playLines(game.out());
+    EXPECT_TRUE(reportedInOrder(lines, {"title onClose", "level1 onLoad"})) << game.output();
+    EXPECT_EQ(updateTicks(lines, "level1"), (std::vector<int>{0, 1, 2}))
+        << "the failed onUpdate is not run again\n" << game.output();
+}
+
 }  // namespace

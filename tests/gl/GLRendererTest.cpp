@@ -23,7 +23,6 @@ using namespace Zarnock;
 
 namespace {
 
-const Rgba BLACK{0, 0, 0, 0};
 const Rgba GREEN{0, 255, 0, 255};
 
 // Exact colours need no tolerance; blending and fog round on the way.

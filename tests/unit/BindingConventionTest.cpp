@@ -107,6 +107,10 @@ public:
 
 Number sumWith(Gauge* gauge, Number extra) { return gauge->level + extra; }
 
+// A Number default comes back bit for bit, sign of zero and tiny values too.
+static_assert(std::bit_cast<std::uint64_t>(Number(Real(-0.0))) == std::bit_cast<std::uint64_t>(-0.0));
+static_assert(Number(Real(0.1)) == 0.1 && Number(Real(4.9e-324)) == 4.9e-324);
+
 const luaL_Reg probeRows[] = {
     {"Gauge", constructor<Gauge()>},
     {"GaugeAt", constructor<Gauge(Number, int, const String&), Defaults<7, Text{"unnamed"}>>},
@@ -125,7 +129,7 @@ const luaL_Reg probeRows[] = {
     {"Gauge_setCells", method<&Gauge::setCells>},
     {"Gauge_setKey", method<&Gauge::setKey, Args<Cell<int>>>},
     {"Gauge_configure",
-     method<&Gauge::configure, Defaults<1.5, 7, Text{"none"}, true, nullptr>>},
+     method<&Gauge::configure, Defaults<Real(1.5), 7, Text{"none"}, true, nullptr>>},
     {"Gauge_offsetCopy", method<&Gauge::offsetCopy>},
     {"Gauge_name", method<&Gauge::name, Returns<ScriptString>>},
     {"Gauge_nameObject", method<&Gauge::name, Returns<NewString>>},

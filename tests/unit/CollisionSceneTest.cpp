@@ -591,6 +591,7 @@ TEST_F(CollisionSceneTest, TrackedEntityOutlivesItsScene)
             local.trackCollision(entity);
             c.leave(local, entity);
         }
+        EXPECT_EQ(entity->getHoldingSceneCount(), 0u) << "nothing left to call back into";
         entities.pop_back();
     }
 }

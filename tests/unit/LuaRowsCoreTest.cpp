@@ -120,11 +120,18 @@ TEST_F(LuaRowsCoreTest, EventFieldSettersTakeSlot2WithoutATypeCheck) {
     EXPECT_EQ(event.timestamp, 2);
 }
 
+// A plain event read as an input event would be read past its end: nil.
 TEST_F(LuaRowsCoreTest, CreateEventHandsBackTheSameAddressAndChecksSlot2) {
     InputEvent event;
+    Event plain;
     lua.setHandle("e", &event);
-    run("same = Zarncore.CoreInput_createEvent(nil, e) == e");
-    lua.expect({{"same", true}});
+    lua.setHandle("p", &plain);
+    run("same = Zarncore.CoreInput_createEvent(nil, e) == e; "
+        "none = Zarncore.CoreInput_createEvent(nil, p)");
+    lua.expect({
+        {"same", true},
+        {"none", kNil, "not an input event"},
+    });
     EXPECT_THAT(lua.run("Zarncore.CoreInput_createEvent(e, nil)"),
                 HasSubstr("bad argument #2 to 'CoreInput_createEvent' (userdata expected, got nil)"));
 }

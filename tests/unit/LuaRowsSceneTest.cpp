@@ -246,8 +246,9 @@ TEST_F(LuaRowsSceneTest, RenderTextureRegistersWithTheServicesManager) {
     EXPECT_EQ(lua.handle("tt"), target->getTargetTexture());
     run("m = Z.SceneManager(); Z.SceneManager_registerRenderTexture(m, rt); "
         "Z.SceneManager_unregisterRenderTexture(m, rt); Z.delete_SceneManager(m)");
+    const size_t listedBefore = listed.size();
     run("Z.delete_SceneRenderTexture(rt)");
-    EXPECT_EQ(std::find(listed.begin(), listed.end(), target), listed.end());
+    EXPECT_EQ(listed.size(), listedBefore - 1) << "the deleted render texture left the list";
     run("Z.delete_Scene(s)");
 }
 

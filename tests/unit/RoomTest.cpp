@@ -8,6 +8,7 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,18 @@ const char* const DRAWING =
     " zarnock:onUpdate=\"updated_by = 'drawing'\""
     " zarnock:onClose=\"closed_by = 'drawing'\">"
     "<rect x=\"100\" y=\"50\" width=\"20\" height=\"10\"/></svg>";
+
+// The lines of a log that rooms wrote about their scripts.
+std::string roomLines(const std::string& log)
+{
+    std::istringstream stream(log);
+    std::string lines;
+    for (std::string line; std::getline(stream, line);) {
+        if (line.rfind("Room \"", 0) == 0)
+            lines += line + "\n";
+    }
+    return lines;
+}
 
 TEST(RoomBaseName, KeepsTheLastPathPartWithoutItsLastExtension)
 {
@@ -283,19 +296,35 @@ TEST_F(Rooms, TheReplacedDrawingChunkLeavesTheRegistry)
     EXPECT_EQ(room->on_update->key, drawingKey + 1);
 }
 
-TEST_F(Rooms, AFailingScriptCostsTheRoomItsUpdate)
+// Each failure is one line on standard error, naming the room and the script
+// with Lua's message (the chunk name is the script's text).
+TEST_F(Rooms, AFailingScriptCostsTheRoomItsUpdateAndSaysWhy)
 {
     struct Case {
         const char* name;
         const char* onLoad;
         const char* onUpdate;
+        const char* onClose;
         std::string updates;  // after three frames
+        std::string logged;
     };
     const Case cases[] = {
-        {"onLoad raises", "error('no')", "updates = (updates or '') .. 'u'", "nil"},
-        {"onUpdate raises once", "", "updates = (updates or '') .. 'u'; error('no')", "u"},
-        {"onUpdate does not compile", "", "updates = = 1", "nil"},
-        {"both run", "", "updates = (updates or '') .. 'u'", "uuu"},
+        {"onLoad raises", "error('no')", "updates = (updates or '') .. 'u'", "", "nil",
+         "Room \"media/overlay/onLoad raises\": script \"onLoad\" failed: "
+         "[string \"error('no')\"]:1: no\n"},
+        {"onUpdate raises once", "", "updates = (updates or '') .. 'u'\nlocal t = nil; t.x = 1",
+         "", "u",
+         "Room \"media/overlay/onUpdate raises once\": script \"onUpdate\" failed: "
+         "[string \"updates = (updates or '') .. 'u'...\"]:2: "
+         "attempt to index local 't' (a nil value)\n"},
+        {"onUpdate does not compile", "", "updates = = 1", "", "nil",
+         "Room \"media/overlay/onUpdate does not compile\": script \"onUpdate\" failed: "
+         "[string \"updates = = 1\"]:1: unexpected symbol near '='\n"},
+        {"onClose raises a message of two lines", "", "updates = (updates or '') .. 'u'",
+         "error('two\\nlines', 0)", "uuu",
+         "Room \"media/overlay/onClose raises a message of two lines\": script \"onClose\" "
+         "failed: two lines\n"},
+        {"all run", "", "updates = (updates or '') .. 'u'", "", "uuu", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -303,15 +332,20 @@ TEST_F(Rooms, AFailingScriptCostsTheRoomItsUpdate)
         std::vector<ZipMember> members = {{folder + "/onUpdate.lua", c.onUpdate}};
         if (*c.onLoad)
             members.push_back({folder + "/onLoad.lua", c.onLoad});
+        if (*c.onClose)
+            members.push_back({folder + "/onClose.lua", c.onClose});
         mount(members);
         lua_pushnil(L());
         lua_setglobal(L(), "updates");
+        testing::internal::CaptureStderr();
         room_auto* room = insertRoom("", folder);
         for (int frame = 0; frame < 3; ++frame)
             room->tick();
-        EXPECT_EQ(global("updates"), c.updates);
         EXPECT_NE(room->screen, nullptr) << "the room keeps what it built";
         room->die();
+        EXPECT_EQ(roomLines(testing::internal::GetCapturedStderr()), c.logged)
+            << "once per failure";
+        EXPECT_EQ(global("updates"), c.updates);
     }
 }
 
@@ -370,13 +404,13 @@ TEST_F(Rooms, ADeadRoomLeavesNoScreenSceneListenerOrCurrentRoom)
     InputRecorder earlier;
     earlier.listen(rig->core.getInput(), {INPUT_KEY_DOWN});
     room_auto* room = insertRoom("", "media/overlay/closing");
-    Screen* screen = room->screen;
     const auto& screens = services()->getScreenManager()->getScreens();
-    ASSERT_NE(std::find(screens.begin(), screens.end(), screen), screens.end());
+    ASSERT_NE(std::find(screens.begin(), screens.end(), room->screen), screens.end());
+    const size_t screensBefore = screens.size();
 
     room->die();
     EXPECT_EQ(global("closed"), "yes");
-    EXPECT_EQ(std::find(screens.begin(), screens.end(), screen), screens.end());
+    EXPECT_EQ(screens.size(), screensBefore - 1) << "the room's screen left the manager";
     EXPECT_TRUE(services()->getSceneManager()->getScenes().empty());
     EXPECT_TRUE(room->owned.empty());
     EXPECT_EQ(room_auto::singleton(), nullptr);
@@ -424,12 +458,12 @@ TEST_F(Rooms, ARoomLoadedDuringAPassTicksInThatPassWithTicksZero)
     ++ticks;
     testing::internal::CaptureStdout();
     tickAutomata();
+    EXPECT_NE(room_auto::singleton(), old) << "asked while the old room still lives";
     reapAutomata();
     ++ticks;
     tickAutomata();
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(global("seen"), "0,1,");
-    EXPECT_NE(room_auto::singleton(), old);
     EXPECT_EQ(automata.size(), 1u) << "the old room was reaped";
 }
 

@@ -92,9 +92,13 @@ TEST_F(SceneLabelTest, SetTextHandsTheOldTextTextureBack)
     const size_t before = materials()->getTextures().size();
     {
         SceneLabel label("sans", "first", 16, 1, 0);
-        Texture* first = label.getTexture();
+        // The old texture's address may come back for the new one, so the
+        // renderer's record of what it destroyed tells which went back.
+        const std::string destroyedFirst = callWith("destroyTexture", label.getTexture());
+        renderer.clearCalls();
         label.setText("second");
-        EXPECT_FALSE(isListed(first));
+        EXPECT_EQ(renderer.callsNamed("destroyTexture"),
+                  std::vector<std::string>{destroyedFirst});
         EXPECT_TRUE(isListed(label.getTexture()));
         EXPECT_EQ(materials()->getTextures().size(), before + 1);
     }

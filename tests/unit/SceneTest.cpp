@@ -169,8 +169,10 @@ TEST_F(SceneTest, EntitiesOutliveASceneThatDoesNotOwnThem)
     {
         Scene scene(true);
         scene.addEntity(&entity);
+        ASSERT_EQ(entity.getHoldingSceneCount(), 1u);
     }
     // The entity's own destruction must not reach the dead scene.
+    EXPECT_EQ(entity.getHoldingSceneCount(), 0u);
 }
 
 TEST_F(SceneTest, OwnedChildrenAreDeletedOnceEach)

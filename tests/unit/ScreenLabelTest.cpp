@@ -233,6 +233,25 @@ TEST_F(ScreenLabelTest, SecondShadowReplacesTheFirst)
     EXPECT_EQ(label.getDropShadow()->getPosition().x, 5);
 }
 
+// A room's labels die with the room: what they made must not stay listed.
+TEST_F(ScreenLabelTest, DestroyingALabelHandsBackItsTextAndShadowTextures)
+{
+    registerFonts();
+    const String sheet(writePng("kept.png", 4, 4));
+    ScreenImage fromFile(sheet);
+    const size_t before = materials()->getTextures().size();
+    {
+        ScreenLabel label("Gone", 16, "sans");
+        label.addDropShadow(Color(0.0, 0.0, 0.0, 1.0), 1, 1, 1);
+        label.addDropShadow(Color(0.0, 0.0, 0.0, 1.0), 2, 2, 2);
+        EXPECT_EQ(materials()->getTextures().size(), before + 2) << "the text and one shadow";
+        renderer().clearCalls();
+    }
+    EXPECT_EQ(renderer().countOf("destroyTexture"), 2u);
+    EXPECT_EQ(materials()->getTextures().size(), before);
+    EXPECT_TRUE(isListed(fromFile.getTexture())) << "a file's texture is not the image's";
+}
+
 struct BlurCase {
     const char* name;
     Number blur;

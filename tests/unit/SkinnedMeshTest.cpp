@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "LittleEndianBytes.h"
+#include "RestingSkeleton.h"
 #include "SceneTestRig.h"
 #include "ZarnBone.h"
 #include "ZarnMesh.h"
@@ -20,25 +20,10 @@ using namespace Zarnock;
 
 namespace {
 
-class SkeletonFile : public LittleEndianBytes<SkeletonFile> {};
-
-// Every bone at rest with identity matrices; one parent index per bone, -1
-// for a root. Returns the file's path.
+// Every bone at rest with identity matrices; returns the file's path.
 std::string restingSkeletonFile(const std::string& fileName, const std::vector<int32_t>& parents)
 {
-    SkeletonFile file;
-    file.u32(static_cast<uint32_t>(parents.size()));
-    for (int32_t parent : parents) {
-        file.u32(1).raw("b");
-        if (parent < 0)
-            file.i32(0);
-        else
-            file.i32(1).i32(parent);
-        // Position, scale, rotation (w first), rest position, rest scale, rest rotation.
-        for (float value : {0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0})
-            file.f32(value);
-    }
-    return file.save(fileName);
+    return restingSkeleton(parents).save(fileName);
 }
 
 Matrix4 moved(Number x, Number y, Number z)
