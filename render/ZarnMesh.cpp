@@ -118,6 +118,10 @@ void Mesh::smoothNormals()
         const Polygon* face;
     };
     std::vector<corner> corners;
+    size_t count = 0;
+    for (const auto& polygon : polygons)
+        count += polygon->getVertexCount();
+    corners.reserve(count);
     for (const auto& polygon : polygons) {
         for (unsigned int i = 0; i < polygon->getVertexCount(); ++i) {
             Vertex* vertex = polygon->getVertex(i);
