@@ -89,7 +89,6 @@ void GLDrawBatch::addVertices(const Source& source, int count, const Matrix4& mo
         return;
     const Transform transform(modelview);
     const float* m = transform.m;
-    vertices.reserve(vertices.size() + static_cast<size_t>(count));
     for (int index = 0; index < count; ++index) {
         const float* p = source.positions + 3 * index;
         Vertex vertex;
