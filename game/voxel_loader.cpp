@@ -4,9 +4,11 @@
 #include <physfs.h>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "SceneEcho.h"
 #include "ZarnCollisionSceneEntity.h"
@@ -64,6 +66,45 @@ private:
     size_t width;
     int sizeX;
     int sizeY;
+};
+
+// Which voxels held a word when the merge began, a column of bits along z for
+// each (x, y). A voxel only ever turns empty during the merge, so its walk
+// need look only at the voxels marked here, most of a level being air.
+class voxel_marks {
+public:
+    voxel_marks(const voxel_grid& grid, int sizeX, int sizeY, int sizeZ)
+        : sizeY(sizeY), wordsPerColumn((static_cast<size_t>(sizeZ) + 63) / 64),
+          bits(static_cast<size_t>(sizeX) * sizeY * wordsPerColumn, 0)
+    {
+        // In the grid's memory order, x fastest.
+        for (int y = sizeY - 1; y >= 0; --y)
+            for (int z = 0; z < sizeZ; ++z)
+                for (int x = 0; x < sizeX; ++x)
+                    if (grid.at(x, y, z) != 0)
+                        bits[column(x, y) + z / 64] |= uint64_t{1} << (z % 64);
+    }
+
+    // visit(z) for every z marked at (x, y), in increasing order.
+    template <class Visit>
+    void forEachMarked(int x, int y, Visit visit) const
+    {
+        const size_t first = column(x, y);
+        for (size_t word = 0; word < wordsPerColumn; ++word) {
+            for (uint64_t left = bits[first + word]; left != 0; left &= left - 1)
+                visit(static_cast<int>(word * 64) + std::countr_zero(left));
+        }
+    }
+
+private:
+    size_t column(int x, int y) const
+    {
+        return (static_cast<size_t>(x) * sizeY + y) * wordsPerColumn;
+    }
+
+    int sizeY;
+    size_t wordsPerColumn;
+    std::vector<uint64_t> bits;
 };
 
 // Grows along x, then y, then z, each time while the next row, layer or
@@ -128,16 +169,22 @@ grid_size readGridSize(const LodePNGInfo& info)
     return size;
 }
 
-std::vector<uint32_t> voxelWords(const std::vector<unsigned char>& rgba)
+// Straight from the decoder's buffer, which is never copied whole: the level
+// image is large and its load should cost little over its decode.
+std::vector<uint32_t> voxelWords(const unsigned char* rgba, size_t count)
 {
-    std::vector<uint32_t> words(rgba.size() / 4);
-    for (size_t i = 0; i < words.size(); ++i) {
-        const unsigned char* pixel = &rgba[4 * i];
+    std::vector<uint32_t> words(count);
+    for (size_t i = 0; i < count; ++i) {
+        const unsigned char* pixel = rgba + 4 * i;
         words[i] = uint32_t{pixel[0]} | uint32_t{pixel[1]} << 8 | uint32_t{pixel[2]} << 16 |
                    uint32_t{pixel[3]} << 24;
     }
     return words;
 }
+
+struct decoded_free {
+    void operator()(unsigned char* pixels) const { std::free(pixels); }
+};
 
 }  // namespace
 
@@ -152,11 +199,12 @@ bool voxel_loader::load(const std::string& path)
 bool voxel_loader::loadFromMemory(const std::vector<unsigned char>& png, const std::string& name)
 {
     lodepng::State state;
-    std::vector<unsigned char> rgba;
+    unsigned char* decoded = nullptr;
     unsigned width = 0;
     unsigned height = 0;
-    const unsigned error =
-        lodepng::decode(rgba, width, height, state, png.empty() ? nullptr : png.data(), png.size());
+    const unsigned error = lodepng_decode(&decoded, &width, &height, &state,
+                                          png.empty() ? nullptr : png.data(), png.size());
+    const std::unique_ptr<unsigned char, decoded_free> rgba(decoded);
     if (error) {
         Logger::log("Could not decode the level image %s: %s\n", name.c_str(), lodepng_error_text(error));
         return false;
@@ -166,7 +214,8 @@ bool voxel_loader::loadFromMemory(const std::vector<unsigned char>& png, const s
         Logger::log("The level image %s has no voxel grid size\n", name.c_str());
         return false;
     }
-    std::vector<uint32_t> words = voxelWords(rgba);
+    std::vector<uint32_t> words =
+        voxelWords(rgba.get(), lodepng_get_raw_size(width, height, &state.info_raw) / 4);
     if (!merge(words, width, size.x, size.y, size.z)) {
         Logger::log("The level image %s (%u x %u) is too small for its %d x %d x %d voxel grid\n",
                     name.c_str(), width, height, size.x, size.y, size.z);
@@ -183,16 +232,17 @@ bool voxel_loader::merge(std::vector<uint32_t>& words, size_t width, int sizeX, 
         static_cast<size_t>(sizeY) > words.size() / width)
         return false;
     voxel_grid grid(words, width, sizeX, sizeY);
+    const voxel_marks marks(grid, sizeX, sizeY, sizeZ);
     for (int x = 0; x < sizeX; ++x)
         for (int y = 0; y < sizeY; ++y)
-            for (int z = 0; z < sizeZ; ++z) {
+            marks.forEachMarked(x, y, [&](int z) {
                 const uint32_t word = grid.at(x, y, z);
                 if (word == 0)
-                    continue;
+                    return;  // taken by an earlier box
                 const voxel_box box = growBox(grid, x, y, z, sizeX, sizeY, sizeZ);
                 grid.clear(box);
                 voxel(box.x, box.y, box.z, box.w, box.h, box.d, word);
-            }
+            });
     return true;
 }
 

@@ -37,30 +37,39 @@ bool GLDrawBatch::isAffine(const Matrix4& modelview)
     return m[3] == 0 && m[7] == 0 && m[11] == 0 && m[15] == 1;
 }
 
+// Every source vertex is carried through the modelview once; quads and fans
+// become triangles through the index list, so the driver too processes each
+// corner once.
 void GLDrawBatch::add(Primitive primitive, const Source& source, const Matrix4& modelview,
                       const float color[4])
 {
     current = primitive;
     const int count = source.count;
-    const Transform transform(modelview);
+    const auto first = static_cast<unsigned int>(vertices.size());
     switch (source.glPrimitive) {
     case GL_QUADS:
+        addVertices(source, count - count % 4, modelview, color);
         for (int quad = 0; quad + 4 <= count; quad += 4) {
             for (int corner : kQuadCorners)
-                addVertex(source, quad + corner, transform, color);
+                indices.push_back(first + static_cast<unsigned int>(quad + corner));
         }
         break;
     case GL_TRIANGLE_FAN:
+        if (count < 3)
+            break;
+        addVertices(source, count, modelview, color);
         for (int i = 1; i + 1 < count; ++i) {
             for (int corner : {0, i, i + 1})
-                addVertex(source, corner, transform, color);
+                indices.push_back(first + static_cast<unsigned int>(corner));
         }
         break;
     default: {
         // Triangles or lines: a trailing partial primitive is dropped, as GL does.
         const int size = primitive == Primitive::Lines ? 2 : 3;
-        for (int i = 0; i < count - count % size; ++i)
-            addVertex(source, i, transform, color);
+        const int kept = count - count % size;
+        addVertices(source, kept, modelview, color);
+        for (int i = 0; i < kept; ++i)
+            indices.push_back(first + static_cast<unsigned int>(i));
         break;
     }
     }
@@ -73,28 +82,29 @@ GLDrawBatch::Transform::Transform(const Matrix4& modelview)
         m[i] = static_cast<float>(modelview.ml[i]);
 }
 
-void GLDrawBatch::addVertex(const Source& source, int index, const Transform& transform,
-                            const float color[4])
+void GLDrawBatch::addVertices(const Source& source, int count, const Matrix4& modelview,
+                              const float color[4])
 {
+    if (count <= 0)
+        return;
+    const Transform transform(modelview);
     const float* m = transform.m;
-    const float* p = source.positions + 3 * index;
-    Vertex& vertex = vertices.emplace_back();
-    for (int c = 0; c < 3; ++c)
-        vertex.position[c] = p[0] * m[c] + p[1] * m[4 + c] + p[2] * m[8 + c] + m[12 + c];
-    const float* rgba = source.colors ? source.colors + 4 * index : color;
-    std::copy(rgba, rgba + 4, vertex.color);
-    if (source.texCoords) {
-        vertex.texCoord[0] = source.texCoords[2 * index];
-        vertex.texCoord[1] = source.texCoords[2 * index + 1];
-    } else {
-        vertex.texCoord[0] = 0.0f;
-        vertex.texCoord[1] = 0.0f;
+    for (int index = 0; index < count; ++index) {
+        const float* p = source.positions + 3 * index;
+        Vertex vertex;
+        for (int c = 0; c < 3; ++c)
+            vertex.position[c] = p[0] * m[c] + p[1] * m[4 + c] + p[2] * m[8 + c] + m[12 + c];
+        const float* rgba = source.colors ? source.colors + 4 * index : color;
+        std::copy(rgba, rgba + 4, vertex.color);
+        vertex.texCoord[0] = source.texCoords ? source.texCoords[2 * index] : 0.0f;
+        vertex.texCoord[1] = source.texCoords ? source.texCoords[2 * index + 1] : 0.0f;
+        vertices.push_back(vertex);
     }
 }
 
 void GLDrawBatch::flush(bool textured)
 {
-    if (vertices.empty())
+    if (indices.empty())
         return;
     constexpr GLsizei stride = sizeof(Vertex);
     const auto* base = reinterpret_cast<const char*>(vertices.data());
@@ -107,13 +117,14 @@ void GLDrawBatch::flush(bool textured)
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
         glTexCoordPointer(2, GL_FLOAT, stride, base + offsetof(Vertex, texCoord));
     }
-    glDrawArrays(current == Primitive::Lines ? GL_LINES : GL_TRIANGLES, 0,
-                 static_cast<GLsizei>(vertices.size()));
+    glDrawElements(current == Primitive::Lines ? GL_LINES : GL_TRIANGLES,
+                   static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, indices.data());
     if (textured)
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
     vertices.clear();
+    indices.clear();
 }
 
 }  // namespace Zarnock

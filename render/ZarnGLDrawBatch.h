@@ -1,6 +1,7 @@
 // Consecutive draws gathered into one vertex stream for a single draw call:
 // positions already carried through the modelview to eye space, one colour
-// and one texture coordinate per vertex, quads and fans cut into triangles.
+// and one texture coordinate per vertex, quads and fans cut into triangles by
+// an index list.
 // The renderer owns it and flushes it before the GL state the gathered draws
 // were made under changes. Flushing needs the renderer's context current and
 // an identity modelview loaded.
@@ -33,9 +34,9 @@ public:
     static bool isAffine(const Matrix4& modelview);
 
     // Whether a draw of the class can join what is gathered.
-    bool accepts(Primitive primitive) const { return vertices.empty() || primitive == current; }
-    bool isEmpty() const { return vertices.empty(); }
-    bool isFull() const { return vertices.size() >= kFlushVertices; }
+    bool accepts(Primitive primitive) const { return indices.empty() || primitive == current; }
+    bool isEmpty() const { return indices.empty(); }
+    bool isFull() const { return indices.size() >= kFlushVertices; }
     void add(Primitive primitive, const Source& source, const Matrix4& modelview,
              const float color[4]);
     // Draws what is gathered with client arrays and empties the stream; the
@@ -55,10 +56,12 @@ private:
     };
     static constexpr size_t kFlushVertices = 1 << 16;
 
-    void addVertex(const Source& source, int index, const Transform& transform,
-                   const float color[4]);
+    // The first count vertices of the source, transformed, in order.
+    void addVertices(const Source& source, int count, const Matrix4& modelview,
+                     const float color[4]);
 
     std::vector<Vertex> vertices;
+    std::vector<unsigned int> indices;
     Primitive current = Primitive::Triangles;
 };
 

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
-#include <unordered_map>
 #include <unordered_set>
 
 namespace Zarnock {
@@ -14,26 +12,6 @@ bool samePosition(const Vector3& a, const Vector3& b)
 {
     return a.x == b.x && a.y == b.y && a.z == b.z;
 }
-
-// A vertex position as a hash key with samePosition's equality. Adding +0
-// turns -0 into +0, which compares equal and so must hash equal; NaN never
-// equals anything and so never finds a key.
-struct PositionKey {
-    explicit PositionKey(const Vector3& p) : position(p.x + 0.0, p.y + 0.0, p.z + 0.0) {}
-    bool operator==(const PositionKey& other) const { return samePosition(position, other.position); }
-    Vector3 position;
-};
-
-struct PositionKeyHash {
-    size_t operator()(const PositionKey& key) const
-    {
-        const std::hash<Number> hash;
-        size_t seed = hash(key.position.x);
-        seed ^= hash(key.position.y) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-        seed ^= hash(key.position.z) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-        return seed;
-    }
-};
 
 void appendFloats(std::vector<float>& data, std::initializer_list<Number> values)
 {
@@ -128,32 +106,52 @@ void Mesh::calculateNormals(bool smooth, Number /*angle*/)
     arrayDirty[NORMAL_ARRAY] = true;
 }
 
-// The faces around each position are gathered once in a hash map, in mesh
-// order and once each, so every vertex sees the same faces getConnectedFaces
-// would give without a scan of the whole mesh per vertex.
+// The corners are sorted by position (stable, so mesh order holds within a
+// position) and each run of one position sums its faces once each, in mesh
+// order: what getConnectedFaces would give, without a scan of the whole mesh
+// per vertex or a container per position. A NaN position matches no face, so
+// its corners stay out of the sort.
 void Mesh::smoothNormals()
 {
-    std::unordered_map<PositionKey, std::vector<const Polygon*>, PositionKeyHash> facesAt;
-    for (const auto& polygon : polygons) {
-        for (unsigned int i = 0; i < polygon->getVertexCount(); ++i) {
-            auto& faces = facesAt[PositionKey(*polygon->getVertex(i))];
-            if (faces.empty() || faces.back() != polygon.get())
-                faces.push_back(polygon.get());
-        }
-    }
+    struct corner {
+        Vertex* vertex;
+        const Polygon* face;
+    };
+    std::vector<corner> corners;
+    size_t count = 0;
+    for (const auto& polygon : polygons)
+        count += polygon->getVertexCount();
+    corners.reserve(count);
     for (const auto& polygon : polygons) {
         for (unsigned int i = 0; i < polygon->getVertexCount(); ++i) {
             Vertex* vertex = polygon->getVertex(i);
-            const auto found = facesAt.find(PositionKey(*vertex));
-            if (found == facesAt.end())
-                continue;  // a NaN position matches no face
-            Vector3 sum;
-            for (const Polygon* face : found->second)
-                sum = sum + face->getFaceNormal();
-            Vector3 mean = sum * (1.0 / found->second.size());
-            mean.Normalize();
-            vertex->normal = mean;
+            if (samePosition(*vertex, *vertex))
+                corners.push_back({vertex, polygon.get()});
         }
+    }
+    const auto before = [](const corner& a, const corner& b) {
+        const Vertex& p = *a.vertex;
+        const Vertex& q = *b.vertex;
+        return p.x != q.x ? p.x < q.x : p.y != q.y ? p.y < q.y : p.z < q.z;
+    };
+    std::stable_sort(corners.begin(), corners.end(), before);
+    for (size_t first = 0; first < corners.size();) {
+        size_t end = first + 1;
+        while (end < corners.size() && samePosition(*corners[end].vertex, *corners[first].vertex))
+            ++end;
+        Vector3 sum;
+        size_t faces = 0;
+        for (size_t i = first; i < end; ++i) {
+            if (i == first || corners[i].face != corners[i - 1].face) {
+                sum = sum + corners[i].face->getFaceNormal();
+                ++faces;
+            }
+        }
+        Vector3 mean = sum * (1.0 / faces);
+        mean.Normalize();
+        for (size_t i = first; i < end; ++i)
+            corners[i].vertex->normal = mean;
+        first = end;
     }
 }
 

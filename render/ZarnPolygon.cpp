@@ -13,8 +13,12 @@ constexpr Number BOUNDS_START = 1e9;
 
 Polygon::~Polygon() = default;
 
+// Room for a quad from the first vertex on: most polygons are triangles or
+// quads, which would otherwise grow the list two or three times.
 Vertex* Polygon::appendVertex(std::unique_ptr<Vertex> vertex)
 {
+    if (vertices.empty())
+        vertices.reserve(4);
     vertices.push_back(std::move(vertex));
     return vertices.back().get();
 }

@@ -220,6 +220,9 @@ private:
 template <class Visit>
 bool Entity::visitChildren(Visit visit)
 {
+    // Most entities drawn are leaves: no watch to take for them.
+    if (children.empty())
+        return true;
     const LifetimeWatch self = lifetime.watch();
     for (size_t i = 0; i < children.size();) {
         Entity* child = children[i];

@@ -348,20 +348,31 @@ Holder* ParticleEmitterEntity<Base, Holder, EmitterMesh>::liveHolder() const
     return holderLife.alive() ? holder : nullptr;
 }
 
+template <class Base, class Holder, class EmitterMesh>
+void ParticleEmitterEntity<Base, Holder, EmitterMesh>::handBodiesToHolder()
+{
+    Holder* living = liveHolder();
+    if (!living)
+        return;
+    std::vector<Base*> bodies;
+    for (Particle* particle : particles) {
+        if (auto* body = dynamic_cast<Base*>(particle->liveBody()))
+            bodies.push_back(body);
+    }
+    living->forgetEntities(bodies);
+}
+
 template class ParticleEmitterEntity<SceneEntity, Scene, SceneMesh>;
 template class ParticleEmitterEntity<ScreenEntity, Screen, ScreenMesh>;
 
 SceneParticleEmitter::~SceneParticleEmitter()
 {
-    Scene* scene = liveHolder();
-    if (!scene)
-        return;
-    std::vector<SceneEntity*> bodies;
-    for (Particle* particle : particles) {
-        if (auto* body = dynamic_cast<SceneEntity*>(particle->liveBody()))
-            bodies.push_back(body);
-    }
-    scene->forgetEntities(bodies);
+    handBodiesToHolder();
+}
+
+ScreenParticleEmitter::~ScreenParticleEmitter()
+{
+    handBodiesToHolder();
 }
 
 void SceneParticleEmitter::respawnSceneParticles()

@@ -170,6 +170,9 @@ public:
 protected:
     // Null once the scene or screen has been destroyed.
     Holder* liveHolder() const;
+    // The living holder forgets every body in one pass; each body's own
+    // destructor would otherwise scan the holder's lists.
+    void handBodiesToHolder();
 
 private:
     Holder* holder = nullptr;
@@ -192,6 +195,9 @@ public:
 class ScreenParticleEmitter : public ParticleEmitterEntity<ScreenEntity, Screen, ScreenMesh> {
 public:
     using ParticleEmitterEntity::ParticleEmitterEntity;
+    // The screen forgets every body in one pass before they die, each of
+    // which would otherwise scan the screen's list.
+    ~ScreenParticleEmitter() override;
 };
 
 }  // namespace Zarnock

@@ -1,6 +1,7 @@
 #include "ZarnScreen.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "ZarnCore.h"
 #include "ZarnCoreServices.h"
@@ -26,8 +27,10 @@ constexpr int kZOrderCodes[] = {ZORDER_FRONT, ZORDER_BACK, ZORDER_DOWN, ZORDER_U
 std::vector<ScreenEntity*> distinctEntities(const std::vector<ScreenEntity*>& list)
 {
     std::vector<ScreenEntity*> distinct;
+    std::unordered_set<const ScreenEntity*> seen;
+    seen.reserve(list.size());
     for (ScreenEntity* entity : list) {
-        if (entity && std::find(distinct.begin(), distinct.end(), entity) == distinct.end())
+        if (entity && seen.insert(entity).second)
             distinct.push_back(entity);
     }
     return distinct;
@@ -47,12 +50,13 @@ Screen::Screen()
 Screen::~Screen()
 {
     endLifetime();
+    const std::vector<ScreenEntity*> listed = distinctEntities(children);
     std::vector<ScreenEntity*> doomed;
     if (ownsChildren)
-        doomed = distinctEntities(children);
+        doomed = listed;
     if (rootEntity && std::find(doomed.begin(), doomed.end(), rootEntity) == doomed.end())
         doomed.push_back(rootEntity);
-    for (ScreenEntity* entity : distinctEntities(children))
+    for (ScreenEntity* entity : listed)
         unlinkEntity(entity);
     children.clear();
     // A destructor may take another listed entity down with it.
@@ -109,6 +113,17 @@ void Screen::forgetEntity(ScreenEntity* entity)
     std::erase(children, entity);
     if (rootEntity == entity)
         rootEntity = nullptr;
+}
+
+void Screen::forgetEntities(const std::vector<ScreenEntity*>& dying)
+{
+    const std::unordered_set<const ScreenEntity*> doomed(dying.begin(), dying.end());
+    std::erase_if(children,
+                  [&doomed](const ScreenEntity* listed) { return doomed.count(listed) != 0; });
+    if (doomed.count(rootEntity))
+        rootEntity = nullptr;
+    for (ScreenEntity* entity : dying)
+        std::erase(entity->holdingScreens, this);
 }
 
 ScreenEntity* Screen::getEntityAt(Number x, Number y) const
@@ -245,7 +260,7 @@ void Screen::Render()
         renderer->multModelviewMatrix(rootEntity->getConcatenatedMatrix());
     for (size_t i = 0; i < children.size();) {
         ScreenEntity* entity = children[i];
-        drawEntity(entity);
+        drawEntity(entity, self);
         if (!self.alive())
             return;
         if (i < children.size() && children[i] == entity)
@@ -253,10 +268,10 @@ void Screen::Render()
     }
 }
 
-// Focus and update hooks may delete the entity or the whole screen.
-void Screen::drawEntity(ScreenEntity* entity)
+// Focus and update hooks may delete the entity or the whole screen; self
+// watches this screen.
+void Screen::drawEntity(ScreenEntity* entity, const LifetimeWatch& self)
 {
-    const LifetimeWatch self = watch();
     const LifetimeWatch entityLife = entity->watch();
     handOverFocus(entity);
     if (!self.alive() || !entityLife.alive())

@@ -46,6 +46,9 @@ public:
     // Stable sort by zindex, then renumbered 1..n.
     void sortChildren();
     static bool cmpZindex(const ScreenEntity* a, const ScreenEntity* b);
+    // What each dying entity's destructor would make this screen forget, for
+    // many entities about to die together, in one pass over the list.
+    void forgetEntities(const std::vector<ScreenEntity*>& dying);
 
     // Every input event, enabled or not; handlers run from here may delete
     // entities or this screen.
@@ -101,7 +104,7 @@ private:
     // Whether the pass stops after this entity.
     bool routeInput(ScreenEntity* entity, InputEvent* event, Vector2 point);
     void handOverFocus(ScreenEntity* entity);
-    void drawEntity(ScreenEntity* entity);
+    void drawEntity(ScreenEntity* entity, const LifetimeWatch& self);
     bool focusedChildAlive() const;
     void applyZOrderRequest(ScreenEntity* entity, int code);
     void sortPendingChildren();

@@ -390,6 +390,8 @@ TEST(MeshTest, SmoothNormalsMatchTheConnectedFacesOfEveryVertex)
     Mesh mesh(MESH_TRIANGLES);
     mesh.createSphere(1, 6, 8);
     mesh.addPolygon(polygonOf({{0, -1, 0}, {2, -1, 0}, {0, -1, 2}}));  // touches the pole
+    // Meets the other pole at its first and last corner: counted once.
+    mesh.addPolygon(polygonOf({{0, 1, 0}, {0, 1, 2}, {2, 1, 2}, {0, 1, 0}}));
     mesh.calculateNormals(true, 90);
     for (unsigned int p = 0; p < mesh.getPolygonCount(); ++p) {
         for (unsigned int i = 0; i < mesh.getPolygon(p)->getVertexCount(); ++i) {

@@ -600,4 +600,32 @@ TEST_F(ScreenParticleEmitterTest, ScreenParticlesStayInTheirPlaneAndOnlyRoll)
     EXPECT_EQ(screen.getChildren().size(), before);
 }
 
+TEST_F(ScreenParticleEmitterTest, DeletedEmitterTakesItsBodiesOffEveryScreen)
+{
+    Screen screen;
+    Screen other;
+    ScreenEntity before;
+    ScreenEntity after;
+    screen.addChild(&before);
+    testing::internal::CaptureStderr();
+    auto emitter = std::make_unique<ScreenParticleEmitter>(
+        "no such texture.png", &screen, PARTICLE_BILLBOARD, EMITTER_CONTINUOUS, 100, 3,
+        Vector3(2, 0, 5), Vector3(0, 0, 10), Vector3(0, 0, 0), Vector3(0, 0, 0));
+    testing::internal::GetCapturedStderr();
+    screen.addChild(&after);
+    const std::vector<Particle*>& particles = emitter->getParticles();
+    ASSERT_EQ(particles.size(), 3u);
+    auto* shared = dynamic_cast<ScreenEntity*>(particles[0]->liveBody());
+    ASSERT_NE(shared, nullptr);
+    other.addChild(shared);
+    delete particles[1]->liveBody();
+
+    emitter.reset();
+    EXPECT_EQ(screen.getChildren(),
+              (std::vector<ScreenEntity*>{screen.getRootEntity(), &before, &after}));
+    EXPECT_EQ(other.getChildren(), (std::vector<ScreenEntity*>{other.getRootEntity()}));
+    screen.removeChild(&before);
+    screen.removeChild(&after);
+}
+
 }  // namespace

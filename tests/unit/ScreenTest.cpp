@@ -360,6 +360,30 @@ TEST_F(ScreenTest, DeletedEntityLeavesTheScreen) {
     EXPECT_EQ(rig.renderer.countOf("multModelviewMatrix"), 1u) << "only a's own";
 }
 
+TEST_F(ScreenTest, ForgottenEntitiesLeaveTheListTogether) {
+    auto* twice = new NamedEntity(&log, "twice");
+    auto* once = new NamedEntity(&log, "once");
+    Screen other;
+    screen->addChild(twice);
+    screen->addChild(&a);
+    screen->addChild(once);
+    screen->addChild(twice);
+    screen->addChild(&b);
+    other.addChild(twice);
+    ScreenEntity* root = screen->getRootEntity();
+
+    screen->forgetEntities({twice, once, root});
+    EXPECT_EQ(order(), (std::vector<ScreenEntity*>{&a, &b}));
+    EXPECT_EQ(screen->getRootEntity(), nullptr);
+    delete once;
+    delete twice;
+    delete root;
+    EXPECT_EQ(other.getChildren(), (std::vector<ScreenEntity*>{other.getRootEntity()}))
+        << "a screen not told still forgets the entity as it dies";
+    screen->Render();
+    EXPECT_EQ(log, (std::vector<std::string>{"a.update", "a.render", "b.update", "b.render"}));
+}
+
 TEST_F(ScreenTest, ListenerDeletesItsEntityDuringTheInputPass) {
     auto* doomed = new NamedEntity(&log, "doomed");
     placeBox(a, 50, 50);

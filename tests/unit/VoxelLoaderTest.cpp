@@ -188,6 +188,22 @@ const merge_case mergeCases[] = {
          return l;
      },
      {{0, 0, 0, 2, 1, 1, slate}, {2, 0, 0, 2, 1, 1, moss}}},
+    {"DeepColumnsPastSixtyFourSlices",
+     [] {
+         level l(2, 2, 130);
+         for (int z : {0, 63, 64, 129})
+             l.set(0, 0, z, slate);
+         l.set(0, 0, 65, moss);
+         l.set(1, 1, 70, moss);
+         l.set(1, 0, 128, slate);
+         return l;
+     },
+     {{0, 0, 0, 1, 1, 1, slate},
+      {0, 0, 63, 1, 1, 2, slate},
+      {0, 0, 65, 1, 1, 1, moss},
+      {0, 0, 129, 1, 1, 1, slate},
+      {1, 0, 128, 1, 1, 1, slate},
+      {1, 1, 70, 1, 1, 1, moss}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(VoxelLoader, VoxelMergeCases, testing::ValuesIn(mergeCases),
