@@ -73,14 +73,14 @@ private:
 // need look only at the voxels marked here, most of a level being air.
 class voxel_marks {
 public:
-    voxel_marks(const voxel_grid& grid, int sizeX, int sizeY, int sizeZ)
-        : sizeY(sizeY), wordsPerColumn((static_cast<size_t>(sizeZ) + 63) / 64),
-          bits(static_cast<size_t>(sizeX) * sizeY * wordsPerColumn, 0)
+    voxel_marks(const voxel_grid& grid, int levelX, int levelY, int levelZ)
+        : sizeY(levelY), wordsPerColumn((static_cast<size_t>(levelZ) + 63) / 64),
+          bits(static_cast<size_t>(levelX) * levelY * wordsPerColumn, 0)
     {
         // In the grid's memory order, x fastest.
-        for (int y = sizeY - 1; y >= 0; --y)
-            for (int z = 0; z < sizeZ; ++z)
-                for (int x = 0; x < sizeX; ++x)
+        for (int y = levelY - 1; y >= 0; --y)
+            for (int z = 0; z < levelZ; ++z)
+                for (int x = 0; x < levelX; ++x)
                     if (grid.at(x, y, z) != 0)
                         bits[column(x, y) + z / 64] |= uint64_t{1} << (z % 64);
     }
