@@ -35,7 +35,8 @@ const luaL_Reg collisionRows[] = {
      method<&CollisionScene::testCollisionOnCollisionChild>},
     {"CollisionScene_testCollisionOnCollisionChild_Convex",
      method<&CollisionScene::testCollisionOnCollisionChild_Convex>},
-    {"CollisionScene_addCollisionChild", method<&CollisionScene::addCollisionChild, Defaults<0, 1>>},
+    {"CollisionScene_addCollisionChild",
+     method<&CollisionScene::addCollisionChild, Defaults<0, 1>>},
     {"CollisionScene_trackCollision", method<&CollisionScene::trackCollision, Defaults<0, 1>>},
     {"CollisionScene_removeCollision", method<&CollisionScene::removeCollision>},
     {"CollisionScene_adjustForCollision", method<&CollisionScene::adjustForCollision>},
@@ -130,7 +131,8 @@ constexpr RowTable physics3dLib[] = {collisionRows, physicsRows};
 
 }  // namespace
 
-int luaopen_Physics3D(lua_State* L) {
+int luaopen_Physics3D(lua_State* L)
+{
     return openLibraryWithServices(L, "Physics3D", physics3dLib);
 }
 

@@ -20,16 +20,21 @@ char pendingErrorKey;
 
 // Which interpreter a thread belongs to: threads of one state share the
 // registry table.
-const void* universeOf(lua_State* L) { return lua_topointer(L, LUA_REGISTRYINDEX); }
+const void* universeOf(lua_State* L)
+{
+    return lua_topointer(L, LUA_REGISTRYINDEX);
+}
 
 // Moves the value on top of the stack into the pending slot.
-void storePendingError(lua_State* L) {
+void storePendingError(lua_State* L)
+{
     lua_pushlightuserdata(L, &pendingErrorKey);
     lua_insert(L, -2);
     lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
-int raisePendingError(lua_State* L) {
+int raisePendingError(lua_State* L)
+{
     lua_pushlightuserdata(L, &pendingErrorKey);
     lua_rawget(L, LUA_REGISTRYINDEX);
     lua_pushnil(L);
@@ -39,42 +44,61 @@ int raisePendingError(lua_State* L) {
 
 }  // namespace
 
-std::int32_t toInt32(Number value) {
-    if (!std::isfinite(value)) return 0;
+std::int32_t toInt32(Number value)
+{
+    if (!std::isfinite(value))
+        return 0;
     // nearbyint rounds ties to even in the default rounding mode; the
     // remainder keeps the low 32 bits of the (exact) integral value.
     const Number low = std::fmod(std::nearbyint(value), twoTo32);
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(low < 0 ? low + twoTo32 : low));
 }
 
-std::int32_t readInt32(lua_State* L, int slot) { return toInt32(lua_tonumber(L, slot)); }
+std::int32_t readInt32(lua_State* L, int slot)
+{
+    return toInt32(lua_tonumber(L, slot));
+}
 
-void pushInt32(lua_State* L, std::int32_t value) {
+void pushInt32(lua_State* L, std::int32_t value)
+{
     lua_pushinteger(L, static_cast<lua_Integer>(value));
 }
 
-void* newValueCell(const void* bytes, std::size_t size) {
+void* newValueCell(const void* bytes, std::size_t size)
+{
     assert(size <= sizeof(ValueCell));
     auto* cell = new ValueCell{0};
     std::memcpy(cell, bytes, size);
     return cell;
 }
 
-ScriptCall::ScriptCall(lua_State* L) : state(L), outer(innermostCall) { innermostCall = this; }
+ScriptCall::ScriptCall(lua_State* L) : state(L), outer(innermostCall)
+{
+    innermostCall = this;
+}
 
-ScriptCall::~ScriptCall() { innermostCall = outer; }
+ScriptCall::~ScriptCall()
+{
+    innermostCall = outer;
+}
 
-ScriptCall* ScriptCall::innermost() { return innermostCall; }
+ScriptCall* ScriptCall::innermost()
+{
+    return innermostCall;
+}
 
-bool ScriptCall::takeError(lua_State* from) {
-    if (universeOf(from) != universeOf(state)) return false;
+bool ScriptCall::takeError(lua_State* from)
+{
+    if (universeOf(from) != universeOf(state))
+        return false;
     // The registry is shared, so the value can stay on `from`'s side.
     storePendingError(from);
     failed = true;
     return true;
 }
 
-int runRow(lua_State* L, RowBody body) {
+int runRow(lua_State* L, RowBody body)
+{
     int results = 0;
     bool failed = false;
     bool threw = false;
@@ -96,17 +120,23 @@ int runRow(lua_State* L, RowBody body) {
         failed = call.hasFailed();
     }
     // Every C++ object of the row is gone: raising may jump now.
-    if (threw) return luaL_error(L, "%s", message);
-    if (failed) return raisePendingError(L);
+    if (threw)
+        return luaL_error(L, "%s", message);
+    if (failed)
+        return raisePendingError(L);
     return results;
 }
 
-void checkHandleSlot(lua_State* L, int slot, bool readsThrough) {
-    if (readsThrough && !lua_topointer(L, slot)) luaL_argerror(L, slot, "null handle");
+void checkHandleSlot(lua_State* L, int slot, bool readsThrough)
+{
+    if (readsThrough && !lua_topointer(L, slot))
+        luaL_argerror(L, slot, "null handle");
 }
 
-void checkFieldText(lua_State* L, int slot) {
-    if (!lua_isstring(L, slot)) luaL_typerror(L, slot, lua_typename(L, LUA_TSTRING));
+void checkFieldText(lua_State* L, int slot)
+{
+    if (!lua_isstring(L, slot))
+        luaL_typerror(L, slot, lua_typename(L, LUA_TSTRING));
 }
 
 }  // namespace Zarnock

@@ -84,15 +84,23 @@ namespace bind {
 // - Defaults<V...>: the defaults of the trailing parameters, which become
 //   optional slots;
 // - FieldAddress: a getter that pushes the field's address, whatever its type.
-template <typename... B> struct Args {};
-template <typename B> struct Returns {};
-template <auto... V> struct Defaults {};
+template <typename... B>
+struct Args {
+};
+template <typename B>
+struct Returns {
+};
+template <auto... V>
+struct Defaults {
+};
 struct ScriptString {};
 struct NewString {};
 struct FieldAddress {};
 // A scalar read or made through a handle to a cell of its exact width
 // (CellWidth below), never taken as a number.
-template <typename T> struct Cell {};
+template <typename T>
+struct Cell {
+};
 // A Number default: Defaults<Real(0.5)>. It travels as the double's bits,
 // since clang takes no floating-point template arguments; the value comes
 // back exactly when the row converts it to the parameter's type.
@@ -104,8 +112,10 @@ struct Real {
 // A text default: Defaults<Text{"sans"}>.
 template <std::size_t N>
 struct Text {
-    constexpr Text(const char (&literal)[N]) {
-        for (std::size_t i = 0; i < N; ++i) chars[i] = literal[i];
+    constexpr Text(const char (&literal)[N])
+    {
+        for (std::size_t i = 0; i < N; ++i)
+            chars[i] = literal[i];
     }
     operator const char*() const { return chars; }
     char chars[N];
@@ -113,31 +123,52 @@ struct Text {
 
 // Names one overload of a member: pick<void(Number, Number)>(&Vector2::set).
 template <typename Sig, typename C>
-constexpr Sig C::*pick(Sig C::*member) {
+constexpr Sig C::*pick(Sig C::*member)
+{
     return member;
 }
 
 // Kinds of declared types.
 
-template <typename T> struct CellWidth { using type = T; };
+template <typename T>
+struct CellWidth {
+    using type = T;
+};
 // The handles scripts give for sizes and offsets point to 4-byte cells.
-template <> struct CellWidth<unsigned long> { using type = std::uint32_t; };
-template <> struct CellWidth<long> { using type = std::int32_t; };
+template <>
+struct CellWidth<unsigned long> {
+    using type = std::uint32_t;
+};
+template <>
+struct CellWidth<long> {
+    using type = std::int32_t;
+};
 
 enum class Kind { number, integer, boolean, text, handle, cell, value };
 
-template <typename> inline constexpr bool isCell = false;
-template <typename T> inline constexpr bool isCell<Cell<T>> = true;
+template <typename>
+inline constexpr bool isCell = false;
+template <typename T>
+inline constexpr bool isCell<Cell<T>> = true;
 // The scalar a binding holds: T for Cell<T>, the binding itself otherwise.
-template <typename B> struct CellValueOf { using type = B; };
-template <typename T> struct CellValueOf<Cell<T>> { using type = T; };
-template <typename B> using CellValue = typename CellValueOf<B>::type;
-template <typename> inline constexpr bool unsupported = false;
+template <typename B>
+struct CellValueOf {
+    using type = B;
+};
+template <typename T>
+struct CellValueOf<Cell<T>> {
+    using type = T;
+};
+template <typename B>
+using CellValue = typename CellValueOf<B>::type;
+template <typename>
+inline constexpr bool unsupported = false;
 
 // The kind of a binding type (a declared parameter type without reference
 // and cv qualifiers, or an override).
 template <typename B>
-constexpr Kind kindOf() {
+constexpr Kind kindOf()
+{
     if constexpr (isCell<B>) {
         return Kind::cell;
     } else if constexpr (std::is_same_v<B, bool>) {
@@ -161,42 +192,54 @@ constexpr Kind kindOf() {
 }
 
 template <typename B>
-constexpr int luaTypeOf() {
+constexpr int luaTypeOf()
+{
     switch (kindOf<B>()) {
     case Kind::number:
-    case Kind::integer: return LUA_TNUMBER;
-    case Kind::boolean: return LUA_TBOOLEAN;
-    case Kind::text: return LUA_TSTRING;
-    default: return LUA_TLIGHTUSERDATA;
+    case Kind::integer:
+        return LUA_TNUMBER;
+    case Kind::boolean:
+        return LUA_TBOOLEAN;
+    case Kind::text:
+        return LUA_TSTRING;
+    default:
+        return LUA_TLIGHTUSERDATA;
     }
 }
 
 template <typename B>
-constexpr bool readsThroughHandle() {
+constexpr bool readsThroughHandle()
+{
     return kindOf<B>() == Kind::cell || kindOf<B>() == Kind::value;
 }
 
 // Whether an optional slot holds a value of the kind.
 template <typename B>
-bool isPresent(lua_State* L, int slot) {
+bool isPresent(lua_State* L, int slot)
+{
     switch (kindOf<B>()) {
     case Kind::number:
-    case Kind::integer: return lua_isnumber(L, slot) != 0;
-    case Kind::text: return lua_isstring(L, slot) != 0;
-    case Kind::boolean: return lua_type(L, slot) == LUA_TBOOLEAN;
+    case Kind::integer:
+        return lua_isnumber(L, slot) != 0;
+    case Kind::text:
+        return lua_isstring(L, slot) != 0;
+    case Kind::boolean:
+        return lua_type(L, slot) == LUA_TBOOLEAN;
     default:
         return lua_type(L, slot) == LUA_TLIGHTUSERDATA &&
                (!readsThroughHandle<B>() || lua_topointer(L, slot));
     }
 }
 
-inline void* handleAt(lua_State* L, int slot) {
+inline void* handleAt(lua_State* L, int slot)
+{
     return const_cast<void*>(lua_topointer(L, slot));
 }
 
 // Converts a slot whose type has been checked (or found present).
 template <typename Stored, typename B>
-Stored readSlot(lua_State* L, int slot) {
+Stored readSlot(lua_State* L, int slot)
+{
     constexpr Kind kind = kindOf<B>();
     if constexpr (kind == Kind::number) {
         return static_cast<Stored>(lua_tonumber(L, slot));
@@ -220,7 +263,8 @@ Stored readSlot(lua_State* L, int slot) {
 }
 
 template <typename P>
-void pushHandle(lua_State* L, P* pointer) {
+void pushHandle(lua_State* L, P* pointer)
+{
     if (pointer) {
         lua_pushlightuserdata(L, const_cast<void*>(static_cast<const void*>(pointer)));
     } else {
@@ -231,7 +275,8 @@ void pushHandle(lua_State* L, P* pointer) {
 // Pushes a result by its binding; returns the number of results. Sizes and
 // offsets come back as integers, not cells.
 template <typename B, typename R>
-int pushResult(lua_State* L, const R& result) {
+int pushResult(lua_State* L, const R& result)
+{
     if constexpr (std::is_same_v<B, ScriptString>) {
         lua_pushstring(L, result.c_str());
     } else if constexpr (std::is_same_v<B, NewString>) {
@@ -260,34 +305,54 @@ int pushResult(lua_State* L, const R& result) {
 // Row options.
 
 template <template <typename...> class Option, typename Fallback, typename... Options>
-struct FindOption { using type = Fallback; };
+struct FindOption {
+    using type = Fallback;
+};
 template <template <typename...> class Option, typename Fallback, typename... O, typename... Rest>
-struct FindOption<Option, Fallback, Option<O...>, Rest...> { using type = Option<O...>; };
+struct FindOption<Option, Fallback, Option<O...>, Rest...> {
+    using type = Option<O...>;
+};
 template <template <typename...> class Option, typename Fallback, typename First, typename... Rest>
-struct FindOption<Option, Fallback, First, Rest...> : FindOption<Option, Fallback, Rest...> {};
+struct FindOption<Option, Fallback, First, Rest...> : FindOption<Option, Fallback, Rest...> {
+};
 
 template <typename Fallback, typename... Options>
-struct FindDefaults { using type = Fallback; };
+struct FindDefaults {
+    using type = Fallback;
+};
 template <typename Fallback, auto... V, typename... Rest>
-struct FindDefaults<Fallback, Defaults<V...>, Rest...> { using type = Defaults<V...>; };
+struct FindDefaults<Fallback, Defaults<V...>, Rest...> {
+    using type = Defaults<V...>;
+};
 template <typename Fallback, typename First, typename... Rest>
-struct FindDefaults<Fallback, First, Rest...> : FindDefaults<Fallback, Rest...> {};
+struct FindDefaults<Fallback, First, Rest...> : FindDefaults<Fallback, Rest...> {
+};
 
 template <typename R, typename... Options>
-using ResultBinding = typename FindOption<Returns, Returns<std::remove_cvref_t<R>>,
-                                         Options...>::type;
-template <typename> struct BindingOf;
-template <typename B> struct BindingOf<Returns<B>> { using type = B; };
+using ResultBinding =
+    typename FindOption<Returns, Returns<std::remove_cvref_t<R>>, Options...>::type;
+template <typename>
+struct BindingOf;
+template <typename B>
+struct BindingOf<Returns<B>> {
+    using type = B;
+};
 
 template <std::size_t I, typename Fallback, typename... B>
-struct OverrideAt { using type = Fallback; };
+struct OverrideAt {
+    using type = Fallback;
+};
 template <std::size_t I, typename Fallback, typename First, typename... Rest>
-struct OverrideAt<I, Fallback, First, Rest...> : OverrideAt<I - 1, Fallback, Rest...> {};
+struct OverrideAt<I, Fallback, First, Rest...> : OverrideAt<I - 1, Fallback, Rest...> {
+};
 template <typename Fallback, typename First, typename... Rest>
-struct OverrideAt<0, Fallback, First, Rest...> { using type = First; };
+struct OverrideAt<0, Fallback, First, Rest...> {
+    using type = First;
+};
 
 template <std::size_t J, auto First, auto... Rest>
-constexpr auto nthValue() {
+constexpr auto nthValue()
+{
     if constexpr (J == 0) {
         return First;
     } else {
@@ -295,11 +360,14 @@ constexpr auto nthValue() {
     }
 }
 
-template <typename... P> struct TypeList {};
+template <typename... P>
+struct TypeList {
+};
 
 // The slots of a row's parameters: which are required, how each is checked,
 // read, or given its default.
-template <typename Params, typename ArgsOption, typename DefaultsOption> struct ArgPlan;
+template <typename Params, typename ArgsOption, typename DefaultsOption>
+struct ArgPlan;
 template <typename... P, typename... B, auto... V>
 struct ArgPlan<TypeList<P...>, Args<B...>, Defaults<V...>> {
     static_assert(sizeof...(V) <= sizeof...(P), "more defaults than parameters");
@@ -311,32 +379,41 @@ struct ArgPlan<TypeList<P...>, Args<B...>, Defaults<V...>> {
     using Binding = typename OverrideAt<I, Stored<I>, B...>::type;
     using Values = std::tuple<std::remove_cvref_t<P>...>;
 
-    static void check(lua_State* L, int first) {
-        [L, first]<std::size_t... I>(std::index_sequence<I...>) {
+    static void check(lua_State* L, int first)
+    {
+        [ L, first ]<std::size_t... I>(std::index_sequence<I...>)
+        {
             (checkSlot<I>(L, first + static_cast<int>(I)), ...);
-        }(std::make_index_sequence<required>{});
+        }
+        (std::make_index_sequence<required>{});
     }
 
     // Braced initialisation reads the slots in order, first slot first.
-    static Values read(lua_State* L, int first) {
-        return [L, first]<std::size_t... I>(std::index_sequence<I...>) {
+    static Values read(lua_State* L, int first)
+    {
+        return [ L, first ]<std::size_t... I>(std::index_sequence<I...>)
+        {
             return Values{readParam<I>(L, first + static_cast<int>(I))...};
-        }(std::index_sequence_for<P...>{});
+        }
+        (std::index_sequence_for<P...>{});
     }
 
 private:
     template <std::size_t I>
-    static void checkSlot(lua_State* L, int slot) {
+    static void checkSlot(lua_State* L, int slot)
+    {
         luaL_checktype(L, slot, luaTypeOf<Binding<I>>());
         checkHandleSlot(L, slot, readsThroughHandle<Binding<I>>());
     }
 
     template <std::size_t I>
-    static Stored<I> readParam(lua_State* L, int slot) {
+    static Stored<I> readParam(lua_State* L, int slot)
+    {
         if constexpr (I < required) {
             return readSlot<Stored<I>, Binding<I>>(L, slot);
         } else {
-            if (isPresent<Binding<I>>(L, slot)) return readSlot<Stored<I>, Binding<I>>(L, slot);
+            if (isPresent<Binding<I>>(L, slot))
+                return readSlot<Stored<I>, Binding<I>>(L, slot);
             return Stored<I>(nthValue<I - required, V...>());
         }
     }
@@ -349,7 +426,8 @@ using ArgPlanFor = ArgPlan<Params, typename FindOption<Args, Args<>, Options...>
 // Signatures of the wrapped members.
 
 // A method: a member function, or a free function taking the object first.
-template <typename F> struct MethodSignature;
+template <typename F>
+struct MethodSignature;
 template <typename C, typename R, typename... P>
 struct MethodSignature<R (C::*)(P...)> {
     using Self = C;
@@ -357,24 +435,31 @@ struct MethodSignature<R (C::*)(P...)> {
     using Params = TypeList<P...>;
 };
 template <typename C, typename R, typename... P>
-struct MethodSignature<R (C::*)(P...) const> : MethodSignature<R (C::*)(P...)> {};
+struct MethodSignature<R (C::*)(P...) const> : MethodSignature<R (C::*)(P...)> {
+};
 template <typename C, typename R, typename... P>
-struct MethodSignature<R (C::*)(P...) noexcept> : MethodSignature<R (C::*)(P...)> {};
+struct MethodSignature<R (C::*)(P...) noexcept> : MethodSignature<R (C::*)(P...)> {
+};
 template <typename C, typename R, typename... P>
-struct MethodSignature<R (C::*)(P...) const noexcept> : MethodSignature<R (C::*)(P...)> {};
+struct MethodSignature<R (C::*)(P...) const noexcept> : MethodSignature<R (C::*)(P...)> {
+};
 template <typename C, typename R, typename... P>
-struct MethodSignature<R (*)(C*, P...)> : MethodSignature<R (C::*)(P...)> {};
+struct MethodSignature<R (*)(C*, P...)> : MethodSignature<R (C::*)(P...)> {
+};
 
-template <typename F> struct FunctionSignature;
+template <typename F>
+struct FunctionSignature;
 template <typename R, typename... P>
 struct FunctionSignature<R (*)(P...)> {
     using Result = R;
     using Params = TypeList<P...>;
 };
 template <typename R, typename... P>
-struct FunctionSignature<R (*)(P...) noexcept> : FunctionSignature<R (*)(P...)> {};
+struct FunctionSignature<R (*)(P...) noexcept> : FunctionSignature<R (*)(P...)> {
+};
 
-template <typename F> struct FieldSignature;
+template <typename F>
+struct FieldSignature;
 template <typename C, typename F>
 struct FieldSignature<F C::*> {
     using Self = C;
@@ -382,20 +467,23 @@ struct FieldSignature<F C::*> {
 };
 
 template <typename C>
-C* selfAt(lua_State* L) {
+C* selfAt(lua_State* L)
+{
     return static_cast<C*>(handleAt(L, 1));
 }
 
 // The handle in slot 1 of a method, getter or setter. Read as the address of
 // the row's own class with no base conversion.
-inline void checkSelf(lua_State* L) {
+inline void checkSelf(lua_State* L)
+{
     luaL_checktype(L, 1, LUA_TLIGHTUSERDATA);
     checkHandleSlot(L, 1, true);
 }
 
 // Calls `invoke` with the converted arguments and pushes its result.
 template <typename Plan, typename Result, typename... Options, typename Invoke>
-int callAndPush(lua_State* L, int first, Invoke invoke) {
+int callAndPush(lua_State* L, int first, Invoke invoke)
+{
     typename Plan::Values values = Plan::read(L, first);
     if constexpr (std::is_void_v<Result>) {
         std::apply(invoke, values);
@@ -411,7 +499,8 @@ int callAndPush(lua_State* L, int first, Invoke invoke) {
 // `<C>_<method>`: slot 1 is the object, arguments from slot 2. Virtual
 // methods run the override of the object's own class.
 template <auto member, typename... Options>
-int method(lua_State* L) {
+int method(lua_State* L)
+{
     using S = MethodSignature<decltype(member)>;
     using Plan = ArgPlanFor<typename S::Params, Options...>;
     checkSelf(L);
@@ -419,15 +508,15 @@ int method(lua_State* L) {
     return runRow(L, [](lua_State* state) {
         auto* self = selfAt<typename S::Self>(state);
         return callAndPush<Plan, typename S::Result, Options...>(
-            state, 2, [self](auto&... args) -> decltype(auto) {
-                return std::invoke(member, self, args...);
-            });
+            state, 2,
+            [self](auto&... args) -> decltype(auto) { return std::invoke(member, self, args...); });
     });
 }
 
 // A static method: slot 1 is ignored, arguments from slot 2.
 template <auto function, typename... Options>
-int staticMethod(lua_State* L) {
+int staticMethod(lua_State* L)
+{
     using S = FunctionSignature<decltype(function)>;
     using Plan = ArgPlanFor<typename S::Params, Options...>;
     Plan::check(L, 2);
@@ -439,12 +528,14 @@ int staticMethod(lua_State* L) {
 
 // `<C>`: the constructor of the signature C(P...), arguments from slot 1;
 // pushes the new object's handle.
-template <typename Signature, typename... Options> struct Constructor;
+template <typename Signature, typename... Options>
+struct Constructor;
 template <typename C, typename... P, typename... Options>
 struct Constructor<C(P...), Options...> {
     using Plan = ArgPlanFor<TypeList<P...>, Options...>;
 
-    static int row(lua_State* L) {
+    static int row(lua_State* L)
+    {
         Plan::check(L, 1);
         return runRow(L, [](lua_State* state) {
             typename Plan::Values values = Plan::read(state, 1);
@@ -460,7 +551,8 @@ constexpr lua_CFunction constructor = &Constructor<Signature, Options...>::row;
 // `delete_<C>`: a null handle does nothing. A virtual destructor runs the
 // object's most derived one.
 template <typename C>
-int destructor(lua_State* L) {
+int destructor(lua_State* L)
+{
     luaL_checktype(L, 1, LUA_TLIGHTUSERDATA);
     return runRow(L, [](lua_State* state) {
         delete static_cast<C*>(handleAt(state, 1));
@@ -469,7 +561,8 @@ int destructor(lua_State* L) {
 }
 
 template <typename F>
-constexpr bool isScalarField() {
+constexpr bool isScalarField()
+{
     return std::is_same_v<F, bool> || std::is_floating_point_v<F> || std::is_same_v<F, int> ||
            std::is_same_v<F, unsigned int>;
 }
@@ -477,12 +570,12 @@ constexpr bool isScalarField() {
 // `<C>_get_<field>`: numbers, integers and booleans by value, a String as a
 // script string, anything else as the field's own address (not a copy).
 template <auto field, typename... Options>
-int getter(lua_State* L) {
+int getter(lua_State* L)
+{
     using S = FieldSignature<decltype(field)>;
     using F = typename S::Field;
-    constexpr bool byAddress =
-        (std::is_same_v<Options, FieldAddress> || ...) ||
-        !(isScalarField<F>() || std::is_same_v<F, String>);
+    constexpr bool byAddress = (std::is_same_v<Options, FieldAddress> || ...) ||
+                               !(isScalarField<F>() || std::is_same_v<F, String>);
     checkSelf(L);
     F& value = selfAt<typename S::Self>(L)->*field;
     if constexpr (byAddress) {
@@ -498,13 +591,15 @@ int getter(lua_State* L) {
 // `<C>_set_<field>`: slot 2 is converted without a type check (0 for a
 // number that is no number, false only for nil and false).
 template <auto field>
-int setter(lua_State* L) {
+int setter(lua_State* L)
+{
     using S = FieldSignature<decltype(field)>;
     using F = typename S::Field;
     static_assert(isScalarField<F>() || std::is_same_v<F, String>,
                   "setters exist for number, integer, boolean and String fields");
     checkSelf(L);
-    if constexpr (std::is_same_v<F, String>) checkFieldText(L, 2);
+    if constexpr (std::is_same_v<F, String>)
+        checkFieldText(L, 2);
     return runRow(L, [](lua_State* state) {
         selfAt<typename S::Self>(state)->*field = readSlot<F, F>(state, 2);
         return 0;

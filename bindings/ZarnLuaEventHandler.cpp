@@ -16,7 +16,8 @@ struct Delivery {
 
 // object:__handleEvent(event), run under lua_cpcall so that even a missing
 // object or method fails inside the protected call.
-int deliverToScript(lua_State* L) {
+int deliverToScript(lua_State* L)
+{
     const auto* delivery = static_cast<const Delivery*>(lua_touserdata(L, 1));
     lua_rawgeti(L, LUA_REGISTRYINDEX, delivery->objectRef);
     lua_getfield(L, -1, "__handleEvent");
@@ -28,46 +29,56 @@ int deliverToScript(lua_State* L) {
 
 // A coroutine may be dead or suspended when an event comes, so a handler
 // made inside one is called on a thread of its own, anchored in the registry.
-lua_State* dispatchThreadFor(lua_State* L) {
+lua_State* dispatchThreadFor(lua_State* L)
+{
     const bool isMainThread = lua_pushthread(L) == 1;
     lua_pop(L, 1);
-    if (isMainThread) return L;
+    if (isMainThread)
+        return L;
     lua_State* thread = lua_newthread(L);
     luaL_ref(L, LUA_REGISTRYINDEX);
     return thread;
 }
 
 // What an unprotected error does: the state's panic function, then exit.
-[[noreturn]] void panic(lua_State* L) {
+[[noreturn]] void panic(lua_State* L)
+{
     const lua_CFunction handler = lua_atpanic(L, nullptr);
     lua_atpanic(L, handler);
-    if (handler) handler(L);
+    if (handler)
+        handler(L);
     std::exit(EXIT_FAILURE);
 }
 
 }  // namespace
 
-void LuaEventHandler::handleEvent(Event* event) {
+void LuaEventHandler::handleEvent(Event* event)
+{
     ScriptCall* call = ScriptCall::innermost();
     // An earlier listener's error is on its way to the script; an unprotected
     // call would have left the dispatch there.
-    if (call && call->hasFailed()) return;
+    if (call && call->hasFailed())
+        return;
     // The script may delete this handler during the call, so nothing after it
     // reads a member: the thread outlives the handler (its registry anchor is
     // never released).
     lua_State* L = state;
     Delivery delivery{objectRef, event};
-    if (lua_cpcall(L, deliverToScript, &delivery) == 0) return;
-    if (!call || !call->takeError(L)) panic(L);
+    if (lua_cpcall(L, deliverToScript, &delivery) == 0)
+        return;
+    if (!call || !call->takeError(L))
+        panic(L);
 }
 
-int createLuaEventHandler(lua_State* L) {
+int createLuaEventHandler(lua_State* L)
+{
     // Without an argument the registry reference would pop below the frame.
     luaL_checkany(L, 1);
     lua_State* thread = dispatchThreadFor(L);
     const int objectRef = luaL_ref(L, LUA_REGISTRYINDEX);
     auto* handler = new (std::nothrow) LuaEventHandler(thread, objectRef);
-    if (!handler) return luaL_error(L, "not enough memory");
+    if (!handler)
+        return luaL_error(L, "not enough memory");
     lua_pushlightuserdata(L, static_cast<EventHandler*>(handler));
     return 1;
 }

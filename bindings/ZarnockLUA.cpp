@@ -9,14 +9,16 @@ namespace {
 
 using namespace zarncore;
 
-constexpr RowTable zarncoreLib[] = {coreRows,  eventRows, mathRows,   curveRows,   timerRows,
-                                    stringRows, fileRows, configRows, resourceRows,
-                                    rendererRows, materialRows, meshRows,
-                                    entityRows, sceneRows, skeletonRows, screenRows, soundRows,
-                                    particleRows};
+constexpr RowTable zarncoreLib[] = {
+    coreRows,   eventRows,  mathRows,     curveRows,    timerRows,    stringRows,
+    fileRows,   configRows, resourceRows, rendererRows, materialRows, meshRows,
+    entityRows, sceneRows,  skeletonRows, screenRows,   soundRows,    particleRows};
 
 }  // namespace
 
-int luaopen_Zarnock(lua_State* L) { return openLibrary(L, "Zarncore", zarncoreLib); }
+int luaopen_Zarnock(lua_State* L)
+{
+    return openLibrary(L, "Zarncore", zarncoreLib);
+}
 
 }  // namespace Zarnock

@@ -11,8 +11,10 @@ namespace Zarnock::zarncore {
 namespace {
 
 // A script's text is written as it stands, never read as a format.
-void logText(const char* text) {
-    if (text) Logger::log("%s", text);
+void logText(const char* text)
+{
+    if (text)
+        Logger::log("%s", text);
 }
 
 }  // namespace

@@ -18,18 +18,24 @@ using namespace bind;
 namespace {
 
 // Texture rows read the handle as a texture, the resource part included.
-void textureSetResourcePath(Texture* texture, const String& path) {
+void textureSetResourcePath(Texture* texture, const String& path)
+{
     texture->setResourcePath(path);
 }
-String textureGetResourcePath(Texture* texture) { return texture->getResourcePath(); }
+String textureGetResourcePath(Texture* texture)
+{
+    return texture->getResourcePath();
+}
 
 // One pass made of a shader and its binding; the shader stays its owner's.
-void materialAddShader(Material* material, Shader* shader, ShaderBinding* binding) {
+void materialAddShader(Material* material, Shader* shader, ShaderBinding* binding)
+{
     material->addShader(shader, binding);
 }
 
 // The binding keeps the address it is given; the row hands nothing back.
-void shaderBindingAddLocalParam(ShaderBinding* binding, const String& name, void* data) {
+void shaderBindingAddLocalParam(ShaderBinding* binding, const String& name, void* data)
+{
     binding->addLocalParam(name, data);
 }
 
@@ -135,8 +141,7 @@ const luaL_Reg materialRows[] = {
     {"MaterialManager_loadMaterialsFromFile", method<&MaterialManager::loadMaterialsFromFile>},
     {"MaterialManager_materialFromXMLNode", method<&MaterialManager::materialFromXMLNode>},
     {"MaterialManager_setShaderFromXMLNode", method<&MaterialManager::setShaderFromXMLNode>},
-    {"MaterialManager_createShaderFromXMLNode",
-     method<&MaterialManager::createShaderFromXMLNode>},
+    {"MaterialManager_createShaderFromXMLNode", method<&MaterialManager::createShaderFromXMLNode>},
     {"delete_MaterialManager", destructor<MaterialManager>},
 
     {"Shader_get_numSpotLights", getter<&Shader::numSpotLights>},

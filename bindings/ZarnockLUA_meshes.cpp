@@ -17,9 +17,18 @@ using namespace bind;
 namespace {
 
 // The mesh file rows report nothing to the script: the member logs a failure.
-void meshLoadMesh(Mesh* mesh, const String& fileName) { mesh->loadMesh(fileName); }
-void meshSaveToFile(Mesh* mesh, const String& fileName) { mesh->saveToFile(fileName); }
-void meshLoadFromFile(Mesh* mesh, OSFILE* file) { mesh->loadFromFile(file); }
+void meshLoadMesh(Mesh* mesh, const String& fileName)
+{
+    mesh->loadMesh(fileName);
+}
+void meshSaveToFile(Mesh* mesh, const String& fileName)
+{
+    mesh->saveToFile(fileName);
+}
+void meshLoadFromFile(Mesh* mesh, OSFILE* file)
+{
+    mesh->loadFromFile(file);
+}
 
 }  // namespace
 

@@ -15,8 +15,8 @@ namespace {
 // Slots 1 to 10 required; the particle mesh and the emitter's own mesh are
 // optional.
 template <class Emitter, class Holder, class EmitterMesh>
-using EmitterSignature = Emitter(String, Holder*, int, int, Number, unsigned int, Vector3,
-                                 Vector3, Vector3, Vector3, Mesh*, EmitterMesh*);
+using EmitterSignature = Emitter(String, Holder*, int, int, Number, unsigned int, Vector3, Vector3,
+                                 Vector3, Vector3, Mesh*, EmitterMesh*);
 
 }  // namespace
 
@@ -43,9 +43,8 @@ const luaL_Reg particleRows[] = {
     // The particle only: its body lives on, in its scene when it was in one.
     {"delete_Particle", destructor<Particle>},
 
-    {"SceneParticleEmitter",
-     constructor<EmitterSignature<SceneParticleEmitter, Scene, SceneMesh>,
-                 Defaults<nullptr, nullptr>>},
+    {"SceneParticleEmitter", constructor<EmitterSignature<SceneParticleEmitter, Scene, SceneMesh>,
+                                         Defaults<nullptr, nullptr>>},
     {"SceneParticleEmitter_getEmitter", method<&SceneParticleEmitter::getEmitter>},
     {"SceneParticleEmitter_respawnSceneParticles",
      method<&SceneParticleEmitter::respawnSceneParticles>},

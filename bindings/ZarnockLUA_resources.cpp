@@ -19,8 +19,7 @@ const luaL_Reg resourceRows[] = {
 
     {"ResourceManager", constructor<ResourceManager()>},
     {"ResourceManager_addResource", method<&ResourceManager::addResource>},
-    {"ResourceManager_addDirResource",
-     method<&ResourceManager::addDirResource, Defaults<true>>},
+    {"ResourceManager_addDirResource", method<&ResourceManager::addDirResource, Defaults<true>>},
     {"ResourceManager_addArchive", method<&ResourceManager::addArchive>},
     {"ResourceManager_readFile", method<&ResourceManager::readFile>},
     {"ResourceManager_parseTextures", method<&ResourceManager::parseTextures>},

@@ -168,9 +168,8 @@ const luaL_Reg sceneRows[] = {
     {"SceneMesh_cacheToVertexBuffer", method<&SceneMesh::cacheToVertexBuffer>},
     {"delete_SceneMesh", destructor<SceneMesh>},
 
-    {"ScenePrimitive",
-     constructor<ScenePrimitive(int, Number, Number, Number, Number, Number),
-                 Defaults<Real(1), Real(1), Real(1), Real(0), Real(0)>>},
+    {"ScenePrimitive", constructor<ScenePrimitive(int, Number, Number, Number, Number, Number),
+                                   Defaults<Real(1), Real(1), Real(1), Real(0), Real(0)>>},
     {"delete_ScenePrimitive", destructor<ScenePrimitive>},
 
     {"SceneLabel", constructor<SceneLabel(String, String, int, Number, int)>},

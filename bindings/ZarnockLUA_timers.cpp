@@ -41,10 +41,9 @@ const luaL_Reg timerRows[] = {
     {"Tween_setSpeed", method<&Tween::setSpeed>},
     {"delete_Tween", destructor<Tween>},
 
-    {"QuaternionTween",
-     constructor<QuaternionTween(Quaternion*, BezierCurve*, BezierCurve*, BezierCurve*,
-                                 BezierCurve*, int, Number, bool),
-                 Defaults<false>>},
+    {"QuaternionTween", constructor<QuaternionTween(Quaternion*, BezierCurve*, BezierCurve*,
+                                                    BezierCurve*, BezierCurve*, int, Number, bool),
+                                    Defaults<false>>},
     {"QuaternionTween_updateCustomTween", method<&QuaternionTween::updateCustomTween>},
     {"delete_QuaternionTween", destructor<QuaternionTween>},
 

@@ -77,9 +77,9 @@ public:
     static std::vector<OSFileEntry> parseFolder(const String& path, bool showHidden);
     static std::vector<OSFileEntry> parsePhysFSFolder(const String& path, bool showHidden);
 
-    static bool isFolder(const String& path);  // always false
+    static bool isFolder(const String& path);      // always false
     static void createFolder(const String& path);  // does nothing
-    static void removeItem(const String& path);  // does nothing
+    static void removeItem(const String& path);    // does nothing
 };
 
 }  // namespace Zarnock

@@ -19,8 +19,8 @@ Number clampUnit(Number a)
     return a > 1 ? 1 : a;
 }
 
-void BezierCurve::addControlPoint(Number ix, Number iy, Number iz, Number px, Number py,
-                                  Number pz, Number ox, Number oy, Number oz)
+void BezierCurve::addControlPoint(Number ix, Number iy, Number iz, Number px, Number py, Number pz,
+                                  Number ox, Number oy, Number oz)
 {
     auto added = std::make_unique<BezierPoint>();
     added->incoming = Vector3(ix, iy, iz);
@@ -69,8 +69,8 @@ Vector3 BezierCurve::getPointBetween(Number a, const BezierPoint* p1, const Bezi
     if (!p1 || !p2)
         return Vector3();
     const Number b = 1 - a;
-    return p1->point * (a * a * a) + p1->outgoing * (3 * a * a * b)
-         + p2->incoming * (3 * a * b * b) + p2->point * (b * b * b);
+    return p1->point * (a * a * a) + p1->outgoing * (3 * a * a * b) +
+           p2->incoming * (3 * a * b * b) + p2->point * (b * b * b);
 }
 
 Vector3 BezierCurve::getPointAt(Number a) const
@@ -135,15 +135,16 @@ void BezierCurve::recalculateDistances()
     }
     // Earlier segments do not change, so only the new one is measured; the
     // running total is summed in the same order as a full recomputation.
-    cumulativeLengths.push_back(cumulativeLengths.back()
-                                + segmentLength(*controlPoints[count - 2], *controlPoints[count - 1]));
+    cumulativeLengths.push_back(
+        cumulativeLengths.back() +
+        segmentLength(*controlPoints[count - 2], *controlPoints[count - 1]));
     const Number total = cumulativeLengths.back();
     distances.resize(count);
     for (size_t i = 0; i < count; ++i) {
         // Points all in one place have no length to share: spread them evenly
         // so that getPointAt still finds their common point.
-        distances[i] = total == 0 ? static_cast<Number>(i) / (count - 1)
-                                  : cumulativeLengths[i] / total;
+        distances[i] =
+            total == 0 ? static_cast<Number>(i) / (count - 1) : cumulativeLengths[i] / total;
     }
 }
 

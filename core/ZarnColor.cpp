@@ -98,12 +98,24 @@ void Color::setColorHSV(Number h, Number s, Number v)
     const Number q = v * (1 - s * f);
     const Number t = v * (1 - s * (1 - f));
     switch (i) {
-    case 0: setColor(v, t, p, a); break;
-    case 1: setColor(q, v, p, a); break;
-    case 2: setColor(p, v, t, a); break;
-    case 3: setColor(p, q, v, a); break;
-    case 4: setColor(t, p, v, a); break;
-    default: setColor(v, p, q, a); break;
+    case 0:
+        setColor(v, t, p, a);
+        break;
+    case 1:
+        setColor(q, v, p, a);
+        break;
+    case 2:
+        setColor(p, v, t, a);
+        break;
+    case 3:
+        setColor(p, q, v, a);
+        break;
+    case 4:
+        setColor(t, p, v, a);
+        break;
+    default:
+        setColor(v, p, q, a);
+        break;
     }
 }
 

@@ -12,7 +12,9 @@ namespace Zarnock {
 class Color {
 public:
     Color() = default;
-    Color(Number newR, Number newG, Number newB, Number newA) : r(newR), g(newG), b(newB), a(newA) {}
+    Color(Number newR, Number newG, Number newB, Number newA) : r(newR), g(newG), b(newB), a(newA)
+    {
+    }
     // Each byte divided by 255.
     explicit Color(int r, int g, int b, int a);
     explicit Color(unsigned int packed);
@@ -42,8 +44,8 @@ public:
     Number getSaturation() const;
     Number getHue() const;
 
-    static void RGBtoHSV(const Number& r, const Number& g, const Number& b,
-                         Number& h, Number& s, Number& v);
+    static void RGBtoHSV(const Number& r, const Number& g, const Number& b, Number& h, Number& s,
+                         Number& v);
 
     // Component-wise product: how an entity's colour combines with its parent's.
     Color operator*(const Color& other) const;

@@ -14,7 +14,8 @@ constexpr unsigned int MAX_ELAPSED_MS = 1000;
 constexpr unsigned int FPS_SAMPLE_MS = 1000;
 
 // 1000 / frameRate in integers: 60 gives 16, not 16.67.
-unsigned int refreshIntervalFor(int frameRate) {
+unsigned int refreshIntervalFor(int frameRate)
+{
     if (frameRate < 1) {
         Logger::log("Frame rate %d is below 1: frames are not capped\n", frameRate);
         return 0;
@@ -29,7 +30,8 @@ Core::Core(int newXRes, int newYRes, bool newFullScreen, bool, int newAaLevel, i
       fullScreen(newFullScreen),
       aaLevel(newAaLevel),
       xRes(newXRes),
-      yRes(newYRes) {
+      yRes(newYRes)
+{
     services = CoreServices::getInstance();
     input = new CoreInput();
     services->setCore(this);
@@ -38,16 +40,21 @@ Core::Core(int newXRes, int newYRes, bool newFullScreen, bool, int newAaLevel, i
     }
 }
 
-Core::~Core() {
+Core::~Core()
+{
     std::fputs("Shutting down core", stdout);
     delete services;
     delete input;
 }
 
-void Core::enableMouse(bool enable) { mouseEnabled = enable; }
+void Core::enableMouse(bool enable)
+{
+    mouseEnabled = enable;
+}
 
 void Core::setVideoModeIndex(int index, bool newFullScreen, bool vSync, int newAaLevel,
-                             int anisotropy) {
+                             int anisotropy)
+{
     const std::vector<Rectangle> modes = getVideoModes();
     if (unsigned(index) < modes.size()) {
         const Rectangle& mode = modes[unsigned(index)];
@@ -55,7 +62,8 @@ void Core::setVideoModeIndex(int index, bool newFullScreen, bool vSync, int newA
     }
 }
 
-void Core::updateCore() {
+void Core::updateCore()
+{
     ++frames;
     frameTicks = getTicks();
     // Unsigned: a tick count that wrapped still gives the right difference.
@@ -74,7 +82,8 @@ void Core::updateCore() {
 
 // The stamp is taken before sleeping, so the time slept counts as used time
 // in the next frame: 5 ms of work at 60 fps sleeps 11 ms and 0 ms in turn.
-void Core::doSleep() {
+void Core::doSleep()
+{
     const unsigned int now = getTicks();
     const unsigned int used = now - lastSleepFrameTicks;
     if (used <= refreshInterval) {

@@ -45,13 +45,15 @@ constexpr int screenInputCodes[] = {INPUT_MOUSE_DOWN, INPUT_MOUSE_MOVE, INPUT_MO
 
 }  // namespace
 
-CoreServices::CoreServices() {
+CoreServices::CoreServices()
+{
     // The resource manager starts the archive file system, so it comes first.
     resourceManager = new ResourceManager();
     config = new Config();
     materialManager = new MaterialManager();
     screenManager = new ScreenManager();
-    for (int code : screenInputCodes) addEventListener(screenManager, code);
+    for (int code : screenInputCodes)
+        addEventListener(screenManager, code);
     sceneManager = new SceneManager();
     timerManager = new TimerManager();
     tweenManager = new TweenManager();
@@ -60,7 +62,8 @@ CoreServices::CoreServices() {
     resourceBuilder = new RenderResourceBuilder(materialManager, fontManager);
 }
 
-CoreServices::~CoreServices() {
+CoreServices::~CoreServices()
+{
     delete resourceBuilder;
     delete materialManager;
     // Nothing may deliver to the screen manager once it is gone.
@@ -76,11 +79,14 @@ CoreServices::~CoreServices() {
     delete fontManager;
     // The config is ours as much as the managers are; freeing it loses nothing.
     delete config;
-    if (overrideInstance == this) overrideInstance = nullptr;
+    if (overrideInstance == this)
+        overrideInstance = nullptr;
 }
 
-CoreServices* CoreServices::getInstance() {
-    if (overrideInstance) return overrideInstance;
+CoreServices* CoreServices::getInstance()
+{
+    if (overrideInstance)
+        return overrideInstance;
     assert(!constructingInstance && "a manager constructor asked for the services");
     constructingInstance = true;
     overrideInstance = new CoreServices();
@@ -89,12 +95,14 @@ CoreServices* CoreServices::getInstance() {
     return overrideInstance;
 }
 
-void CoreServices::setInstance(CoreServices* services) {
+void CoreServices::setInstance(CoreServices* services)
+{
     Logger::log("Overriding core instance...\n");
     overrideInstance = services;
 }
 
-CoreMutex* CoreServices::getRenderMutex() {
+CoreMutex* CoreServices::getRenderMutex()
+{
     if (!renderMutex) {
         Logger::log("Creating render mutex...\n");
         // Scripts may ask before any core exists; the mutex needs none.
@@ -104,40 +112,51 @@ CoreMutex* CoreServices::getRenderMutex() {
     return renderMutex;
 }
 
-void CoreServices::setCore(Core* newCore) {
+void CoreServices::setCore(Core* newCore)
+{
     this->core = newCore;
     CoreInput* input = newCore->getInput();
-    for (int code : coreInputCodes) input->addEventListener(this, code);
+    for (int code : coreInputCodes)
+        input->addEventListener(this, code);
 }
 
-void CoreServices::installModule(ZarnockModule* module) {
+void CoreServices::installModule(ZarnockModule* module)
+{
     modules.push_back(module);
-    if (module->getType() != MODULE_SHADER) return;
+    if (module->getType() != MODULE_SHADER)
+        return;
     // Scripts can make a bare module of the shader type; only a real shader
     // module is handed on.
     auto* shaderModule = dynamic_cast<ZarnockShaderModule*>(module);
-    if (!shaderModule) return;
+    if (!shaderModule)
+        return;
     resourceManager->addShaderModule(shaderModule);
     materialManager->addShaderModule(shaderModule);
     assert(renderer && "shader modules are installed once the renderer exists");
     renderer->addShaderModule(shaderModule);
 }
 
-void CoreServices::getScreenInfo(int* width, int* height, int* refreshRate) const {
+void CoreServices::getScreenInfo(int* width, int* height, int* refreshRate) const
+{
     // A failed query leaves the mode zeroed, so 0 is written.
     const DisplayMode mode = Platform::get().getDesktopMode();
-    if (width) *width = mode.width;
-    if (height) *height = mode.height;
-    if (refreshRate) *refreshRate = mode.refreshRate;
+    if (width)
+        *width = mode.width;
+    if (height)
+        *height = mode.height;
+    if (refreshRate)
+        *refreshRate = mode.refreshRate;
 }
 
-void CoreServices::Update(int elapsedMs) {
+void CoreServices::Update(int elapsedMs)
+{
     timerManager->Update();
     tweenManager->Update();
     materialManager->Update(elapsedMs);
     // A core without a renderer (a headless core in tools and tests) has
     // nothing to draw on; its timers and tweens still run.
-    if (!renderer) return;
+    if (!renderer)
+        return;
     renderer->setPerspectiveMode();
     // Render textures are complete before any scene that shows them is drawn.
     sceneManager->UpdateVirtual();
@@ -147,11 +166,14 @@ void CoreServices::Update(int elapsedMs) {
     screenManager->Update();
 }
 
-void CoreServices::handleEvent(Event* event) {
-    if (!core || event->getDispatcher() != core->getInput()) return;
+void CoreServices::handleEvent(Event* event)
+{
+    if (!core || event->getDispatcher() != core->getInput())
+        return;
     // Anything can be dispatched through the input object from a script.
     const InputEvent* received = dynamic_cast<const InputEvent*>(event);
-    if (!received) return;
+    if (!received)
+        return;
     const int code = event->getEventCode();
     InputEvent* forwarded;
     if (code == INPUT_KEY_DOWN || code == INPUT_KEY_UP) {

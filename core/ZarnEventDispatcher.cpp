@@ -7,40 +7,54 @@
 namespace Zarnock {
 
 // A null handler stands in the list but is never called.
-void EventDispatcher::addEventListener(EventHandler* handler, int code) {
+void EventDispatcher::addEventListener(EventHandler* handler, int code)
+{
     registrations.push_back({handler, code, handler ? handler->watch() : LifetimeWatch()});
 }
 
-void EventDispatcher::removeEventListener(EventHandler* handler, int code) {
+void EventDispatcher::removeEventListener(EventHandler* handler, int code)
+{
     std::erase_if(registrations, [&](const Registration& entry) {
         return entry.handler == handler && entry.eventCode == code;
     });
 }
 
-void EventDispatcher::removeAllHandlersForListener(void* listener) {
+void EventDispatcher::removeAllHandlersForListener(void* listener)
+{
     std::erase_if(registrations, [&](const Registration& entry) {
         return static_cast<void*>(entry.handler) == listener;
     });
 }
 
-void EventDispatcher::removeAllHandlers() { registrations.clear(); }
+void EventDispatcher::removeAllHandlers()
+{
+    registrations.clear();
+}
 
-void EventDispatcher::dispatchEvent(Event* event, int code) {
+void EventDispatcher::dispatchEvent(Event* event, int code)
+{
     deliver(event, code);
     // The event is ours even when a handler destroyed this dispatcher.
     delete event;
 }
 
-void EventDispatcher::dispatchEventNoDelete(Event* event, int code) { deliver(event, code); }
+void EventDispatcher::dispatchEventNoDelete(Event* event, int code)
+{
+    deliver(event, code);
+}
 
-void EventDispatcher::__dispatchEvent(Event* event, int code) { deliver(event, code); }
+void EventDispatcher::__dispatchEvent(Event* event, int code)
+{
+    deliver(event, code);
+}
 
 // Walks the live list by position and reads its length again after every
 // call: an entry appended by a handler is reached in this delivery, and
 // removing the current entry skips the one that moves into its place. An
 // entry whose handler died meanwhile is passed over, and the walk stops once
 // a handler has destroyed this dispatcher.
-void EventDispatcher::deliver(Event* event, int code) {
+void EventDispatcher::deliver(Event* event, int code)
+{
     if (!event) {
         return;
     }

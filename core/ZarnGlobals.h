@@ -17,9 +17,15 @@ typedef std::u16string WideString;
 
 // The C library's random draw narrowed to 0..32767, the range every
 // "random in 0..1" divides by; glibc's own rand() reaches 2^31 - 1.
-inline int randomDraw() { return std::rand() & 0x7FFF; }
+inline int randomDraw()
+{
+    return std::rand() & 0x7FFF;
+}
 
 // A random Number in [0, 1].
-inline Number randomUnit() { return randomDraw() / 32767.0; }
+inline Number randomUnit()
+{
+    return randomDraw() / 32767.0;
+}
 
 }  // namespace Zarnock

@@ -2,15 +2,20 @@
 
 namespace Zarnock {
 
-InputEvent::InputEvent() { eventType = "InputEvent"; }
+InputEvent::InputEvent()
+{
+    eventType = "InputEvent";
+}
 
 InputEvent::InputEvent(ZarnKEY newKey, wchar16 newCharCode, int newTimestamp)
-    : key(newKey), charCode(newCharCode), timestamp(newTimestamp) {
+    : key(newKey), charCode(newCharCode), timestamp(newTimestamp)
+{
     eventType = "InputEvent";
 }
 
 InputEvent::InputEvent(Vector2 newMousePosition, int newTimestamp)
-    : mousePosition(newMousePosition), timestamp(newTimestamp) {
+    : mousePosition(newMousePosition), timestamp(newTimestamp)
+{
     eventType = "InputEvent";
 }
 

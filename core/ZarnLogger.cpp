@@ -5,14 +5,16 @@
 
 namespace Zarnock {
 
-void Logger::log(const char* format, ...) {
+void Logger::log(const char* format, ...)
+{
     va_list args;
     va_start(args, format);
     std::vfprintf(stderr, format, args);
     va_end(args);
 }
 
-void Logger::logw(const char* text) {
+void Logger::logw(const char* text)
+{
     // Narrow output on purpose: a stream takes its orientation from its first
     // write, and a wide write would silence every later narrow diagnostic on
     // standard output (or be silenced by them). UTF-8 bytes pass unchanged.

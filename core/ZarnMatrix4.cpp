@@ -24,9 +24,9 @@ Number minorOf(const Matrix4& m, int row, int col)
         if (i != col)
             c[nc++] = i;
     }
-    return m[r[0]][c[0]] * (m[r[1]][c[1]] * m[r[2]][c[2]] - m[r[1]][c[2]] * m[r[2]][c[1]])
-         - m[r[0]][c[1]] * (m[r[1]][c[0]] * m[r[2]][c[2]] - m[r[1]][c[2]] * m[r[2]][c[0]])
-         + m[r[0]][c[2]] * (m[r[1]][c[0]] * m[r[2]][c[1]] - m[r[1]][c[1]] * m[r[2]][c[0]]);
+    return m[r[0]][c[0]] * (m[r[1]][c[1]] * m[r[2]][c[2]] - m[r[1]][c[2]] * m[r[2]][c[1]]) -
+           m[r[0]][c[1]] * (m[r[1]][c[0]] * m[r[2]][c[2]] - m[r[1]][c[2]] * m[r[2]][c[0]]) +
+           m[r[0]][c[2]] * (m[r[1]][c[0]] * m[r[2]][c[1]] - m[r[1]][c[1]] * m[r[2]][c[0]]);
 }
 
 Number cofactorOf(const Matrix4& m, int row, int col)
@@ -98,8 +98,8 @@ Matrix4 Matrix4::operator*(const Matrix4& other) const
     Matrix4 product;
     for (int r = 0; r < 4; ++r) {
         for (int c = 0; c < 4; ++c)
-            product[r][c] = a[r][0] * other[0][c] + a[r][1] * other[1][c]
-                          + a[r][2] * other[2][c] + a[r][3] * other[3][c];
+            product[r][c] = a[r][0] * other[0][c] + a[r][1] * other[1][c] + a[r][2] * other[2][c] +
+                            a[r][3] * other[3][c];
     }
     return product;
 }
@@ -123,8 +123,8 @@ Matrix4 Matrix4::inverse() const
 Matrix4 Matrix4::inverseAffine() const
 {
     const Matrix4& m = *this;
-    const Number det = m[0][0] * adjugate3(m, 0, 0) + m[0][1] * adjugate3(m, 1, 0)
-                     + m[0][2] * adjugate3(m, 2, 0);
+    const Number det =
+        m[0][0] * adjugate3(m, 0, 0) + m[0][1] * adjugate3(m, 1, 0) + m[0][2] * adjugate3(m, 2, 0);
     const Number invDet = 1 / det;
     Matrix4 result;
     for (int r = 0; r < 3; ++r) {

@@ -16,7 +16,7 @@ enum ObjectEntryType : int {
     ENTRY_NUMBER = 0,
     ENTRY_INT = 1,
     ENTRY_BOOL = 2,
-    ENTRY_ARRAY = 3,   // children are list items
+    ENTRY_ARRAY = 3,  // children are list items
     ENTRY_STRING = 4,
     ENTRY_CONTAINER = 5,  // children are named
 };

@@ -60,7 +60,8 @@ CornerHashes cornerHashes(const std::vector<int>& permutation, const LatticeCoor
 {
     const int i = permutation[cx.b0];
     const int j = permutation[cx.b1];
-    return {permutation[i + cy.b0], permutation[j + cy.b0], permutation[i + cy.b1], permutation[j + cy.b1]};
+    return {permutation[i + cy.b0], permutation[j + cy.b0], permutation[i + cy.b1],
+            permutation[j + cy.b1]};
 }
 
 Number fade(Number r)
@@ -147,8 +148,10 @@ Number Perlin::noise3(Number vec[3])
     const Number sx = fade(cx.r0);
     const Number sy = fade(cy.r0);
     auto layer = [&](int bz, Number rz) {
-        const Number a = lerp(sx, corner(h.b00 + bz, cx.r0, cy.r0, rz), corner(h.b10 + bz, cx.r1, cy.r0, rz));
-        const Number b = lerp(sx, corner(h.b01 + bz, cx.r0, cy.r1, rz), corner(h.b11 + bz, cx.r1, cy.r1, rz));
+        const Number a =
+            lerp(sx, corner(h.b00 + bz, cx.r0, cy.r0, rz), corner(h.b10 + bz, cx.r1, cy.r0, rz));
+        const Number b =
+            lerp(sx, corner(h.b01 + bz, cx.r0, cy.r1, rz), corner(h.b11 + bz, cx.r1, cy.r1, rz));
         return lerp(sy, a, b);
     };
     return lerp(fade(cz.r0), layer(cz.b0, cz.r0), layer(cz.b1, cz.r1));

@@ -69,10 +69,8 @@ Number Quaternion::normalize()
 
 Quaternion Quaternion::operator*(const Quaternion& q) const
 {
-    return Quaternion(w * q.w - x * q.x - y * q.y - z * q.z,
-                      w * q.x + x * q.w + y * q.z - z * q.y,
-                      w * q.y + y * q.w + z * q.x - x * q.z,
-                      w * q.z + z * q.w + x * q.y - y * q.x);
+    return Quaternion(w * q.w - x * q.x - y * q.y - z * q.z, w * q.x + x * q.w + y * q.z - z * q.y,
+                      w * q.y + y * q.w + z * q.x - x * q.z, w * q.z + z * q.w + x * q.y - y * q.x);
 }
 
 Quaternion Quaternion::operator*(Number s) const
@@ -172,9 +170,7 @@ void Quaternion::fromAxes(Number a1, Number a2, Number a3)
     const Number c1 = std::cos(h1), s1 = std::sin(h1);
     const Number c2 = std::cos(h2), s2 = std::sin(h2);
     const Number c3 = std::cos(h3), s3 = std::sin(h3);
-    set(c1 * c2 * c3 - s1 * s2 * s3,
-        s1 * c2 * c3 + c1 * s2 * s3,
-        c1 * s2 * c3 + s1 * c2 * s3,
+    set(c1 * c2 * c3 - s1 * s2 * s3, s1 * c2 * c3 + c1 * s2 * s3, c1 * s2 * c3 + s1 * c2 * s3,
         c1 * c2 * s3 - s1 * s2 * c3);
 }
 
@@ -216,9 +212,7 @@ void Quaternion::setFromRotationBlock(const Matrix4& matrix, bool transposed)
     w = (m(j, k) - m(k, j)) * f;
 }
 
-void Quaternion::lookAt(const Vector3&, const Vector3&)
-{
-}
+void Quaternion::lookAt(const Vector3&, const Vector3&) {}
 
 Number Quaternion::InvSqrt(Number v) const
 {
@@ -234,8 +228,7 @@ Number Quaternion::InvSqrt(Number v) const
     return guess * (1.5 - 0.5 * v * guess * guess);
 }
 
-Quaternion Quaternion::Slerp(Number t, const Quaternion& p, const Quaternion& q,
-                             bool shortestPath)
+Quaternion Quaternion::Slerp(Number t, const Quaternion& p, const Quaternion& q, bool shortestPath)
 {
     Number cosine = p.Dot(q);
     Quaternion target = q;

@@ -13,7 +13,10 @@ namespace Zarnock {
 class Quaternion {
 public:
     Quaternion() = default;
-    Quaternion(Number newW, Number newX, Number newY, Number newZ) : x(newX), y(newY), z(newZ), w(newW) {}
+    Quaternion(Number newW, Number newX, Number newY, Number newZ)
+        : x(newX), y(newY), z(newZ), w(newW)
+    {
+    }
 
     void set(Number w, Number x, Number y, Number z);
 
@@ -61,8 +64,8 @@ public:
     // Inputs are assumed to be unit quaternions.
     static Quaternion Slerp(Number t, const Quaternion& p, const Quaternion& q,
                             bool shortestPath = false);
-    static Quaternion Squad(Number t, const Quaternion& p, const Quaternion& a,
-                            const Quaternion& b, const Quaternion& q, bool shortestPath);
+    static Quaternion Squad(Number t, const Quaternion& p, const Quaternion& a, const Quaternion& b,
+                            const Quaternion& q, bool shortestPath);
 
     Number x = 0;
     Number y = 0;

@@ -84,8 +84,8 @@ Quaternion QuaternionCurve::interpolate(unsigned int fromIndex, Number t, bool s
         return lastKey.key;
     }
     if (firstKey.key == lastKey.key && t != 0 && t != 1)
-        return Quaternion::Squad(t, lastKey.key, lastKey.outgoing, firstKey.incoming,
-                                 firstKey.key, shortestPath);
+        return Quaternion::Squad(t, lastKey.key, lastKey.outgoing, firstKey.incoming, firstKey.key,
+                                 shortestPath);
     return lastKey.key;
 }
 

@@ -28,8 +28,8 @@ public:
 
     // Appends one key per control point that all four curves have; nothing
     // when a curve is missing.
-    void generatePointsFromCurves(BezierCurve* wCurve, BezierCurve* xCurve,
-                                  BezierCurve* yCurve, BezierCurve* zCurve);
+    void generatePointsFromCurves(BezierCurve* wCurve, BezierCurve* xCurve, BezierCurve* yCurve,
+                                  BezierCurve* zCurve);
 
     // t from 0 (first key) to 1 (last key), clamped; the identity without keys.
     Quaternion interpolate(Number t, bool shortestPath) const;

@@ -6,8 +6,14 @@ Resource::Resource(int type) : resourceType(type) {}
 
 Resource::~Resource() = default;
 
-void Resource::setResourceName(const String& name) { resourceName = name; }
+void Resource::setResourceName(const String& name)
+{
+    resourceName = name;
+}
 
-void Resource::setResourcePath(const String& path) { resourcePath = path; }
+void Resource::setResourcePath(const String& path)
+{
+    resourcePath = path;
+}
 
 }  // namespace Zarnock

@@ -15,19 +15,25 @@ const char* const DEFAULT_TEXTURE_NAME = "default.png";
 
 }  // namespace
 
-ResourceManager::ResourceManager() {
+ResourceManager::ResourceManager()
+{
     // A second manager (scripts can make one) must not take the file system
     // from the first: PHYSFS_deinit would unmount every archive of the process.
-    if (!PHYSFS_isInit()) ownsFileSystem = PHYSFS_init(nullptr) != 0;
+    if (!PHYSFS_isInit())
+        ownsFileSystem = PHYSFS_init(nullptr) != 0;
 }
 
-ResourceManager::~ResourceManager() {
+ResourceManager::~ResourceManager()
+{
     Logger::logw("Shutting down resource manager...");
-    if (ownsFileSystem) PHYSFS_deinit();
-    for (Resource* resource : resources) delete resource;
+    if (ownsFileSystem)
+        PHYSFS_deinit();
+    for (Resource* resource : resources)
+        delete resource;
 }
 
-void ResourceManager::addArchive(const String& path) {
+void ResourceManager::addArchive(const String& path)
+{
     if (PHYSFS_mount(path.c_str(), nullptr, 1)) {
         Logger::log("Added archive: %s\n", path.c_str());
     } else {
@@ -36,20 +42,25 @@ void ResourceManager::addArchive(const String& path) {
     }
 }
 
-bool ResourceManager::isRegistered(const Resource* resource) const {
+bool ResourceManager::isRegistered(const Resource* resource) const
+{
     return std::find(resources.begin(), resources.end(), resource) != resources.end();
 }
 
-void ResourceManager::addResource(Resource* resource) {
-    if (!resource || isRegistered(resource)) return;
+void ResourceManager::addResource(Resource* resource)
+{
+    if (!resource || isRegistered(resource))
+        return;
     resources.push_back(resource);
 }
 
-void ResourceManager::addShaderModule(ZarnockShaderModule* module) {
+void ResourceManager::addShaderModule(ZarnockShaderModule* module)
+{
     shaderModules.push_back(module);
 }
 
-Resource* ResourceManager::getResource(int resourceType, const String& name) const {
+Resource* ResourceManager::getResource(int resourceType, const String& name) const
+{
     Logger::log("requested %s\n", name.c_str());
     for (Resource* resource : resources) {
         // The registry is walked every lookup: compare the cheap fields first.

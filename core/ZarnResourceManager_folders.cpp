@@ -15,18 +15,21 @@ namespace Zarnock {
 namespace {
 
 // Extensions are compared exactly: "PNG" is not "png".
-bool hasExtension(const OSFileEntry& file, const char* extension) {
+bool hasExtension(const OSFileEntry& file, const char* extension)
+{
     return file.extension.getSTLString() == extension;
 }
 
 // The render objects are made by the builder the services installed.
-ResourceBuilder* builder() {
+ResourceBuilder* builder()
+{
     return CoreServices::getInstance()->getResourceBuilder();
 }
 
 }  // namespace
 
-void ResourceManager::addDirResource(const String& folder, bool recursive) {
+void ResourceManager::addDirResource(const String& folder, bool recursive)
+{
     parseTextures(folder, recursive);
     parsePrograms(folder, recursive);
     parseShaders(folder, recursive);
@@ -36,24 +39,29 @@ void ResourceManager::addDirResource(const String& folder, bool recursive) {
 }
 
 void ResourceManager::visitFiles(const String& folder, bool recursive,
-                                 const FileVisitor& visit) const {
+                                 const FileVisitor& visit) const
+{
     for (const OSFileEntry& entry : OSBasics::parseFolder(folder, false)) {
         // A folder is never handed on as a file, whatever its name ends with.
         if (entry.type == FSENTRY_FOLDER) {
-            if (recursive) visitFiles(folder + "/" + entry.name, true, visit);
+            if (recursive)
+                visitFiles(folder + "/" + entry.name, true, visit);
         } else {
             visit(entry);
         }
     }
 }
 
-void ResourceManager::parseTextures(const String& folder, bool recursive) {
+void ResourceManager::parseTextures(const String& folder, bool recursive)
+{
     visitFiles(folder, recursive, [this](const OSFileEntry& file) {
-        if (hasExtension(file, "png")) addTextureFile(file);
+        if (hasExtension(file, "png"))
+            addTextureFile(file);
     });
 }
 
-void ResourceManager::addTextureFile(const OSFileEntry& file) {
+void ResourceManager::addTextureFile(const OSFileEntry& file)
+{
     Logger::log("Adding texture %s\n", file.nameWithoutExtension.c_str());
     Resource* texture = builder()->createTexture(file.fullPath);
     // The builder answers a file it cannot read with the shared
@@ -67,38 +75,47 @@ void ResourceManager::addTextureFile(const OSFileEntry& file) {
     addResource(texture);
 }
 
-void ResourceManager::parsePrograms(const String& folder, bool recursive) {
+void ResourceManager::parsePrograms(const String& folder, bool recursive)
+{
     visitFiles(folder, recursive, [this](const OSFileEntry& file) { addProgramFile(file); });
 }
 
-void ResourceManager::addProgramFile(const OSFileEntry& file) {
+void ResourceManager::addProgramFile(const OSFileEntry& file)
+{
     // Every accepting module makes its own program of the same file.
     for (ZarnockShaderModule* module : shaderModules) {
-        if (!module->acceptsExtension(file.extension)) continue;
+        if (!module->acceptsExtension(file.extension))
+            continue;
         Resource* program = module->createProgramFromFile(file.extension, file.fullPath);
-        if (!program) continue;
+        if (!program)
+            continue;
         program->setResourceName(file.name);
         program->setResourcePath(file.fullPath);
         addResource(program);
     }
 }
 
-void ResourceManager::parseShaders(const String& folder, bool recursive) {
+void ResourceManager::parseShaders(const String& folder, bool recursive)
+{
     parseDefinitions(folder, recursive, "shaders", &ResourceManager::addShaderDefinition);
 }
 
-void ResourceManager::parseCubemaps(const String& folder, bool recursive) {
+void ResourceManager::parseCubemaps(const String& folder, bool recursive)
+{
     parseDefinitions(folder, recursive, "cubemaps", &ResourceManager::addCubemapDefinition);
 }
 
-void ResourceManager::parseMaterials(const String& folder, bool recursive) {
+void ResourceManager::parseMaterials(const String& folder, bool recursive)
+{
     parseDefinitions(folder, recursive, "materials", &ResourceManager::addMaterialDefinition);
 }
 
 void ResourceManager::parseDefinitions(const String& folder, bool recursive, const char* section,
-                                       DefinitionBuilder build) {
+                                       DefinitionBuilder build)
+{
     visitFiles(folder, recursive, [&](const OSFileEntry& file) {
-        if (!hasExtension(file, "mat")) return;
+        if (!hasExtension(file, "mat"))
+            return;
         // Each pass reads the file anew; nothing is cached between passes.
         TiXmlDocument document;
         if (!loadXmlDocument(document, file.fullPath)) {
@@ -113,7 +130,8 @@ void ResourceManager::parseDefinitions(const String& folder, bool recursive, con
         // "Adding shaders from", "Adding cubemaps from", "Adding materials from".
         Logger::log("Adding %s from %s\n", section, file.nameWithoutExtension.c_str());
         TiXmlElement* definitions = root->FirstChildElement(section);
-        if (!definitions) return;
+        if (!definitions)
+            return;
         // Comments and text between definitions are not definitions.
         for (TiXmlElement* definition = definitions->FirstChildElement(); definition;
              definition = definition->NextSiblingElement()) {
@@ -122,26 +140,32 @@ void ResourceManager::parseDefinitions(const String& folder, bool recursive, con
     });
 }
 
-void ResourceManager::addShaderDefinition(TiXmlElement* definition) {
+void ResourceManager::addShaderDefinition(TiXmlElement* definition)
+{
     Resource* shader = builder()->createShader(definition);
-    if (!shader) return;
+    if (!shader)
+        return;
     Logger::log("Adding shader %s\n", shader->getResourceName().c_str());
     addResource(shader);
 }
 
-void ResourceManager::addCubemapDefinition(TiXmlElement* definition) {
+void ResourceManager::addCubemapDefinition(TiXmlElement* definition)
+{
     // Null is not registered.
     addResource(builder()->createCubemap(definition));
 }
 
-void ResourceManager::addMaterialDefinition(TiXmlElement* definition) {
+void ResourceManager::addMaterialDefinition(TiXmlElement* definition)
+{
     // Null is not registered.
     addResource(builder()->createMaterial(definition));
 }
 
-void ResourceManager::parseOthers(const String& folder, bool recursive) {
+void ResourceManager::parseOthers(const String& folder, bool recursive)
+{
     visitFiles(folder, recursive, [](const OSFileEntry& file) {
-        if (!hasExtension(file, "ttf")) return;
+        if (!hasExtension(file, "ttf"))
+            return;
         Logger::log("Registering font: %s\n", file.nameWithoutExtension.c_str());
         // Fonts are not resources: the font manager keeps them by name.
         builder()->registerFont(file.nameWithoutExtension, file.fullPath);

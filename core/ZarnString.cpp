@@ -8,7 +8,8 @@ namespace Zarnock {
 namespace {
 
 // Formats the whole text, however long: the size is asked for first.
-__attribute__((format(printf, 1, 2))) String formatted(const char* format, ...) {
+__attribute__((format(printf, 1, 2))) String formatted(const char* format, ...)
+{
     va_list args;
     va_start(args, format);
     const int needed = std::vsnprintf(nullptr, 0, format, args);
@@ -24,10 +25,17 @@ __attribute__((format(printf, 1, 2))) String formatted(const char* format, ...) 
 }
 
 // The C locale's case mapping of one byte, independent of the process locale.
-char toUpperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-char toLowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+char toUpperAscii(char c)
+{
+    return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+}
+char toLowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
 
-String mapBytes(const std::string& text, char (*map)(char)) {
+String mapBytes(const std::string& text, char (*map)(char))
+{
     std::string result(text);
     for (char& c : result) {
         c = map(c);
@@ -41,7 +49,8 @@ constexpr wchar16 REPLACEMENT_CHARACTER = 0xFFFD;
 
 String::String(const char* text) : contents(text ? text : "") {}
 
-String::String(const char* data, size_t length) {
+String::String(const char* data, size_t length)
+{
     if (data) {
         contents.assign(data, length);
     }
@@ -49,48 +58,68 @@ String::String(const char* data, size_t length) {
 
 String::String(const std::string& bytes) : contents(bytes) {}
 
-String::String(const WideString& wide) { wstrToUtf8(contents, wide); }
+String::String(const WideString& wide)
+{
+    wstrToUtf8(contents, wide);
+}
 
-String::String(const wchar16* wide) {
+String::String(const wchar16* wide)
+{
     if (wide) {
         wstrToUtf8(contents, WideString(wide));
     }
 }
 
-const char* String::getDataWithEncoding(int encoding) const {
+const char* String::getDataWithEncoding(int encoding) const
+{
     return encoding == ENCODING_UTF8 ? contents.c_str() : nullptr;
 }
 
-size_t String::getDataSizeWithEncoding(int encoding) const {
+size_t String::getDataSizeWithEncoding(int encoding) const
+{
     return encoding == ENCODING_UTF8 ? contents.size() : 0;
 }
 
-void String::setDataWithEncoding(const char* data, int encoding) {
+void String::setDataWithEncoding(const char* data, int encoding)
+{
     if (encoding == ENCODING_UTF8) {
         contents = data ? data : "";
     }
 }
 
-String& String::operator+=(const String& tail) {
+String& String::operator+=(const String& tail)
+{
     contents += tail.contents;
     return *this;
 }
 
-String String::operator+(const char* tail) const { return *this + String(tail); }
+String String::operator+(const char* tail) const
+{
+    return *this + String(tail);
+}
 
-String operator+(const String& head, const String& tail) {
+String operator+(const String& head, const String& tail)
+{
     return String(head.contents + tail.contents);
 }
 
-size_t String::find(const String& what, size_t pos) const { return contents.find(what.contents, pos); }
+size_t String::find(const String& what, size_t pos) const
+{
+    return contents.find(what.contents, pos);
+}
 
-size_t String::rfind(const String& what, size_t pos) const { return contents.rfind(what.contents, pos); }
+size_t String::rfind(const String& what, size_t pos) const
+{
+    return contents.rfind(what.contents, pos);
+}
 
-size_t String::find_last_of(const String& set, size_t pos) const {
+size_t String::find_last_of(const String& set, size_t pos) const
+{
     return contents.find_last_of(set.contents, pos);
 }
 
-String String::substr(size_t pos, size_t n) const {
+String String::substr(size_t pos, size_t n) const
+{
     // std::string::substr would throw for a start beyond the end.
     if (pos > contents.size()) {
         return String();
@@ -98,15 +127,28 @@ String String::substr(size_t pos, size_t n) const {
     return String(contents.substr(pos, n));
 }
 
-String String::IntToString(int value) { return formatted("%d", value); }
+String String::IntToString(int value)
+{
+    return formatted("%d", value);
+}
 
-String String::NumberToString(Number value) { return formatted("%.2f", value); }
+String String::NumberToString(Number value)
+{
+    return formatted("%.2f", value);
+}
 
-String String::toUpperCase() const { return mapBytes(contents, toUpperAscii); }
+String String::toUpperCase() const
+{
+    return mapBytes(contents, toUpperAscii);
+}
 
-String String::toLowerCase() const { return mapBytes(contents, toLowerAscii); }
+String String::toLowerCase() const
+{
+    return mapBytes(contents, toLowerAscii);
+}
 
-std::vector<String> String::split(const String& delimiters) const {
+std::vector<String> String::split(const String& delimiters) const
+{
     std::vector<String> pieces;
     size_t start = 0;
     if (!delimiters.contents.empty()) {
@@ -120,7 +162,8 @@ std::vector<String> String::split(const String& delimiters) const {
     return pieces;
 }
 
-String String::replace(const String& set, const String& with) const {
+String String::replace(const String& set, const String& with) const
+{
     const std::vector<String> pieces = split(set);
     std::string result = pieces.front().contents;
     for (size_t i = 1; i < pieces.size(); ++i) {
@@ -130,7 +173,8 @@ String String::replace(const String& set, const String& with) const {
     return String(result);
 }
 
-void wstrToUtf8(std::string& dest, const WideString& src) {
+void wstrToUtf8(std::string& dest, const WideString& src)
+{
     dest.clear();
     for (const wchar16 unit : src) {
         const unsigned u = unit;
@@ -147,7 +191,8 @@ void wstrToUtf8(std::string& dest, const WideString& src) {
     }
 }
 
-void utf8toWStr(WideString& dest, const std::string& src) {
+void utf8toWStr(WideString& dest, const std::string& src)
+{
     dest.clear();
     wchar16 value = 0;  // 16 bits wide: bits shifted above bit 15 are lost
     int expected = 0;   // continuation bytes still to come

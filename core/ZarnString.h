@@ -22,7 +22,7 @@ public:
     // The conversions are implicit on purpose: a String stands wherever a
     // text literal, a std::string or wide text is handed to the engine.
     String() = default;
-    String(const char* text);  // null gives an empty String
+    String(const char* text);                 // null gives an empty String
     String(const char* data, size_t length);  // NULs included; null gives empty
     String(const std::string& bytes);
     String(const WideString& wide);

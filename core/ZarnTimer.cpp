@@ -7,39 +7,49 @@
 namespace Zarnock {
 
 Timer::Timer(bool newTriggerMode, int intervalMs)
-    : timerInterval(static_cast<unsigned int>(intervalMs)), triggerMode(newTriggerMode) {
+    : timerInterval(static_cast<unsigned int>(intervalMs)), triggerMode(newTriggerMode)
+{
     CoreServices::getInstance()->getTimerManager()->addTimer(this);
 }
 
-Timer::~Timer() { CoreServices::getInstance()->getTimerManager()->removeTimer(this); }
+Timer::~Timer()
+{
+    CoreServices::getInstance()->getTimerManager()->removeTimer(this);
+}
 
-void Timer::Update(unsigned int newTicks) {
+void Timer::Update(unsigned int newTicks)
+{
     if (last == 0) {
         last = newTicks;
         return;
     }
     this->ticks = newTicks;
     elapsed = static_cast<int>(newTicks - last);
-    if (paused || !triggerMode || static_cast<unsigned int>(elapsed) <= timerInterval) return;
+    if (paused || !triggerMode || static_cast<unsigned int>(elapsed) <= timerInterval)
+        return;
     // Restarting at the fire's tick count makes the timer fire at most once
     // per update; listeners still read the time since the previous fire.
     last = newTicks;
     dispatchEvent(new Event(TIMER_ELAPSED), TIMER_ELAPSED);
 }
 
-bool Timer::hasElapsed() {
-    if (ticks - last <= timerInterval) return false;
+bool Timer::hasElapsed()
+{
+    if (ticks - last <= timerInterval)
+        return false;
     last = ticks;
     return true;
 }
 
-void Timer::Pause(bool newPaused) {
+void Timer::Pause(bool newPaused)
+{
     last = ticks;
     elapsed = 0;
     this->paused = newPaused;
 }
 
-void Timer::Reset() {
+void Timer::Reset()
+{
     ticks = 0;
     last = 0;
     elapsed = 0;

@@ -12,35 +12,44 @@ namespace Zarnock {
 template <class T>
 class TimerRegistry {
 public:
-    void add(T* item) {
+    void add(T* item)
+    {
         items.push_back(item);
         // A new object may reuse the address of one deleted during the walk.
-        if (walkDepth > 0) std::erase(removedDuringWalk, item);
+        if (walkDepth > 0)
+            std::erase(removedDuringWalk, item);
     }
 
     // Removes every entry of the item.
-    void remove(T* item) {
+    void remove(T* item)
+    {
         std::erase(items, item);
-        if (walkDepth > 0) removedDuringWalk.push_back(item);
+        if (walkDepth > 0)
+            removedDuringWalk.push_back(item);
     }
 
     // Calls visit(item) in list order; a visit returning true ends the walk.
     // Objects registered during the walk wait for the next one.
     template <class Visit>
-    void walk(Visit visit) {
+    void walk(Visit visit)
+    {
         const std::vector<T*> snapshot = items;
         ++walkDepth;
         for (T* item : snapshot) {
-            if (wasRemoved(item)) continue;
-            if (visit(item)) break;
+            if (wasRemoved(item))
+                continue;
+            if (visit(item))
+                break;
         }
-        if (--walkDepth == 0) removedDuringWalk.clear();
+        if (--walkDepth == 0)
+            removedDuringWalk.clear();
     }
 
     const std::vector<T*>& getItems() const { return items; }
 
 private:
-    bool wasRemoved(T* item) const {
+    bool wasRemoved(T* item) const
+    {
         return std::find(removedDuringWalk.begin(), removedDuringWalk.end(), item) !=
                removedDuringWalk.end();
     }

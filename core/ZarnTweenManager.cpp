@@ -4,9 +4,11 @@
 
 namespace Zarnock {
 
-void TweenManager::Update() {
+void TweenManager::Update()
+{
     tweens.walk([this](Tween* tween) {
-        if (!tween->isComplete()) return false;
+        if (!tween->isComplete())
+            return false;
         if (tween->repeat) {
             tween->Reset();
         } else {

@@ -22,13 +22,18 @@ constexpr unsigned int PLATFORM_PIXEL_FORMAT = 1;
 
 }  // namespace
 
-Win32Core::Win32Core(ZarnockViewBase* view, int newXRes, int newYRes, bool newFullScreen, bool vSync,
-                     int newAaLevel, int anisotropy, int frameRate)
-    : Win32Core(view, newXRes, newYRes, newFullScreen, vSync, newAaLevel, anisotropy, frameRate, nullptr) {}
+Win32Core::Win32Core(ZarnockViewBase* view, int newXRes, int newYRes, bool newFullScreen,
+                     bool vSync, int newAaLevel, int anisotropy, int frameRate)
+    : Win32Core(view, newXRes, newYRes, newFullScreen, vSync, newAaLevel, anisotropy, frameRate,
+                nullptr)
+{
+}
 
-Win32Core::Win32Core(ZarnockViewBase* view, int newXRes, int newYRes, bool newFullScreen, bool vSync,
-                     int newAaLevel, int anisotropy, int frameRate, Renderer* callerRenderer)
-    : Core(newXRes, newYRes, newFullScreen, vSync, newAaLevel, anisotropy, frameRate) {
+Win32Core::Win32Core(ZarnockViewBase* view, int newXRes, int newYRes, bool newFullScreen,
+                     bool vSync, int newAaLevel, int anisotropy, int frameRate,
+                     Renderer* callerRenderer)
+    : Core(newXRes, newYRes, newFullScreen, vSync, newAaLevel, anisotropy, frameRate)
+{
     if (view && view->windowData) {
         hWnd = *static_cast<HWND*>(view->windowData);
     }
@@ -58,7 +63,8 @@ Win32Core::Win32Core(ZarnockViewBase* view, int newXRes, int newYRes, bool newFu
 // The services go after this body (in Core's destructor); they are left no
 // renderer to reach for. The platform keeps the native context until it ends
 // itself, so what the services free in OpenGL is freed in a live context.
-Win32Core::~Win32Core() {
+Win32Core::~Win32Core()
+{
     destroyContext();
     if (services->getRenderer() == renderer) {
         services->setRenderer(nullptr);
@@ -73,7 +79,8 @@ Win32Core::~Win32Core() {
 
 // One frame. A Shutdown during the frame still lets it finish, and makes it
 // report false.
-bool Win32Core::Update() {
+bool Win32Core::Update()
+{
     if (!running) {
         return false;
     }
@@ -90,7 +97,9 @@ bool Win32Core::Update() {
 }
 
 // The vertical-sync and anisotropy arguments are not acted on.
-void Win32Core::setVideoMode(int newXRes, int newYRes, bool newFullScreen, bool, int newAaLevel, int) {
+void Win32Core::setVideoMode(int newXRes, int newYRes, bool newFullScreen, bool, int newAaLevel,
+                             int)
+{
     placeWindow(newXRes, newYRes, newFullScreen);
     this->fullScreen = newFullScreen;
     this->aaLevel = newAaLevel;
@@ -104,7 +113,8 @@ void Win32Core::setVideoMode(int newXRes, int newYRes, bool newFullScreen, bool,
     renderer->Resize(newXRes, newYRes);
 }
 
-void Win32Core::handleResize(LPARAM lParam) {
+void Win32Core::handleResize(LPARAM lParam)
+{
     Renderer* target = services->getRenderer();
     const int width = lowWord(uintptr_t(lParam));
     const int height = highWord(uintptr_t(lParam));
@@ -113,7 +123,8 @@ void Win32Core::handleResize(LPARAM lParam) {
     }
 }
 
-void Win32Core::placeWindow(int newXRes, int newYRes, bool newFullScreen) {
+void Win32Core::placeWindow(int newXRes, int newYRes, bool newFullScreen)
+{
     Platform& platform = Platform::get();
     if (newFullScreen) {
         platform.enterFullscreen(hWnd, newXRes, newYRes);
@@ -125,7 +136,8 @@ void Win32Core::placeWindow(int newXRes, int newYRes, bool newFullScreen) {
     ClientResize(hWnd, newXRes, newYRes);
 }
 
-void Win32Core::initContext(bool usePixelFormat, unsigned int newPixelFormat) {
+void Win32Core::initContext(bool usePixelFormat, unsigned int newPixelFormat)
+{
     if (glContextReady) {
         return;
     }
@@ -163,7 +175,8 @@ void Win32Core::initContext(bool usePixelFormat, unsigned int newPixelFormat) {
 
 // Every OpenGL call needs a current context, so a core without one cannot
 // draw a frame: it stops, and the program's loop ends at its first pass.
-void Win32Core::abandonContext(const char* reason) {
+void Win32Core::abandonContext(const char* reason)
+{
     Logger::log("%s", reason);
     Shutdown();
 }
@@ -171,7 +184,8 @@ void Win32Core::abandonContext(const char* reason) {
 // The platform keeps a window's native context until the platform itself
 // ends, so that a window closed mid-frame still draws into a live surface;
 // the core only stops using it.
-void Win32Core::destroyContext() {
+void Win32Core::destroyContext()
+{
     if (!glContextReady) {
         return;
     }
@@ -185,47 +199,66 @@ void Win32Core::destroyContext() {
 // The window's format is fixed when its context is made, and the platform
 // asks for no sample buffers. Where a context has them, OpenGL starts with
 // multisampling switched on, so there is nothing further to enable.
-void Win32Core::initMultisample(int) {
+void Win32Core::initMultisample(int)
+{
     if (!glContextReady || Platform::get().getMultisampleBuffers(hWnd) <= 0) {
         Logger::log("Multisampling not supported!\n");
     }
 }
 
-void Win32Core::enableMouse(bool enable) { Platform::get().showCursor(enable); }
+void Win32Core::enableMouse(bool enable)
+{
+    Platform::get().showCursor(enable);
+}
 
-void Win32Core::createThread(Threaded* target) {
+void Win32Core::createThread(Threaded* target)
+{
     if (target) {
         Platform::get().startThread(Win32LaunchThread, target);
     }
 }
 
-CoreMutex* Win32Core::createMutex() { return new CoreMutex(); }
+CoreMutex* Win32Core::createMutex()
+{
+    return new CoreMutex();
+}
 
-void Win32Core::lockMutex(CoreMutex* mutex) {
+void Win32Core::lockMutex(CoreMutex* mutex)
+{
     if (mutex) {
         mutex->mutex.lock();
     }
 }
 
-void Win32Core::unlockMutex(CoreMutex* mutex) {
+void Win32Core::unlockMutex(CoreMutex* mutex)
+{
     if (mutex) {
         mutex->mutex.unlock();
     }
 }
 
-unsigned int Win32Core::getTicks() { return Platform::get().getTickCount(); }
+unsigned int Win32Core::getTicks()
+{
+    return Platform::get().getTickCount();
+}
 
-void Win32Core::platformSleep(int milliseconds) {
+void Win32Core::platformSleep(int milliseconds)
+{
     Platform::get().sleep(DWORD(milliseconds > 0 ? milliseconds : 0));
 }
 
-void ClientResize(HWND window, int width, int height) {
+void ClientResize(HWND window, int width, int height)
+{
     Platform::get().setClientSize(window, width, height);
 }
 
-unsigned int getThreadID() { return 0; }
+unsigned int getThreadID()
+{
+    return 0;
+}
 
-DWORD Win32LaunchThread(void* threaded) {
+DWORD Win32LaunchThread(void* threaded)
+{
     static_cast<Threaded*>(threaded)->run();
     return 1;
 }

@@ -12,13 +12,15 @@ constexpr unsigned int RESCAN_INTERVAL_MS = 3000;
 // The bit mask of a joystick's buttons has room for this many.
 constexpr unsigned int MAX_BUTTON_BITS = 32;
 
-DWORD axisPosition(const JOYINFOEX& state, int axis) {
+DWORD axisPosition(const JOYINFOEX& state, int axis)
+{
     const DWORD positions[GamepadPlatformRecord::AXIS_COUNT] = {
         state.dwXpos, state.dwYpos, state.dwZpos, state.dwRpos, state.dwUpos, state.dwVpos};
     return positions[axis];
 }
 
-GamepadPlatformRecord::AxisRange axisRange(const JOYCAPS& caps, int axis) {
+GamepadPlatformRecord::AxisRange axisRange(const JOYCAPS& caps, int axis)
+{
     const GamepadPlatformRecord::AxisRange ranges[GamepadPlatformRecord::AXIS_COUNT] = {
         {caps.wXmin, caps.wXmax}, {caps.wYmin, caps.wYmax}, {caps.wZmin, caps.wZmax},
         {caps.wRmin, caps.wRmax}, {caps.wUmin, caps.wUmax}, {caps.wVmin, caps.wVmax}};
@@ -26,7 +28,8 @@ GamepadPlatformRecord::AxisRange axisRange(const JOYCAPS& caps, int axis) {
 }
 
 // The capability flag that says the device has the axis; X and Y always exist.
-UINT axisFlag(int axis) {
+UINT axisFlag(int axis)
+{
     const UINT flags[GamepadPlatformRecord::AXIS_COUNT] = {
         0, 0, JOYCAPS_HASZ, JOYCAPS_HASR, JOYCAPS_HASU, JOYCAPS_HASV};
     return flags[axis];
@@ -39,7 +42,8 @@ struct HatDirection {
 
 // The hat in hundredths of a degree clockwise from forward; forward is up,
 // -1 on the vertical axis.
-HatDirection hatDirectionOf(DWORD pov) {
+HatDirection hatDirectionOf(DWORD pov)
+{
     HatDirection direction;
     if (pov == JOY_POVCENTERED) {
         return direction;
@@ -59,12 +63,14 @@ HatDirection hatDirectionOf(DWORD pov) {
 
 }  // namespace
 
-void Win32Core::initGamepad() {
+void Win32Core::initGamepad()
+{
     nextDeviceID = 0;
     detectGamepads();
 }
 
-void Win32Core::detectGamepads() {
+void Win32Core::detectGamepads()
+{
     Platform& platform = Platform::get();
     lastGamepadDetect = getTicks();
     const UINT count = platform.joyGetNumDevs();
@@ -80,7 +86,8 @@ void Win32Core::detectGamepads() {
     }
 }
 
-bool Win32Core::isKnownJoystick(UINT joystickID) const {
+bool Win32Core::isKnownJoystick(UINT joystickID) const
+{
     for (const auto& gamepad : gamepads) {
         if (gamepad->privateData->joystickID == joystickID) {
             return true;
@@ -91,7 +98,8 @@ bool Win32Core::isKnownJoystick(UINT joystickID) const {
 
 // Axes are numbered X 0, Y 1, then Z, R, U and V as present, then the hat's
 // horizontal and vertical directions.
-void Win32Core::addGamepad(UINT joystickID, const JOYINFOEX& state, const JOYCAPS& caps) {
+void Win32Core::addGamepad(UINT joystickID, const JOYINFOEX& state, const JOYCAPS& caps)
+{
     const bool hasHat = (caps.wCaps & JOYCAPS_HASPOV) != 0;
     auto entry = std::make_unique<GamepadDeviceEntry>();
     entry->deviceID = nextDeviceID++;
@@ -118,7 +126,8 @@ void Win32Core::addGamepad(UINT joystickID, const JOYINFOEX& state, const JOYCAP
     input->addJoystick(deviceID);
 }
 
-void Win32Core::Gamepad_processEvents() {
+void Win32Core::Gamepad_processEvents()
+{
     if (getTicks() - lastGamepadDetect > RESCAN_INTERVAL_MS) {
         detectGamepads();
     }
@@ -138,7 +147,8 @@ void Win32Core::Gamepad_processEvents() {
     }
 }
 
-void Win32Core::reportChanges(GamepadDeviceEntry* device, const JOYINFOEX& state) {
+void Win32Core::reportChanges(GamepadDeviceEntry* device, const JOYINFOEX& state)
+{
     GamepadPlatformRecord& record = *device->privateData;
     for (int axis = 0; axis < GamepadPlatformRecord::AXIS_COUNT; ++axis) {
         const int number = record.axisNumbers[axis];
@@ -159,7 +169,8 @@ void Win32Core::reportChanges(GamepadDeviceEntry* device, const JOYINFOEX& state
 
 // -1 at the range's minimum, 1 at its maximum; differences are unsigned
 // 32-bit as the raw positions are. An empty range reports the centre.
-void Win32Core::handleAxisChange(GamepadDeviceEntry* device, int axisIndex, DWORD value) {
+void Win32Core::handleAxisChange(GamepadDeviceEntry* device, int axisIndex, DWORD value)
+{
     const std::vector<GamepadPlatformRecord::AxisRange>& ranges = device->privateData->ranges;
     if (axisIndex < 0 || size_t(axisIndex) >= ranges.size()) {
         return;
@@ -171,7 +182,8 @@ void Win32Core::handleAxisChange(GamepadDeviceEntry* device, int axisIndex, DWOR
     input->joystickAxisMoved(unsigned(axisIndex), position, device->deviceID);
 }
 
-void Win32Core::handlePOVChange(GamepadDeviceEntry* device, DWORD lastValue, DWORD value) {
+void Win32Core::handlePOVChange(GamepadDeviceEntry* device, DWORD lastValue, DWORD value)
+{
     const GamepadPlatformRecord& record = *device->privateData;
     const HatDirection before = hatDirectionOf(lastValue);
     const HatDirection after = hatDirectionOf(value);
@@ -185,7 +197,8 @@ void Win32Core::handlePOVChange(GamepadDeviceEntry* device, DWORD lastValue, DWO
     }
 }
 
-void Win32Core::handleButtonChange(GamepadDeviceEntry* device, DWORD lastValue, DWORD value) {
+void Win32Core::handleButtonChange(GamepadDeviceEntry* device, DWORD lastValue, DWORD value)
+{
     const unsigned int buttons = std::min(device->numButtons, MAX_BUTTON_BITS);
     for (unsigned int button = 0; button < buttons; ++button) {
         const DWORD bit = DWORD(1) << button;

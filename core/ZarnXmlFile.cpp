@@ -61,12 +61,14 @@ void normaliseLineEnds(char* text)
 
 bool isNameStart(unsigned char byte)
 {
-    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || byte == '_' || byte >= 0x80;
+    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || byte == '_' ||
+           byte >= 0x80;
 }
 
 bool isNameByte(unsigned char byte)
 {
-    return isNameStart(byte) || (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == ':';
+    return isNameStart(byte) || (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' ||
+           byte == ':';
 }
 
 }  // namespace

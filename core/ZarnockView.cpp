@@ -16,7 +16,8 @@ constexpr int WINDOW_HEIGHT = 480;
 constexpr UINT KEY_LOOKAHEAD_LAST = 1024;
 
 // The character of a key: its WM_CHAR when that is the window's next message.
-wchar16 takeCharacter(HWND hWnd) {
+wchar16 takeCharacter(HWND hWnd)
+{
     Platform& platform = Platform::get();
     MSG next;
     if (!platform.peekMessage(&next, hWnd, 0, KEY_LOOKAHEAD_LAST, PM_NOREMOVE) ||
@@ -31,7 +32,8 @@ wchar16 takeCharacter(HWND hWnd) {
 
 ZarnockViewBase::~ZarnockViewBase() = default;
 
-ZarnockView::ZarnockView(HINSTANCE, int showCommand, const wchar16* title) {
+ZarnockView::ZarnockView(HINSTANCE, int showCommand, const wchar16* title)
+{
     Platform& platform = Platform::get();
     // A second view finds the class already registered.
     platform.registerClass(WINDOW_CLASS, WndProc);
@@ -43,7 +45,8 @@ ZarnockView::ZarnockView(HINSTANCE, int showCommand, const wchar16* title) {
     }
 }
 
-LRESULT WndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT WndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
     Platform& platform = Platform::get();
     if (!core) {
         return platform.defWindowProc(hWnd, message, wParam, lParam);
@@ -94,7 +97,8 @@ LRESULT WndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 // A WM_QUIT is dispatched like any other message: only the frame ends the loop.
-int runFrameLoop(const std::function<bool()>& frame) {
+int runFrameLoop(const std::function<bool()>& frame)
+{
     Platform& platform = Platform::get();
     MSG message;
     do {

@@ -66,6 +66,9 @@ constexpr RowTable projectLib[] = {projectRows};
 
 }  // namespace
 
-int luaopen_Project(lua_State* L) { return openLibraryWithServices(L, "Project", projectLib); }
+int luaopen_Project(lua_State* L)
+{
+    return openLibraryWithServices(L, "Project", projectLib);
+}
 
 }  // namespace Zarnock

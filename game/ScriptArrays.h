@@ -18,7 +18,9 @@ class ScriptArray {
 public:
     ScriptArray() = default;
     template <typename List>
-    explicit ScriptArray(const List& list) : items(list.begin(), list.end()) {}
+    explicit ScriptArray(const List& list) : items(list.begin(), list.end())
+    {
+    }
 
     int size() const { return static_cast<int>(items.size()); }
     // Out of range gives the empty value: null, "" or (0, 0, 0).

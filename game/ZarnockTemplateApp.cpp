@@ -77,7 +77,8 @@ bool ZarnockTemplateApp::Update()
     ++ticks;
     tickAutomata();
     reapAutomata();
-    if (core->Update()) return true;
+    if (core->Update())
+        return true;
     // The loop ends here. Nothing else is torn down, but the sound device is
     // closed, as OpenAL expects of every device before the program exits.
     CoreServices::getInstance()->getSoundManager()->closeOutput();

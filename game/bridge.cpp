@@ -44,8 +44,8 @@ std::string readArchiveText(const std::string& path)
         const PHYSFS_sint64 read = PHYSFS_readBytes(file, chunk, HELP_CHUNK);
         length = read > 0 ? static_cast<size_t>(read) : 0;
         const void* zero = std::memchr(chunk, 0, length);
-        text.append(chunk, zero ? static_cast<size_t>(static_cast<const char*>(zero) - chunk)
-                                : length);
+        text.append(chunk,
+                    zero ? static_cast<size_t>(static_cast<const char*>(zero) - chunk) : length);
     }
     PHYSFS_close(file);
     return text;
@@ -151,7 +151,8 @@ ScreenMesh* project_bridge::meshFor(Polygon* polygon)
 {
     if (!polygon)
         return nullptr;
-    auto* mesh = new ScreenMesh(polygon->getVertexCount() == 3 ? MESH_TRIANGLES : MESH_TRIANGLE_FAN);
+    auto* mesh =
+        new ScreenMesh(polygon->getVertexCount() == 3 ? MESH_TRIANGLES : MESH_TRIANGLE_FAN);
     mesh->getMesh()->addPolygon(polygon);
     return mesh;
 }

@@ -47,8 +47,7 @@ void reportScriptError(const room_auto& room, const char* script)
     std::string message = host->last_error;
     std::replace(message.begin(), message.end(), '\n', ' ');
     const std::string& name = room.overlay.empty() ? room.svg_file : room.overlay;
-    Logger::log("Room \"%s\": script \"%s\" failed: %s\n", name.c_str(), script,
-                message.c_str());
+    Logger::log("Room \"%s\": script \"%s\" failed: %s\n", name.c_str(), script, message.c_str());
 }
 
 bool isArchiveFolder(const std::string& path)

@@ -90,7 +90,8 @@ ScreenEntity* makeArc(TiXmlElement* element, const svgtransform& t)
     if (S(element->Attribute("sodipodi:type")) != "arc" ||
         !numberAttribute(element, "sodipodi:cx", &cx) ||
         !numberAttribute(element, "sodipodi:cy", &cy) ||
-        !numberAttribute(element, "sodipodi:rx", &rx) || !numberAttribute(element, "sodipodi:ry", &ry))
+        !numberAttribute(element, "sodipodi:rx", &rx) ||
+        !numberAttribute(element, "sodipodi:ry", &ry))
         return nullptr;
     const cpVect centre = t.apply(cpv(cx, cy));
     const cpVect radius = cpvmult(cpv(rx, ry), t.raw_scale());
@@ -143,8 +144,8 @@ ScreenEntity* makeText(TiXmlElement* element, const svgtransform& t)
     // The label is placed by its top-left corner, one line height above y.
     const double lineHeight = face->size->metrics.height / 64.0;
     const cpVect corner = cpvsub(t.apply(cpv(x, y)), cpv(0, lineHeight));
-    auto* label = new ScreenLabel(extract_text(element), static_cast<int>(size), "mono",
-                                  ANTIALIAS_LIGHT);
+    auto* label =
+        new ScreenLabel(extract_text(element), static_cast<int>(size), "mono", ANTIALIAS_LIGHT);
     label->setPositionMode(ScreenEntity::POSITION_CORNER);
     label->setPosition(corner.x, corner.y, 0);
     return label;

@@ -46,7 +46,8 @@ OSFILE* openModule(const std::string& fileName)
 void pushModuleChunk(lua_State* L, OSFILE* file, const std::string& fileName)
 {
     long length = OSBasics::measure(file);
-    std::unique_ptr<char[]> bytes(length >= 0 ? new (std::nothrow) char[static_cast<size_t>(length)] : nullptr);
+    std::unique_ptr<char[]> bytes(length >= 0 ? new (std::nothrow) char[static_cast<size_t>(length)]
+                                              : nullptr);
     if (!bytes) {
         lua_pushstring(L, ("\n\tError - Could not read " + fileName + ".").c_str());
         return;

@@ -74,7 +74,8 @@ private:
 class voxel_marks {
 public:
     voxel_marks(const voxel_grid& grid, int levelX, int levelY, int levelZ)
-        : sizeY(levelY), wordsPerColumn((static_cast<size_t>(levelZ) + 63) / 64),
+        : sizeY(levelY),
+          wordsPerColumn((static_cast<size_t>(levelZ) + 63) / 64),
           bits(static_cast<size_t>(levelX) * levelY * wordsPerColumn, 0)
     {
         // In the grid's memory order, x fastest.
@@ -206,7 +207,8 @@ bool voxel_loader::loadFromMemory(const std::vector<unsigned char>& png, const s
                                           png.empty() ? nullptr : png.data(), png.size());
     const std::unique_ptr<unsigned char, decoded_free> rgba(decoded);
     if (error) {
-        Logger::log("Could not decode the level image %s: %s\n", name.c_str(), lodepng_error_text(error));
+        Logger::log("Could not decode the level image %s: %s\n", name.c_str(),
+                    lodepng_error_text(error));
         return false;
     }
     const grid_size size = readGridSize(state.info_png);
@@ -224,7 +226,8 @@ bool voxel_loader::loadFromMemory(const std::vector<unsigned char>& png, const s
     return true;
 }
 
-bool voxel_loader::merge(std::vector<uint32_t>& words, size_t width, int sizeX, int sizeY, int sizeZ)
+bool voxel_loader::merge(std::vector<uint32_t>& words, size_t width, int sizeX, int sizeY,
+                         int sizeZ)
 {
     if (sizeX < 1 || sizeY < 1 || sizeZ < 1)
         return true;
@@ -285,7 +288,8 @@ void physics_voxel_loader::addExit(const Vector3& centre)
 
 // A translucent box is drawn opaque; its alpha byte becomes a diamonds entry
 // (low four bits in x, high four in y) paired with the box in carpets.
-void physics_voxel_loader::addLevelBox(const Vector3& centre, int w, int h, int d, unsigned int colour)
+void physics_voxel_loader::addLevelBox(const Vector3& centre, int w, int h, int d,
+                                       unsigned int colour)
 {
     auto* box = new SceneMesh(MESH_QUADS);
     createTiledBox(box->getMesh(), w, h, d);

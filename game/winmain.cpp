@@ -15,7 +15,8 @@ ZarnockTemplateApp* application = nullptr;
 }  // namespace
 
 // The command line is ignored.
-int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
+int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
+{
     auto* view = new ZarnockView(instance, showCommand, u"Harrowmede");
     if (!view->hwnd) {
         std::fputs("The game window could not be made.\n", stderr);
@@ -30,7 +31,8 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
 
 }  // namespace Zarnock
 
-int main() {
+int main()
+{
     // Captured output stays complete and in order, also when it is a pipe.
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     char noCommandLine[] = "";

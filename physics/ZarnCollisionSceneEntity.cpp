@@ -15,7 +15,10 @@ namespace Zarnock {
 
 namespace {
 
-btBoxShape* newBox(const Vector3& size) { return new btBoxShape(toBullet(size * 0.5)); }
+btBoxShape* newBox(const Vector3& size)
+{
+    return new btBoxShape(toBullet(size * 0.5));
+}
 
 // A mirrored entity is as large as an unmirrored one.
 Vector3 absolute(const Vector3& v)
@@ -124,9 +127,9 @@ btTransform CollisionSceneEntity::transformFromMatrix(const Matrix4& matrix)
     const Vector3 c0 = unitAxis(matrix[0]);
     const Vector3 c1 = unitAxis(matrix[1]);
     const Vector3 c2 = unitAxis(matrix[2]);
-    const btMatrix3x3 basis(toBullet(c0.x), toBullet(c1.x), toBullet(c2.x),
-                            toBullet(c0.y), toBullet(c1.y), toBullet(c2.y),
-                            toBullet(c0.z), toBullet(c1.z), toBullet(c2.z));
+    const btMatrix3x3 basis(toBullet(c0.x), toBullet(c1.x), toBullet(c2.x), toBullet(c0.y),
+                            toBullet(c1.y), toBullet(c2.y), toBullet(c0.z), toBullet(c1.z),
+                            toBullet(c2.z));
     return btTransform(basis, toBullet(matrix.getPosition()));
 }
 

@@ -22,13 +22,19 @@ namespace Zarnock {
 class SceneEntity;
 
 // Values go to Bullet in single precision and come back widened.
-inline btScalar toBullet(Number value) { return static_cast<btScalar>(value); }
+inline btScalar toBullet(Number value)
+{
+    return static_cast<btScalar>(value);
+}
 inline btVector3 toBullet(const Vector3& v)
 {
     return btVector3(static_cast<btScalar>(v.x), static_cast<btScalar>(v.y),
                      static_cast<btScalar>(v.z));
 }
-inline Vector3 fromBullet(const btVector3& v) { return Vector3(v.x(), v.y(), v.z()); }
+inline Vector3 fromBullet(const btVector3& v)
+{
+    return Vector3(v.x(), v.y(), v.z());
+}
 
 // Shape type codes; sizes come from the entity's bounding box.
 constexpr int COLLISION_SHAPE_BOX = 0;

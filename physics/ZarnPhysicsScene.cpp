@@ -73,7 +73,10 @@ void eraseOne(List& list, const T* item)
         list.erase(found);
 }
 
-bool isFinitePositive(Number value) { return value > 0 && std::isfinite(value); }
+bool isFinitePositive(Number value)
+{
+    return value > 0 && std::isfinite(value);
+}
 
 }  // namespace
 
@@ -134,7 +137,10 @@ void worldTickCallback(btDynamicsWorld* world, float)
         scene->processWorldCollisions();
 }
 
-PhysicsSceneEvent::PhysicsSceneEvent() { eventType = "PhysicsSceneEvent"; }
+PhysicsSceneEvent::PhysicsSceneEvent()
+{
+    eventType = "PhysicsSceneEvent";
+}
 
 PhysicsScene::PhysicsScene(int newMaxSubSteps) : CollisionScene(), maxSubSteps(newMaxSubSteps)
 {
@@ -169,7 +175,10 @@ PhysicsScene::~PhysicsScene()
     simulation.reset();
 }
 
-bool PhysicsScene::isStepping() const { return simulation->busy > 0; }
+bool PhysicsScene::isStepping() const
+{
+    return simulation->busy > 0;
+}
 
 Number PhysicsScene::frameSeconds() const
 {
@@ -177,7 +186,10 @@ Number PhysicsScene::frameSeconds() const
     return core ? core->getElapsed() : 0;
 }
 
-void PhysicsScene::Update() { simulate(frameSeconds()); }
+void PhysicsScene::Update()
+{
+    simulate(frameSeconds());
+}
 
 int PhysicsScene::simulate(Number seconds)
 {
@@ -193,8 +205,8 @@ int PhysicsScene::simulate(Number seconds)
         const Hold hold(simulation);
         const Number frame = isFinitePositive(seconds) ? std::min<Number>(seconds, 1) : 0;
         // Bullet answers the sub-steps that fit, not those it ran.
-        steps = std::min(mostSteps, simulation->world.stepSimulation(
-                                        static_cast<btScalar>(frame), mostSteps, fixedTimeStep));
+        steps = std::min(mostSteps, simulation->world.stepSimulation(static_cast<btScalar>(frame),
+                                                                     mostSteps, fixedTimeStep));
     }
     if (life.alive())
         CollisionScene::Update();
@@ -266,8 +278,7 @@ void PhysicsScene::detach(PhysicsSceneEntity* child)
 }
 
 PhysicsSceneEntity* PhysicsScene::trackPhysicsChild(SceneEntity* entity, int type, Number mass,
-                                                    Number friction, Number restitution,
-                                                    int group)
+                                                    Number friction, Number restitution, int group)
 {
     if (!acceptsBody(entity, type))
         return nullptr;
@@ -313,8 +324,8 @@ void PhysicsScene::releaseChild(CollisionSceneEntity* child)
     simulation->release(departureOf(child, true));
 }
 
-PhysicsCharacter* PhysicsScene::addCharacterChild(SceneEntity* entity, Number mass,
-                                                  Number friction, Number stepHeight, int group)
+PhysicsCharacter* PhysicsScene::addCharacterChild(SceneEntity* entity, Number mass, Number friction,
+                                                  Number stepHeight, int group)
 {
     if (!entity)
         return nullptr;
@@ -377,12 +388,16 @@ PhysicsSceneEntity* PhysicsScene::getPhysicsEntityByCollisionObject(
         return found == childrenByBody.end() ? nullptr : found->second;
     }
     // Only a child without a rigid body (a character) has a null one.
-    const auto found = std::find_if(physicsChildren.begin(), physicsChildren.end(),
-                                    [](const PhysicsSceneEntity* child) { return !child->rigidBody; });
+    const auto found =
+        std::find_if(physicsChildren.begin(), physicsChildren.end(),
+                     [](const PhysicsSceneEntity* child) { return !child->rigidBody; });
     return found == physicsChildren.end() ? nullptr : *found;
 }
 
-void PhysicsScene::setGravity(Vector3 gravity) { physicsWorld->setGravity(toBullet(gravity)); }
+void PhysicsScene::setGravity(Vector3 gravity)
+{
+    physicsWorld->setGravity(toBullet(gravity));
+}
 
 void PhysicsScene::warpEntity(SceneEntity* entity, Vector3 position, bool resetRotation)
 {

@@ -62,8 +62,7 @@ public:
                                           int group = 1);
     // Scene::addEntity, then trackPhysicsChild; a refused code adds nothing.
     PhysicsSceneEntity* addPhysicsChild(SceneEntity* entity, int type = 0, Number mass = 0,
-                                        Number friction = 1, Number restitution = 0,
-                                        int group = 1);
+                                        Number friction = 1, Number restitution = 0, int group = 1);
     // The entity's newest physics child leaves and is deleted, then the
     // collision scene's removal runs for the entity.
     void removePhysicsChild(SceneEntity* entity);

@@ -67,7 +67,8 @@ PhysicsSceneEntity::PhysicsSceneEntity(SceneEntity* entity, int newType, Number 
     if (newType == COLLISION_SHAPE_CHARACTER)
         return;
     auto* motionState = new btDefaultMotionState(start);
-    const btRigidBody::btRigidBodyConstructionInfo info(toBullet(newMass), motionState, shape, inertia);
+    const btRigidBody::btRigidBodyConstructionInfo info(toBullet(newMass), motionState, shape,
+                                                        inertia);
     rigidBody = new btRigidBody(info);
     rigidBody->setFriction(toBullet(friction));
     rigidBody->setRestitution(toBullet(restitution));
@@ -155,7 +156,10 @@ void PhysicsCharacter::setWalkDirection(Vector3 direction)
     controller->setWalkDirection(toBullet(direction));
 }
 
-void PhysicsCharacter::jump() { controller->jump(); }
+void PhysicsCharacter::jump()
+{
+    controller->jump();
+}
 
 void PhysicsCharacter::warpCharacter(Vector3 position)
 {
@@ -163,16 +167,25 @@ void PhysicsCharacter::warpCharacter(Vector3 position)
     Update();
 }
 
-bool PhysicsCharacter::onGround() const { return controller->onGround(); }
+bool PhysicsCharacter::onGround() const
+{
+    return controller->onGround();
+}
 
 void PhysicsCharacter::setMaxJumpHeight(Number height)
 {
     controller->setMaxJumpHeight(toBullet(height));
 }
 
-void PhysicsCharacter::setFallSpeed(Number speed) { controller->setFallSpeed(toBullet(speed)); }
+void PhysicsCharacter::setFallSpeed(Number speed)
+{
+    controller->setFallSpeed(toBullet(speed));
+}
 
-void PhysicsCharacter::setJumpSpeed(Number speed) { controller->setJumpSpeed(toBullet(speed)); }
+void PhysicsCharacter::setJumpSpeed(Number speed)
+{
+    controller->setJumpSpeed(toBullet(speed));
+}
 
 PhysicsVehicle::PhysicsVehicle(SceneEntity* entity, Number newMass, Number friction,
                                btDefaultVehicleRaycaster*)

@@ -96,9 +96,9 @@ public:
     // operations do nothing; a wheel index not below the count is ignored.
     void addWheel(SceneEntity* wheelEntity, Vector3 connectionPoint, Vector3 wheelDirection,
                   Vector3 wheelAxle, Number suspensionRestLength, Number wheelRadius,
-                  bool isFrontWheel, Number suspensionStiffness = 20,
-                  Number suspensionDamping = 1, Number suspensionCompression = 4,
-                  Number wheelFriction = 10000, Number rollInfluence = 0.5);
+                  bool isFrontWheel, Number suspensionStiffness = 20, Number suspensionDamping = 1,
+                  Number suspensionCompression = 4, Number wheelFriction = 10000,
+                  Number rollInfluence = 0.5);
     void applyEngineForce(Number force, unsigned int wheelIndex);
     void setSteeringValue(Number value, unsigned int wheelIndex);
     void setBrake(Number value, unsigned int wheelIndex);

@@ -6,7 +6,8 @@ namespace Zarnock {
 
 namespace {
 
-bool inRange(UINT code, UINT filterMin, UINT filterMax) {
+bool inRange(UINT code, UINT filterMin, UINT filterMax)
+{
     if (filterMin == 0 && filterMax == 0) {
         return true;
     }
@@ -15,11 +16,13 @@ bool inRange(UINT code, UINT filterMin, UINT filterMax) {
 
 }  // namespace
 
-MessageQueue::Serial MessageQueue::post(const MSG& message) {
+MessageQueue::Serial MessageQueue::post(const MSG& message)
+{
     return insert(entries.end(), message);
 }
 
-MessageQueue::Serial MessageQueue::postInput(const MSG& message) {
+MessageQueue::Serial MessageQueue::postInput(const MSG& message)
+{
     if (message.message == WM_MOUSEMOVE && !entries.empty()) {
         Entry& last = entries.back();
         if (last.message.message == WM_MOUSEMOVE && last.message.hwnd == message.hwnd) {
@@ -30,7 +33,8 @@ MessageQueue::Serial MessageQueue::postInput(const MSG& message) {
     return post(message);
 }
 
-MessageQueue::Serial MessageQueue::postBehind(Serial anchor, const MSG& message) {
+MessageQueue::Serial MessageQueue::postBehind(Serial anchor, const MSG& message)
+{
     auto found = std::find_if(entries.begin(), entries.end(),
                               [anchor](const Entry& entry) { return entry.serial == anchor; });
     if (found == entries.end()) {
@@ -39,7 +43,8 @@ MessageQueue::Serial MessageQueue::postBehind(Serial anchor, const MSG& message)
     return insert(found + 1, message);
 }
 
-bool MessageQueue::peek(MSG* message, HWND window, UINT filterMin, UINT filterMax, bool remove) {
+bool MessageQueue::peek(MSG* message, HWND window, UINT filterMin, UINT filterMax, bool remove)
+{
     auto found = std::find_if(entries.begin(), entries.end(), [&](const Entry& entry) {
         return (!window || entry.message.hwnd == window) &&
                inRange(entry.message.message, filterMin, filterMax);
@@ -54,11 +59,13 @@ bool MessageQueue::peek(MSG* message, HWND window, UINT filterMin, UINT filterMa
     return true;
 }
 
-void MessageQueue::removeWindow(HWND window) {
+void MessageQueue::removeWindow(HWND window)
+{
     std::erase_if(entries, [window](const Entry& entry) { return entry.message.hwnd == window; });
 }
 
-std::vector<MSG> MessageQueue::snapshot() const {
+std::vector<MSG> MessageQueue::snapshot() const
+{
     std::vector<MSG> messages;
     for (const Entry& entry : entries) {
         messages.push_back(entry.message);
@@ -66,7 +73,8 @@ std::vector<MSG> MessageQueue::snapshot() const {
     return messages;
 }
 
-MessageQueue::Serial MessageQueue::insert(std::deque<Entry>::iterator where, const MSG& message) {
+MessageQueue::Serial MessageQueue::insert(std::deque<Entry>::iterator where, const MSG& message)
+{
     const Serial serial = nextSerial++;
     entries.insert(where, Entry{message, serial});
     return serial;

@@ -17,7 +17,8 @@ struct ThreadStart {
     void* argument;
 };
 
-void* runThread(void* start) {
+void* runThread(void* start)
+{
     const ThreadStart begin = *static_cast<ThreadStart*>(start);
     delete static_cast<ThreadStart*>(start);
     begin.entry(begin.argument);
@@ -28,7 +29,8 @@ void* runThread(void* start) {
 
 Platform::~Platform() = default;
 
-Platform& Platform::get() {
+Platform& Platform::get()
+{
     if (installedPlatform) {
         return *installedPlatform;
     }
@@ -38,15 +40,20 @@ Platform& Platform::get() {
     return *sdlPlatform;
 }
 
-void Platform::set(Platform* platform) { installedPlatform = platform; }
+void Platform::set(Platform* platform)
+{
+    installedPlatform = platform;
+}
 
 bool Platform::peekMessage(MSG* message, HWND window, UINT filterMin, UINT filterMax,
-                           UINT removeFlags) {
+                           UINT removeFlags)
+{
     pumpEvents();
     return queue.peek(message, window, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0);
 }
 
-int Platform::getMessage(MSG* message, HWND window, UINT filterMin, UINT filterMax) {
+int Platform::getMessage(MSG* message, HWND window, UINT filterMin, UINT filterMax)
+{
     while (!peekMessage(message, window, filterMin, filterMax, PM_REMOVE)) {
         if (!waitEvents()) {
             return -1;
@@ -55,7 +62,8 @@ int Platform::getMessage(MSG* message, HWND window, UINT filterMin, UINT filterM
     return message->message == WM_QUIT ? 0 : 1;
 }
 
-bool Platform::postMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+bool Platform::postMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
     if (window && !isWindow(window)) {
         return false;
     }
@@ -63,24 +71,31 @@ bool Platform::postMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     return true;
 }
 
-void Platform::postQuitMessage(int exitCode) {
+void Platform::postQuitMessage(int exitCode)
+{
     queue.post(MSG{nullptr, WM_QUIT, WPARAM(exitCode), 0});
 }
 
-LRESULT Platform::sendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT Platform::sendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
     if (!isWindow(window)) {
         return 0;
     }
     return window->procedure(window, message, wParam, lParam);
 }
 
-bool Platform::translateMessage(const MSG*) { return false; }
+bool Platform::translateMessage(const MSG*)
+{
+    return false;
+}
 
-LRESULT Platform::dispatchMessage(const MSG* message) {
+LRESULT Platform::dispatchMessage(const MSG* message)
+{
     return sendMessage(message->hwnd, message->message, message->wParam, message->lParam);
 }
 
-LRESULT Platform::defWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT Platform::defWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
     if (message == WM_CLOSE) {
         destroyWindow(window);
     } else if (message == WM_SYSKEYDOWN && wParam == VK_F4 && (lParam & KEY_ALT_CONTEXT)) {
@@ -89,7 +104,8 @@ LRESULT Platform::defWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     return 0;
 }
 
-bool Platform::registerClass(const char* className, WNDPROC procedure) {
+bool Platform::registerClass(const char* className, WNDPROC procedure)
+{
     if (!className || !procedure) {
         return false;
     }
@@ -97,7 +113,8 @@ bool Platform::registerClass(const char* className, WNDPROC procedure) {
 }
 
 HWND Platform::createWindow(const char* className, const char* title, int x, int y, int width,
-                            int height) {
+                            int height)
+{
     const auto found = className ? classes.find(className) : classes.end();
     if (found == classes.end()) {
         return nullptr;
@@ -111,7 +128,8 @@ HWND Platform::createWindow(const char* className, const char* title, int x, int
     return windows.back().get();
 }
 
-void Platform::destroyWindow(HWND window) {
+void Platform::destroyWindow(HWND window)
+{
     if (!isWindow(window)) {
         return;
     }
@@ -123,7 +141,8 @@ void Platform::destroyWindow(HWND window) {
     queue.removeWindow(window);
 }
 
-bool Platform::isWindow(HWND window) const {
+bool Platform::isWindow(HWND window) const
+{
     for (const auto& known : windows) {
         if (known.get() == window) {
             return known->alive;
@@ -132,7 +151,8 @@ bool Platform::isWindow(HWND window) const {
     return false;
 }
 
-std::vector<HWND> Platform::liveWindows() const {
+std::vector<HWND> Platform::liveWindows() const
+{
     std::vector<HWND> live;
     for (const auto& window : windows) {
         if (window->alive) {
@@ -142,7 +162,8 @@ std::vector<HWND> Platform::liveWindows() const {
     return live;
 }
 
-bool Platform::startThread(ThreadEntry entry, void* argument) {
+bool Platform::startThread(ThreadEntry entry, void* argument)
+{
     auto* start = new ThreadStart{entry, argument};
     pthread_t thread;
     if (pthread_create(&thread, nullptr, runThread, start) != 0) {

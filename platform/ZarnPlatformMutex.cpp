@@ -2,7 +2,8 @@
 
 namespace Zarnock {
 
-void PlatformMutex::lock() {
+void PlatformMutex::lock()
+{
     std::unique_lock<std::mutex> guard(state);
     const std::thread::id caller = std::this_thread::get_id();
     if (depth > 0 && owner == caller) {
@@ -14,7 +15,8 @@ void PlatformMutex::lock() {
     depth = 1;
 }
 
-bool PlatformMutex::unlock() {
+bool PlatformMutex::unlock()
+{
     std::lock_guard<std::mutex> guard(state);
     if (depth == 0 || owner != std::this_thread::get_id()) {
         return false;
@@ -26,7 +28,8 @@ bool PlatformMutex::unlock() {
     return true;
 }
 
-bool PlatformMutex::isHeldByCurrentThread() const {
+bool PlatformMutex::isHeldByCurrentThread() const
+{
     std::lock_guard<std::mutex> guard(state);
     return depth > 0 && owner == std::this_thread::get_id();
 }

@@ -11,7 +11,8 @@ namespace Zarnock {
 
 namespace {
 
-void setOpenGLAttributes() {
+void setOpenGLAttributes()
+{
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
@@ -30,7 +31,8 @@ void setOpenGLAttributes() {
 
 }  // namespace
 
-SdlPlatform::SdlPlatform() {
+SdlPlatform::SdlPlatform()
+{
     SDL_SetMainReady();
     // Closing a window is its own event; SDL_QUIT then means SIGINT or SIGTERM.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
@@ -55,7 +57,8 @@ SdlPlatform::SdlPlatform() {
 
 // The process-wide platform is never destroyed; a platform made for a test
 // gives its devices back.
-SdlPlatform::~SdlPlatform() {
+SdlPlatform::~SdlPlatform()
+{
     for (auto& [window, native] : natives) {
         if (native.glContext) {
             SDL_GL_DeleteContext(native.glContext);
@@ -70,7 +73,8 @@ SdlPlatform::~SdlPlatform() {
 }
 
 bool SdlPlatform::createNativeWindow(HWND window, const char* title, int x, int y, int width,
-                                     int height) {
+                                     int height)
+{
     if (!videoReady) {
         return false;
     }
@@ -84,17 +88,20 @@ bool SdlPlatform::createNativeWindow(HWND window, const char* title, int x, int 
     return true;
 }
 
-SDL_Window* SdlPlatform::getNativeWindow(HWND window) const {
+SDL_Window* SdlPlatform::getNativeWindow(HWND window) const
+{
     const auto found = natives.find(window);
     return found == natives.end() ? nullptr : found->second.window;
 }
 
-SdlPlatform::NativeWindow* SdlPlatform::nativeOf(HWND window) {
+SdlPlatform::NativeWindow* SdlPlatform::nativeOf(HWND window)
+{
     const auto found = natives.find(window);
     return found == natives.end() ? nullptr : &found->second;
 }
 
-void SdlPlatform::showWindow(HWND window, int showCommand) {
+void SdlPlatform::showWindow(HWND window, int showCommand)
+{
     if (NativeWindow* native = nativeOf(window)) {
         if (showCommand == SW_HIDE) {
             SDL_HideWindow(native->window);
@@ -106,7 +113,8 @@ void SdlPlatform::showWindow(HWND window, int showCommand) {
 
 // Size and position are set explicitly as well: without a window manager (a
 // bare X server) the full-screen request alone leaves the window where it was.
-void SdlPlatform::enterFullscreen(HWND window, int width, int height) {
+void SdlPlatform::enterFullscreen(HWND window, int width, int height)
+{
     NativeWindow* native = nativeOf(window);
     if (!native || width <= 0 || height <= 0) {
         return;
@@ -125,7 +133,8 @@ void SdlPlatform::enterFullscreen(HWND window, int width, int height) {
     native->fullscreen = true;
 }
 
-void SdlPlatform::leaveFullscreen(HWND window) {
+void SdlPlatform::leaveFullscreen(HWND window)
+{
     NativeWindow* native = nativeOf(window);
     if (!native || !native->fullscreen) {
         return;
@@ -135,14 +144,16 @@ void SdlPlatform::leaveFullscreen(HWND window) {
     native->fullscreen = false;
 }
 
-void SdlPlatform::setClientSize(HWND window, int width, int height) {
+void SdlPlatform::setClientSize(HWND window, int width, int height)
+{
     NativeWindow* native = nativeOf(window);
     if (native && width > 0 && height > 0) {
         SDL_SetWindowSize(native->window, width, height);
     }
 }
 
-DisplayMode SdlPlatform::getDesktopMode() {
+DisplayMode SdlPlatform::getDesktopMode()
+{
     SDL_DisplayMode mode;
     if (!videoReady || SDL_GetDesktopDisplayMode(0, &mode) != 0) {
         return DisplayMode();
@@ -150,7 +161,8 @@ DisplayMode SdlPlatform::getDesktopMode() {
     return DisplayMode{mode.w, mode.h, mode.refresh_rate};
 }
 
-GLContextResult SdlPlatform::createGLContext(HWND window) {
+GLContextResult SdlPlatform::createGLContext(HWND window)
+{
     NativeWindow* native = isWindow(window) ? nativeOf(window) : nullptr;
     if (!native) {
         return GLContextResult::NoWindow;
@@ -170,7 +182,8 @@ GLContextResult SdlPlatform::createGLContext(HWND window) {
     return GLContextResult::Created;
 }
 
-int SdlPlatform::getMultisampleBuffers(HWND window) {
+int SdlPlatform::getMultisampleBuffers(HWND window)
+{
     NativeWindow* native = nativeOf(window);
     int buffers = 0;
     if (!native || !native->glContext ||
@@ -180,14 +193,16 @@ int SdlPlatform::getMultisampleBuffers(HWND window) {
     return buffers;
 }
 
-void SdlPlatform::swapBuffers(HWND window) {
+void SdlPlatform::swapBuffers(HWND window)
+{
     NativeWindow* native = nativeOf(window);
     if (native && native->glContext) {
         SDL_GL_SwapWindow(native->window);
     }
 }
 
-int SdlPlatform::showCursor(bool show) {
+int SdlPlatform::showCursor(bool show)
+{
     cursorCount += show ? 1 : -1;
     if (videoReady) {
         SDL_ShowCursor(cursorCount >= 0 ? SDL_ENABLE : SDL_DISABLE);
@@ -195,14 +210,16 @@ int SdlPlatform::showCursor(bool show) {
     return cursorCount;
 }
 
-DWORD SdlPlatform::getTickCount() {
+DWORD SdlPlatform::getTickCount()
+{
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     const uint64_t milliseconds = uint64_t(now.tv_sec) * 1000 + uint64_t(now.tv_nsec) / 1000000;
     return DWORD(milliseconds);
 }
 
-void SdlPlatform::sleep(DWORD milliseconds) {
+void SdlPlatform::sleep(DWORD milliseconds)
+{
     if (milliseconds == 0) {
         sched_yield();
         return;

@@ -18,31 +18,56 @@ struct KeyEntry {
 
 // The keys outside the runs of letters, digits and function keys.
 constexpr KeyEntry KEY_TABLE[] = {
-    {SDL_SCANCODE_RETURN, VK_RETURN},       {SDL_SCANCODE_ESCAPE, VK_ESCAPE},
-    {SDL_SCANCODE_BACKSPACE, VK_BACK},      {SDL_SCANCODE_TAB, VK_TAB},
-    {SDL_SCANCODE_SPACE, VK_SPACE},         {SDL_SCANCODE_MINUS, VK_OEM_MINUS},
-    {SDL_SCANCODE_EQUALS, VK_OEM_PLUS},     {SDL_SCANCODE_LEFTBRACKET, VK_OEM_4},
-    {SDL_SCANCODE_RIGHTBRACKET, VK_OEM_6},  {SDL_SCANCODE_BACKSLASH, VK_OEM_5},
-    {SDL_SCANCODE_NONUSHASH, VK_OEM_5},     {SDL_SCANCODE_SEMICOLON, VK_OEM_1},
-    {SDL_SCANCODE_APOSTROPHE, VK_OEM_7},    {SDL_SCANCODE_GRAVE, VK_OEM_3},
-    {SDL_SCANCODE_COMMA, VK_OEM_COMMA},     {SDL_SCANCODE_PERIOD, VK_OEM_PERIOD},
-    {SDL_SCANCODE_SLASH, VK_OEM_2},         {SDL_SCANCODE_CAPSLOCK, VK_CAPITAL},
-    {SDL_SCANCODE_PRINTSCREEN, VK_SNAPSHOT}, {SDL_SCANCODE_SCROLLLOCK, VK_SCROLL},
-    {SDL_SCANCODE_PAUSE, VK_PAUSE},         {SDL_SCANCODE_INSERT, VK_INSERT},
-    {SDL_SCANCODE_HOME, VK_HOME},           {SDL_SCANCODE_PAGEUP, VK_PRIOR},
-    {SDL_SCANCODE_DELETE, VK_DELETE},       {SDL_SCANCODE_END, VK_END},
-    {SDL_SCANCODE_PAGEDOWN, VK_NEXT},       {SDL_SCANCODE_RIGHT, VK_RIGHT},
-    {SDL_SCANCODE_LEFT, VK_LEFT},           {SDL_SCANCODE_DOWN, VK_DOWN},
-    {SDL_SCANCODE_UP, VK_UP},               {SDL_SCANCODE_NUMLOCKCLEAR, VK_NUMLOCK},
-    {SDL_SCANCODE_KP_DIVIDE, VK_DIVIDE},    {SDL_SCANCODE_KP_MULTIPLY, VK_MULTIPLY},
-    {SDL_SCANCODE_KP_MINUS, VK_SUBTRACT},   {SDL_SCANCODE_KP_PLUS, VK_ADD},
-    {SDL_SCANCODE_KP_ENTER, VK_RETURN},     {SDL_SCANCODE_NONUSBACKSLASH, VK_OEM_102},
-    {SDL_SCANCODE_APPLICATION, VK_APPS},    {SDL_SCANCODE_HELP, VK_HELP},
-    {SDL_SCANCODE_CANCEL, VK_CANCEL},       {SDL_SCANCODE_CLEAR, VK_CLEAR},
-    {SDL_SCANCODE_LCTRL, VK_CONTROL},       {SDL_SCANCODE_RCTRL, VK_CONTROL},
-    {SDL_SCANCODE_LSHIFT, VK_SHIFT},        {SDL_SCANCODE_RSHIFT, VK_SHIFT},
-    {SDL_SCANCODE_LALT, VK_MENU},           {SDL_SCANCODE_RALT, VK_MENU},
-    {SDL_SCANCODE_LGUI, VK_LWIN},           {SDL_SCANCODE_RGUI, VK_RWIN},
+    {SDL_SCANCODE_RETURN, VK_RETURN},
+    {SDL_SCANCODE_ESCAPE, VK_ESCAPE},
+    {SDL_SCANCODE_BACKSPACE, VK_BACK},
+    {SDL_SCANCODE_TAB, VK_TAB},
+    {SDL_SCANCODE_SPACE, VK_SPACE},
+    {SDL_SCANCODE_MINUS, VK_OEM_MINUS},
+    {SDL_SCANCODE_EQUALS, VK_OEM_PLUS},
+    {SDL_SCANCODE_LEFTBRACKET, VK_OEM_4},
+    {SDL_SCANCODE_RIGHTBRACKET, VK_OEM_6},
+    {SDL_SCANCODE_BACKSLASH, VK_OEM_5},
+    {SDL_SCANCODE_NONUSHASH, VK_OEM_5},
+    {SDL_SCANCODE_SEMICOLON, VK_OEM_1},
+    {SDL_SCANCODE_APOSTROPHE, VK_OEM_7},
+    {SDL_SCANCODE_GRAVE, VK_OEM_3},
+    {SDL_SCANCODE_COMMA, VK_OEM_COMMA},
+    {SDL_SCANCODE_PERIOD, VK_OEM_PERIOD},
+    {SDL_SCANCODE_SLASH, VK_OEM_2},
+    {SDL_SCANCODE_CAPSLOCK, VK_CAPITAL},
+    {SDL_SCANCODE_PRINTSCREEN, VK_SNAPSHOT},
+    {SDL_SCANCODE_SCROLLLOCK, VK_SCROLL},
+    {SDL_SCANCODE_PAUSE, VK_PAUSE},
+    {SDL_SCANCODE_INSERT, VK_INSERT},
+    {SDL_SCANCODE_HOME, VK_HOME},
+    {SDL_SCANCODE_PAGEUP, VK_PRIOR},
+    {SDL_SCANCODE_DELETE, VK_DELETE},
+    {SDL_SCANCODE_END, VK_END},
+    {SDL_SCANCODE_PAGEDOWN, VK_NEXT},
+    {SDL_SCANCODE_RIGHT, VK_RIGHT},
+    {SDL_SCANCODE_LEFT, VK_LEFT},
+    {SDL_SCANCODE_DOWN, VK_DOWN},
+    {SDL_SCANCODE_UP, VK_UP},
+    {SDL_SCANCODE_NUMLOCKCLEAR, VK_NUMLOCK},
+    {SDL_SCANCODE_KP_DIVIDE, VK_DIVIDE},
+    {SDL_SCANCODE_KP_MULTIPLY, VK_MULTIPLY},
+    {SDL_SCANCODE_KP_MINUS, VK_SUBTRACT},
+    {SDL_SCANCODE_KP_PLUS, VK_ADD},
+    {SDL_SCANCODE_KP_ENTER, VK_RETURN},
+    {SDL_SCANCODE_NONUSBACKSLASH, VK_OEM_102},
+    {SDL_SCANCODE_APPLICATION, VK_APPS},
+    {SDL_SCANCODE_HELP, VK_HELP},
+    {SDL_SCANCODE_CANCEL, VK_CANCEL},
+    {SDL_SCANCODE_CLEAR, VK_CLEAR},
+    {SDL_SCANCODE_LCTRL, VK_CONTROL},
+    {SDL_SCANCODE_RCTRL, VK_CONTROL},
+    {SDL_SCANCODE_LSHIFT, VK_SHIFT},
+    {SDL_SCANCODE_RSHIFT, VK_SHIFT},
+    {SDL_SCANCODE_LALT, VK_MENU},
+    {SDL_SCANCODE_RALT, VK_MENU},
+    {SDL_SCANCODE_LGUI, VK_LWIN},
+    {SDL_SCANCODE_RGUI, VK_RWIN},
 };
 
 // The keypad's digits and point, with num lock on and off.
@@ -53,26 +78,27 @@ struct KeypadEntry {
 };
 
 constexpr KeypadEntry KEYPAD_TABLE[] = {
-    {SDL_SCANCODE_KP_0, VK_NUMPAD0, VK_INSERT},     {SDL_SCANCODE_KP_1, VK_NUMPAD0 + 1, VK_END},
-    {SDL_SCANCODE_KP_2, VK_NUMPAD0 + 2, VK_DOWN},   {SDL_SCANCODE_KP_3, VK_NUMPAD0 + 3, VK_NEXT},
-    {SDL_SCANCODE_KP_4, VK_NUMPAD0 + 4, VK_LEFT},   {SDL_SCANCODE_KP_5, VK_NUMPAD0 + 5, VK_CLEAR},
-    {SDL_SCANCODE_KP_6, VK_NUMPAD0 + 6, VK_RIGHT},  {SDL_SCANCODE_KP_7, VK_NUMPAD0 + 7, VK_HOME},
-    {SDL_SCANCODE_KP_8, VK_NUMPAD0 + 8, VK_UP},     {SDL_SCANCODE_KP_9, VK_NUMPAD0 + 9, VK_PRIOR},
+    {SDL_SCANCODE_KP_0, VK_NUMPAD0, VK_INSERT},      {SDL_SCANCODE_KP_1, VK_NUMPAD0 + 1, VK_END},
+    {SDL_SCANCODE_KP_2, VK_NUMPAD0 + 2, VK_DOWN},    {SDL_SCANCODE_KP_3, VK_NUMPAD0 + 3, VK_NEXT},
+    {SDL_SCANCODE_KP_4, VK_NUMPAD0 + 4, VK_LEFT},    {SDL_SCANCODE_KP_5, VK_NUMPAD0 + 5, VK_CLEAR},
+    {SDL_SCANCODE_KP_6, VK_NUMPAD0 + 6, VK_RIGHT},   {SDL_SCANCODE_KP_7, VK_NUMPAD0 + 7, VK_HOME},
+    {SDL_SCANCODE_KP_8, VK_NUMPAD0 + 8, VK_UP},      {SDL_SCANCODE_KP_9, VK_NUMPAD0 + 9, VK_PRIOR},
     {SDL_SCANCODE_KP_PERIOD, VK_DECIMAL, VK_DELETE},
 };
 
 // Keys that Windows marks with the extended-key flag.
 constexpr SDL_Scancode EXTENDED_KEYS[] = {
-    SDL_SCANCODE_RCTRL,    SDL_SCANCODE_RALT,         SDL_SCANCODE_INSERT,
-    SDL_SCANCODE_DELETE,   SDL_SCANCODE_HOME,         SDL_SCANCODE_END,
-    SDL_SCANCODE_PAGEUP,   SDL_SCANCODE_PAGEDOWN,     SDL_SCANCODE_RIGHT,
-    SDL_SCANCODE_LEFT,     SDL_SCANCODE_DOWN,         SDL_SCANCODE_UP,
-    SDL_SCANCODE_KP_ENTER, SDL_SCANCODE_KP_DIVIDE,    SDL_SCANCODE_NUMLOCKCLEAR,
-    SDL_SCANCODE_LGUI,     SDL_SCANCODE_RGUI,         SDL_SCANCODE_APPLICATION,
+    SDL_SCANCODE_RCTRL,       SDL_SCANCODE_RALT,      SDL_SCANCODE_INSERT,
+    SDL_SCANCODE_DELETE,      SDL_SCANCODE_HOME,      SDL_SCANCODE_END,
+    SDL_SCANCODE_PAGEUP,      SDL_SCANCODE_PAGEDOWN,  SDL_SCANCODE_RIGHT,
+    SDL_SCANCODE_LEFT,        SDL_SCANCODE_DOWN,      SDL_SCANCODE_UP,
+    SDL_SCANCODE_KP_ENTER,    SDL_SCANCODE_KP_DIVIDE, SDL_SCANCODE_NUMLOCKCLEAR,
+    SDL_SCANCODE_LGUI,        SDL_SCANCODE_RGUI,      SDL_SCANCODE_APPLICATION,
     SDL_SCANCODE_PRINTSCREEN,
 };
 
-UINT virtualKeyOf(const SDL_Keysym& keysym) {
+UINT virtualKeyOf(const SDL_Keysym& keysym)
+{
     // Letters follow the keyboard layout, as Windows' virtual keys do; the
     // other keys are named by their place on the keyboard.
     if (keysym.sym >= SDLK_a && keysym.sym <= SDLK_z) {
@@ -107,14 +133,16 @@ UINT virtualKeyOf(const SDL_Keysym& keysym) {
     return 0;
 }
 
-bool isExtendedKey(SDL_Scancode code) {
+bool isExtendedKey(SDL_Scancode code)
+{
     return std::find(std::begin(EXTENDED_KEYS), std::end(EXTENDED_KEYS), code) !=
            std::end(EXTENDED_KEYS);
 }
 
 // The character Windows gives a key for which SDL sends no text; 0 for the
 // keys whose characters come as SDL text.
-char16_t controlCharacterOf(UINT virtualKey, bool control, bool alt) {
+char16_t controlCharacterOf(UINT virtualKey, bool control, bool alt)
+{
     switch (virtualKey) {
     case VK_BACK:
         return control ? 0x7F : 0x08;
@@ -135,7 +163,8 @@ char16_t controlCharacterOf(UINT virtualKey, bool control, bool alt) {
 
 // Bytes in the UTF-8 sequence that the byte starts; 0 for a byte that
 // cannot start one.
-int sequenceLength(unsigned char lead) {
+int sequenceLength(unsigned char lead)
+{
     if (lead < 0x80) {
         return 1;
     }
@@ -150,7 +179,8 @@ int sequenceLength(unsigned char lead) {
 
 // UTF-8 to UTF-16 units; a character above U+FFFF becomes a surrogate pair
 // and a malformed sequence one U+FFFD.
-std::u16string utf16Of(const char* text) {
+std::u16string utf16Of(const char* text)
+{
     std::u16string units;
     const auto* byte = reinterpret_cast<const unsigned char*>(text);
     while (*byte) {
@@ -177,7 +207,8 @@ std::u16string utf16Of(const char* text) {
 
 }  // namespace
 
-void SdlPlatform::pumpEvents() {
+void SdlPlatform::pumpEvents()
+{
     if (!videoReady) {
         return;
     }
@@ -187,9 +218,13 @@ void SdlPlatform::pumpEvents() {
     }
 }
 
-bool SdlPlatform::waitEvents() { return videoReady && SDL_WaitEvent(nullptr) == 1; }
+bool SdlPlatform::waitEvents()
+{
+    return videoReady && SDL_WaitEvent(nullptr) == 1;
+}
 
-void SdlPlatform::translate(const SDL_Event& event) {
+void SdlPlatform::translate(const SDL_Event& event)
+{
     switch (event.type) {
     case SDL_QUIT:
         postToAll(WM_CLOSE);
@@ -223,7 +258,8 @@ void SdlPlatform::translate(const SDL_Event& event) {
     }
 }
 
-void SdlPlatform::translateWindowEvent(const SDL_Event& event) {
+void SdlPlatform::translateWindowEvent(const SDL_Event& event)
+{
     HWND window = windowOf(event.window.windowID);
     if (!window) {
         return;
@@ -235,8 +271,8 @@ void SdlPlatform::translateWindowEvent(const SDL_Event& event) {
     case SDL_WINDOWEVENT_SIZE_CHANGED:
         // A minimised window reports 0 x 0, which no projection can use.
         if (event.window.data1 > 0 && event.window.data2 > 0) {
-            queue.post(
-                MSG{window, WM_SIZE, SIZE_RESTORED, makeLParam(event.window.data1, event.window.data2)});
+            queue.post(MSG{window, WM_SIZE, SIZE_RESTORED,
+                           makeLParam(event.window.data1, event.window.data2)});
         }
         break;
     default:
@@ -246,7 +282,8 @@ void SdlPlatform::translateWindowEvent(const SDL_Event& event) {
 
 // Alt, F10 and keys pressed while Alt is held without Ctrl are system keys,
 // as on Windows: they reach default processing, not the engine.
-void SdlPlatform::translateKey(const SDL_KeyboardEvent& key) {
+void SdlPlatform::translateKey(const SDL_KeyboardEvent& key)
+{
     input.textAnchor = 0;
     const UINT virtualKey = virtualKeyOf(key.keysym);
     HWND window = windowOf(key.windowID);
@@ -269,7 +306,8 @@ void SdlPlatform::translateKey(const SDL_KeyboardEvent& key) {
     } else if (key.repeat) {
         flags |= KEY_WAS_DOWN;
     }
-    const UINT message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
+    const UINT message =
+        down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
     const MessageQueue::Serial serial = queue.postInput(MSG{window, message, virtualKey, flags});
     if (!down) {
         return;
@@ -287,7 +325,8 @@ void SdlPlatform::translateKey(const SDL_KeyboardEvent& key) {
 // The text of a key follows it at once, so that the window procedure finds
 // the character right behind its key-down, even when a pointer move arrived
 // between the two.
-void SdlPlatform::translateText(const SDL_Event& event) {
+void SdlPlatform::translateText(const SDL_Event& event)
+{
     HWND window = windowOf(event.text.windowID);
     if (!window) {
         return;
@@ -302,7 +341,8 @@ void SdlPlatform::translateText(const SDL_Event& event) {
     input.textAnchor = 0;
 }
 
-void SdlPlatform::translateMouseButton(const SDL_Event& event) {
+void SdlPlatform::translateMouseButton(const SDL_Event& event)
+{
     const bool down = event.type == SDL_MOUSEBUTTONDOWN;
     UINT message = 0;
     switch (event.button.button) {
@@ -327,7 +367,8 @@ void SdlPlatform::translateMouseButton(const SDL_Event& event) {
 
 // One notch is WHEEL_DELTA, forward positive; sideways turns have no message
 // of their own here.
-void SdlPlatform::translateMouseWheel(const SDL_Event& event) {
+void SdlPlatform::translateMouseWheel(const SDL_Event& event)
+{
     HWND window = windowOf(event.wheel.windowID);
     int notches = event.wheel.y;
     if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) {
@@ -341,13 +382,15 @@ void SdlPlatform::translateMouseWheel(const SDL_Event& event) {
         MSG{window, WM_MOUSEWHEEL, makeWParam(0, delta), makeLParam(input.mouseX, input.mouseY)});
 }
 
-void SdlPlatform::postToAll(UINT message) {
+void SdlPlatform::postToAll(UINT message)
+{
     for (HWND window : liveWindows()) {
         queue.post(MSG{window, message, 0, 0});
     }
 }
 
-HWND SdlPlatform::windowOf(unsigned int windowID) const {
+HWND SdlPlatform::windowOf(unsigned int windowID) const
+{
     for (const auto& [window, native] : natives) {
         if (SDL_GetWindowID(native.window) == windowID && isWindow(window)) {
             return window;

@@ -15,7 +15,8 @@ constexpr int MAX_AXES = 6;  // X, Y, Z, R, U, V
 constexpr int MAX_BUTTONS = 32;
 constexpr UINT AXIS_MAX = 65535;
 
-DWORD povOf(Uint8 hat) {
+DWORD povOf(Uint8 hat)
+{
     switch (hat) {
     case SDL_HAT_UP:
         return 0;
@@ -38,7 +39,8 @@ DWORD povOf(Uint8 hat) {
     }
 }
 
-DWORD axisPosition(SDL_Joystick* joystick, int axis) {
+DWORD axisPosition(SDL_Joystick* joystick, int axis)
+{
     return DWORD(SDL_JoystickGetAxis(joystick, axis) + 32768);
 }
 
@@ -46,12 +48,14 @@ DWORD axisPosition(SDL_Joystick* joystick, int axis) {
 
 // Slots are filled here, when a scan starts by counting the joysticks, so
 // that the scan's first poll of a new slot already finds its device.
-UINT SdlPlatform::joyGetNumDevs() {
+UINT SdlPlatform::joyGetNumDevs()
+{
     openNewJoysticks();
     return JOYSTICK_SLOTS;
 }
 
-void SdlPlatform::openNewJoysticks() {
+void SdlPlatform::openNewJoysticks()
+{
     if (!SDL_WasInit(SDL_INIT_JOYSTICK)) {
         return;
     }
@@ -68,7 +72,8 @@ void SdlPlatform::openNewJoysticks() {
     }
 }
 
-SDL_Joystick* SdlPlatform::attachedJoystick(UINT slot) {
+SDL_Joystick* SdlPlatform::attachedJoystick(UINT slot)
+{
     if (slot >= JOYSTICK_SLOTS || !slots[slot]) {
         return nullptr;
     }
@@ -79,7 +84,8 @@ SDL_Joystick* SdlPlatform::attachedJoystick(UINT slot) {
     return slots[slot];
 }
 
-UINT SdlPlatform::joyGetPosEx(UINT joystick, JOYINFOEX* info) {
+UINT SdlPlatform::joyGetPosEx(UINT joystick, JOYINFOEX* info)
+{
     if (joystick >= JOYSTICK_SLOTS || !info) {
         return JOYERR_PARMS;
     }
@@ -96,8 +102,8 @@ UINT SdlPlatform::joyGetPosEx(UINT joystick, JOYINFOEX* info) {
     for (int axis = 0; axis < MAX_AXES; ++axis) {
         *positions[axis] = axis < axes ? axisPosition(device, axis) : 0;
     }
-    info->dwPOV = SDL_JoystickNumHats(device) > 0 ? povOf(SDL_JoystickGetHat(device, 0))
-                                                  : JOY_POVCENTERED;
+    info->dwPOV =
+        SDL_JoystickNumHats(device) > 0 ? povOf(SDL_JoystickGetHat(device, 0)) : JOY_POVCENTERED;
     info->dwButtons = 0;
     info->dwButtonNumber = 0;
     const int buttons = std::min(SDL_JoystickNumButtons(device), MAX_BUTTONS);
@@ -110,7 +116,8 @@ UINT SdlPlatform::joyGetPosEx(UINT joystick, JOYINFOEX* info) {
     return JOYERR_NOERROR;
 }
 
-UINT SdlPlatform::joyGetDevCaps(UINT joystick, JOYCAPS* caps) {
+UINT SdlPlatform::joyGetDevCaps(UINT joystick, JOYCAPS* caps)
+{
     if (joystick >= JOYSTICK_SLOTS || !caps) {
         return JOYERR_PARMS;
     }

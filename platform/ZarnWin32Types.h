@@ -71,16 +71,30 @@ constexpr LPARAM KEY_RELEASED = LPARAM(1) << 31;
 // WHEEL_DELTA per notch, forward positive.
 constexpr int WHEEL_DELTA = 120;
 
-constexpr WORD lowWord(uintptr_t value) { return WORD(value & 0xFFFF); }
-constexpr WORD highWord(uintptr_t value) { return WORD((value >> 16) & 0xFFFF); }
+constexpr WORD lowWord(uintptr_t value)
+{
+    return WORD(value & 0xFFFF);
+}
+constexpr WORD highWord(uintptr_t value)
+{
+    return WORD((value >> 16) & 0xFFFF);
+}
 // The 16-bit halves of a mouse message's lParam are signed coordinates.
-constexpr int signedLowWord(uintptr_t value) { return int16_t(lowWord(value)); }
-constexpr int signedHighWord(uintptr_t value) { return int16_t(highWord(value)); }
+constexpr int signedLowWord(uintptr_t value)
+{
+    return int16_t(lowWord(value));
+}
+constexpr int signedHighWord(uintptr_t value)
+{
+    return int16_t(highWord(value));
+}
 // Both packings keep 32 bits, zero-extended, as on Windows.
-constexpr LPARAM makeLParam(int low, int high) {
+constexpr LPARAM makeLParam(int low, int high)
+{
     return LPARAM(DWORD((DWORD(high) & 0xFFFF) << 16 | (DWORD(low) & 0xFFFF)));
 }
-constexpr WPARAM makeWParam(int low, int high) {
+constexpr WPARAM makeWParam(int low, int high)
+{
     return WPARAM(DWORD((DWORD(high) & 0xFFFF) << 16 | (DWORD(low) & 0xFFFF)));
 }
 
@@ -145,7 +159,7 @@ constexpr UINT VK_OEM_5 = 0xDC;       // backslash
 constexpr UINT VK_OEM_6 = 0xDD;       // ]
 constexpr UINT VK_OEM_7 = 0xDE;       // '
 constexpr UINT VK_OEM_8 = 0xDF;
-constexpr UINT VK_OEM_102 = 0xE2;     // the extra key of 102-key keyboards
+constexpr UINT VK_OEM_102 = 0xE2;  // the extra key of 102-key keyboards
 
 // Joysticks. Results of the joystick queries.
 constexpr UINT JOYERR_NOERROR = 0;

@@ -2,8 +2,7 @@
 
 namespace Zarnock {
 
-Cubemap::Cubemap(Texture*, Texture*, Texture*, Texture*, Texture*, Texture*)
-    : Resource(RES_CUBEMAP)
+Cubemap::Cubemap(Texture*, Texture*, Texture*, Texture*, Texture*, Texture*) : Resource(RES_CUBEMAP)
 {
 }
 

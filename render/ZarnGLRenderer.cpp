@@ -256,8 +256,8 @@ void OpenGLRenderer::scale2D(const Vector2& scale)
 void OpenGLRenderer::setVertexColor(Number r, Number g, Number b, Number a)
 {
     if (deferring()) {
-        const float color[4] = {static_cast<float>(r), static_cast<float>(g),
-                                static_cast<float>(b), static_cast<float>(a)};
+        const float color[4] = {static_cast<float>(r), static_cast<float>(g), static_cast<float>(b),
+                                static_cast<float>(a)};
         std::copy(color, color + 4, currentColor);
         colorStale = true;
         return;
@@ -423,8 +423,8 @@ void OpenGLRenderer::enableAlphaTest(bool enable)
 void OpenGLRenderer::clearBuffer(bool colorBuffer, bool depthBuffer)
 {
     const ImmediateScope scope(*this);
-    const GLbitfield mask = (colorBuffer ? GL_COLOR_BUFFER_BIT : 0)
-                          | (depthBuffer ? GL_DEPTH_BUFFER_BIT : 0);
+    const GLbitfield mask =
+        (colorBuffer ? GL_COLOR_BUFFER_BIT : 0) | (depthBuffer ? GL_DEPTH_BUFFER_BIT : 0);
     if (mask != 0)
         glClear(mask);
 }
@@ -524,8 +524,8 @@ Vector3 OpenGLRenderer::projectRayFrom2DCoordinate(Number x, Number y)
     return direction;
 }
 
-bool OpenGLRenderer::test2DCoordinate(Number x, Number y, Polygon* polygon,
-                                      const Matrix4& matrix, bool)
+bool OpenGLRenderer::test2DCoordinate(Number x, Number y, Polygon* polygon, const Matrix4& matrix,
+                                      bool)
 {
     if (!polygon)
         return false;
@@ -542,8 +542,8 @@ bool OpenGLRenderer::test2DCoordinate(Number x, Number y, Polygon* polygon,
         return rayTriangleIntersect(origin, direction, corner(0), corner(1), corner(2), nullptr);
     // The test is one-sided, so a quad is hit from the side opposite to a
     // triangle listed in the same order.
-    return rayTriangleIntersect(origin, direction, corner(2), corner(1), corner(0), nullptr)
-        || rayTriangleIntersect(origin, direction, corner(0), corner(3), corner(2), nullptr);
+    return rayTriangleIntersect(origin, direction, corner(2), corner(1), corner(0), nullptr) ||
+           rayTriangleIntersect(origin, direction, corner(0), corner(3), corner(2), nullptr);
 }
 
 void OpenGLRenderer::initOSSpecific()
@@ -558,9 +558,8 @@ void OpenGLRenderer::initOSSpecific()
 bool OpenGLRenderer::hasFramebuffers()
 {
     if (framebufferSupport == Support::Unknown) {
-        framebufferSupport = epoxy_has_gl_extension("GL_EXT_framebuffer_object")
-                               ? Support::Present
-                               : Support::Missing;
+        framebufferSupport = epoxy_has_gl_extension("GL_EXT_framebuffer_object") ? Support::Present
+                                                                                 : Support::Missing;
     }
     return framebufferSupport == Support::Present;
 }

@@ -35,8 +35,8 @@ public:
     Cubemap* createCubemap(Texture* xPositive, Texture* xNegative, Texture* yPositive,
                            Texture* yNegative, Texture* zPositive, Texture* zNegative) override;
     // Null, with a log line, for a size the context cannot hold.
-    Texture* createTexture(unsigned int width, unsigned int height, const char* pixels,
-                           bool clamp, bool createMipmaps, int imageType) override;
+    Texture* createTexture(unsigned int width, unsigned int height, const char* pixels, bool clamp,
+                           bool createMipmaps, int imageType) override;
     void destroyTexture(Texture* texture) override;
     // Null outputs, with a log line, for a size the context cannot hold or
     // when the context has no framebuffer objects.

@@ -158,10 +158,11 @@ bool OpenGLRenderer::drawBatched(const GLDrawBatch::Source& source)
     GLDrawBatch::Primitive primitive = GLDrawBatch::Primitive::Triangles;
     if (!GLDrawBatch::classify(source.glPrimitive, &primitive))
         return false;
-    if (currentShaderModule || wantedState.isEnabled(GLCapability::Lighting)
-        || !GLDrawBatch::isAffine(modelview()))
+    if (currentShaderModule || wantedState.isEnabled(GLCapability::Lighting) ||
+        !GLDrawBatch::isAffine(modelview()))
         return false;
-    for (GLCapability unit : {GLCapability::Texture1, GLCapability::Texture2, GLCapability::Texture3}) {
+    for (GLCapability unit :
+         {GLCapability::Texture1, GLCapability::Texture2, GLCapability::Texture3}) {
         if (wantedState.isEnabled(unit))
             return false;
     }

@@ -29,7 +29,8 @@ constexpr GLuint TANGENT_ATTRIBUTE = 6;
 
 void logFramebufferStatus(const char* successLine, const char* failureLine)
 {
-    const bool complete = glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT;
+    const bool complete =
+        glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT;
     Logger::log("%s", complete ? successLine : failureLine);
 }
 
@@ -109,9 +110,7 @@ RenderDataArray* OpenGLRenderer::createRenderDataArrayForMesh(Mesh* mesh, int ar
     return array;
 }
 
-void OpenGLRenderer::setRenderArrayData(RenderDataArray*, Number*)
-{
-}
+void OpenGLRenderer::setRenderArrayData(RenderDataArray*, Number*) {}
 
 // The arrays reach the context when they are drawn, unless the draw joins a batch.
 void OpenGLRenderer::pushRenderDataArray(RenderDataArray* array)
@@ -252,9 +251,8 @@ bool OpenGLRenderer::textureSizeFits(long long width, long long height) const
     return width >= 0 && height >= 0 && width <= limit && height <= limit;
 }
 
-Texture* OpenGLRenderer::createTexture(unsigned int width, unsigned int height,
-                                       const char* pixels, bool clamp, bool createMipmaps,
-                                       int imageType)
+Texture* OpenGLRenderer::createTexture(unsigned int width, unsigned int height, const char* pixels,
+                                       bool clamp, bool createMipmaps, int imageType)
 {
     if (!textureSizeFits(width, height)) {
         Logger::log("Texture size %ux%u refused\n", width, height);
@@ -270,9 +268,8 @@ Texture* OpenGLRenderer::createFramebufferTexture(unsigned int width, unsigned i
     return new OpenGLTexture(width, height);
 }
 
-Cubemap* OpenGLRenderer::createCubemap(Texture* xPositive, Texture* xNegative,
-                                       Texture* yPositive, Texture* yNegative,
-                                       Texture* zPositive, Texture* zNegative)
+Cubemap* OpenGLRenderer::createCubemap(Texture* xPositive, Texture* xNegative, Texture* yPositive,
+                                       Texture* yNegative, Texture* zPositive, Texture* zNegative)
 {
     for (const Texture* face : {xPositive, xNegative, yPositive, yNegative, zPositive, zNegative}) {
         if (!face) {
@@ -335,8 +332,8 @@ unsigned int OpenGLRenderer::createDepthTarget(int width, int height)
     return texture;
 }
 
-void OpenGLRenderer::createRenderTextures(Texture** colorBuffer, Texture** depthBuffer,
-                                          int width, int height, bool floatingPoint)
+void OpenGLRenderer::createRenderTextures(Texture** colorBuffer, Texture** depthBuffer, int width,
+                                          int height, bool floatingPoint)
 {
     if (colorBuffer)
         *colorBuffer = nullptr;

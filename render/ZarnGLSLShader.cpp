@@ -30,7 +30,8 @@ void detachIfCompiled(GLuint program, GLuint shader)
 
 }  // namespace
 
-GLSLShader::GLSLShader(GLSLProgram* newVp, GLSLProgram* newFp) : Shader(SHADER_TYPE_GLSL), vp(newVp), fp(newFp)
+GLSLShader::GLSLShader(GLSLProgram* newVp, GLSLProgram* newFp)
+    : Shader(SHADER_TYPE_GLSL), vp(newVp), fp(newFp)
 {
     assert(newVp && newFp && "a shader is linked from two found programs");
     attachedVertexShader = newVp->shaderID;

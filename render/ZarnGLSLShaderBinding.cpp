@@ -7,7 +7,8 @@
 
 namespace Zarnock {
 
-GLSLShaderBinding::GLSLShaderBinding(GLSLShader* newShader) : ShaderBinding(newShader), glslShader(newShader)
+GLSLShaderBinding::GLSLShaderBinding(GLSLShader* newShader)
+    : ShaderBinding(newShader), glslShader(newShader)
 {
 }
 

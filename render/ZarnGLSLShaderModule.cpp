@@ -119,7 +119,8 @@ GLSLProgram* GLSLShaderModule::createGLSLProgram(const String& fileName, int new
     return program;
 }
 
-void GLSLShaderModule::recreateGLSLProgram(GLSLProgram* program, const String& fileName, int newType)
+void GLSLShaderModule::recreateGLSLProgram(GLSLProgram* program, const String& fileName,
+                                           int newType)
 {
     std::vector<char> source;
     if (!readSource(fileName, &source)) {
@@ -207,7 +208,8 @@ void GLSLShaderModule::addParamToProgram(GLSLProgram* program, TiXmlNode* param)
     if (!defaultValue)
         return;
     int paramType = PARAM_NONE;
-    std::shared_ptr<void> data = GLSLProgramParam::createParamData(&paramType, typeName, defaultValue);
+    std::shared_ptr<void> data =
+        GLSLProgramParam::createParamData(&paramType, typeName, defaultValue);
     program->addParam(name, false, 0, paramType, std::move(data));
 }
 

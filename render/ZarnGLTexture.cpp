@@ -47,7 +47,8 @@ OpenGLTexture::OpenGLTexture(unsigned int newWidth, unsigned int newHeight, cons
                              bool newClamp, bool newCreateMipmaps, int newFilteringMode, int type,
                              Number newAnisotropyAmount)
     : Texture(newWidth, newHeight, data, newClamp, newCreateMipmaps, type),
-      glTextureFormat(formatForPixelSize(pixelSize)), filteringMode(newFilteringMode),
+      glTextureFormat(formatForPixelSize(pixelSize)),
+      filteringMode(newFilteringMode),
       anisotropyAmount(newAnisotropyAmount)
 {
     recreateFromImageData();
@@ -80,8 +81,8 @@ OpenGLTexture::SharedFramebuffer OpenGLTexture::shareFramebuffer(unsigned int fr
 
 void OpenGLTexture::setGLInfo(unsigned int newTextureID, unsigned int frameBufferID)
 {
-    setGLInfo(newTextureID, frameBufferID == NO_FRAMEBUFFER ? nullptr
-                                                         : shareFramebuffer(frameBufferID, 0));
+    setGLInfo(newTextureID,
+              frameBufferID == NO_FRAMEBUFFER ? nullptr : shareFramebuffer(frameBufferID, 0));
 }
 
 void OpenGLTexture::setGLInfo(unsigned int newTextureID, SharedFramebuffer newFrameBuffer)
@@ -154,9 +155,8 @@ void OpenGLTexture::upload() const
         return;
     // The CPU copy is tightly packed: RGB rows need not be 4-byte aligned.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(glTextureFormat),
-                 static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, glTextureFormat,
-                 GL_UNSIGNED_BYTE, textureData);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(glTextureFormat), static_cast<GLsizei>(width),
+                 static_cast<GLsizei>(height), 0, glTextureFormat, GL_UNSIGNED_BYTE, textureData);
 }
 
 void OpenGLTexture::uploadMipmaps() const
@@ -164,9 +164,8 @@ void OpenGLTexture::uploadMipmaps() const
     if (!textureData)
         return;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    gluBuild2DMipmaps(GL_TEXTURE_2D, static_cast<GLint>(glTextureFormat),
-                      static_cast<GLint>(width), static_cast<GLint>(height), glTextureFormat,
-                      GL_UNSIGNED_BYTE, textureData);
+    gluBuild2DMipmaps(GL_TEXTURE_2D, static_cast<GLint>(glTextureFormat), static_cast<GLint>(width),
+                      static_cast<GLint>(height), glTextureFormat, GL_UNSIGNED_BYTE, textureData);
 }
 
 }  // namespace Zarnock

@@ -25,8 +25,8 @@ OpenGLVertexBuffer::OpenGLVertexBuffer(const Mesh& mesh)
     const auto holds = [this](const std::vector<float>& data, int arrayType) {
         return data.size() == size_t(vertexCount) * size_t(renderArrayElementSize(arrayType));
     };
-    if (vertexCount <= kBatchableVertices && holds(vertexTexCoords, TEXCOORD_ARRAY)
-        && holds(vertexColors, COLOR_ARRAY)) {
+    if (vertexCount <= kBatchableVertices && holds(vertexTexCoords, TEXCOORD_ARRAY) &&
+        holds(vertexColors, COLOR_ARRAY)) {
         positions = std::move(vertexPositions);
         texCoords = std::move(vertexTexCoords);
         colors = std::move(vertexColors);
@@ -49,8 +49,8 @@ GLDrawBatch::Source OpenGLVertexBuffer::batchSource(unsigned int glPrimitive,
 
 OpenGLVertexBuffer::~OpenGLVertexBuffer()
 {
-    for (GLuint name : {vertexBufferID, texCoordBufferID, normalBufferID, colorBufferID,
-                        tangentBufferID}) {
+    for (GLuint name :
+         {vertexBufferID, texCoordBufferID, normalBufferID, colorBufferID, tangentBufferID}) {
         glDeleteBuffersARB(1, &name);
     }
 }

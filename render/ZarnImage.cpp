@@ -38,7 +38,8 @@ Image::Image(const String& fileName)
         Logger::log("Error loading %s\n", fileName.c_str());
 }
 
-Image::Image(const char* data, int newWidth, int newHeight, int type) : Image(newWidth, newHeight, type)
+Image::Image(const char* data, int newWidth, int newHeight, int type)
+    : Image(newWidth, newHeight, type)
 {
     if (data && imageData)
         std::memcpy(imageData, data, pixelCount() * pixelSize);
@@ -122,7 +123,8 @@ void Image::applyToChannels(bool color, bool alpha, ChannelOp op)
 
 void Image::multiply(Number amount, bool color, bool alpha)
 {
-    applyToChannels(color, alpha, [amount](unsigned char value) { return clampToByte(amount * value); });
+    applyToChannels(color, alpha,
+                    [amount](unsigned char value) { return clampToByte(amount * value); });
 }
 
 void Image::darken(Number amount, bool color, bool alpha)
@@ -136,7 +138,8 @@ void Image::darken(Number amount, bool color, bool alpha)
 void Image::lighten(Number amount, bool color, bool alpha)
 {
     const unsigned char d = amountByte(amount);
-    applyToChannels(color, alpha, [d](unsigned char value) { return static_cast<unsigned char>(value + d); });
+    applyToChannels(color, alpha,
+                    [d](unsigned char value) { return static_cast<unsigned char>(value + d); });
 }
 
 // One pass of a box blur along rows (horizontal) or columns. Each line keeps
@@ -162,7 +165,8 @@ void Image::boxBlur(int radius, bool horizontal)
         std::fill(prefix.begin(), prefix.end(), 0);
         for (long long k = 1; k < lineLength; k++) {
             for (int c = 0; c < pixelSize; c++)
-                prefix[(k + 1) * pixelSize + c] = prefix[k * pixelSize + c] + first[k * alongStep + c];
+                prefix[(k + 1) * pixelSize + c] =
+                    prefix[k * pixelSize + c] + first[k * alongStep + c];
         }
         for (long long pos = 0; pos < lineLength; pos++) {
             const long long from = std::max(1LL, pos - radius);
@@ -174,7 +178,8 @@ void Image::boxBlur(int radius, bool horizontal)
             }
             const unsigned long long counted = to - from + 1;
             for (int c = 0; c < pixelSize; c++)
-                out[c] = static_cast<unsigned char>((prefix[(to + 1) * pixelSize + c] - prefix[from * pixelSize + c]) / counted);
+                out[c] = static_cast<unsigned char>(
+                    (prefix[(to + 1) * pixelSize + c] - prefix[from * pixelSize + c]) / counted);
         }
     }
     adoptPixels(reinterpret_cast<char*>(blurred), width, height);

@@ -45,7 +45,8 @@ void Image::storePacked(size_t index, unsigned int packed)
 
 void Image::setPixel(int x, int y, const Color& color)
 {
-    if (x < 0 || y < 0 || static_cast<unsigned int>(x) >= width || static_cast<unsigned int>(y) >= height)
+    if (x < 0 || y < 0 || static_cast<unsigned int>(x) >= width ||
+        static_cast<unsigned int>(y) >= height)
         return;
     storePacked(x + static_cast<size_t>(y) * width, color.getUint());
 }
@@ -57,10 +58,11 @@ void Image::setPixel(int x, int y, Number r, Number g, Number b, Number a)
 
 Color Image::getPixel(int x, int y) const
 {
-    if (x < 0 || y < 0 || static_cast<unsigned int>(x) >= width || static_cast<unsigned int>(y) >= height)
+    if (x < 0 || y < 0 || static_cast<unsigned int>(x) >= width ||
+        static_cast<unsigned int>(y) >= height)
         return Color(0.0, 0.0, 0.0, 0.0);
-    const unsigned char* pixel =
-        reinterpret_cast<const unsigned char*>(imageData) + (x + static_cast<size_t>(y) * width) * pixelSize;
+    const unsigned char* pixel = reinterpret_cast<const unsigned char*>(imageData) +
+                                 (x + static_cast<size_t>(y) * width) * pixelSize;
     const unsigned int alpha = hasAlpha() ? pixel[3] : 255;
     return Color(pixel[0] | pixel[1] << 8 | pixel[2] << 16 | alpha << 24);
 }
@@ -96,8 +98,8 @@ void Image::line(int x0, int y0, int x1, int y1, const Color& color)
 
 void Image::lineTo(int dx, int dy, const Color& color)
 {
-    drawLine(brushPosX, brushPosY, static_cast<long long>(brushPosX) + dx, static_cast<long long>(brushPosY) + dy,
-             color);
+    drawLine(brushPosX, brushPosY, static_cast<long long>(brushPosX) + dx,
+             static_cast<long long>(brushPosY) + dy, color);
 }
 
 // Bresenham with a floating error term, the end point excluded. The error is

@@ -141,14 +141,15 @@ bool encode(PngWrite* write)
         return false;
     png_init_io(write->png, write->file);
     const int colorType = write->pixelSize == 4 ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB;
-    png_set_IHDR(write->png, write->info, write->width, write->height, 8, colorType, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(write->png, write->info, write->width, write->height, 8, colorType,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(write->png, write->info);
     if (write->height > 1073741823)
         png_error(write->png, "Image is too tall to process in memory");
     // The writer only reads through the table; libpng's row type is not const.
     char* pixels = const_cast<char*>(write->pixels);
-    write->rows = createFlippedRows(pixels, write->height, static_cast<size_t>(write->width) * write->pixelSize);
+    write->rows = createFlippedRows(pixels, write->height,
+                                    static_cast<size_t>(write->width) * write->pixelSize);
     if (!write->rows)
         png_error(write->png, "Out of memory");
     png_write_image(write->png, write->rows);
@@ -171,7 +172,8 @@ bool Image::loadPNG(const String& fileName)
         release(read);
         return false;
     }
-    read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, raiseWithoutPrinting, ignoreWarning);
+    read.png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, raiseWithoutPrinting, ignoreWarning);
     if (!read.png) {
         Logger::log("Error creating png struct\n");
         release(read);
@@ -185,7 +187,8 @@ bool Image::loadPNG(const String& fileName)
     }
     const Decoded result = decode(&read);
     if (result != Decoded::Ok) {
-        Logger::log(result == Decoded::NoMemory ? "Error allocating image memory\n" : "Error setting jump thingie\n");
+        Logger::log(result == Decoded::NoMemory ? "Error allocating image memory\n"
+                                                : "Error setting jump thingie\n");
         release(read);
         return false;
     }
@@ -210,7 +213,8 @@ bool Image::savePNG(const String& fileName) const
     write.file = std::fopen(fileName.c_str(), "wb");
     if (!write.file)
         return false;
-    write.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, raiseWithoutPrinting, ignoreWarning);
+    write.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, raiseWithoutPrinting,
+                                        ignoreWarning);
     write.info = write.png ? png_create_info_struct(write.png) : nullptr;
     const bool written = write.info && encode(&write);
     png_destroy_write_struct(&write.png, write.info ? &write.info : nullptr);

@@ -35,7 +35,8 @@ FT_UInt glyphIndex(FT_Face face, unsigned char byte)
 long long kerning(FT_Face face, FT_UInt previous, FT_UInt index)
 {
     FT_Vector delta{};
-    if (previous == 0 || index == 0 || FT_Get_Kerning(face, previous, index, FT_KERNING_DEFAULT, &delta) != 0)
+    if (previous == 0 || index == 0 ||
+        FT_Get_Kerning(face, previous, index, FT_KERNING_DEFAULT, &delta) != 0)
         return 0;
     return delta.x >> 6;
 }
@@ -81,7 +82,8 @@ Label::Glyph Label::loadGlyph(FT_Face face, FT_UInt index, bool render) const
     glyph.advance = slot->advance.x >> 6;
     if (!render || (antiAliasMode != ANTIALIAS_LIGHT && antiAliasMode != ANTIALIAS_NONE))
         return glyph;
-    const FT_Render_Mode mode = antiAliasMode == ANTIALIAS_LIGHT ? FT_RENDER_MODE_LIGHT : FT_RENDER_MODE_MONO;
+    const FT_Render_Mode mode =
+        antiAliasMode == ANTIALIAS_LIGHT ? FT_RENDER_MODE_LIGHT : FT_RENDER_MODE_MONO;
     if (FT_Render_Glyph(slot, mode) != 0)
         return glyph;
     glyph.bitmap = &slot->bitmap;
@@ -98,7 +100,8 @@ int Label::getTextWidth(Font* measuredFont, const String& measuredText, int pixe
     const long long spaceAdvance = loadGlyph(face, glyphIndex(face, ' '), false).advance;
     long long measured = WIDTH_PADDING;
     for (unsigned char byte : measuredText.getSTLString())
-        measured += byte == '\t' ? TAB_SPACES * spaceAdvance : loadGlyph(face, glyphIndex(face, byte), false).advance;
+        measured += byte == '\t' ? TAB_SPACES * spaceAdvance
+                                 : loadGlyph(face, glyphIndex(face, byte), false).advance;
     return clampToInt(measured);
 }
 
@@ -166,13 +169,15 @@ void Label::drawBitmap(const FT_Bitmap& bitmap, long long left, long long top)
     const long long firstRow = std::max(0LL, -top);
     const long long endRow = std::min<long long>(bitmap.rows, static_cast<long long>(height) - top);
     const long long firstColumn = std::max(0LL, -left);
-    const long long endColumn = std::min<long long>(bitmap.width, static_cast<long long>(width) - left);
+    const long long endColumn =
+        std::min<long long>(bitmap.width, static_cast<long long>(width) - left);
     unsigned char* pixels = reinterpret_cast<unsigned char*>(imageData);
     for (long long r = firstRow; r < endRow; r++) {
         const unsigned char* source = bitmapRow(bitmap, r);
         const long long rowStart = (top + r) * width + left;
         for (long long c = firstColumn; c < endColumn; c++) {
-            const unsigned char coverage = gray ? source[c] : ((source[c >> 3] >> (7 - (c & 7))) & 1) * 255;
+            const unsigned char coverage =
+                gray ? source[c] : ((source[c >> 3] >> (7 - (c & 7))) & 1) * 255;
             unsigned char* pixel = pixels + (rowStart + c) * 4;
             pixel[0] = pixel[1] = pixel[2] = 255;
             if (antiAliasMode == ANTIALIAS_NONE || pixel[3] == 0)

@@ -34,8 +34,7 @@ public:
                            bool createMipmaps, int imageType);
     Texture* createTextureFromImage(Image* image, bool clamp, bool createMipmaps);
     // Opaque white.
-    Texture* createNewTexture(int width, int height, bool clamp, bool createMipmaps,
-                              int imageType);
+    Texture* createNewTexture(int width, int height, bool clamp, bool createMipmaps, int imageType);
     // A listed texture whose resource path is the whole given path, else the
     // PNG at the path, stored under the path's last "/" piece. A file that
     // does not load gives the "default.png" texture, or null.

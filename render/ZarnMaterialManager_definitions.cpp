@@ -27,25 +27,30 @@ namespace Zarnock {
 
 namespace {
 
-bool isNamed(const TiXmlElement* element, const char* name) {
+bool isNamed(const TiXmlElement* element, const char* name)
+{
     return std::strcmp(element->Value(), name) == 0;
 }
 
-bool attributeEquals(const TiXmlElement* element, const char* name, const char* value) {
+bool attributeEquals(const TiXmlElement* element, const char* name, const char* value)
+{
     const char* found = element->Attribute(name);
     return found && std::strcmp(found, value) == 0;
 }
 
-String attributeOrEmpty(const TiXmlElement* element, const char* name) {
+String attributeOrEmpty(const TiXmlElement* element, const char* name)
+{
     return String(element->Attribute(name));
 }
 
-int intAttributeOrZero(const TiXmlElement* element, const char* name) {
+int intAttributeOrZero(const TiXmlElement* element, const char* name)
+{
     const char* found = element->Attribute(name);
     return found ? std::atoi(found) : 0;
 }
 
-bool readAttribute(const TiXmlElement* element, const char* name, String* value) {
+bool readAttribute(const TiXmlElement* element, const char* name, String* value)
+{
     const char* found = element->Attribute(name);
     if (!found) {
         Logger::log("Error: %s element without \"%s\" attribute, skipped\n", element->Value(),
@@ -57,7 +62,8 @@ bool readAttribute(const TiXmlElement* element, const char* name, String* value)
 }
 
 // An element's text is its first child, which must be a text node.
-bool readText(const TiXmlElement* element, String* text) {
+bool readText(const TiXmlElement* element, String* text)
+{
     const TiXmlNode* first = element->FirstChild();
     const TiXmlText* node = first ? first->ToText() : nullptr;
     if (!node) {
@@ -71,38 +77,43 @@ bool readText(const TiXmlElement* element, String* text) {
 // Calls visit for every child element, or only those with the given name,
 // in document order; comments and text between them are not definitions.
 template <typename Visit>
-void forEachChild(const TiXmlElement* parent, const char* name, Visit visit) {
+void forEachChild(const TiXmlElement* parent, const char* name, Visit visit)
+{
     for (const TiXmlElement* child = parent->FirstChildElement(); child;
          child = child->NextSiblingElement()) {
-        if (!name || isNamed(child, name)) visit(child);
+        if (!name || isNamed(child, name))
+            visit(child);
     }
 }
 
 template <typename T>
-T* lookUp(ResourceManager* registry, int type, const String& name) {
+T* lookUp(ResourceManager* registry, int type, const String& name)
+{
     return dynamic_cast<T*>(registry->getResource(type, name));
 }
 
 // Truncated toward zero; NaN and sizes beyond int become what the renderer
 // refuses instead of an undefined conversion.
-int pixelCount(Number size) {
-    if (!(size > -1 && size < std::numeric_limits<int>::max())) return 0;
+int pixelCount(Number size)
+{
+    if (!(size > -1 && size < std::numeric_limits<int>::max()))
+        return 0;
     return static_cast<int>(size);
 }
 
 // A pass's "shader" element: a registered shader by name when it has no
 // type, a new fixed-function shader for "fixed", nothing for other types.
-Shader* readPassShader(ResourceManager* registry, const TiXmlElement* element,
-                       bool* madeForPass) {
+Shader* readPassShader(ResourceManager* registry, const TiXmlElement* element, bool* madeForPass)
+{
     *madeForPass = false;
     const char* type = element->Attribute("type");
     if (!type) {
         String name;
-        return readAttribute(element, "name", &name)
-                   ? lookUp<Shader>(registry, RES_SHADER, name)
-                   : nullptr;
+        return readAttribute(element, "name", &name) ? lookUp<Shader>(registry, RES_SHADER, name)
+                                                     : nullptr;
     }
-    if (std::strcmp(type, "fixed") != 0) return nullptr;
+    if (std::strcmp(type, "fixed") != 0)
+        return nullptr;
     *madeForPass = true;
     return new FixedShader();
 }
@@ -112,7 +123,9 @@ Shader* readPassShader(ResourceManager* registry, const TiXmlElement* element,
 class MaterialReader {
 public:
     MaterialReader(Renderer* newRenderer, ResourceManager* newRegistry, Material* newMaterial)
-        : renderer(newRenderer), registry(newRegistry), material(newMaterial) {}
+        : renderer(newRenderer), registry(newRegistry), material(newMaterial)
+    {
+    }
 
     void readRenderTargets(const TiXmlElement* section);
     void readProperty(const TiXmlElement* element);
@@ -143,16 +156,21 @@ private:
     std::vector<Pass> passes;
 };
 
-void MaterialReader::readRenderTargets(const TiXmlElement* section) {
-    if (attributeEquals(section, "type", "rgba_fp16")) material->fp16RenderTargets = true;
+void MaterialReader::readRenderTargets(const TiXmlElement* section)
+{
+    if (attributeEquals(section, "type", "rgba_fp16"))
+        material->fp16RenderTargets = true;
     forEachChild(section, "rendertarget", [this](const TiXmlElement* element) {
-        if (ShaderRenderTarget* target = readRenderTarget(element)) targets.push_back(target);
+        if (ShaderRenderTarget* target = readRenderTarget(element))
+            targets.push_back(target);
     });
 }
 
-ShaderRenderTarget* MaterialReader::readRenderTarget(const TiXmlElement* element) const {
+ShaderRenderTarget* MaterialReader::readRenderTarget(const TiXmlElement* element) const
+{
     String id;
-    if (!readAttribute(element, "id", &id)) return nullptr;
+    if (!readAttribute(element, "id", &id))
+        return nullptr;
     assert(renderer && "render targets are made once the renderer exists");
     Number width = renderer->getXRes();
     Number height = renderer->getYRes();
@@ -173,11 +191,13 @@ ShaderRenderTarget* MaterialReader::readRenderTarget(const TiXmlElement* element
     target->height = height;
     renderer->createRenderTextures(&target->texture, &target->depthTexture, pixelCount(width),
                                    pixelCount(height), material->fp16RenderTargets);
-    if (target->texture) target->texture->setResourceName(id);
+    if (target->texture)
+        target->texture->setResourceName(id);
     return target;
 }
 
-void MaterialReader::readProperty(const TiXmlElement* element) {
+void MaterialReader::readProperty(const TiXmlElement* element)
+{
     if (isNamed(element, "specularValue")) {
         readNumber(element, &material->specularValue);
     } else if (isNamed(element, "specularStrength")) {
@@ -191,14 +211,18 @@ void MaterialReader::readProperty(const TiXmlElement* element) {
     }
 }
 
-void MaterialReader::readNumber(const TiXmlElement* element, Number* value) const {
+void MaterialReader::readNumber(const TiXmlElement* element, Number* value) const
+{
     String text;
-    if (readText(element, &text)) *value = std::atof(text.c_str());
+    if (readText(element, &text))
+        *value = std::atof(text.c_str());
 }
 
-void MaterialReader::readColor(const TiXmlElement* element, Color* color) const {
+void MaterialReader::readColor(const TiXmlElement* element, Color* color) const
+{
     String text;
-    if (!readText(element, &text)) return;
+    if (!readText(element, &text))
+        return;
     const std::vector<String> values = text.split(" ");
     if (values.size() != 4) {
         // "specularColor" or "diffuseColor", as the element is named.
@@ -210,18 +234,20 @@ void MaterialReader::readColor(const TiXmlElement* element, Color* color) const 
                     std::atof(values[2].c_str()), std::atof(values[3].c_str()));
 }
 
-void MaterialReader::readPass(const TiXmlElement* element) {
+void MaterialReader::readPass(const TiXmlElement* element)
+{
     Pass pass;
     pass.shader = readPassShader(registry, element, &pass.ownsShader);
-    if (!pass.shader) return;
+    if (!pass.shader)
+        return;
     pass.binding = pass.shader->createBinding();
-    forEachChild(element, nullptr, [&](const TiXmlElement* child) {
-        readPassInput(pass.binding, child);
-    });
+    forEachChild(element, nullptr,
+                 [&](const TiXmlElement* child) { readPassInput(pass.binding, child); });
     passes.push_back(pass);
 }
 
-void MaterialReader::readPassInput(ShaderBinding* binding, const TiXmlElement* element) const {
+void MaterialReader::readPassInput(ShaderBinding* binding, const TiXmlElement* element) const
+{
     if (isNamed(element, "params")) {
         forEachChild(element, "param",
                      [&](const TiXmlElement* param) { readParam(binding, param); });
@@ -230,13 +256,16 @@ void MaterialReader::readPassInput(ShaderBinding* binding, const TiXmlElement* e
                      [&](const TiXmlElement* target) { readTargetTexture(binding, target); });
     } else if (isNamed(element, "textures")) {
         forEachChild(element, nullptr, [&](const TiXmlElement* input) {
-            if (isNamed(input, "texture")) readTexture(binding, input);
-            if (isNamed(input, "cubemap")) readCubemap(binding, input);
+            if (isNamed(input, "texture"))
+                readTexture(binding, input);
+            if (isNamed(input, "cubemap"))
+                readCubemap(binding, input);
         });
     }
 }
 
-void MaterialReader::readParam(ShaderBinding* binding, const TiXmlElement* element) const {
+void MaterialReader::readParam(ShaderBinding* binding, const TiXmlElement* element) const
+{
     String name, type, value;
     if (readAttribute(element, "name", &name) && readAttribute(element, "type", &type) &&
         readAttribute(element, "value", &value)) {
@@ -244,15 +273,15 @@ void MaterialReader::readParam(ShaderBinding* binding, const TiXmlElement* eleme
     }
 }
 
-void MaterialReader::readTargetTexture(ShaderBinding* binding,
-                                       const TiXmlElement* element) const {
+void MaterialReader::readTargetTexture(ShaderBinding* binding, const TiXmlElement* element) const
+{
     String id;
-    if (!readAttribute(element, "id", &id)) return;
+    if (!readAttribute(element, "id", &id))
+        return;
     auto* targetBinding = new RenderTargetBinding();
     targetBinding->id = id;
     targetBinding->name = attributeOrEmpty(element, "name");
-    targetBinding->mode =
-        attributeEquals(element, "mode", "in") ? TARGET_MODE_IN : TARGET_MODE_OUT;
+    targetBinding->mode = attributeEquals(element, "mode", "in") ? TARGET_MODE_IN : TARGET_MODE_OUT;
     binding->addRenderTargetBinding(targetBinding);
     // A binding whose id names no target keeps no texture and size 0.
     for (const ShaderRenderTarget* target : targets) {
@@ -268,7 +297,8 @@ void MaterialReader::readTargetTexture(ShaderBinding* binding,
     }
 }
 
-void MaterialReader::readTexture(ShaderBinding* binding, const TiXmlElement* element) const {
+void MaterialReader::readTexture(ShaderBinding* binding, const TiXmlElement* element) const
+{
     String name;
     if (readText(element, &name)) {
         binding->addTexture(attributeOrEmpty(element, "name"),
@@ -276,7 +306,8 @@ void MaterialReader::readTexture(ShaderBinding* binding, const TiXmlElement* ele
     }
 }
 
-void MaterialReader::readCubemap(ShaderBinding* binding, const TiXmlElement* element) const {
+void MaterialReader::readCubemap(ShaderBinding* binding, const TiXmlElement* element) const
+{
     String name;
     if (readText(element, &name)) {
         binding->addCubemap(attributeOrEmpty(element, "name"),
@@ -284,24 +315,33 @@ void MaterialReader::readCubemap(ShaderBinding* binding, const TiXmlElement* ele
     }
 }
 
-void MaterialReader::finish() {
-    for (const Pass& pass : passes) material->addShader(pass.shader, pass.binding, pass.ownsShader);
-    for (ShaderRenderTarget* target : targets) material->addShaderRenderTarget(target);
+void MaterialReader::finish()
+{
+    for (const Pass& pass : passes)
+        material->addShader(pass.shader, pass.binding, pass.ownsShader);
+    for (ShaderRenderTarget* target : targets)
+        material->addShaderRenderTarget(target);
 }
 
-const TiXmlElement* asElement(TiXmlNode* node) { return node ? node->ToElement() : nullptr; }
+const TiXmlElement* asElement(TiXmlNode* node)
+{
+    return node ? node->ToElement() : nullptr;
+}
 
 }  // namespace
 
-Shader* MaterialManager::createShaderFromXMLNode(TiXmlNode* node) {
+Shader* MaterialManager::createShaderFromXMLNode(TiXmlNode* node)
+{
     const TiXmlElement* element = asElement(node);
     const char* type = element ? element->Attribute("type") : nullptr;
-    if (!type) return nullptr;
+    if (!type)
+        return nullptr;
     // Only the last module of the type is asked: a shader an earlier module
     // made would be listed by it and kept by nobody.
     ZarnockShaderModule* serving = nullptr;
     for (ZarnockShaderModule* module : shaderModules) {
-        if (module->getShaderType() == String(type)) serving = module;
+        if (module->getShaderType() == String(type))
+            serving = module;
     }
     Shader* shader = serving ? serving->createShader(node) : nullptr;
     if (shader) {
@@ -311,7 +351,8 @@ Shader* MaterialManager::createShaderFromXMLNode(TiXmlNode* node) {
     return shader;
 }
 
-Cubemap* MaterialManager::cubemapFromXMLNode(TiXmlNode* node) {
+Cubemap* MaterialManager::cubemapFromXMLNode(TiXmlNode* node)
+{
     const TiXmlElement* element = asElement(node);
     String name, text;
     if (!element || !readAttribute(element, "name", &name) || !readText(element, &text)) {
@@ -330,26 +371,29 @@ Cubemap* MaterialManager::cubemapFromXMLNode(TiXmlNode* node) {
     }
     Cubemap* cubemap =
         renderer()->createCubemap(faces[0], faces[1], faces[2], faces[3], faces[4], faces[5]);
-    if (cubemap) cubemap->setResourceName(name);
+    if (cubemap)
+        cubemap->setResourceName(name);
     return cubemap;
 }
 
-Material* MaterialManager::materialFromXMLNode(TiXmlNode* node) {
+Material* MaterialManager::materialFromXMLNode(TiXmlNode* node)
+{
     const TiXmlElement* element = asElement(node);
-    if (!element) return nullptr;
+    if (!element)
+        return nullptr;
     auto* material = new Material(attributeOrEmpty(element, "name"));
     // Only render targets need the renderer: ask for it without insisting.
     MaterialReader reader(CoreServices::getInstance()->getRenderer(), registry(), material);
     // Targets are known before any pass names them, wherever they stand.
     forEachChild(element, "rendertargets",
                  [&](const TiXmlElement* section) { reader.readRenderTargets(section); });
-    forEachChild(element, nullptr,
-                 [&](const TiXmlElement* child) { reader.readProperty(child); });
+    forEachChild(element, nullptr, [&](const TiXmlElement* child) { reader.readProperty(child); });
     reader.finish();
     return material;
 }
 
-Shader* MaterialManager::setShaderFromXMLNode(TiXmlNode* node) {
+Shader* MaterialManager::setShaderFromXMLNode(TiXmlNode* node)
+{
     const TiXmlElement* element = asElement(node);
     bool madeForPass = false;
     return element ? readPassShader(registry(), element, &madeForPass) : nullptr;

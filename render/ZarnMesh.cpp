@@ -207,8 +207,10 @@ Vector3 Mesh::recenterMesh()
     for (const auto& polygon : polygons) {
         for (unsigned int i = 0; i < polygon->getVertexCount(); ++i) {
             const Vertex* v = polygon->getVertex(i);
-            largest.set(std::max(largest.x, v->x), std::max(largest.y, v->y), std::max(largest.z, v->z));
-            smallest.set(std::min(smallest.x, v->x), std::min(smallest.y, v->y), std::min(smallest.z, v->z));
+            largest.set(std::max(largest.x, v->x), std::max(largest.y, v->y),
+                        std::max(largest.z, v->z));
+            smallest.set(std::min(smallest.x, v->x), std::min(smallest.y, v->y),
+                         std::min(smallest.z, v->z));
         }
     }
     const Vector3 offset = (largest + smallest) * 0.5;

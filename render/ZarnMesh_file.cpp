@@ -235,9 +235,9 @@ void Mesh::saveToFile(OSFILE* file) const
             continue;
         for (unsigned int i = 0; i < polygon->getVertexCount(); ++i) {
             const Vertex& v = *polygon->getVertex(i);
-            for (Number value : {v.x, v.y, v.z, v.normal.x, v.normal.y, v.normal.z,
-                                 v.vertexColor.r, v.vertexColor.g, v.vertexColor.b,
-                                 v.vertexColor.a, v.texCoord.x, v.texCoord.y})
+            for (Number value :
+                 {v.x, v.y, v.z, v.normal.x, v.normal.y, v.normal.z, v.vertexColor.r,
+                  v.vertexColor.g, v.vertexColor.b, v.vertexColor.a, v.texCoord.x, v.texCoord.y})
                 encodeF32(bytes, value);
             encodeU32(bytes, static_cast<uint32_t>(v.getNumBoneAssignments()));
             for (int a = 0; a < v.getNumBoneAssignments(); ++a) {

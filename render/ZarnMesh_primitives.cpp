@@ -176,10 +176,10 @@ void Mesh::createCone(Number h, Number r, int segments)
         Vector3 p = pointAt(0);
         for (int i = 1; i <= segments; ++i) {
             const Vector3 c = pointAt(i);
-            addPolygon(newFace({corner(p.x, 0, p.z, 0, 0), corner(c.x, 0, c.z, 1, 0),
-                                corner(0, h, 0, 1, 1)}));
-            addPolygon(newFace({corner(c.x, 0, c.z, 1, 1), corner(p.x, 0, p.z, 1, 1),
-                                corner(0, 0, 0, 0, 0)}));
+            addPolygon(newFace(
+                {corner(p.x, 0, p.z, 0, 0), corner(c.x, 0, c.z, 1, 0), corner(0, h, 0, 1, 1)}));
+            addPolygon(newFace(
+                {corner(c.x, 0, c.z, 1, 1), corner(p.x, 0, p.z, 1, 1), corner(0, 0, 0, 0, 0)}));
             p = c;
         }
     }
@@ -199,8 +199,8 @@ void Mesh::createTorus(Number radius, Number tubeRadius, int segments, int tubeS
             for (int j = 0; j < m; ++j) {
                 const Number phi = (Number(j) / m + Number(j) / m) * PI;
                 const Number d = radius + tubeRadius * std::cos(phi);
-                grid[i][j] = Vector3(d * std::cos(theta), tubeRadius * std::sin(phi),
-                                     d * std::sin(theta));
+                grid[i][j] =
+                    Vector3(d * std::cos(theta), tubeRadius * std::sin(phi), d * std::sin(theta));
             }
         }
         for (int i = 1; i <= n; ++i) {

@@ -45,7 +45,8 @@ class RenderDataArray {
 public:
     // An empty array of the type: a one-byte placeholder block, count 0.
     explicit RenderDataArray(int newArrayType)
-        : arrayType(newArrayType), size(renderArrayElementSize(newArrayType)),
+        : arrayType(newArrayType),
+          size(renderArrayElementSize(newArrayType)),
           arrayPtr(static_cast<float*>(std::malloc(1)))
     {
     }

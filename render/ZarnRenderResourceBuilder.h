@@ -14,7 +14,9 @@ class MaterialManager;
 class RenderResourceBuilder : public ResourceBuilder {
 public:
     RenderResourceBuilder(MaterialManager* newMaterials, FontManager* newFonts)
-        : materials(newMaterials), fonts(newFonts) {}
+        : materials(newMaterials), fonts(newFonts)
+    {
+    }
 
     Resource* createTexture(const String& path) override;
     Resource* createShader(TiXmlElement* definition) override;

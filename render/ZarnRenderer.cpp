@@ -126,8 +126,8 @@ void Renderer::addLight(int lightImportance, const Vector3& position, const Vect
                         int type, const Color& color, const Color& specularColor,
                         Number constantAttenuation, Number linearAttenuation,
                         Number quadraticAttenuation, Number intensity, Number spotlightCutoff,
-                        Number spotlightExponent, bool shadowsEnabled,
-                        const Matrix4* textureMatrix, Texture* shadowMapTexture)
+                        Number spotlightExponent, bool shadowsEnabled, const Matrix4* textureMatrix,
+                        Texture* shadowMapTexture)
 {
     ++numLights;
     LightInfo info;

@@ -10,7 +10,8 @@ namespace {
 
 // Script handles arrive with any index: out of range reads as null.
 template <typename Pointer>
-Pointer* entryAt(const std::vector<Pointer*>& list, unsigned int index) {
+Pointer* entryAt(const std::vector<Pointer*>& list, unsigned int index)
+{
     return index < list.size() ? list[index] : nullptr;
 }
 
@@ -18,9 +19,11 @@ Pointer* entryAt(const std::vector<Pointer*>& list, unsigned int index) {
 
 ShaderBinding::ShaderBinding(Shader* newShader) : shader(newShader) {}
 
-ShaderBinding::~ShaderBinding() {
+ShaderBinding::~ShaderBinding()
+{
     // The in and out lists hold the same records.
-    for (RenderTargetBinding* binding : renderTargetBindings) delete binding;
+    for (RenderTargetBinding* binding : renderTargetBindings)
+        delete binding;
 }
 
 void ShaderBinding::clearTexture(const String&) {}
@@ -31,20 +34,27 @@ void ShaderBinding::addParam(const String&, const String&, const String&) {}
 
 void ShaderBinding::addCubemap(const String&, Cubemap*) {}
 
-int ShaderBinding::getNumLocalParams() const { return static_cast<int>(localParams.size()); }
+int ShaderBinding::getNumLocalParams() const
+{
+    return static_cast<int>(localParams.size());
+}
 
-LocalShaderParam* ShaderBinding::getLocalParam(unsigned int index) const {
+LocalShaderParam* ShaderBinding::getLocalParam(unsigned int index) const
+{
     return index < localParams.size() ? localParams[index].get() : nullptr;
 }
 
-LocalShaderParam* ShaderBinding::getLocalParamByName(const String& name) const {
+LocalShaderParam* ShaderBinding::getLocalParamByName(const String& name) const
+{
     for (const auto& param : localParams) {
-        if (param->name == name) return param.get();
+        if (param->name == name)
+            return param.get();
     }
     return nullptr;
 }
 
-LocalShaderParam* ShaderBinding::addLocalParam(const String& name, void* data) {
+LocalShaderParam* ShaderBinding::addLocalParam(const String& name, void* data)
+{
     auto param = std::make_unique<LocalShaderParam>();
     param->name = name;
     param->data = data;
@@ -52,39 +62,47 @@ LocalShaderParam* ShaderBinding::addLocalParam(const String& name, void* data) {
     return localParams.back().get();
 }
 
-LocalShaderParam* ShaderBinding::addOwnedLocalParam(const String& name,
-                                                    std::shared_ptr<void> data) {
+LocalShaderParam* ShaderBinding::addOwnedLocalParam(const String& name, std::shared_ptr<void> data)
+{
     LocalShaderParam* param = addLocalParam(name, data.get());
     param->ownedData = std::move(data);
     return param;
 }
 
-int ShaderBinding::getNumRenderTargetBindings() const {
+int ShaderBinding::getNumRenderTargetBindings() const
+{
     return static_cast<int>(renderTargetBindings.size());
 }
 
-RenderTargetBinding* ShaderBinding::getRenderTargetBinding(unsigned int index) const {
+RenderTargetBinding* ShaderBinding::getRenderTargetBinding(unsigned int index) const
+{
     return entryAt(renderTargetBindings, index);
 }
 
-int ShaderBinding::getNumInTargetBindings() const {
+int ShaderBinding::getNumInTargetBindings() const
+{
     return static_cast<int>(inTargetBindings.size());
 }
 
-RenderTargetBinding* ShaderBinding::getInTargetBinding(unsigned int index) const {
+RenderTargetBinding* ShaderBinding::getInTargetBinding(unsigned int index) const
+{
     return entryAt(inTargetBindings, index);
 }
 
-int ShaderBinding::getNumOutTargetBindings() const {
+int ShaderBinding::getNumOutTargetBindings() const
+{
     return static_cast<int>(outTargetBindings.size());
 }
 
-RenderTargetBinding* ShaderBinding::getOutTargetBinding(unsigned int index) const {
+RenderTargetBinding* ShaderBinding::getOutTargetBinding(unsigned int index) const
+{
     return entryAt(outTargetBindings, index);
 }
 
-void ShaderBinding::addRenderTargetBinding(RenderTargetBinding* binding) {
-    if (!binding) return;
+void ShaderBinding::addRenderTargetBinding(RenderTargetBinding* binding)
+{
+    if (!binding)
+        return;
     renderTargetBindings.push_back(binding);
     if (binding->mode != TARGET_MODE_IN) {
         outTargetBindings.push_back(binding);
@@ -97,21 +115,26 @@ void ShaderBinding::addRenderTargetBinding(RenderTargetBinding* binding) {
 }
 
 FixedShaderBinding::FixedShaderBinding(FixedShader* newShader)
-    : ShaderBinding(newShader), fixedShader(newShader) {}
+    : ShaderBinding(newShader), fixedShader(newShader)
+{
+}
 
 FixedShaderBinding::~FixedShaderBinding() = default;
 
-void FixedShaderBinding::addTexture(const String&, Texture* texture) {
+void FixedShaderBinding::addTexture(const String&, Texture* texture)
+{
     textures.push_back(texture);
 }
 
 void FixedShaderBinding::addParam(const String&, const String&, const String&) {}
 
-void FixedShaderBinding::addCubemap(const String&, Cubemap* cubemap) {
+void FixedShaderBinding::addCubemap(const String&, Cubemap* cubemap)
+{
     cubemaps.push_back(cubemap);
 }
 
-Texture* FixedShaderBinding::getDiffuseTexture() const {
+Texture* FixedShaderBinding::getDiffuseTexture() const
+{
     return textures.empty() ? nullptr : textures.front();
 }
 

@@ -19,8 +19,12 @@ int pixelSizeOf(int type)
 
 Texture::Texture(unsigned int newWidth, unsigned int newHeight, const char* data, bool newClamp,
                  bool newCreateMipmaps, int type)
-    : Resource(RES_TEXTURE), clamp(newClamp), pixelSize(pixelSizeOf(type)),
-      createMipmaps(newCreateMipmaps), width(newWidth), height(newHeight)
+    : Resource(RES_TEXTURE),
+      clamp(newClamp),
+      pixelSize(pixelSizeOf(type)),
+      createMipmaps(newCreateMipmaps),
+      width(newWidth),
+      height(newHeight)
 {
     size_t bytes = 0;
     if (!Image::bufferBytes(newWidth, newHeight, pixelSize, &bytes)) {
@@ -62,8 +66,8 @@ void Texture::updateScroll(int elapsedMs)
 
 void Texture::setImageData(Image* image)
 {
-    if (!image || image->getWidth() != width || image->getHeight() != height
-        || !image->getPixels()) {
+    if (!image || image->getWidth() != width || image->getHeight() != height ||
+        !image->getPixels()) {
         Logger::log("Image does not fit the texture\n");
         return;
     }

@@ -4,19 +4,24 @@
 
 namespace Zarnock {
 
-Vertex::Vertex(Number newX, Number newY, Number newZ) : Vector3(newX, newY, newZ), restPosition(newX, newY, newZ) {}
+Vertex::Vertex(Number newX, Number newY, Number newZ)
+    : Vector3(newX, newY, newZ), restPosition(newX, newY, newZ)
+{
+}
 
 Vertex::Vertex(Number newX, Number newY, Number newZ, Number u, Number v) : Vertex(newX, newY, newZ)
 {
     setTexCoord(u, v);
 }
 
-Vertex::Vertex(Number newX, Number newY, Number newZ, Number nx, Number ny, Number nz) : Vertex(newX, newY, newZ)
+Vertex::Vertex(Number newX, Number newY, Number newZ, Number nx, Number ny, Number nz)
+    : Vertex(newX, newY, newZ)
 {
     setNormal(nx, ny, nz);
 }
 
-Vertex::Vertex(Number newX, Number newY, Number newZ, Number nx, Number ny, Number nz, Number u, Number v)
+Vertex::Vertex(Number newX, Number newY, Number newZ, Number nx, Number ny, Number nz, Number u,
+               Number v)
     : Vertex(newX, newY, newZ, nx, ny, nz)
 {
     setTexCoord(u, v);

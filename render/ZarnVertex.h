@@ -19,8 +19,8 @@ class Bone;
 class BoneAssignment {
 public:
     unsigned int boneID = 0;
-    Number weight = 0;      // 0..1
-    Bone* bone = nullptr;   // bound by the scene mesh that sets a skeleton
+    Number weight = 0;     // 0..1
+    Bone* bone = nullptr;  // bound by the scene mesh that sets a skeleton
 };
 
 class Vertex : public Vector3 {

@@ -39,13 +39,25 @@ Matrix4 Bone::composeUp(Matrix4 Bone::*local) const
     return this->*local * parentBone->composeUp(local);
 }
 
-Matrix4 Bone::getBoneMatrix() const { return composeUp(&Bone::boneMatrix); }
+Matrix4 Bone::getBoneMatrix() const
+{
+    return composeUp(&Bone::boneMatrix);
+}
 
-Matrix4 Bone::getFinalMatrix() const { return composeUp(&Bone::boneMatrix); }
+Matrix4 Bone::getFinalMatrix() const
+{
+    return composeUp(&Bone::boneMatrix);
+}
 
-Matrix4 Bone::getFullRestMatrix() const { return composeUp(&Bone::restMatrix); }
+Matrix4 Bone::getFullRestMatrix() const
+{
+    return composeUp(&Bone::restMatrix);
+}
 
-Matrix4 Bone::getFullBaseMatrix() const { return composeUp(&Bone::baseMatrix); }
+Matrix4 Bone::getFullBaseMatrix() const
+{
+    return composeUp(&Bone::baseMatrix);
+}
 
 Matrix4 Bone::getParentRestMatrix() const
 {
@@ -54,8 +66,8 @@ Matrix4 Bone::getParentRestMatrix() const
 
 void Bone::enableBoneLabel(const String& fontName, Number size, Number labelScale, Color labelColor)
 {
-    auto label =
-        std::make_unique<SceneLabel>(fontName, name, SceneLabel::sizeFromNumber(size), labelScale, 0);
+    auto label = std::make_unique<SceneLabel>(fontName, name, SceneLabel::sizeFromNumber(size),
+                                              labelScale, 0);
     label->setColor(labelColor);
     label->billboardMode = true;
     label->depthTest = false;

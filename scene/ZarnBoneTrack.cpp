@@ -80,9 +80,9 @@ void BoneTrack::Play(bool once)
                 &(this->*slot.target), curve, Tween::TWEEN_LINEAR, duration, repeat));
     }
     if (hasRotationKeys())
-        quatTween = std::make_unique<QuaternionTween>(&boneQuat, QuatW.get(), QuatX.get(),
-                                                      QuatY.get(), QuatZ.get(),
-                                                      Tween::TWEEN_LINEAR, duration, repeat);
+        quatTween =
+            std::make_unique<QuaternionTween>(&boneQuat, QuatW.get(), QuatX.get(), QuatY.get(),
+                                              QuatZ.get(), Tween::TWEEN_LINEAR, duration, repeat);
     initialized = true;
 }
 

@@ -16,7 +16,10 @@ namespace Zarnock {
 
 namespace {
 
-Renderer* servicesRenderer() { return CoreServices::getInstance()->getRenderer(); }
+Renderer* servicesRenderer()
+{
+    return CoreServices::getInstance()->getRenderer();
+}
 
 }  // namespace
 
@@ -56,7 +59,8 @@ void Camera::buildFrustrumPlanes()
 {
     Renderer* activeRenderer = servicesRenderer();
     // Both in the renderer's storage order; the product sums in index order.
-    const Matrix4 clip = activeRenderer->getModelviewMatrix() * activeRenderer->getProjectionMatrix();
+    const Matrix4 clip =
+        activeRenderer->getModelviewMatrix() * activeRenderer->getProjectionMatrix();
     const Number* c = clip.ml;
     // Plane k takes component i from row i of the product: w -/+ x,
     // w +/- y, w -/+ z for right, left, bottom, top, far, near.
@@ -105,8 +109,8 @@ void Camera::createPostFilter(Material* material)
     Renderer* activeRenderer = servicesRenderer();
     if (!originalSceneTexture)
         activeRenderer->createRenderTextures(&originalSceneTexture, &zBufferSceneTexture,
-                                       activeRenderer->getXRes(), activeRenderer->getYRes(),
-                                       material->fp16RenderTargets);
+                                             activeRenderer->getXRes(), activeRenderer->getYRes(),
+                                             material->fp16RenderTargets);
     // Bindings belong to the shader that made them: a new material gets its
     // own, never those of the previous one.
     deleteBindings();
@@ -192,7 +196,8 @@ void Camera::drawFilter(Texture* targetTexture, Number targetWidth, Number targe
 
     Renderer* activeRenderer = servicesRenderer();
     if (targetTexture)
-        activeRenderer->setViewportSize(static_cast<int>(targetWidth), static_cast<int>(targetHeight));
+        activeRenderer->setViewportSize(static_cast<int>(targetWidth),
+                                        static_cast<int>(targetHeight));
     else
         activeRenderer->setViewportSize(activeRenderer->getXRes(), activeRenderer->getYRes());
     activeRenderer->bindFrameBufferTexture(colorBuffer);
@@ -209,7 +214,8 @@ void Camera::runFilterPass(Renderer* activeRenderer, int pass, Texture* targetTe
     activeRenderer->applyMaterial(screenShaderMaterial, getLocalShaderOptions(pass), pass);
     const bool lastPass = pass == screenShaderMaterial->getNumShaders() - 1;
     if (lastPass && targetTexture) {
-        activeRenderer->setViewportSize(static_cast<int>(targetWidth), static_cast<int>(targetHeight));
+        activeRenderer->setViewportSize(static_cast<int>(targetWidth),
+                                        static_cast<int>(targetHeight));
         activeRenderer->bindFrameBufferTexture(targetTexture);
         activeRenderer->clearScreen();
         activeRenderer->loadIdentity();
@@ -238,7 +244,7 @@ void Camera::drawPassTargets(Renderer* activeRenderer, int pass)
         if (!target->texture)
             continue;
         activeRenderer->setViewportSize(static_cast<int>(target->width),
-                                  static_cast<int>(target->height));
+                                        static_cast<int>(target->height));
         activeRenderer->bindFrameBufferTexture(target->texture);
         activeRenderer->drawScreenQuad(target->width, target->height);
         activeRenderer->unbindFramebuffers();

@@ -48,17 +48,26 @@ int constructorCount(unsigned int count)
 }
 
 // Offset of one axis of the birth box.
-Number boxOffset(Number size, Number u) { return size * (u - 0.5); }
+Number boxOffset(Number size, Number u)
+{
+    return size * (u - 0.5);
+}
 
 }  // namespace
 
-ParticleEmitter::ParticleEmitter(const String& newTextureFile, Mesh* newParticleMesh, int newParticleType,
-                                 int newEmitterType, Number newLifespan, unsigned int particleCount,
-                                 Vector3 direction, Vector3 gravity, Vector3 newDeviation,
-                                 Vector3 newEmitterRadius)
-    : deviation(newDeviation), dirVector(direction), gravVector(gravity),
-      lifespan(heldLifespan(newLifespan)), particleMesh(newParticleMesh), emitterType(newEmitterType),
-      particleType(newParticleType), textureFile(newTextureFile), emitterRadius(newEmitterRadius),
+ParticleEmitter::ParticleEmitter(const String& newTextureFile, Mesh* newParticleMesh,
+                                 int newParticleType, int newEmitterType, Number newLifespan,
+                                 unsigned int particleCount, Vector3 direction, Vector3 gravity,
+                                 Vector3 newDeviation, Vector3 newEmitterRadius)
+    : deviation(newDeviation),
+      dirVector(direction),
+      gravVector(gravity),
+      lifespan(heldLifespan(newLifespan)),
+      particleMesh(newParticleMesh),
+      emitterType(newEmitterType),
+      particleType(newParticleType),
+      textureFile(newTextureFile),
+      emitterRadius(newEmitterRadius),
       perlinGenerator(std::make_unique<Perlin>(3, 5.0, 1.0, randomDraw())),
       numParticles(constructorCount(particleCount)),
       emitterTimer(std::make_unique<Timer>(true, 1))
@@ -295,8 +304,14 @@ void ParticleEmitter::setParticleBlendingMode(int mode)
 // The kinds of the two emitters' holders and bodies.
 namespace {
 
-void addToHolder(Scene* scene, SceneEntity* body) { scene->addEntity(body); }
-void addToHolder(Screen* screen, ScreenEntity* body) { screen->addChild(body); }
+void addToHolder(Scene* scene, SceneEntity* body)
+{
+    scene->addEntity(body);
+}
+void addToHolder(Screen* screen, ScreenEntity* body)
+{
+    screen->addChild(body);
+}
 
 }  // namespace
 
@@ -304,10 +319,12 @@ template <class Base, class Holder, class EmitterMesh>
 ParticleEmitterEntity<Base, Holder, EmitterMesh>::ParticleEmitterEntity(
     const String& newTextureFile, Holder* newHolder, int newParticleType, int newEmitterType,
     Number newLifespan, unsigned int particleCount, Vector3 direction, Vector3 gravity,
-    Vector3 newDeviation, Vector3 newEmitterRadius, Mesh* newParticleMesh, EmitterMesh* newEmitterMesh)
+    Vector3 newDeviation, Vector3 newEmitterRadius, Mesh* newParticleMesh,
+    EmitterMesh* newEmitterMesh)
     : ParticleEmitter(newTextureFile, newParticleMesh, newParticleType, newEmitterType, newLifespan,
                       particleCount, direction, gravity, newDeviation, newEmitterRadius),
-      emitterMesh(newEmitterMesh), holder(newHolder),
+      emitterMesh(newEmitterMesh),
+      holder(newHolder),
       holderLife(newHolder ? newHolder->watch() : LifetimeWatch())
 {
     isScreenEmitter = std::is_same_v<Base, ScreenEntity>;

@@ -50,8 +50,8 @@ public:
     // Makes no particles: the entity's constructor calls createParticles, so
     // that its addParticleBody is the one in force. Draws the noise seed.
     ParticleEmitter(const String& textureFile, Mesh* particleMesh, int particleType,
-                    int emitterType, Number lifespan, unsigned int particleCount,
-                    Vector3 direction, Vector3 gravity, Vector3 deviation, Vector3 emitterRadius);
+                    int emitterType, Number lifespan, unsigned int particleCount, Vector3 direction,
+                    Vector3 gravity, Vector3 deviation, Vector3 emitterRadius);
     // Deletes the bodies still alive (which leave their scene or screen), the
     // particles, the timer and the noise.
     virtual ~ParticleEmitter();
@@ -137,7 +137,8 @@ private:
     void moveParticle(Particle* particle, Number dt);
     void orientBody(Entity* body, const Vector3& motion, Number dt);
     Number perlinMotion(Number t, Number seed, Number dt);
-    template <class Visit> void forEachBody(Visit visit);
+    template <class Visit>
+    void forEachBody(Visit visit);
 };
 
 // The entity side both emitters share: Base (SceneEntity or ScreenEntity)

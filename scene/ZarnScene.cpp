@@ -16,7 +16,10 @@ namespace Zarnock {
 
 namespace {
 
-Renderer* servicesRenderer() { return CoreServices::getInstance()->getRenderer(); }
+Renderer* servicesRenderer()
+{
+    return CoreServices::getInstance()->getRenderer();
+}
 
 // Lists hold entities of derived types; a dying entity is matched by address
 // alone, since its derived part is already gone.
@@ -35,8 +38,8 @@ void eraseEntity(std::vector<T*>& list, const SceneEntity* entity)
 template <typename T>
 void eraseFirst(std::vector<T*>& list, const SceneEntity* entity)
 {
-    const auto found = std::find_if(list.begin(), list.end(),
-                                    [entity](const T* listed) { return sameEntity(listed, entity); });
+    const auto found = std::find_if(
+        list.begin(), list.end(), [entity](const T* listed) { return sameEntity(listed, entity); });
     if (found != list.end())
         list.erase(found);
 }
@@ -66,8 +69,7 @@ Scene::Scene() : Scene(false)
     CoreServices::getInstance()->getSceneManager()->addScene(this);
 }
 
-Scene::Scene(bool newVirtualScene)
-    : ambientColor(1.0, 1.0, 1.0, 1.0), virtualScene(newVirtualScene)
+Scene::Scene(bool newVirtualScene) : ambientColor(1.0, 1.0, 1.0, 1.0), virtualScene(newVirtualScene)
 {
     defaultCamera = new Camera(this);
     activeCamera = defaultCamera;
@@ -159,16 +161,25 @@ void Scene::addCustomEntity(SceneEntity* entity)
     entity->linkScene(this);
 }
 
-SceneLight* Scene::getLight(int index) const { return entryAt(sceneLights, index); }
+SceneLight* Scene::getLight(int index) const
+{
+    return entryAt(sceneLights, index);
+}
 
 SceneLight* Scene::getNearestLight(const Vector3&) const
 {
     return sceneLights.empty() ? nullptr : sceneLights.front();
 }
 
-SceneMesh* Scene::getStaticGeometry(int index) const { return entryAt(staticGeometry, index); }
+SceneMesh* Scene::getStaticGeometry(int index) const
+{
+    return entryAt(staticGeometry, index);
+}
 
-SceneEntity* Scene::getEntity(int index) const { return entryAt(entities, index); }
+SceneEntity* Scene::getEntity(int index) const
+{
+    return entryAt(entities, index);
+}
 
 SceneEntity* Scene::getCustomEntityByType(const String& type) const
 {
@@ -382,9 +393,14 @@ void Scene::RenderDepthOnly(Camera* camera)
     renderer->cullFrontFaces(false);
 }
 
+void Scene::loadScene(const String& fileName)
+{
+    SceneFile::loadScene(this, fileName);
+}
 
-void Scene::loadScene(const String& fileName) { SceneFile::loadScene(this, fileName); }
-
-void Scene::saveScene(const String& fileName) { SceneFile::saveScene(this, fileName); }
+void Scene::saveScene(const String& fileName)
+{
+    SceneFile::saveScene(this, fileName);
+}
 
 }  // namespace Zarnock

@@ -49,7 +49,10 @@ void writeLittleEndian(OSFILE* file, uint64_t value, int count)
     OSBasics::write(bytes, 1, count, file);
 }
 
-void writeInt32(OSFILE* file, int32_t value) { writeLittleEndian(file, uint32_t(value), 4); }
+void writeInt32(OSFILE* file, int32_t value)
+{
+    writeLittleEndian(file, uint32_t(value), 4);
+}
 
 void writeDouble(OSFILE* file, Number value)
 {
@@ -93,7 +96,10 @@ bool BinaryFileReader::readBytes(void* out, uint64_t count)
     return true;
 }
 
-bool BinaryFileReader::readByte(uint8_t& value) { return readBytes(&value, 1); }
+bool BinaryFileReader::readByte(uint8_t& value)
+{
+    return readBytes(&value, 1);
+}
 
 bool BinaryFileReader::readUInt32(uint32_t& value)
 {
@@ -409,8 +415,8 @@ String SceneFile::readString(OSFILE* file)
 void SceneFile::writeString(const String& text, OSFILE* file)
 {
     const std::string& bytes = text.getSTLString();
-    const size_t length =
-        std::min<size_t>(std::min(bytes.find('\0'), bytes.size()), BinaryFileReader::MAX_STRING_BYTES);
+    const size_t length = std::min<size_t>(std::min(bytes.find('\0'), bytes.size()),
+                                           BinaryFileReader::MAX_STRING_BYTES);
     writeInt32(file, static_cast<int32_t>(length));
     OSBasics::write(bytes.data(), 1, length, file);
 }
@@ -421,8 +427,8 @@ void SceneFile::writeEntityMatrix(SceneEntity* entity, OSFILE* file)
         return;
     const Vector3 position = entity->getPosition();
     const Quaternion rotation = entity->getRotationQuat();
-    for (Number value : {position.x, position.y, position.z, rotation.w, rotation.x, rotation.y,
-                         rotation.z})
+    for (Number value :
+         {position.x, position.y, position.z, rotation.w, rotation.x, rotation.y, rotation.z})
         writeDouble(file, value);
 }
 

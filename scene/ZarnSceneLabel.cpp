@@ -16,14 +16,20 @@ Font* findFont(const String& fontName)
     return fonts ? fonts->getFontByName(fontName) : nullptr;
 }
 
-MaterialManager* materialManager() { return CoreServices::getInstance()->getMaterialManager(); }
+MaterialManager* materialManager()
+{
+    return CoreServices::getInstance()->getMaterialManager();
+}
 
 // Above FreeType's largest pixel size; the Label draws nothing at it.
 constexpr int UNDRAWABLE_SIZE = 65536;
 
 }  // namespace
 
-int SceneLabel::sizeFromNumber(Number size) { return truncateToRange(size, 0, UNDRAWABLE_SIZE); }
+int SceneLabel::sizeFromNumber(Number size)
+{
+    return truncateToRange(size, 0, UNDRAWABLE_SIZE);
+}
 
 SceneLabel::SceneLabel(const String& fontName, const String& text, int size, Number newScale,
                        int antiAliasMode)
@@ -34,7 +40,10 @@ SceneLabel::SceneLabel(const String& fontName, const String& text, int size, Num
     setText(text);
 }
 
-SceneLabel::~SceneLabel() { releaseTextTexture(); }
+SceneLabel::~SceneLabel()
+{
+    releaseTextTexture();
+}
 
 void SceneLabel::setText(const String& text)
 {

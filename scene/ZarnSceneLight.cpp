@@ -14,18 +14,26 @@ namespace Zarnock {
 
 namespace {
 
-Renderer* servicesRenderer() { return CoreServices::getInstance()->getRenderer(); }
+Renderer* servicesRenderer()
+{
+    return CoreServices::getInstance()->getRenderer();
+}
 
 // Larger maps than this are beyond what the renderer's textures can hold.
 constexpr Number maxShadowMapSize = 8192;
 
 }  // namespace
 
-SceneLight::SceneLight(int type, Scene* newParentScene, Number newIntensity, Number newConstantAttenuation,
-                       Number newLinearAttenuation, Number newQuadraticAttenuation)
-    : constantAttenuation(newConstantAttenuation), linearAttenuation(newLinearAttenuation),
-      quadraticAttenuation(newQuadraticAttenuation), lightType(type), intensity(newIntensity),
-      parentScene(newParentScene), debugMesh(std::make_unique<Mesh>(MESH_QUADS))
+SceneLight::SceneLight(int type, Scene* newParentScene, Number newIntensity,
+                       Number newConstantAttenuation, Number newLinearAttenuation,
+                       Number newQuadraticAttenuation)
+    : constantAttenuation(newConstantAttenuation),
+      linearAttenuation(newLinearAttenuation),
+      quadraticAttenuation(newQuadraticAttenuation),
+      lightType(type),
+      intensity(newIntensity),
+      parentScene(newParentScene),
+      debugMesh(std::make_unique<Mesh>(MESH_QUADS))
 {
     debugMesh->createBox(0.1, 0.1, 0.1);
     setBBoxRadius(debugMesh->getRadius());

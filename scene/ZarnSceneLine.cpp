@@ -31,7 +31,10 @@ SceneLine::SceneLine(const Vector3& newStart, const Vector3& newEnd)
     ignoreParentMatrix = true;
 }
 
-SceneLine::~SceneLine() { delete mesh; }
+SceneLine::~SceneLine()
+{
+    delete mesh;
+}
 
 void SceneLine::Render()
 {

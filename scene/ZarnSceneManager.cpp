@@ -36,7 +36,10 @@ SceneManager::~SceneManager()
     }
 }
 
-void SceneManager::addScene(Scene* scene) { scenes.push_back(scene); }
+void SceneManager::addScene(Scene* scene)
+{
+    scenes.push_back(scene);
+}
 
 void SceneManager::removeScene(Scene* scene)
 {

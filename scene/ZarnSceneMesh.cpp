@@ -18,7 +18,10 @@ namespace Zarnock {
 
 namespace {
 
-Renderer* servicesRenderer() { return CoreServices::getInstance()->getRenderer(); }
+Renderer* servicesRenderer()
+{
+    return CoreServices::getInstance()->getRenderer();
+}
 
 template <typename Visit>
 void forEachVertex(const Mesh& mesh, Visit visit)
@@ -60,7 +63,8 @@ void skinVertex(Vertex& vertex)
         const Matrix4 finalMatrix = assignment.bone->getFinalMatrix();
         const Number weight = assignment.weight;
         position = position + finalMatrix * (restMatrix * vertex.restPosition) * weight;
-        normal = normal + finalMatrix.rotateVector(restMatrix.rotateVector(vertex.restNormal)) * weight;
+        normal =
+            normal + finalMatrix.rotateVector(restMatrix.rotateVector(vertex.restNormal)) * weight;
     }
     vertex.set(position.x, position.y, position.z);
     normal.Normalize();

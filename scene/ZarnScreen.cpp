@@ -379,7 +379,8 @@ void Screen::drawFilterPasses(Renderer* target)
         return;
     const size_t first = localShaderOptions.size() - passes;
     for (size_t i = 0; i < passes; ++i) {
-        target->applyMaterial(material, localShaderOptions[first + i], static_cast<unsigned int>(i));
+        target->applyMaterial(material, localShaderOptions[first + i],
+                              static_cast<unsigned int>(i));
         if (i + 1 == passes) {
             target->loadIdentity();
             target->drawScreenQuad(target->getXRes(), target->getYRes());

@@ -448,9 +448,8 @@ void ScreenEntity::routeWheel(Number x, Number y, int timestamp, bool up)
         return;
     if (!enabled || (hitTest(x, y) && !wheeledAt(x, y, timestamp, up)))
         return;
-    visitScreenChildrenFrontFirst(Vector2(x, y), [&](ScreenEntity* child) {
-        child->routeWheel(x, y, timestamp, up);
-    });
+    visitScreenChildrenFrontFirst(
+        Vector2(x, y), [&](ScreenEntity* child) { child->routeWheel(x, y, timestamp, up); });
 }
 
 bool ScreenEntity::wheeledAt(Number x, Number y, int timestamp, bool up)

@@ -142,7 +142,8 @@ private:
 
     // Input routing: the steps that call hooks or listeners return whether
     // this entity survived them, and nothing of it is read once it died.
-    template <class Hook> bool survives(Hook hook);
+    template <class Hook>
+    bool survives(Hook hook);
     bool sendInput(int code, Vector2 position, int mouseButton, int timestamp);
     bool pressedAt(Vector2 hit, Vector2 received, int mouseButton, int timestamp);
     bool releasedAt(Number x, Number y, bool inside, int mouseButton, int timestamp);
@@ -153,8 +154,10 @@ private:
     // Calls visit(child) on every screen-entity child while the list may
     // change; both walks stop once this entity has died. The front-first walk
     // also stops after a child that survives and blocks the mouse at point.
-    template <class Visit> void visitScreenChildren(Visit visit);
-    template <class Visit> void visitScreenChildrenFrontFirst(Vector2 point, Visit visit);
+    template <class Visit>
+    void visitScreenChildren(Visit visit);
+    template <class Visit>
+    void visitScreenChildrenFrontFirst(Vector2 point, Visit visit);
 
     // Who keeps a plain pointer to this entity outside the transform graph,
     // once per link: the screens listing it and the entities focused on it.

@@ -28,8 +28,7 @@ Font* findFont(const String& fontName)
 
 }  // namespace
 
-ScreenLabel::ScreenLabel(const String& text, int size, const String& fontName,
-                         int antiAliasMode)
+ScreenLabel::ScreenLabel(const String& text, int size, const String& fontName, int antiAliasMode)
     : ScreenShape(SHAPE_BOX, 1, 1, 0, 0),
       label(std::make_unique<Label>(findFont(fontName), text, size, antiAliasMode))
 {

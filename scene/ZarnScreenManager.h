@@ -35,7 +35,8 @@ private:
     void drawScreen(Screen* screen);
     // Visits the list in order while visits add or remove screens: the
     // cursor of every running walk follows removals before it.
-    template <class Visit> void forEachScreen(Visit visit);
+    template <class Visit>
+    void forEachScreen(Visit visit);
 
     std::vector<Screen*> screens;
     // The next position of each walk in progress (walks may nest).

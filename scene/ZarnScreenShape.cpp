@@ -85,8 +85,8 @@ Polygon* ScreenShape::buildEllipse(Number w, Number h, Number segments) const
     const int step = ellipseStep(segments);
     for (int degrees = 0; degrees <= 360; degrees += step) {
         const Number r = degrees * ellipseDegree;
-        polygon->addVertex(std::cos(r) * w * 0.5, std::sin(r) * h * 0.5, 0,
-                           std::cos(r) * 0.5 + 0.5, std::sin(r) * 0.5 + 0.5);
+        polygon->addVertex(std::cos(r) * w * 0.5, std::sin(r) * h * 0.5, 0, std::cos(r) * 0.5 + 0.5,
+                           std::sin(r) * 0.5 + 0.5);
     }
     return polygon;
 }

@@ -23,8 +23,8 @@ public:
     // 1 to 361 (a point a degree when option3 is not a positive finite
     // number); option4 is not used. Any other type has no polygon. Centred on
     // its position.
-    explicit ScreenShape(int shapeType, Number option1 = 0, Number option2 = 0,
-                         Number option3 = 0, Number option4 = 0);
+    explicit ScreenShape(int shapeType, Number option1 = 0, Number option2 = 0, Number option3 = 0,
+                         Number option4 = 0);
     ~ScreenShape() override;
 
     // Box and hit box; only a box moves its corners.

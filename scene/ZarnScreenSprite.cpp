@@ -24,7 +24,8 @@ int leadingInteger(const String& piece)
 }  // namespace
 
 ScreenSprite::ScreenSprite(const String& fileName, Number newSpriteWidth, Number newSpriteHeight)
-    : ScreenShape(SHAPE_BOX, newSpriteWidth, newSpriteHeight, 0, 0), spriteWidth(newSpriteWidth),
+    : ScreenShape(SHAPE_BOX, newSpriteWidth, newSpriteHeight, 0, 0),
+      spriteWidth(newSpriteWidth),
       spriteHeight(newSpriteHeight)
 {
     loadTexture(fileName);

@@ -23,7 +23,10 @@ constexpr int FLOATS_PER_BONE = 20;
 // Name length, flag and the floats of a bone without name or parent index.
 constexpr uint64_t MIN_BONE_BYTES = 8 + 4 * FLOATS_PER_BONE;
 
-Quaternion quaternionAt(const Number* wxyz) { return Quaternion(wxyz[0], wxyz[1], wxyz[2], wxyz[3]); }
+Quaternion quaternionAt(const Number* wxyz)
+{
+    return Quaternion(wxyz[0], wxyz[1], wxyz[2], wxyz[3]);
+}
 
 void setPose(Bone& bone, const Number* f)
 {
@@ -91,7 +94,10 @@ Color randomLineColor()
 
 Skeleton::Skeleton() = default;
 
-Skeleton::Skeleton(const String& fileName) { loadSkeleton(fileName); }
+Skeleton::Skeleton(const String& fileName)
+{
+    loadSkeleton(fileName);
+}
 
 // Animations first: their tracks drive the bones. Then labels and lines:
 // they hang off the bones; the bones off the display entity.
@@ -257,8 +263,8 @@ void Skeleton::enableBoneLabels(const String& fontName, Number size, Number labe
 {
     for (const auto& bone : bones)
         bone->enableBoneLabel(fontName, size, labelScale, labelColor);
-    auto label = std::make_unique<SceneLabel>(fontName, "Skeleton", SceneLabel::sizeFromNumber(size),
-                                              labelScale, 0);
+    auto label = std::make_unique<SceneLabel>(fontName, "Skeleton",
+                                              SceneLabel::sizeFromNumber(size), labelScale, 0);
     label->setColor(labelColor);
     label->billboardMode = true;
     label->depthWrite = false;

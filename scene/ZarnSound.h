@@ -68,8 +68,7 @@ private:
 
 // A new positional sound with these distances, not started: the sound of
 // the scene and screen sound entities.
-Sound* createPositionalSound(const String& fileName, Number referenceDistance,
-                             Number maxDistance);
+Sound* createPositionalSound(const String& fileName, Number referenceDistance, Number maxDistance);
 
 // What an entity hands to a source or the listener: the translation row of
 // its world matrix, and its -z axis turned and scaled by the matrix (not

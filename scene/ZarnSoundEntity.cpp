@@ -5,7 +5,8 @@
 
 namespace Zarnock {
 
-void placeListenerOfServices(const Matrix4& world) {
+void placeListenerOfServices(const Matrix4& world)
+{
     CoreServices::getInstance()->getSoundManager()->placeListenerByMatrix(world);
 }
 

@@ -15,7 +15,9 @@ class SoundEntity : public Base {
 public:
     // The sound is made positional with these distances, and not started.
     SoundEntity(const String& fileName, Number referenceDistance, Number maxDistance)
-        : sound(createPositionalSound(fileName, referenceDistance, maxDistance)) {}
+        : sound(createPositionalSound(fileName, referenceDistance, maxDistance))
+    {
+    }
     ~SoundEntity() override { delete sound; }
 
     void Update() override { sound->placeByMatrix(this->getConcatenatedMatrix()); }

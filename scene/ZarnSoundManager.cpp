@@ -16,14 +16,20 @@ constexpr ALfloat INITIAL_ORIENTATION[] = {0, 0, -1, 0, 1, 0};
 
 }  // namespace
 
-SoundManager::SoundManager() { initAL(); }
+SoundManager::SoundManager()
+{
+    initAL();
+}
 
-SoundManager::~SoundManager() {
-    if (context) alcSuspendContext(context);
+SoundManager::~SoundManager()
+{
+    if (context)
+        alcSuspendContext(context);
     closeOutput();
 }
 
-void SoundManager::initAL() {
+void SoundManager::initAL()
+{
     alGetError();
     if (alcGetCurrentContext()) {
         Logger::log("AL already initialized\n");
@@ -58,31 +64,40 @@ void SoundManager::initAL() {
 // Also unwinds a half-opened output, whose context may not be current yet.
 // Destroying the current context would leave the library pointing at it.
 // OpenAL frees the sources and buffers still made on them.
-void SoundManager::closeOutput() {
+void SoundManager::closeOutput()
+{
     if (context) {
-        if (alcGetCurrentContext() == context) alcMakeContextCurrent(nullptr);
+        if (alcGetCurrentContext() == context)
+            alcMakeContextCurrent(nullptr);
         alcDestroyContext(context);
     }
-    if (device) alcCloseDevice(device);
+    if (device)
+        alcCloseDevice(device);
     device = nullptr;
     context = nullptr;
 }
 
-void SoundManager::setListenerPosition(Vector3 position) {
+void SoundManager::setListenerPosition(Vector3 position)
+{
     const ALfloat values[] = {ALfloat(position.x), ALfloat(position.y), ALfloat(position.z)};
     alListenerfv(AL_POSITION, values);
 }
 
-void SoundManager::setListenerOrientation(Vector3 facing) {
-    const ALfloat values[] = {ALfloat(facing.x), ALfloat(facing.y), ALfloat(facing.z),
-                              INITIAL_ORIENTATION[3], INITIAL_ORIENTATION[4],
-                              INITIAL_ORIENTATION[5]};
+void SoundManager::setListenerOrientation(Vector3 facing)
+{
+    const ALfloat values[] = {ALfloat(facing.x),      ALfloat(facing.y),
+                              ALfloat(facing.z),      INITIAL_ORIENTATION[3],
+                              INITIAL_ORIENTATION[4], INITIAL_ORIENTATION[5]};
     alListenerfv(AL_ORIENTATION, values);
 }
 
-void SoundManager::setGlobalVolume(Number gain) { alListenerf(AL_GAIN, ALfloat(gain)); }
+void SoundManager::setGlobalVolume(Number gain)
+{
+    alListenerf(AL_GAIN, ALfloat(gain));
+}
 
-void SoundManager::placeListenerByMatrix(const Matrix4& world) {
+void SoundManager::placeListenerByMatrix(const Matrix4& world)
+{
     setListenerPosition(soundPositionOf(world));
     setListenerOrientation(soundFacingOf(world));
 }

@@ -172,13 +172,13 @@ bool makeLevel(const std::string& sourcePath, const std::string& outPath)
     return drawLevel(level, picture) && writePng(picture, outPath);
 }
 
-bool makeChecker(const std::string& outPath, const std::string& sizeText, const std::string& cellText,
-                 const std::string& first, const std::string& second)
+bool makeChecker(const std::string& outPath, const std::string& sizeText,
+                 const std::string& cellText, const std::string& first, const std::string& second)
 {
     unsigned size = 0, cell = 0;
     Pixel colours[2];
-    if (!parseCount(sizeText, size) || !parseCount(cellText, cell) || !parseColour(first, colours[0]) ||
-        !parseColour(second, colours[1]))
+    if (!parseCount(sizeText, size) || !parseCount(cellText, cell) ||
+        !parseColour(first, colours[0]) || !parseColour(second, colours[1]))
         return fail("checker needs a size, a cell size and two RRGGBBAA colours");
     Picture picture;
     picture.width = picture.height = size;
@@ -376,8 +376,9 @@ int main(int argc, char** argv)
     else if (args.size() == 4 && args[0] == "chime")
         made = makeChime(args[1], args[2], args[3]);
     else
-        fail("usage: zarn_assets level <source.txt> <out.png> | "
-             "checker <out.png> <size> <cell> <RRGGBBAA> <RRGGBBAA> | "
-             "arm mesh|skeleton|animation <out> | chime <out.wav> <hertz> <hertz>");
+        fail(
+            "usage: zarn_assets level <source.txt> <out.png> | "
+            "checker <out.png> <size> <cell> <RRGGBBAA> <RRGGBBAA> | "
+            "arm mesh|skeleton|animation <out> | chime <out.wav> <hertz> <hertz>");
     return made ? 0 : 1;
 }

@@ -24,7 +24,8 @@ constexpr int WINDOW_SIZE = 64;
 // frame's drawing ends, over whatever the services drew.
 class MeshFrameRenderer : public OpenGLRenderer {
 public:
-    void setMeshes(int count, bool vertexBuffers) {
+    void setMeshes(int count, bool vertexBuffers)
+    {
         meshes.clear();
         useVertexBuffers = vertexBuffers;
         for (int i = 0; i < count; ++i) {
@@ -41,7 +42,8 @@ public:
         }
     }
 
-    void EndRender() override {
+    void EndRender() override
+    {
         for (const std::unique_ptr<Mesh>& mesh : meshes) {
             if (useVertexBuffers) {
                 drawVertexBuffer(mesh->getVertexBuffer(), false);
@@ -59,7 +61,8 @@ public:
 
 using OffscreenFrames = OffscreenEngine<MeshFrameRenderer>;
 
-void runFrames(benchmark::State& state, OffscreenFrames& engine, bool vertexBuffers) {
+void runFrames(benchmark::State& state, OffscreenFrames& engine, bool vertexBuffers)
+{
     engine.renderer.setMeshes(int(state.range(0)), vertexBuffers);
     for (auto _ : state) {
         if (!engine.core->Update()) {
@@ -72,10 +75,12 @@ void runFrames(benchmark::State& state, OffscreenFrames& engine, bool vertexBuff
     engine.renderer.setMeshes(0, false);
 }
 
-void registerFrames(const char* name, OffscreenFrames& engine, bool vertexBuffers) {
-    benchmark::RegisterBenchmark(name, [&engine, vertexBuffers](benchmark::State& state) {
-        runFrames(state, engine, vertexBuffers);
-    })
+void registerFrames(const char* name, OffscreenFrames& engine, bool vertexBuffers)
+{
+    benchmark::RegisterBenchmark(name,
+                                 [&engine, vertexBuffers](benchmark::State& state) {
+                                     runFrames(state, engine, vertexBuffers);
+                                 })
         ->Arg(1)
         ->Arg(100)
         ->Arg(1000)
@@ -84,7 +89,8 @@ void registerFrames(const char* name, OffscreenFrames& engine, bool vertexBuffer
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     useHeadlessDrivers();
     benchmark::Initialize(&argc, argv);
     OffscreenFrames engine;

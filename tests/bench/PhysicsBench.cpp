@@ -90,9 +90,8 @@ private:
             shape->calculateLocalInertia(mass, inertia);
         motionStates.push_back(std::make_unique<btDefaultMotionState>(
             btTransform(btQuaternion::getIdentity(), place)));
-        bodies.push_back(std::make_unique<btRigidBody>(
-            btRigidBody::btRigidBodyConstructionInfo(mass, motionStates.back().get(), shape,
-                                                     inertia)));
+        bodies.push_back(std::make_unique<btRigidBody>(btRigidBody::btRigidBodyConstructionInfo(
+            mass, motionStates.back().get(), shape, inertia)));
         bodies.back()->setFriction(1);
         bodies.back()->setRestitution(0);
         world.addRigidBody(bodies.back().get(), 1, -1);

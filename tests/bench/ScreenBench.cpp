@@ -3,8 +3,8 @@
 // runs one whole engine frame with the screen (Win32Core::Update, on SDL's
 // offscreen driver, Mesa llvmpipe) and one frame that draws the rectangles
 // directly from a prepared vertex array instead, each until the driver has
-// finished it, and reports both and their ratio. Wall-clock time, since rasterizing runs on the driver's threads.
-// Also the time to make a screen of 10,000 shapes. Not a test: run it by hand.
+// finished it, and reports both and their ratio. Wall-clock time, since rasterizing runs on the
+// driver's threads. Also the time to make a screen of 10,000 shapes. Not a test: run it by hand.
 #include <benchmark/benchmark.h>
 
 #include <epoxy/gl.h>

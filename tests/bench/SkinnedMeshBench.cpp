@@ -51,7 +51,8 @@ std::string swingAnimation()
     file.f32(2).u32(BONES);
     for (int i = 0; i < BONES; ++i) {
         file.track(i, 5).rotation({{0, Quaternion()}, {1, swing}, {2, Quaternion()}});
-        file.curve(BoneTrack::LOC_Y, {{0, i == 0 ? 0.0f : 1.0f}, {1, 1.1f}, {2, i == 0 ? 0.0f : 1.0f}});
+        file.curve(BoneTrack::LOC_Y,
+                   {{0, i == 0 ? 0.0f : 1.0f}, {1, 1.1f}, {2, i == 0 ? 0.0f : 1.0f}});
     }
     return file.save("bench.anim");
 }

@@ -1,11 +1,10 @@
 // What a large voxel level costs a room. Loading: the PNG decode, the greedy
 // merge and one textured, collidable box per merged box, then the merge on
-// its own, and loading against decoding the PNG alone, timed in turns. Per frame, with the level loaded: the collision pass alone, and
-// whole engine frames (SDL's offscreen driver, Mesa llvmpipe) that draw the
-// level with and without the collision pass, beside a frame without it.
-// Frames are timed in wall-clock time, since rasterizing runs on the driver's
-// threads. Not a test: run it by hand and compare a change against the run
-// before it.
+// its own, and loading against decoding the PNG alone, timed in turns. Per frame, with the level
+// loaded: the collision pass alone, and whole engine frames (SDL's offscreen driver, Mesa llvmpipe)
+// that draw the level with and without the collision pass, beside a frame without it. Frames are
+// timed in wall-clock time, since rasterizing runs on the driver's threads. Not a test: run it by
+// hand and compare a change against the run before it.
 #include <benchmark/benchmark.h>
 #include <lodepng.h>
 
@@ -124,7 +123,8 @@ private:
     {
         for (int i = 0; i < 64; ++i) {
             const uint32_t alpha = uint32_t(between(0x10, 0xFF));
-            image.set(between(0, LEVEL_X), groundTop, between(0, LEVEL_Z), alpha << 24 | 0x00FFD040);
+            image.set(between(0, LEVEL_X), groundTop, between(0, LEVEL_Z),
+                      alpha << 24 | 0x00FFD040);
         }
     }
 
@@ -315,7 +315,8 @@ void registerBenchmarks(const std::vector<unsigned char>& png, const level_image
                         Win32Core& core, LevelScene& scene)
 {
     benchmark::RegisterBenchmark("VoxelLevel/load", LoadLevel, png)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("VoxelLevel/merge", MergeLevel, image)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("VoxelLevel/merge", MergeLevel, image)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("VoxelLevel/loadOverDecode", LoadOverDecode, png)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Room/collisionPass", CollisionPass, std::ref(scene))

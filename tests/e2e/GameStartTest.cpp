@@ -66,9 +66,9 @@ TEST_F(GameStart, StartsUpCompletelyAndEndsCleanlyOnSigterm)
     // The archives in their order, then the last start-up module, then the
     // title room, which the start-up builds last.
     const std::vector<std::string> startupLines = {
-        "Added archive: Internal/default.pak\n",  "Added archive: Internal/api.pak\n",
-        "Added archive: Internal/project.pak\n",  "Added archive: Internal/physics3d.pak\n",
-        "Added archive: Internal/media.pak\n",    "Loading custom class: project_util.lua\n",
+        "Added archive: Internal/default.pak\n", "Added archive: Internal/api.pak\n",
+        "Added archive: Internal/project.pak\n", "Added archive: Internal/physics3d.pak\n",
+        "Added archive: Internal/media.pak\n",   "Loading custom class: project_util.lua\n",
     };
     ASSERT_TRUE(game.reaches(
         [&] {

@@ -26,17 +26,15 @@ TEST(Harrowmede, DrawsFramesUntilSigtermClosesTheWindowAndEndsCleanly)
     ASSERT_TRUE(game.copyPackedArchives());
     ASSERT_TRUE(game.start());
     ASSERT_TRUE(game.reaches(
-        [&] {
-            return game.catchesSigterm() && game.err().find(CONTEXT_LINE) != std::string::npos;
-        },
+        [&] { return game.catchesSigterm() && game.err().find(CONTEXT_LINE) != std::string::npos; },
         "made its OpenGL context"));
     EXPECT_EQ(game.err().find("Can't"), std::string::npos) << game.output();
 
     ASSERT_TRUE(game.reaches([&] { return game.sleepingOutAFrame(); }, "finished a frame"));
     const long atFirstFrame = game.voluntarySwitches();
-    ASSERT_TRUE(game.reaches(
-        [&] { return game.voluntarySwitches() >= atFirstFrame + FRAME_SWITCHES; },
-        "drew frames without stalling"));
+    ASSERT_TRUE(
+        game.reaches([&] { return game.voluntarySwitches() >= atFirstFrame + FRAME_SWITCHES; },
+                     "drew frames without stalling"));
 
     const int status = game.terminate();
     ASSERT_TRUE(game.exited(status)) << "after SIGTERM";

@@ -188,7 +188,9 @@ class PlayedRun {
 public:
     // The room scripts come from fixtures/<rooms>/<room>/.
     explicit PlayedRun(const fs::path& newFixtures, const fs::path& newRooms = "")
-        : fixtures(newFixtures), rooms(newRooms) {}
+        : fixtures(newFixtures), rooms(newRooms)
+    {
+    }
 
     const fs::path& folder() const { return game.folder(); }
 
@@ -302,13 +304,14 @@ TEST_F(PlayThrough, RoomScriptsRunInOrderAcrossARoomChange)
     // onLoad, and its own script goes on after the load returned. The new
     // room is ticked in that same pass with ticks 0.
     EXPECT_TRUE(reportedInOrder(
-        run.lines, {"title onLoad", "title onUpdate 1", "title onUpdate 2", "title onUpdate 3",
-                    "title leaving", "title onClose", "level1 onLoad", "title left",
-                    "level1 onUpdate 0", "level1 onUpdate 1", "level1 onUpdate 2",
-                    "level1 onUpdate 3", "level1 escape"}))
+        run.lines,
+        {"title onLoad", "title onUpdate 1", "title onUpdate 2", "title onUpdate 3",
+         "title leaving", "title onClose", "level1 onLoad", "title left", "level1 onUpdate 0",
+         "level1 onUpdate 1", "level1 onUpdate 2", "level1 onUpdate 3", "level1 escape"}))
         << run.game.output();
     EXPECT_EQ(updateTicks(run.lines, "title"), (std::vector<int>{1, 2, 3}))
-        << "a dead room ran its onUpdate\n" << run.game.output();
+        << "a dead room ran its onUpdate\n"
+        << run.game.output();
     EXPECT_EQ(std::count(run.lines.begin(), run.lines.end(), "title onLoad"), 1);
     EXPECT_EQ(std::count(run.lines.begin(), run.lines.end(), "level1 onLoad"), 1);
 }
@@ -319,18 +322,18 @@ TEST_F(PlayThrough, ScriptsSeeThePlayerStartAndMarkersOfEachRoom)
     ASSERT_TRUE(run.prepareAndPlay());
     // The title's level (content/levels/title.txt) is one opaque colour: no
     // start voxel, so the start stays zero, and no translucent voxel.
-    EXPECT_TRUE(reportedInOrder(run.lines, {"title screen true scene true echo true",
-                                            "title player 0 0 0", "title diamonds 0",
-                                            "title carpets 0"}))
+    EXPECT_TRUE(
+        reportedInOrder(run.lines, {"title screen true scene true echo true", "title player 0 0 0",
+                                    "title diamonds 0", "title carpets 0"}))
         << run.game.output();
     // content/levels/level1.txt: the start voxel (opaque white) is (0, 1, 0),
     // so the start is its centre; the one translucent voxel has alpha 0x5A,
     // which gives the marker (0xA, 0x5, 0), and its carpet is a unit box of
     // no custom type.
-    EXPECT_TRUE(reportedInOrder(run.lines, {"level1 screen true scene true echo true",
-                                            "level1 player 0.5 1.5 0.5", "level1 diamonds 1",
-                                            "level1 diamond 0 10 5 0", "level1 carpets 1",
-                                            "level1 carpet 0 box 1 1 1 type -"}))
+    EXPECT_TRUE(reportedInOrder(
+        run.lines, {"level1 screen true scene true echo true", "level1 player 0.5 1.5 0.5",
+                    "level1 diamonds 1", "level1 diamond 0 10 5 0", "level1 carpets 1",
+                    "level1 carpet 0 box 1 1 1 type -"}))
         << run.game.output();
 }
 
@@ -354,13 +357,15 @@ TEST_F(PlayThrough, EscapeEndsTheRunWithStatusZero)
     EXPECT_EQ(run.game.err().find(PANIC), std::string::npos) << run.game.output();
     // A sanitizer build reports leaks at the exit and changes the status.
     EXPECT_EQ(run.game.err().find("LeakSanitizer"), std::string::npos)
-        << "memory was lost during the play-through\n" << run.game.err();
+        << "memory was lost during the play-through\n"
+        << run.game.err();
     // Escape quits in the frame with ticks 3. That frame finishes; the next
     // one takes the close message, still ticks the room, and ends the loop.
     EXPECT_EQ(updateTicks(run.lines, "level1"), (std::vector<int>{0, 1, 2, 3, 4}))
         << run.game.output();
     EXPECT_EQ(std::find(run.lines.begin(), run.lines.end(), "level1 onClose"), run.lines.end())
-        << "nothing is torn down when the loop ends\n" << run.game.output();
+        << "nothing is torn down when the loop ends\n"
+        << run.game.output();
 }
 
 // The game runs on OpenAL's null driver, which mixes like a real device.
@@ -399,15 +404,16 @@ TEST_F(PlayThrough, SaveRecordKeepsTheLevelReachedForTheNextRun)
     PlayedRun second(fixtures);
     ASSERT_TRUE(second.prepare());
     const std::string untouched = "<!-- gone once the game writes the record -->\n";
-    ASSERT_TRUE(writeFile(second.folder() / "save.xml",
-                          readFile(first.folder() / "save.xml") + untouched));
+    ASSERT_TRUE(
+        writeFile(second.folder() / "save.xml", readFile(first.folder() / "save.xml") + untouched));
     ASSERT_TRUE(second.play());
     EXPECT_TRUE(reportedInOrder(second.lines,
                                 {"saved [media/title.svg]", "level1 saved [media/title.svg]"}))
         << second.game.output();
     const std::string record = readFile(second.folder() / "save.xml");
     EXPECT_NE(record.find(untouched), std::string::npos)
-        << "a level not above the saved one was written:\n" << record;
+        << "a level not above the saved one was written:\n"
+        << record;
     EXPECT_EQ(readSaveRecord(second.folder() / "save.xml").priority, 2);
 }
 
@@ -475,7 +481,8 @@ TEST_F(PlayThrough, FailingRoomScriptsSayWhyOnceAndAreDropped)
     const std::vector<std::string> lines = playLines(game.out());
     EXPECT_TRUE(reportedInOrder(lines, {"title onClose", "level1 onLoad"})) << game.output();
     EXPECT_EQ(updateTicks(lines, "level1"), (std::vector<int>{0, 1, 2}))
-        << "the failed onUpdate is not run again\n" << game.output();
+        << "the failed onUpdate is not run again\n"
+        << game.output();
 }
 
 }  // namespace

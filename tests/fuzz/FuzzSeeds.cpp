@@ -109,8 +109,8 @@ int main(int argc, char** argv)
         return 2;
     }
     const fs::path root = argv[1];
-    for (const char* target : {"Mesh", "Scene", "Skeleton", "Png", "ObjectXml", "Config",
-                               "SaveRecord", "Ogg"})
+    for (const char* target :
+         {"Mesh", "Scene", "Skeleton", "Png", "ObjectXml", "Config", "SaveRecord", "Ogg"})
         fs::create_directories(root / target);
     writeMeshAndScene(root);
     writeSkeleton(root);

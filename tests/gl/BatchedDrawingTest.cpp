@@ -54,7 +54,8 @@ const char* const TEXTURED_LIT_FRAGMENT =
     "uniform sampler2D diffuse;\n"
     "varying vec3 n; varying vec3 eye;\n"
     "void main() {\n"
-    "    float lambert = max(dot(normalize(n), normalize(gl_LightSource[0].position.xyz - eye)), 0.0);\n"
+    "    float lambert = max(dot(normalize(n), normalize(gl_LightSource[0].position.xyz - eye)), "
+    "0.0);\n"
     "    vec3 light = gl_LightSource[0].ambient.rgb + gl_LightSource[0].diffuse.rgb * lambert;\n"
     "    vec3 texel = texture2D(diffuse, gl_TexCoord[0].st).rgb;\n"
     "    gl_FragColor = vec4(texel * gl_Color.rgb * light, 1.0);\n"
@@ -248,7 +249,8 @@ TEST_F(BatchedDrawingTest, AScreenLooksTheSameBatchedAndUnbatched)
     const Frame batched = drawScreen(screen, true);
     const Frame unbatched = drawScreen(screen, false);
     expectSamePictures(batched, unbatched, 0);
-    EXPECT_GE(batched.counts.gatheredDraws, 16) << "boxes, image, line and label fills join batches";
+    EXPECT_GE(batched.counts.gatheredDraws, 16)
+        << "boxes, image, line and label fills join batches";
     EXPECT_LT(batched.counts.batchesDrawn, batched.counts.gatheredDraws / 2);
     const std::vector<uint8_t> grey{51, 51, 51};
     EXPECT_GT(drawnPixels(batched.pixels, grey), SIDE * SIDE / 3);
@@ -322,8 +324,10 @@ TEST_F(BatchedDrawingTest, ATextureChangedOrDeletedMidFrameKeepsEarlierDrawsAsTh
     const auto drawStripe = [&](int stripe) {
         const Number left = stripe * SIDE / 3.0;
         const Number right = left + SIDE / 3.0;
-        auto quad = meshOf(MESH_QUADS, {{left, SIDE, 0, 0, 0}, {right, SIDE, 0, 1, 0},
-                                        {right, 0, 0, 1, 1}, {left, 0, 0, 0, 1}});
+        auto quad = meshOf(MESH_QUADS, {{left, SIDE, 0, 0, 0},
+                                        {right, SIDE, 0, 1, 0},
+                                        {right, 0, 0, 1, 1},
+                                        {left, 0, 0, 0, 1}});
         renderer.pushDataArrayForMesh(quad.get(), TEXCOORD_ARRAY);
         renderer.pushDataArrayForMesh(quad.get(), POSITION_ARRAY);
         renderer.drawArrays(MESH_QUADS);
@@ -351,7 +355,8 @@ TEST_F(BatchedDrawingTest, ATextureChangedOrDeletedMidFrameKeepsEarlierDrawsAsTh
     renderer.EndRender();
 
     EXPECT_GE(renderer.getBatchCounts().gatheredDraws, 3);
-    EXPECT_TRUE(pixelNear(pixelAt(SIDE / 6, SIDE / 2), Rgba{255, 0, 0, 255}, 0)) << "before the re-upload";
+    EXPECT_TRUE(pixelNear(pixelAt(SIDE / 6, SIDE / 2), Rgba{255, 0, 0, 255}, 0))
+        << "before the re-upload";
     EXPECT_TRUE(pixelNear(pixelAt(SIDE / 2, SIDE / 2), Rgba{0, 0, 255, 255}, 0)) << "after it";
     EXPECT_TRUE(pixelNear(pixelAt(SIDE * 5 / 6, SIDE / 2), Rgba{0, 255, 0, 255}, 0))
         << "before the deletion";

@@ -63,7 +63,8 @@ protected:
     }
 };
 
-TEST_F(GLRendererTest, ClearsUseTheClearColourAndItsAlphaQuirk) {
+TEST_F(GLRendererTest, ClearsUseTheClearColourAndItsAlphaQuirk)
+{
     struct Case {
         const char* name;
         std::function<void(OpenGLRenderer&)> steps;
@@ -116,7 +117,8 @@ TEST_F(GLRendererTest, ClearsUseTheClearColourAndItsAlphaQuirk) {
     }
 }
 
-TEST_F(GLRendererTest, ClearBufferOfDepthAloneLetsFartherGeometryThrough) {
+TEST_F(GLRendererTest, ClearBufferOfDepthAloneLetsFartherGeometryThrough)
+{
     clearToBlack();
     renderer.setOrthoMode(0, 0);
     renderer.setVertexColor(1, 0, 0, 1);
@@ -129,7 +131,8 @@ TEST_F(GLRendererTest, ClearBufferOfDepthAloneLetsFartherGeometryThrough) {
     EXPECT_TRUE(pixelNear(pixelAt(16, 16), GREEN, EXACT));
 }
 
-TEST_F(GLRendererTest, OrthoModeCountsPixelsFromTheTopLeft) {
+TEST_F(GLRendererTest, OrthoModeCountsPixelsFromTheTopLeft)
+{
     struct Case {
         const char* name;
         std::vector<std::pair<Number, Number>> orthoSizes;
@@ -155,7 +158,8 @@ TEST_F(GLRendererTest, OrthoModeCountsPixelsFromTheTopLeft) {
     }
 }
 
-TEST_F(GLRendererTest, OrthoProjectionSpansTheRequestedOrWindowSize) {
+TEST_F(GLRendererTest, OrthoProjectionSpansTheRequestedOrWindowSize)
+{
     struct Case {
         const char* name;
         int windowWidth;
@@ -186,7 +190,8 @@ TEST_F(GLRendererTest, OrthoProjectionSpansTheRequestedOrWindowSize) {
     }
 }
 
-TEST_F(GLRendererTest, NormalisedOrthoAndPerspectivePlaceGeometry) {
+TEST_F(GLRendererTest, NormalisedOrthoAndPerspectivePlaceGeometry)
+{
     clearToBlack();
     renderer._setOrthoMode();
     renderer.setVertexColor(0, 1, 0, 1);
@@ -207,7 +212,8 @@ TEST_F(GLRendererTest, NormalisedOrthoAndPerspectivePlaceGeometry) {
     EXPECT_EQ(pixelAt(2, 2).g, 0);
 }
 
-TEST_F(GLRendererTest, EachMeshTypeDrawsItsPrimitiveInEachRenderMode) {
+TEST_F(GLRendererTest, EachMeshTypeDrawsItsPrimitiveInEachRenderMode)
+{
     struct Probe {
         int x;  // from the left
         int y;  // from the top
@@ -224,21 +230,43 @@ TEST_F(GLRendererTest, EachMeshTypeDrawsItsPrimitiveInEachRenderMode) {
     const std::vector<Corner> triangle = {{4.5, 4.5}, {27.5, 4.5}, {16, 27.5}};
     const Case cases[] = {
         {"quads filled", MESH_QUADS, RENDER_FILLED, square, {{16, 16, true}, {8, 22, true}}},
-        {"quads wireframe: a line loop", MESH_QUADS, RENDER_WIREFRAME, square,
+        {"quads wireframe: a line loop",
+         MESH_QUADS,
+         RENDER_WIREFRAME,
+         square,
          {{16, 16, false}, {4, 16, true}, {16, 27, true}}},
-        {"quads in render mode 2: triangles", MESH_QUADS, 2, square,
+        {"quads in render mode 2: triangles",
+         MESH_QUADS,
+         2,
+         square,
          {{22, 8, true}, {8, 22, false}}},
         {"triangles filled", MESH_TRIANGLES, RENDER_FILLED, triangle, {{16, 16, true}}},
-        {"triangles wireframe", MESH_TRIANGLES, RENDER_WIREFRAME, triangle,
+        {"triangles wireframe",
+         MESH_TRIANGLES,
+         RENDER_WIREFRAME,
+         triangle,
          {{16, 16, false}, {16, 4, true}}},
         {"fan filled", MESH_TRIANGLE_FAN, RENDER_FILLED, square, {{16, 16, true}, {8, 22, true}}},
-        {"fan wireframe", MESH_TRIANGLE_FAN, RENDER_WIREFRAME, square,
+        {"fan wireframe",
+         MESH_TRIANGLE_FAN,
+         RENDER_WIREFRAME,
+         square,
          {{16, 16, false}, {27, 16, true}}},
-        {"vertex triangles stay filled in wireframe", MESH_VERTEX_TRIANGLES, RENDER_WIREFRAME,
-         triangle, {{16, 16, true}}},
-        {"lines", MESH_LINES, RENDER_FILLED, {{0, 16.5}, {32, 16.5}},
+        {"vertex triangles stay filled in wireframe",
+         MESH_VERTEX_TRIANGLES,
+         RENDER_WIREFRAME,
+         triangle,
+         {{16, 16, true}}},
+        {"lines",
+         MESH_LINES,
+         RENDER_FILLED,
+         {{0, 16.5}, {32, 16.5}},
          {{10, 16, true}, {10, 10, false}}},
-        {"points", MESH_POINTS, RENDER_WIREFRAME, {{10.5, 10.5}}, {{10, 10, true}, {12, 12, false}}},
+        {"points",
+         MESH_POINTS,
+         RENDER_WIREFRAME,
+         {{10.5, 10.5}},
+         {{10, 10, true}, {12, 12, false}}},
         {"unknown type 9: triangles", 9, RENDER_FILLED, square, {{22, 8, true}, {8, 22, false}}},
     };
     for (const Case& c : cases) {
@@ -260,7 +288,8 @@ TEST_F(GLRendererTest, EachMeshTypeDrawsItsPrimitiveInEachRenderMode) {
     }
 }
 
-TEST_F(GLRendererTest, ASecondDrawWithoutNewPositionsDrawsNothing) {
+TEST_F(GLRendererTest, ASecondDrawWithoutNewPositionsDrawsNothing)
+{
     clearToBlack();
     renderer.setOrthoMode(0, 0);
     renderer.setVertexColor(0, 1, 0, 1);
@@ -273,7 +302,8 @@ TEST_F(GLRendererTest, ASecondDrawWithoutNewPositionsDrawsNothing) {
     EXPECT_EQ(glIsEnabled(GL_COLOR_ARRAY), GL_FALSE);
 }
 
-TEST_F(GLRendererTest, ColourArrayGivesEachVertexItsColour) {
+TEST_F(GLRendererTest, ColourArrayGivesEachVertexItsColour)
+{
     clearToBlack();
     renderer.setOrthoMode(0, 0);
     std::unique_ptr<Mesh> quad = windowQuad();
@@ -284,7 +314,8 @@ TEST_F(GLRendererTest, ColourArrayGivesEachVertexItsColour) {
     EXPECT_TRUE(pixelNear(pixelAt(16, 16), Rgba{0, 0, 255, 255}, EXACT));
 }
 
-TEST_F(GLRendererTest, BlendingModesMixWithTheBackground) {
+TEST_F(GLRendererTest, BlendingModesMixWithTheBackground)
+{
     struct Case {
         const char* name;
         int mode;
@@ -315,7 +346,8 @@ TEST_F(GLRendererTest, BlendingModesMixWithTheBackground) {
     }
 }
 
-TEST_F(GLRendererTest, BlendingModesSetTheBlendFunction) {
+TEST_F(GLRendererTest, BlendingModesSetTheBlendFunction)
+{
     struct Case {
         int mode;
         GLint source;
@@ -336,7 +368,8 @@ TEST_F(GLRendererTest, BlendingModesSetTheBlendFunction) {
     }
 }
 
-TEST_F(GLRendererTest, DepthStateDecidesWhichQuadShows) {
+TEST_F(GLRendererTest, DepthStateDecidesWhichQuadShows)
+{
     using Step = std::function<void(OpenGLRenderer&)>;
     struct Case {
         const char* name;
@@ -359,8 +392,7 @@ TEST_F(GLRendererTest, DepthStateDecidesWhichQuadShows) {
              r.setDepthFunction(5);
          },
          GREEN},
-        {"the nearer quad writes no depth",
-         [](OpenGLRenderer& r) { r.enableDepthWrite(false); },
+        {"the nearer quad writes no depth", [](OpenGLRenderer& r) { r.enableDepthWrite(false); },
          [](OpenGLRenderer& r) { r.enableDepthWrite(true); }, GREEN},
     };
     for (const Case& c : cases) {
@@ -381,7 +413,8 @@ TEST_F(GLRendererTest, DepthStateDecidesWhichQuadShows) {
     }
 }
 
-TEST_F(GLRendererTest, FogFadesTowardsTheFogColourWithDistance) {
+TEST_F(GLRendererTest, FogFadesTowardsTheFogColourWithDistance)
+{
     struct Case {
         const char* name;
         int mode;
@@ -406,14 +439,14 @@ TEST_F(GLRendererTest, FogFadesTowardsTheFogColourWithDistance) {
         draw(*ahead);
         renderer.enableFog(false);
         const Rgba pixel = pixelAt(16, 16);
-        EXPECT_TRUE(pixelNear(pixel, Rgba{c.expectedGrey, c.expectedGrey, c.expectedGrey, 255},
-                              3))
+        EXPECT_TRUE(pixelNear(pixel, Rgba{c.expectedGrey, c.expectedGrey, c.expectedGrey, 255}, 3))
             << c.name;
         EXPECT_EQ(glInteger(GL_FOG_HINT), GL_NICEST) << c.name;
     }
 }
 
-TEST_F(GLRendererTest, AlphaTestDropsAlmostTransparentFragments) {
+TEST_F(GLRendererTest, AlphaTestDropsAlmostTransparentFragments)
+{
     struct Case {
         const char* name;
         bool alphaTest;
@@ -447,7 +480,8 @@ TEST_F(GLRendererTest, AlphaTestDropsAlmostTransparentFragments) {
     EXPECT_NEAR(reference, 0.01f, 1e-6);
 }
 
-TEST_F(GLRendererTest, StateSettersReachTheContext) {
+TEST_F(GLRendererTest, StateSettersReachTheContext)
+{
     renderer.setClearColor(1, 0, 0);
     GLfloat clear[4] = {};
     glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
@@ -475,7 +509,8 @@ TEST_F(GLRendererTest, StateSettersReachTheContext) {
     EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
 }
 
-TEST_F(GLRendererTest, ResizeIgnoresEmptyAndRefusesNegativeSizes) {
+TEST_F(GLRendererTest, ResizeIgnoresEmptyAndRefusesNegativeSizes)
+{
     struct Case {
         const char* name;
         int width;
@@ -501,7 +536,8 @@ TEST_F(GLRendererTest, ResizeIgnoresEmptyAndRefusesNegativeSizes) {
     }
 }
 
-TEST_F(GLRendererTest, ViewportSizeSetsViewportAndScissor) {
+TEST_F(GLRendererTest, ViewportSizeSetsViewportAndScissor)
+{
     renderer.setViewportSize(16, 8);
     GLint viewport[4] = {};
     GLint scissor[4] = {};
@@ -513,7 +549,8 @@ TEST_F(GLRendererTest, ViewportSizeSetsViewportAndScissor) {
                 1e-6);
 }
 
-TEST_F(GLRendererTest, ClearShaderTurnsTexturingOffOnFourUnits) {
+TEST_F(GLRendererTest, ClearShaderTurnsTexturingOffOnFourUnits)
+{
     for (GLenum unit = GL_TEXTURE0; unit <= GL_TEXTURE3; ++unit) {
         glActiveTexture(unit);
         glEnable(GL_TEXTURE_2D);
@@ -531,7 +568,8 @@ TEST_F(GLRendererTest, ClearShaderTurnsTexturingOffOnFourUnits) {
     EXPECT_EQ(glInteger(GL_ACTIVE_TEXTURE), GL_TEXTURE3);
 }
 
-TEST_F(GLRendererTest, RenderTexturesAreDrawnIntoAndSampled) {
+TEST_F(GLRendererTest, RenderTexturesAreDrawnIntoAndSampled)
+{
     Texture* color = nullptr;
     Texture* depth = nullptr;
     CaptureStderr();
@@ -573,7 +611,8 @@ TEST_F(GLRendererTest, RenderTexturesAreDrawnIntoAndSampled) {
     renderer.destroyTexture(depth);
 }
 
-TEST_F(GLRendererTest, NestedRenderTextureIsBoundAgainAndClearedOnUnbind) {
+TEST_F(GLRendererTest, NestedRenderTextureIsBoundAgainAndClearedOnUnbind)
+{
     Texture* outer = nullptr;
     Texture* inner = nullptr;
     CaptureStderr();
@@ -601,7 +640,8 @@ TEST_F(GLRendererTest, NestedRenderTextureIsBoundAgainAndClearedOnUnbind) {
     renderer.destroyTexture(inner);
 }
 
-TEST_F(GLRendererTest, FloatingPointTargetsUseSixteenBitFloats) {
+TEST_F(GLRendererTest, FloatingPointTargetsUseSixteenBitFloats)
+{
     Texture* color = nullptr;
     CaptureStderr();
     renderer.createRenderTextures(&color, nullptr, 4, 4, true);
@@ -614,7 +654,8 @@ TEST_F(GLRendererTest, FloatingPointTargetsUseSixteenBitFloats) {
     renderer.destroyTexture(color);
 }
 
-TEST_F(GLRendererTest, OneTargetsTexturesShareTheirFramebufferUntilTheLastGoes) {
+TEST_F(GLRendererTest, OneTargetsTexturesShareTheirFramebufferUntilTheLastGoes)
+{
     Texture* firstColor = nullptr;
     Texture* firstDepth = nullptr;
     Texture* second = nullptr;
@@ -642,7 +683,8 @@ TEST_F(GLRendererTest, OneTargetsTexturesShareTheirFramebufferUntilTheLastGoes) 
     EXPECT_FALSE(glIsFramebufferEXT(secondFramebuffer));
 }
 
-TEST_F(GLRendererTest, UnaskedColourTextureGoesWithTheDepthTexture) {
+TEST_F(GLRendererTest, UnaskedColourTextureGoesWithTheDepthTexture)
+{
     Texture* depth = nullptr;
     CaptureStderr();
     renderer.createRenderTextures(nullptr, &depth, 8, 8, false);
@@ -653,8 +695,7 @@ TEST_F(GLRendererTest, UnaskedColourTextureGoesWithTheDepthTexture) {
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
     GLint colorName = 0;
     glGetFramebufferAttachmentParameterivEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT,
-                                             GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT,
-                                             &colorName);
+                                             GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT, &colorName);
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
     EXPECT_TRUE(glIsTexture(colorName));
     renderer.destroyTexture(depth);
@@ -662,7 +703,8 @@ TEST_F(GLRendererTest, UnaskedColourTextureGoesWithTheDepthTexture) {
     EXPECT_FALSE(glIsFramebufferEXT(framebuffer));
 }
 
-TEST_F(GLRendererTest, RenderTargetsRefuseBadSizesAndPlainTextures) {
+TEST_F(GLRendererTest, RenderTargetsRefuseBadSizesAndPlainTextures)
+{
     Texture* plain = renderer.createTexture(2, 2, nullptr, false, false, PIXEL_RGBA);
     Texture* shell = renderer.createFramebufferTexture(4, 4);
     struct Case {
@@ -670,15 +712,16 @@ TEST_F(GLRendererTest, RenderTargetsRefuseBadSizesAndPlainTextures) {
         int width;
         int height;
     };
-    const Case sizes[] = {{"zero width", 0, 16}, {"negative height", 8, -2},
+    const Case sizes[] = {{"zero width", 0, 16},
+                          {"negative height", 8, -2},
                           {"beyond the context's limit", 1 << 20, 4}};
     for (const Case& c : sizes) {
         Texture* color = plain;
         Texture* depth = plain;
         CaptureStderr();
         renderer.createRenderTextures(&color, &depth, c.width, c.height, false);
-        EXPECT_EQ(GetCapturedStderr(), "Render target size " + std::to_string(c.width) + "x"
-                                           + std::to_string(c.height) + " refused\n")
+        EXPECT_EQ(GetCapturedStderr(), "Render target size " + std::to_string(c.width) + "x" +
+                                           std::to_string(c.height) + " refused\n")
             << c.name;
         EXPECT_EQ(color, nullptr) << c.name;
         EXPECT_EQ(depth, nullptr) << c.name;
@@ -694,7 +737,8 @@ TEST_F(GLRendererTest, RenderTargetsRefuseBadSizesAndPlainTextures) {
     renderer.destroyTexture(shell);
 }
 
-TEST_F(GLRendererTest, DrawToColorBufferInARenderTextureUsesItsAttachment) {
+TEST_F(GLRendererTest, DrawToColorBufferInARenderTextureUsesItsAttachment)
+{
     Texture* color = nullptr;
     CaptureStderr();
     renderer.createRenderTextures(&color, nullptr, 8, 8, false);
@@ -710,7 +754,8 @@ TEST_F(GLRendererTest, DrawToColorBufferInARenderTextureUsesItsAttachment) {
     renderer.destroyTexture(color);
 }
 
-TEST_F(GLRendererTest, ScreenImageStartsWithTheBottomRow) {
+TEST_F(GLRendererTest, ScreenImageStartsWithTheBottomRow)
+{
     clearToBlack();
     renderer.setOrthoMode(0, 0);
     renderer.setVertexColor(0, 1, 0, 1);
@@ -723,7 +768,8 @@ TEST_F(GLRendererTest, ScreenImageStartsWithTheBottomRow) {
     EXPECT_EQ(FakeRenderer::text(image->getPixel(0, 31)), "(0, 0, 0, 1)");
 }
 
-TEST_F(GLRendererTest, UnprojectFindsThePointUnderTheCursor) {
+TEST_F(GLRendererTest, UnprojectFindsThePointUnderTheCursor)
+{
     clearToBlack();
     renderer.setPerspectiveMode();
     renderer.setVertexColor(0, 1, 0, 1);
@@ -737,7 +783,8 @@ TEST_F(GLRendererTest, UnprojectFindsThePointUnderTheCursor) {
     EXPECT_TRUE(vectorsNear(renderer.Unproject(notANumber, 3), Vector3(), 0));
 }
 
-TEST_F(GLRendererTest, PickingRaysHitTrianglesAndQuadsFromOppositeSides) {
+TEST_F(GLRendererTest, PickingRaysHitTrianglesAndQuadsFromOppositeSides)
+{
     renderer.setPerspectiveMode();
     const Vector3 ray = renderer.projectRayFrom2DCoordinate(16, 16);
     EXPECT_TRUE(vectorsNear(ray, Vector3(0, 0, -1), 0.05));
@@ -772,7 +819,8 @@ TEST_F(GLRendererTest, PickingRaysHitTrianglesAndQuadsFromOppositeSides) {
     EXPECT_FALSE(renderer.test2DCoordinate(16, 16, nullptr, Matrix4(), false));
 }
 
-TEST_F(GLRendererTest, FakeRendererMatricesMatchTheContext) {
+TEST_F(GLRendererTest, FakeRendererMatricesMatchTheContext)
+{
     FakeRenderer fake;
     auto both = [&](const std::function<void(Renderer&)>& step) {
         step(renderer);

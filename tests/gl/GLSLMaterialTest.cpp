@@ -56,9 +56,9 @@ struct LightSpec {
 
 void addLight(Renderer& renderer, const LightSpec& l)
 {
-    renderer.addLight(l.importance, l.position, l.direction, l.type, l.color, l.specular, l.constant,
-                      l.linear, l.quadratic, l.intensity, l.cutoff, l.exponent, l.shadows,
-                      &l.textureMatrix, l.shadowMap);
+    renderer.addLight(l.importance, l.position, l.direction, l.type, l.color, l.specular,
+                      l.constant, l.linear, l.quadratic, l.intensity, l.cutoff, l.exponent,
+                      l.shadows, &l.textureMatrix, l.shadowMap);
 }
 
 Vector4f lightVector(int light, GLenum name)
@@ -77,15 +77,16 @@ GLfloat lightValue(int light, GLenum name)
 
 std::string describe(const Vector4f& v)
 {
-    return "(" + std::to_string(v[0]) + ", " + std::to_string(v[1]) + ", " + std::to_string(v[2])
-           + ", " + std::to_string(v[3]) + ")";
+    return "(" + std::to_string(v[0]) + ", " + std::to_string(v[1]) + ", " + std::to_string(v[2]) +
+           ", " + std::to_string(v[3]) + ")";
 }
 
 testing::AssertionResult near4(const Vector4f& actual, const Vector4f& expected)
 {
     for (size_t i = 0; i < 4; ++i) {
         if (std::abs(actual[i] - expected[i]) > STATE)
-            return testing::AssertionFailure() << describe(actual) << " is not " << describe(expected);
+            return testing::AssertionFailure()
+                   << describe(actual) << " is not " << describe(expected);
     }
     return testing::AssertionSuccess();
 }
@@ -152,10 +153,12 @@ protected:
     std::vector<Texture*> textures;
 };
 
-TEST_F(GLSLMaterialTest, TheCallersValueBeatsTheMaterialsWhichBeatsTheDefault) {
+TEST_F(GLSLMaterialTest, TheCallersValueBeatsTheMaterialsWhichBeatsTheDefault)
+{
     GLSLShader* shader =
-        shaderWithFragment("level", "uniform float level;\n"
-                                    "void main() { gl_FragColor = vec4(level, 0.0, 0.0, 1.0); }\n",
+        shaderWithFragment("level",
+                           "uniform float level;\n"
+                           "void main() { gl_FragColor = vec4(level, 0.0, 0.0, 1.0); }\n",
                            0, 0, R"(<param name="level" type="Number" default="0.5"/>)");
     ASSERT_NE(shader, nullptr);
     struct Case {
@@ -186,13 +189,14 @@ TEST_F(GLSLMaterialTest, TheCallersValueBeatsTheMaterialsWhichBeatsTheDefault) {
     }
 }
 
-TEST_F(GLSLMaterialTest, ThreeNumberParametersAndTheModelMatrixReachTheShader) {
-    GLSLShader* shader = shaderWithFragment(
-        "tinted",
-        "uniform vec3 tint;\n"
-        "uniform mat4 modelMatrix;\n"
-        "void main() { gl_FragColor = vec4(tint + modelMatrix[3].xyz, 1.0); }\n",
-        0, 0, R"(<param name="tint" type="Number3" default="0.25 0 0"/>)");
+TEST_F(GLSLMaterialTest, ThreeNumberParametersAndTheModelMatrixReachTheShader)
+{
+    GLSLShader* shader =
+        shaderWithFragment("tinted",
+                           "uniform vec3 tint;\n"
+                           "uniform mat4 modelMatrix;\n"
+                           "void main() { gl_FragColor = vec4(tint + modelMatrix[3].xyz, 1.0); }\n",
+                           0, 0, R"(<param name="tint" type="Number3" default="0.25 0 0"/>)");
     ASSERT_NE(shader, nullptr);
     std::unique_ptr<Material> material = materialOf(shader);
     // Row-major with the translation in the fourth row: handed over as it is
@@ -204,7 +208,8 @@ TEST_F(GLSLMaterialTest, ThreeNumberParametersAndTheModelMatrixReachTheShader) {
     EXPECT_TRUE(pixelNear(drawnPixel(*material, nullptr), Rgba{64, 128, 191, 255}, ROUNDING));
 }
 
-TEST_F(GLSLMaterialTest, AnAreaLightColoursThePixelsThroughTheLightState) {
+TEST_F(GLSLMaterialTest, AnAreaLightColoursThePixelsThroughTheLightState)
+{
     GLSLShader* plain = shaderWithFragment("light0", LIGHT0_FRAGMENT, 1, 0);
     GLSLShader* rawColour =
         shaderWithFragment("light0raw", LIGHT0_FRAGMENT, 1, 0,
@@ -236,7 +241,8 @@ TEST_F(GLSLMaterialTest, AnAreaLightColoursThePixelsThroughTheLightState) {
     }
 }
 
-TEST_F(GLSLMaterialTest, AreaLightsComeFirstAndSpotLightsFollowInEyeSpace) {
+TEST_F(GLSLMaterialTest, AreaLightsComeFirstAndSpotLightsFollowInEyeSpace)
+{
     GLSLShader* shader = shaderWithFragment("twoAreasOneSpot", LIGHT0_FRAGMENT, 2, 1);
     ASSERT_NE(shader, nullptr);
     // The camera turned 90 degrees about z and moved to (1, 2, 3): a world
@@ -290,7 +296,8 @@ TEST_F(GLSLMaterialTest, AreaLightsComeFirstAndSpotLightsFollowInEyeSpace) {
     EXPECT_TRUE(near4(lightVector(1, GL_POSITION), {0, 0, 0, 0}));
     EXPECT_EQ(lightValue(1, GL_CONSTANT_ATTENUATION), 1.0f);
 
-    EXPECT_TRUE(near4(lightVector(2, GL_DIFFUSE), {0, 0.5f, 0, 1})) << "the most important spot light";
+    EXPECT_TRUE(near4(lightVector(2, GL_DIFFUSE), {0, 0.5f, 0, 1}))
+        << "the most important spot light";
     EXPECT_EQ(lightValue(2, GL_SPOT_CUTOFF), 30.0f);
     EXPECT_EQ(lightValue(2, GL_SPOT_EXPONENT), 4.0f);
     EXPECT_TRUE(near4(lightVector(2, GL_POSITION), {0, 0, 10, 1}));
@@ -302,7 +309,8 @@ TEST_F(GLSLMaterialTest, AreaLightsComeFirstAndSpotLightsFollowInEyeSpace) {
         << "spot lights past the shader's are unused";
 }
 
-TEST_F(GLSLMaterialTest, WithoutAreaLightsTheSpotLightsStartAtLightZero) {
+TEST_F(GLSLMaterialTest, WithoutAreaLightsTheSpotLightsStartAtLightZero)
+{
     GLSLShader* shader = shaderWithFragment("twoSpots", LIGHT0_FRAGMENT, 0, 2);
     ASSERT_NE(shader, nullptr);
     LightSpec area;
@@ -323,7 +331,8 @@ TEST_F(GLSLMaterialTest, WithoutAreaLightsTheSpotLightsStartAtLightZero) {
     EXPECT_TRUE(near4(lightVector(1, GL_DIFFUSE), {0, 0.25f, 0, 1}));
 }
 
-TEST_F(GLSLMaterialTest, AutomaticParametersChangeOnlyTheAreaLightTheyName) {
+TEST_F(GLSLMaterialTest, AutomaticParametersChangeOnlyTheAreaLightTheyName)
+{
     struct Case {
         const char* name;
         const char* params;
@@ -334,15 +343,22 @@ TEST_F(GLSLMaterialTest, AutomaticParametersChangeOnlyTheAreaLightTheyName) {
     const Case cases[] = {
         {"none declared: eye space, colour times intensity", "", {1, 2, 3, 1}, {0.5f, 0.25f, 0, 1}},
         {"the position as stored, through the caller's modelview",
-         R"(<param name="p" type="auto" id="ZARN_AREA_LIGHT_POSITION_0"/>)", {11, 2, 3, 1}, {0.5f, 0.25f, 0, 1}},
-        {"the colour without the intensity", R"(<param name="c" type="auto" id="ZARN_AREA_LIGHT_COLOR_0"/>)",
-         {1, 2, 3, 1}, {1, 0.5f, 0, 1}},
+         R"(<param name="p" type="auto" id="ZARN_AREA_LIGHT_POSITION_0"/>)",
+         {11, 2, 3, 1},
+         {0.5f, 0.25f, 0, 1}},
+        {"the colour without the intensity",
+         R"(<param name="c" type="auto" id="ZARN_AREA_LIGHT_COLOR_0"/>)",
+         {1, 2, 3, 1},
+         {1, 0.5f, 0, 1}},
         {"matrices and spot lights deliver nothing",
          R"(<param name="m" type="auto" id="ZARN_MODELVIEWPROJ_MATRIX"/>
             <param name="s" type="auto" id="ZARN_SPOT_LIGHT_POSITION_0"/>)",
-         {1, 2, 3, 1}, {0.5f, 0.25f, 0, 1}},
-        {"a light the scene does not have", R"(<param name="c" type="auto" id="ZARN_AREA_LIGHT_COLOR_1"/>)",
-         {1, 2, 3, 1}, {0.5f, 0.25f, 0, 1}},
+         {1, 2, 3, 1},
+         {0.5f, 0.25f, 0, 1}},
+        {"a light the scene does not have",
+         R"(<param name="c" type="auto" id="ZARN_AREA_LIGHT_COLOR_1"/>)",
+         {1, 2, 3, 1},
+         {0.5f, 0.25f, 0, 1}},
     };
     LightSpec light;
     light.position = Vector3(1, 2, 3);
@@ -365,16 +381,19 @@ TEST_F(GLSLMaterialTest, AutomaticParametersChangeOnlyTheAreaLightTheyName) {
     }
 }
 
-TEST_F(GLSLMaterialTest, ShadowMapsTakeTheFirstUnitsAndTheMaterialsTexturesFollow) {
+TEST_F(GLSLMaterialTest, ShadowMapsTakeTheFirstUnitsAndTheMaterialsTexturesFollow)
+{
     GLSLShader* shader = shaderWithFragment(
         "shadowed",
         "uniform sampler2D shadowMap0, shadowMap1, shadowMap2, shadowMap3, diffuse;\n"
         "uniform mat4 shadowMatrix0, shadowMatrix1, shadowMatrix2, shadowMatrix3;\n"
         "void main() {\n"
         "    vec2 uv = gl_TexCoord[0].xy;\n"
-        "    vec4 maps = texture2D(shadowMap0, uv) + texture2D(shadowMap1, uv) + texture2D(shadowMap2, uv)\n"
+        "    vec4 maps = texture2D(shadowMap0, uv) + texture2D(shadowMap1, uv) + "
+        "texture2D(shadowMap2, uv)\n"
         "              + texture2D(shadowMap3, uv);\n"
-        "    float m = shadowMatrix0[0][0] + shadowMatrix1[0][0] + shadowMatrix2[0][0] + shadowMatrix3[0][0];\n"
+        "    float m = shadowMatrix0[0][0] + shadowMatrix1[0][0] + shadowMatrix2[0][0] + "
+        "shadowMatrix3[0][0];\n"
         "    gl_FragColor = texture2D(diffuse, uv) + 0.01 * maps + vec4(0.001 * m);\n"
         "}\n",
         0, 5);
@@ -424,26 +443,30 @@ TEST_F(GLSLMaterialTest, ShadowMapsTakeTheFirstUnitsAndTheMaterialsTexturesFollo
             EXPECT_EQ(matrix[5], 1.0f);
         }
         EXPECT_EQ(uniformInteger(program, "diffuse"), c.diffuseUnit);
-        EXPECT_EQ(boundOn(c.diffuseUnit, GL_TEXTURE_BINDING_2D), static_cast<GLint>(nameOf(diffuse)));
+        EXPECT_EQ(boundOn(c.diffuseUnit, GL_TEXTURE_BINDING_2D),
+                  static_cast<GLint>(nameOf(diffuse)));
         EXPECT_TRUE(near4(lightVector(c.lights - 1, GL_DIFFUSE), {0.1f * c.lights, 0, 0, 1}))
             << "every spot light the shader takes is set";
         renderer.clearShader();
     }
 }
 
-TEST_F(GLSLMaterialTest, TheMaterialsCubeMapsAreBoundButNotTheCallers) {
+TEST_F(GLSLMaterialTest, TheMaterialsCubeMapsAreBoundButNotTheCallers)
+{
     GLSLShader* shader = shaderWithFragment(
         "cubes",
         "uniform sampler2D diffuse, overlay;\n"
         "uniform samplerCube materialSky, callerSky;\n"
         "void main() {\n"
         "    vec3 d = vec3(1.0, 0.0, 0.0);\n"
-        "    gl_FragColor = texture2D(diffuse, gl_TexCoord[0].xy) + texture2D(overlay, gl_TexCoord[0].xy)\n"
+        "    gl_FragColor = texture2D(diffuse, gl_TexCoord[0].xy) + texture2D(overlay, "
+        "gl_TexCoord[0].xy)\n"
         "                 + textureCube(materialSky, d) + textureCube(callerSky, d);\n"
         "}\n");
     ASSERT_NE(shader, nullptr);
     Texture* face = texture(0, 0, 255);
-    std::unique_ptr<Cubemap> materialSky(renderer.createCubemap(face, face, face, face, face, face));
+    std::unique_ptr<Cubemap> materialSky(
+        renderer.createCubemap(face, face, face, face, face, face));
     std::unique_ptr<Cubemap> callerSky(renderer.createCubemap(face, face, face, face, face, face));
     std::unique_ptr<Material> material = materialOf(shader);
     Texture* diffuse = texture(255, 0, 0);
@@ -474,7 +497,8 @@ TEST_F(GLSLMaterialTest, TheMaterialsCubeMapsAreBoundButNotTheCallers) {
     renderer.clearShader();
 }
 
-TEST_F(GLSLMaterialTest, ARenderTargetDrawnIntoIsSampledByALaterPass) {
+TEST_F(GLSLMaterialTest, ARenderTargetDrawnIntoIsSampledByALaterPass)
+{
     Texture* target = nullptr;
     renderer.createRenderTextures(&target, nullptr, width, height, false);
     ASSERT_NE(target, nullptr);
@@ -492,9 +516,10 @@ TEST_F(GLSLMaterialTest, ARenderTargetDrawnIntoIsSampledByALaterPass) {
     renderer.drawArrays(MESH_QUADS);
     renderer.unbindFramebuffers();
 
-    GLSLShader* shader = shaderWithFragment(
-        "sampled", "uniform sampler2D scene;\n"
-                   "void main() { gl_FragColor = texture2D(scene, gl_TexCoord[0].xy); }\n");
+    GLSLShader* shader =
+        shaderWithFragment("sampled",
+                           "uniform sampler2D scene;\n"
+                           "void main() { gl_FragColor = texture2D(scene, gl_TexCoord[0].xy); }\n");
     ASSERT_NE(shader, nullptr);
     std::unique_ptr<Material> material = materialOf(shader);
     // As a material definition reads a "targettexture" of mode "in".
@@ -511,7 +536,8 @@ TEST_F(GLSLMaterialTest, ARenderTargetDrawnIntoIsSampledByALaterPass) {
     EXPECT_TRUE(pixelNear(drawnPixel(*material, nullptr, 12), Rgba{0, 0, 0, 255}, ROUNDING));
 }
 
-TEST_F(GLSLMaterialTest, AFixedPassTakesTheMaterialsColoursAndItsOwnDiffuseTexture) {
+TEST_F(GLSLMaterialTest, AFixedPassTakesTheMaterialsColoursAndItsOwnDiffuseTexture)
+{
     FixedShader shader;
     Material material("fixed");
     material.diffuseColor = Color(0.5, 0.25, 1.0, 0.75);
@@ -542,8 +568,10 @@ TEST_F(GLSLMaterialTest, AFixedPassTakesTheMaterialsColoursAndItsOwnDiffuseTextu
     EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
 }
 
-TEST_F(GLSLMaterialTest, PassesWithoutAUsableShaderDrawUntextured) {
-    GLSLShader* shader = shaderWithFragment("unused", "void main() { gl_FragColor = vec4(1.0); }\n");
+TEST_F(GLSLMaterialTest, PassesWithoutAUsableShaderDrawUntextured)
+{
+    GLSLShader* shader =
+        shaderWithFragment("unused", "void main() { gl_FragColor = vec4(1.0); }\n");
     ASSERT_NE(shader, nullptr);
     std::unique_ptr<Material> material = materialOf(shader);
     struct Case {
@@ -569,10 +597,12 @@ TEST_F(GLSLMaterialTest, PassesWithoutAUsableShaderDrawUntextured) {
     }
 }
 
-TEST_F(GLSLMaterialTest, AfterAGLSLPassTheRendererBindsItsTextureAgain) {
+TEST_F(GLSLMaterialTest, AfterAGLSLPassTheRendererBindsItsTextureAgain)
+{
     GLSLShader* shader = shaderWithFragment(
-        "cached", "uniform sampler2D diffuse;\n"
-                  "void main() { gl_FragColor = texture2D(diffuse, gl_TexCoord[0].xy); }\n");
+        "cached",
+        "uniform sampler2D diffuse;\n"
+        "void main() { gl_FragColor = texture2D(diffuse, gl_TexCoord[0].xy); }\n");
     ASSERT_NE(shader, nullptr);
     std::unique_ptr<Material> material = materialOf(shader);
     Texture* passTexture = texture(255, 0, 0);
@@ -590,7 +620,8 @@ TEST_F(GLSLMaterialTest, AfterAGLSLPassTheRendererBindsItsTextureAgain) {
     EXPECT_EQ(integer(GL_CURRENT_PROGRAM), 0) << "the module's program is released";
 }
 
-TEST_F(GLSLMaterialTest, AShaderNoModuleMadeIsNotApplied) {
+TEST_F(GLSLMaterialTest, AShaderNoModuleMadeIsNotApplied)
+{
     GLSLShader* made = shaderWithFragment("stray", "void main() { gl_FragColor = vec4(1.0); }\n");
     ASSERT_NE(made, nullptr);
     auto* stray = new GLSLShader(made->vp, made->fp);

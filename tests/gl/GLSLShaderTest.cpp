@@ -61,8 +61,8 @@ std::string infoLogOf(GLuint shader)
 std::string definitionOf(const std::string& name, const std::string& vertex,
                          const std::string& fragment)
 {
-    return "<shader name=\"" + name + "\" type=\"glsl\"><vp source=\"" + vertex + "\"/><fp source=\""
-           + fragment + "\"/></shader>";
+    return "<shader name=\"" + name + "\" type=\"glsl\"><vp source=\"" + vertex +
+           "\"/><fp source=\"" + fragment + "\"/></shader>";
 }
 
 }  // namespace
@@ -80,7 +80,8 @@ protected:
     }
 };
 
-TEST_F(GLSLShaderTest, SourcesBecomeRegisteredProgramsOfTheirType) {
+TEST_F(GLSLShaderTest, SourcesBecomeRegisteredProgramsOfTheirType)
+{
     CaptureStderr();
     GLSLProgram* vertex = addProgram("plain.vert", PASS_THROUGH_VERTEX);
     GLSLProgram* fragment = addProgram("plain.frag", RED_FRAGMENT);
@@ -99,7 +100,8 @@ TEST_F(GLSLShaderTest, SourcesBecomeRegisteredProgramsOfTheirType) {
     EXPECT_EQ(module.getPrograms(), (std::vector<GLSLProgram*>{vertex, fragment}));
 }
 
-TEST_F(GLSLShaderTest, SourcesAreCompiledExactlyAsStored) {
+TEST_F(GLSLShaderTest, SourcesAreCompiledExactlyAsStored)
+{
     // A version line compiles only as the very first line, so nothing may be
     // put before the stored text; Windows line ends stay as they are.
     GLSLProgram* program = addProgram(
@@ -109,7 +111,8 @@ TEST_F(GLSLShaderTest, SourcesAreCompiledExactlyAsStored) {
         << infoLogOf(program->shaderID);
 }
 
-TEST_F(GLSLShaderTest, ACompileErrorIsPrintedWithTheDriversLogAndTheProgramStays) {
+TEST_F(GLSLShaderTest, ACompileErrorIsPrintedWithTheDriversLogAndTheProgramStays)
+{
     // Format directives in the source must reach the output as text.
     CaptureStdout();
     GLSLProgram* program = addProgram("broken.frag", "void main() { gl_FragColor = %s%n%d; }\n");
@@ -122,7 +125,8 @@ TEST_F(GLSLShaderTest, ACompileErrorIsPrintedWithTheDriversLogAndTheProgramStays
     EXPECT_EQ(resources()->getResource(RES_PROGRAM, "broken.frag"), program);
 }
 
-TEST_F(GLSLShaderTest, ALinkedShaderHoldsBothProgramsAndTheTangentAttribute) {
+TEST_F(GLSLShaderTest, ALinkedShaderHoldsBothProgramsAndTheTangentAttribute)
+{
     addProgram("tangent.vert",
                "attribute vec3 vTangent;\n"
                "void main() {\n"
@@ -146,12 +150,13 @@ TEST_F(GLSLShaderTest, ALinkedShaderHoldsBothProgramsAndTheTangentAttribute) {
     EXPECT_EQ(module.shaders, (std::vector<Shader*>{shader}));
 }
 
-TEST_F(GLSLShaderTest, FragmentBeforeVertexGivesTheSameShader) {
+TEST_F(GLSLShaderTest, FragmentBeforeVertexGivesTheSameShader)
+{
     addProgram("order.vert", PASS_THROUGH_VERTEX);
     addProgram("order.frag", GREEN_FRAGMENT);
     GLSLShader* vertexFirst = addShader(definitionOf("a", "order.vert", "order.frag"));
-    GLSLShader* fragmentFirst =
-        addShader(R"(<shader name="b"><fp source="order.frag"/><vp source="order.vert"/></shader>)");
+    GLSLShader* fragmentFirst = addShader(
+        R"(<shader name="b"><fp source="order.frag"/><vp source="order.vert"/></shader>)");
     ASSERT_NE(vertexFirst, nullptr);
     ASSERT_NE(fragmentFirst, nullptr);
 
@@ -161,7 +166,8 @@ TEST_F(GLSLShaderTest, FragmentBeforeVertexGivesTheSameShader) {
     EXPECT_TRUE(pixelNear(drawnWith(*fragmentFirst), GREEN, EXACT));
 }
 
-TEST_F(GLSLShaderTest, ReloadingServesShadersLinkedAfterwardsOnly) {
+TEST_F(GLSLShaderTest, ReloadingServesShadersLinkedAfterwardsOnly)
+{
     addProgram("reload.vert", PASS_THROUGH_VERTEX);
     GLSLProgram* fragment = addProgram("reload.frag", RED_FRAGMENT);
     GLSLShader* before = addShader(definitionOf("before", "reload.vert", "reload.frag"));
@@ -179,7 +185,8 @@ TEST_F(GLSLShaderTest, ReloadingServesShadersLinkedAfterwardsOnly) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-TEST_F(GLSLShaderTest, ASourceThatVanishedKeepsItsShaderObjectOnReload) {
+TEST_F(GLSLShaderTest, ASourceThatVanishedKeepsItsShaderObjectOnReload)
+{
     GLSLProgram* fragment = addProgram("gone.frag", GREEN_FRAGMENT);
     ASSERT_NE(fragment, nullptr);
     const GLuint object = fragment->shaderID;
@@ -192,7 +199,8 @@ TEST_F(GLSLShaderTest, ASourceThatVanishedKeepsItsShaderObjectOnReload) {
     EXPECT_EQ(shaderValue(object, GL_COMPILE_STATUS), GL_TRUE);
 }
 
-TEST_F(GLSLShaderTest, AShaderOutlivingItsProgramsTearsDownCleanly) {
+TEST_F(GLSLShaderTest, AShaderOutlivingItsProgramsTearsDownCleanly)
+{
     // The registry deletes programs before the shaders linked from them.
     const std::string vertexPath = writeSource("teardown.vert", PASS_THROUGH_VERTEX);
     const std::string fragmentPath = writeSource("teardown.frag", RED_FRAGMENT);

@@ -27,8 +27,8 @@ const Rgba BLUE{0, 0, 255, 255};
 const Rgba WHITE{255, 255, 255, 255};
 
 // Bottom row red, green; top row blue, white.
-const unsigned char CHECKER[2 * 2 * 4] = {255, 0,   0,   255, 0,   255, 0,   255,
-                                          0,   0,   255, 255, 255, 255, 255, 255};
+const unsigned char CHECKER[2 * 2 * 4] = {255, 0, 0,   255, 0,   255, 0,   255,
+                                          0,   0, 255, 255, 255, 255, 255, 255};
 
 const char* bytes(const unsigned char* data)
 {
@@ -62,7 +62,6 @@ GLint levelParameterOf(const OpenGLTexture* texture, GLenum name)
 
 class GLTextureTest : public GLRendererContext {
 protected:
-
     OpenGLTexture* create(unsigned int w, unsigned int h, const unsigned char* data, bool clamp,
                           int type = PIXEL_RGBA, bool mipmaps = false)
     {
@@ -80,8 +79,8 @@ protected:
         renderer.setVertexColor(1, 1, 1, 1);
         renderer.setTexture(texture);
         std::unique_ptr<Mesh> quad = meshOf(
-            MESH_QUADS, {{0, 32, 0, 0, 0}, {32, 32, 0, uMax, 0}, {32, 0, 0, uMax, vMax},
-                         {0, 0, 0, 0, vMax}});
+            MESH_QUADS,
+            {{0, 32, 0, 0, 0}, {32, 32, 0, uMax, 0}, {32, 0, 0, uMax, vMax}, {0, 0, 0, 0, vMax}});
         renderer.pushDataArrayForMesh(quad.get(), TEXCOORD_ARRAY);
         renderer.pushDataArrayForMesh(quad.get(), POSITION_ARRAY);
         renderer.drawArrays(MESH_QUADS);
@@ -98,7 +97,8 @@ protected:
     std::vector<std::unique_ptr<Texture>> textures;
 };
 
-TEST_F(GLTextureTest, TheFirstRowOfPixelsIsTheBottomOfThePicture) {
+TEST_F(GLTextureTest, TheFirstRowOfPixelsIsTheBottomOfThePicture)
+{
     renderer.setTextureFilteringMode(FILTERING_NEAREST);
     drawTexture(create(2, 2, CHECKER, false));
     EXPECT_TRUE(pixelNear(pixelAt(4, 4), RED, 0));
@@ -107,7 +107,8 @@ TEST_F(GLTextureTest, TheFirstRowOfPixelsIsTheBottomOfThePicture) {
     EXPECT_TRUE(pixelNear(pixelAt(28, 28), WHITE, 0));
 }
 
-TEST_F(GLTextureTest, ClampStretchesTheEdgeAndRepeatTiles) {
+TEST_F(GLTextureTest, ClampStretchesTheEdgeAndRepeatTiles)
+{
     struct Case {
         const char* name;
         bool clamp;
@@ -129,11 +130,12 @@ TEST_F(GLTextureTest, ClampStretchesTheEdgeAndRepeatTiles) {
     }
 }
 
-TEST_F(GLTextureTest, RGBRowsOfAnOddWidthAreReadTightlyPacked) {
+TEST_F(GLTextureTest, RGBRowsOfAnOddWidthAreReadTightlyPacked)
+{
     // Three pixels a row, nine bytes: bottom row red, green, blue; top row
     // blue, red, green.
-    const unsigned char rgb[3 * 2 * 3] = {255, 0, 0, 0, 255, 0,   0, 0, 255,
-                                          0,   0, 255, 255, 0, 0, 0, 255, 0};
+    const unsigned char rgb[3 * 2 * 3] = {255, 0, 0,   0,   255, 0, 0, 0,   255,
+                                          0,   0, 255, 255, 0,   0, 0, 255, 0};
     renderer.setTextureFilteringMode(FILTERING_NEAREST);
     OpenGLTexture* texture = create(3, 2, rgb, true, PIXEL_RGB);
     EXPECT_EQ(levelParameterOf(texture, GL_TEXTURE_INTERNAL_FORMAT), GL_RGB);
@@ -147,7 +149,8 @@ TEST_F(GLTextureTest, RGBRowsOfAnOddWidthAreReadTightlyPacked) {
     }
 }
 
-TEST_F(GLTextureTest, FilteringModesSetTheTextureParameters) {
+TEST_F(GLTextureTest, FilteringModesSetTheTextureParameters)
+{
     struct Case {
         const char* name;
         int filtering;
@@ -165,8 +168,8 @@ TEST_F(GLTextureTest, FilteringModesSetTheTextureParameters) {
         {"linear", FILTERING_LINEAR, false, false, 0, GL_LINEAR, GL_LINEAR, GL_REPEAT, 1, 4},
         {"clamped mipmaps with anisotropy 4", FILTERING_LINEAR, true, true, 4,
          GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE, 4, 4},
-        {"mode 2 has no image", 2, false, false, 0, GL_NEAREST_MIPMAP_LINEAR, GL_LINEAR,
-         GL_REPEAT, 1, 0},
+        {"mode 2 has no image", 2, false, false, 0, GL_NEAREST_MIPMAP_LINEAR, GL_LINEAR, GL_REPEAT,
+         1, 0},
     };
     const std::vector<unsigned char> pixels(4 * 4 * 4, 200);
     for (const Case& c : cases) {
@@ -183,7 +186,8 @@ TEST_F(GLTextureTest, FilteringModesSetTheTextureParameters) {
     }
 }
 
-TEST_F(GLTextureTest, MipmapsShowTheAverageWhenShrunk) {
+TEST_F(GLTextureTest, MipmapsShowTheAverageWhenShrunk)
+{
     // A 64 x 64 texture of alternate black and white columns seen in 32
     // pixels: the mipmap level of the right size is mid grey.
     std::vector<unsigned char> stripes(64 * 64 * 4, 255);
@@ -196,7 +200,8 @@ TEST_F(GLTextureTest, MipmapsShowTheAverageWhenShrunk) {
     EXPECT_TRUE(pixelNear(pixelAt(16, 16), Rgba{128, 128, 128, 255}, 3));
 }
 
-TEST_F(GLTextureTest, WithoutDataTheTextureIsZeros) {
+TEST_F(GLTextureTest, WithoutDataTheTextureIsZeros)
+{
     OpenGLTexture* texture = create(3, 2, nullptr, false);
     const std::vector<char> zeros(3 * 2 * 4, 0);
     ASSERT_NE(texture->getTextureData(), nullptr);
@@ -205,7 +210,8 @@ TEST_F(GLTextureTest, WithoutDataTheTextureIsZeros) {
     EXPECT_TRUE(pixelNear(texelOf(texture->getTextureID(), 2, 1), Rgba{0, 0, 0, 0}, 0));
 }
 
-TEST_F(GLTextureTest, NewPixelsReachTheGLTexture) {
+TEST_F(GLTextureTest, NewPixelsReachTheGLTexture)
+{
     renderer.setTextureFilteringMode(FILTERING_NEAREST);
     OpenGLTexture* texture = create(2, 2, CHECKER, false);
 
@@ -225,7 +231,8 @@ TEST_F(GLTextureTest, NewPixelsReachTheGLTexture) {
     EXPECT_EQ(std::memcmp(other->getTextureData(), green, sizeof green), 0);
 }
 
-TEST_F(GLTextureTest, UploadsLeaveTheBoundTextureBound) {
+TEST_F(GLTextureTest, UploadsLeaveTheBoundTextureBound)
+{
     OpenGLTexture* bound = create(2, 2, CHECKER, false);
     OpenGLTexture* other = create(2, 2, CHECKER, false);
     renderer.setTexture(bound);
@@ -248,7 +255,8 @@ TEST_F(GLTextureTest, UploadsLeaveTheBoundTextureBound) {
     EXPECT_TRUE(glIsTexture(bound->getTextureID()));
 }
 
-TEST_F(GLTextureTest, AReuploadWhileAnotherUnitIsActiveKeepsTheDrawingRight) {
+TEST_F(GLTextureTest, AReuploadWhileAnotherUnitIsActiveKeepsTheDrawingRight)
+{
     renderer.setTextureFilteringMode(FILTERING_NEAREST);
     OpenGLTexture* texture = create(2, 2, CHECKER, false);
     const unsigned int name = texture->getTextureID();
@@ -262,7 +270,8 @@ TEST_F(GLTextureTest, AReuploadWhileAnotherUnitIsActiveKeepsTheDrawingRight) {
     EXPECT_TRUE(pixelNear(pixelAt(4, 4), BLUE, 0));
 }
 
-TEST_F(GLTextureTest, TheRendererBindsOnlyWhatIsNotBoundAlready) {
+TEST_F(GLTextureTest, TheRendererBindsOnlyWhatIsNotBoundAlready)
+{
     OpenGLTexture* texture = create(2, 2, CHECKER, false);
     OpenGLTexture* stranger = create(2, 2, CHECKER, false);
     struct Case {
@@ -308,7 +317,8 @@ TEST_F(GLTextureTest, TheRendererBindsOnlyWhatIsNotBoundAlready) {
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
 }
 
-TEST_F(GLTextureTest, RenderTargetTexturesKeepTheirGLTexture) {
+TEST_F(GLTextureTest, RenderTargetTexturesKeepTheirGLTexture)
+{
     Texture* target = nullptr;
     CaptureStderr();
     renderer.createRenderTextures(&target, nullptr, 4, 4, false);
@@ -328,7 +338,8 @@ TEST_F(GLTextureTest, RenderTargetTexturesKeepTheirGLTexture) {
     EXPECT_EQ(shellTexture->getTextureData()[8 * 2 * 4 - 1], 0);
 }
 
-TEST_F(GLTextureTest, SizesBeyondTheContextAreRefused) {
+TEST_F(GLTextureTest, SizesBeyondTheContextAreRefused)
+{
     GLint limit = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
     const unsigned int tooWide = static_cast<unsigned int>(limit) + 1;
@@ -338,16 +349,17 @@ TEST_F(GLTextureTest, SizesBeyondTheContextAreRefused) {
     EXPECT_EQ(texture, nullptr);
 }
 
-TEST_F(GLTextureTest, CubeMapFacesFollowTheAxes) {
+TEST_F(GLTextureTest, CubeMapFacesFollowTheAxes)
+{
     struct Face {
         const char* name;
         unsigned char rgba[4];
         float direction[3];
     };
     const Face faces[6] = {
-        {"+X", {255, 0, 0, 255}, {1, 0, 0}},     {"-X", {0, 255, 0, 255}, {-1, 0, 0}},
-        {"+Y", {0, 0, 255, 255}, {0, 1, 0}},     {"-Y", {255, 255, 0, 255}, {0, -1, 0}},
-        {"+Z", {0, 255, 255, 255}, {0, 0, 1}},   {"-Z", {255, 0, 255, 255}, {0, 0, -1}},
+        {"+X", {255, 0, 0, 255}, {1, 0, 0}},   {"-X", {0, 255, 0, 255}, {-1, 0, 0}},
+        {"+Y", {0, 0, 255, 255}, {0, 1, 0}},   {"-Y", {255, 255, 0, 255}, {0, -1, 0}},
+        {"+Z", {0, 255, 255, 255}, {0, 0, 1}}, {"-Z", {255, 0, 255, 255}, {0, 0, -1}},
     };
     Texture* faceTextures[6] = {};
     for (int i = 0; i < 6; ++i)
@@ -386,11 +398,11 @@ TEST_F(GLTextureTest, CubeMapFacesFollowTheAxes) {
     EXPECT_FALSE(glIsTexture(id)) << "the cube map deletes its GL texture";
 }
 
-TEST_F(GLTextureTest, CubeMapTakesRGBFacesAndRefusesMissingOnes) {
+TEST_F(GLTextureTest, CubeMapTakesRGBFacesAndRefusesMissingOnes)
+{
     const unsigned char rgb[3] = {10, 20, 30};
     Texture* face = create(1, 1, rgb, true, PIXEL_RGB);
-    std::unique_ptr<OpenGLCubemap> cubemap(
-        new OpenGLCubemap(face, face, face, face, face, face));
+    std::unique_ptr<OpenGLCubemap> cubemap(new OpenGLCubemap(face, face, face, face, face, face));
     glBindTexture(GL_TEXTURE_CUBE_MAP, cubemap->getTextureID());
     unsigned char texel[4] = {};
     glGetTexImage(GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);

@@ -47,15 +47,14 @@ GLint glInteger(GLenum name)
 
 // A mesh of the type with one polygon per group of corners, each vertex
 // coloured from its position so a colour mix-up shows.
-std::unique_ptr<Mesh> colouredMesh(int meshType,
-                                   const std::vector<std::vector<Vector3>>& polygons)
+std::unique_ptr<Mesh> colouredMesh(int meshType, const std::vector<std::vector<Vector3>>& polygons)
 {
     auto mesh = std::make_unique<Mesh>(meshType);
     for (const auto& corners : polygons) {
         auto* polygon = new Polygon();
         for (const Vector3& corner : corners) {
-            Vertex* vertex = polygon->addVertex(corner.x, corner.y, corner.z, corner.x / 32,
-                                                corner.y / 32);
+            Vertex* vertex =
+                polygon->addVertex(corner.x, corner.y, corner.z, corner.x / 32, corner.y / 32);
             vertex->vertexColor = Color(corner.x / 32, corner.y / 32, 0.5, 1.0);
         }
         mesh->addPolygon(polygon);
@@ -67,7 +66,6 @@ std::unique_ptr<Mesh> colouredMesh(int meshType,
 
 class GLVertexBufferTest : public GLRendererContext {
 protected:
-
     OpenGLVertexBuffer* bufferOf(Mesh& mesh)
     {
         renderer.createVertexBufferForMesh(&mesh);
@@ -99,7 +97,8 @@ protected:
     }
 };
 
-TEST_F(GLVertexBufferTest, ABoxUploadsEveryKindOfVertexData) {
+TEST_F(GLVertexBufferTest, ABoxUploadsEveryKindOfVertexData)
+{
     Mesh box(MESH_QUADS);
     box.createBox(1, 1, 1);
     ASSERT_EQ(box.getVertexCount(), 24);
@@ -129,8 +128,10 @@ TEST_F(GLVertexBufferTest, ABoxUploadsEveryKindOfVertexData) {
     }
 }
 
-TEST_F(GLVertexBufferTest, FaceNormalsStandInWhenThePolygonSaysSo) {
-    std::unique_ptr<Mesh> quad = colouredMesh(MESH_QUADS, {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}});
+TEST_F(GLVertexBufferTest, FaceNormalsStandInWhenThePolygonSaysSo)
+{
+    std::unique_ptr<Mesh> quad =
+        colouredMesh(MESH_QUADS, {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}});
     Polygon* polygon = quad->getPolygon(0);
     polygon->setNormal(Vector3(0, 0, 1));
     polygon->getVertex(0)->setNormal(1, 0, 0);
@@ -142,9 +143,15 @@ TEST_F(GLVertexBufferTest, FaceNormalsStandInWhenThePolygonSaysSo) {
               (std::vector<float>{0, 0, 1}));
 }
 
-TEST_F(GLVertexBufferTest, OnlyQuadMeshesHaveFourVerticesAFace) {
-    const int types[] = {MESH_QUADS, MESH_TRIANGLES, MESH_TRIANGLE_FAN, MESH_VERTEX_TRIANGLES,
-                         MESH_LINES, MESH_POINTS, 9};
+TEST_F(GLVertexBufferTest, OnlyQuadMeshesHaveFourVerticesAFace)
+{
+    const int types[] = {MESH_QUADS,
+                         MESH_TRIANGLES,
+                         MESH_TRIANGLE_FAN,
+                         MESH_VERTEX_TRIANGLES,
+                         MESH_LINES,
+                         MESH_POINTS,
+                         9};
     for (int type : types) {
         Mesh mesh(type);
         OpenGLVertexBuffer* buffer = bufferOf(mesh);
@@ -153,13 +160,14 @@ TEST_F(GLVertexBufferTest, OnlyQuadMeshesHaveFourVerticesAFace) {
     }
 }
 
-TEST_F(GLVertexBufferTest, AnEmptyMeshGivesFiveEmptyBuffers) {
+TEST_F(GLVertexBufferTest, AnEmptyMeshGivesFiveEmptyBuffers)
+{
     Mesh empty(MESH_TRIANGLES);
     OpenGLVertexBuffer* buffer = bufferOf(empty);
     EXPECT_EQ(buffer->getVertexCount(), 0);
-    for (unsigned int id : {buffer->getVertexBufferID(), buffer->getTextCoordBufferID(),
-                            buffer->getNormalBufferID(), buffer->getTangentBufferID(),
-                            buffer->getColorBufferID()}) {
+    for (unsigned int id :
+         {buffer->getVertexBufferID(), buffer->getTextCoordBufferID(), buffer->getNormalBufferID(),
+          buffer->getTangentBufferID(), buffer->getColorBufferID()}) {
         EXPECT_TRUE(glIsBuffer(id));
         EXPECT_EQ(bufferSize(id), 0);
     }
@@ -167,14 +175,16 @@ TEST_F(GLVertexBufferTest, AnEmptyMeshGivesFiveEmptyBuffers) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-TEST_F(GLVertexBufferTest, BufferAndClientArraysDrawTheSamePicture) {
+TEST_F(GLVertexBufferTest, BufferAndClientArraysDrawTheSamePicture)
+{
     struct Case {
         const char* name;
         int meshType;
         std::vector<std::vector<Vector3>> polygons;
     };
     const Case cases[] = {
-        {"two quads", MESH_QUADS,
+        {"two quads",
+         MESH_QUADS,
          {{{2, 2, 0}, {14, 2, 0}, {14, 14, 0}, {2, 14, 0}},
           {{16, 16, 0}, {30, 16, 0}, {30, 30, 0}, {16, 30, 0}}}},
         {"triangles", MESH_TRIANGLES, {{{1, 1, 0}, {30, 4, 0}, {10, 28, 0}}}},
@@ -190,7 +200,8 @@ TEST_F(GLVertexBufferTest, BufferAndClientArraysDrawTheSamePicture) {
     }
 }
 
-TEST_F(GLVertexBufferTest, TheBufferKeepsTheMeshTypeItWasMadeWith) {
+TEST_F(GLVertexBufferTest, TheBufferKeepsTheMeshTypeItWasMadeWith)
+{
     std::unique_ptr<Mesh> mesh =
         colouredMesh(MESH_QUADS, {{{2, 2, 0}, {30, 2, 0}, {30, 30, 0}, {2, 30, 0}}});
     OpenGLVertexBuffer* buffer = bufferOf(*mesh);
@@ -200,7 +211,8 @@ TEST_F(GLVertexBufferTest, TheBufferKeepsTheMeshTypeItWasMadeWith) {
     EXPECT_NE(drawWithClientArrays(*mesh, mesh->getMeshType()), quads);
 }
 
-TEST_F(GLVertexBufferTest, DrawingLeavesNoBufferBoundAndNoArrayEnabled) {
+TEST_F(GLVertexBufferTest, DrawingLeavesNoBufferBoundAndNoArrayEnabled)
+{
     std::unique_ptr<Mesh> mesh =
         colouredMesh(MESH_QUADS, {{{2, 2, 0}, {30, 2, 0}, {30, 30, 0}, {2, 30, 0}}});
     drawWithBuffer(bufferOf(*mesh));
@@ -216,7 +228,8 @@ TEST_F(GLVertexBufferTest, DrawingLeavesNoBufferBoundAndNoArrayEnabled) {
     EXPECT_EQ(tangentsEnabled, 0);
 }
 
-TEST_F(GLVertexBufferTest, BuffersThatAreNotOpenGLOnesDrawNothing) {
+TEST_F(GLVertexBufferTest, BuffersThatAreNotOpenGLOnesDrawNothing)
+{
     std::unique_ptr<Mesh> mesh =
         colouredMesh(MESH_QUADS, {{{2, 2, 0}, {30, 2, 0}, {30, 30, 0}, {2, 30, 0}}});
     FakeVertexBuffer foreign(*mesh);

@@ -43,21 +43,30 @@ using PixelTest = std::function<bool(const Rgba&)>;
 
 // The arm's orange (0.9, 0.55, 0.2) however it is lit; neither the gold
 // marker beside it nor the grey floor nor the white particles.
-bool armOrange(const Rgba& p) {
+bool armOrange(const Rgba& p)
+{
     return p.r > 120 && p.g >= 0.4 * p.r && p.g <= 0.72 * p.r && p.b < 0.4 * p.r;
 }
 // The falling boxes, orange to yellow (0.9, 0.46 to 0.88, 0.2) however lit;
 // the drawing's text is paler, its triangle blue, the level grey and blue.
-bool boxColour(const Rgba& p) { return p.r > 120 && p.g >= 0.4 * p.r && p.b < 0.45 * p.r; }
+bool boxColour(const Rgba& p)
+{
+    return p.r > 120 && p.g >= 0.4 * p.r && p.b < 0.45 * p.r;
+}
 // The fountain's particles: light and nearly grey, brighter than the floor.
-bool particleWhite(const Rgba& p) {
+bool particleWhite(const Rgba& p)
+{
     const int low = std::min({p.r, p.g, p.b});
     const int high = std::max({p.r, p.g, p.b});
     return low >= 150 && high - low <= 40;
 }
-bool notPage(const Rgba& p) { return !pixelNear(p, PAGE, TOLERANCE); }
+bool notPage(const Rgba& p)
+{
+    return !pixelNear(p, PAGE, TOLERANCE);
+}
 
-int countIn(const Image& frame, Region region, const PixelTest& test) {
+int countIn(const Image& frame, Region region, const PixelTest& test)
+{
     int count = 0;
     for (int y = region.y; y < region.y + region.height; ++y) {
         for (int x = region.x; x < region.x + region.width; ++x)
@@ -68,7 +77,8 @@ int countIn(const Image& frame, Region region, const PixelTest& test) {
 
 // The pixels of the region where one frame passes the test and the other
 // does not.
-int changedIn(const Image& one, const Image& other, Region region, const PixelTest& test) {
+int changedIn(const Image& one, const Image& other, Region region, const PixelTest& test)
+{
     int count = 0;
     for (int y = region.y; y < region.y + region.height; ++y) {
         for (int x = region.x; x < region.x + region.width; ++x)
@@ -78,7 +88,8 @@ int changedIn(const Image& one, const Image& other, Region region, const PixelTe
 }
 
 // The smallest rectangle around the region's pixels that pass the test.
-Region boundsIn(const Image& frame, Region region, const PixelTest& test) {
+Region boundsIn(const Image& frame, Region region, const PixelTest& test)
+{
     int left = region.x + region.width, top = region.y + region.height, right = -1, bottom = -1;
     for (int y = region.y; y < region.y + region.height; ++y) {
         for (int x = region.x; x < region.x + region.width; ++x) {
@@ -96,7 +107,8 @@ Region boundsIn(const Image& frame, Region region, const PixelTest& test) {
 class LevelRoomPictureTest : public RoomPictureFixture {
 protected:
     // Runs the frames, then saves the last one under the name and hands it over.
-    std::unique_ptr<Image> frameAfter(int frames, const std::string& name) {
+    std::unique_ptr<Image> frameAfter(int frames, const std::string& name)
+    {
         if (!runFrames(frames) || !platform.lastFrame)
             return nullptr;
         std::unique_ptr<Image> frame = takeFrame();
@@ -107,7 +119,8 @@ protected:
 
 }  // namespace
 
-TEST_F(LevelRoomPictureTest, TheLevelsShowTheWavingArmTheFountainAndTheFallingBoxes) {
+TEST_F(LevelRoomPictureTest, TheLevelsShowTheWavingArmTheFountainAndTheFallingBoxes)
+{
     ASSERT_TRUE(startGame());
     ASSERT_TRUE(runFrames(4));
     ASSERT_EQ(countIn(*platform.lastFrame, MIDDLE, boxColour), 0) << "the title's middle";
@@ -129,7 +142,8 @@ TEST_F(LevelRoomPictureTest, TheLevelsShowTheWavingArmTheFountainAndTheFallingBo
         EXPECT_GE(countIn(*frame, MIDDLE, particleWhite), 500) << "the fountain plays there";
     }
     EXPECT_GE(changedIn(*bentArm, *straightArm, MIDDLE, notPage), 500) << "the scene moves";
-    EXPECT_GE(changedIn(*bentArm, *straightArm, MIDDLE, particleWhite), 200) << "the particles move";
+    EXPECT_GE(changedIn(*bentArm, *straightArm, MIDDLE, particleWhite), 200)
+        << "the particles move";
     // Bent over, the arm's tip comes down some 30 pixels; the camera's turn
     // in that second changes the arm's outline by a few pixels only.
     const Region bent = boundsIn(*bentArm, MIDDLE, armOrange);

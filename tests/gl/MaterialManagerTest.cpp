@@ -27,18 +27,22 @@ const Rgba BLUE{0, 0, 255, 255};
 
 class MaterialManagerGLTest : public GLRendererContext {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         GLRendererContext::SetUp();
-        if (!IsSkipped()) services = std::make_unique<ScopedCoreServices>(&renderer);
+        if (!IsSkipped())
+            services = std::make_unique<ScopedCoreServices>(&renderer);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         manager.reset();
         // The registry's textures go while the context is current.
         services.reset();
         GLRendererContext::TearDown();
     }
 
-    Material* materialFrom(const char* xml) {
+    Material* materialFrom(const char* xml)
+    {
         TiXmlDocument document;
         document.Parse(xml);
         CaptureStdout();
@@ -50,7 +54,8 @@ protected:
     }
 
     // Fills the render target with an opaque colour through its framebuffer.
-    void fillTarget(Texture* target, Number r, Number g, Number b) {
+    void fillTarget(Texture* target, Number r, Number g, Number b)
+    {
         renderer.setClearColor(r, g, b);
         renderer.enableFog(false);
         renderer.bindFrameBufferTexture(target);
@@ -58,7 +63,8 @@ protected:
     }
 
     // A window-sized quad drawn with pass 0 of the material.
-    void drawWith(Material* material) {
+    void drawWith(Material* material)
+    {
         clearTo(0, 0, 0);
         renderer.setOrthoMode(0, 0);
         renderer.setVertexColor(1, 1, 1, 1);
@@ -76,7 +82,8 @@ protected:
     std::unique_ptr<MaterialManager> manager = std::make_unique<MaterialManager>();
 };
 
-TEST_F(MaterialManagerGLTest, ATextureTheRendererDestroysLeavesTheList) {
+TEST_F(MaterialManagerGLTest, ATextureTheRendererDestroysLeavesTheList)
+{
     Texture* scrolling = manager->createNewTexture(4, 4, false, false, PIXEL_RGBA);
     Texture* kept = manager->createNewTexture(4, 4, false, false, PIXEL_RGBA);
     ASSERT_NE(scrolling, nullptr);
@@ -91,7 +98,8 @@ TEST_F(MaterialManagerGLTest, ATextureTheRendererDestroysLeavesTheList) {
     EXPECT_TRUE(manager->getTextures().empty());
 }
 
-TEST_F(MaterialManagerGLTest, ARenderTargetIsDrawnIntoThenSampled) {
+TEST_F(MaterialManagerGLTest, ARenderTargetIsDrawnIntoThenSampled)
+{
     Material* material = materialFrom(
         "<m name=\"Screen\">"
         "<shader type=\"fixed\"><targettextures>"
@@ -120,12 +128,13 @@ TEST_F(MaterialManagerGLTest, ARenderTargetIsDrawnIntoThenSampled) {
     delete material;
     GetCapturedStderr();
     fillTarget(target, 0, 0, 1);
-    EXPECT_TRUE(pixelNear(texelOf(static_cast<OpenGLTexture*>(target)->getTextureID(), 3, 3),
-                          BLUE, 1));
+    EXPECT_TRUE(
+        pixelNear(texelOf(static_cast<OpenGLTexture*>(target)->getTextureID(), 3, 3), BLUE, 1));
     renderer.destroyTexture(target);
 }
 
-TEST_F(MaterialManagerGLTest, AFixedPassDrawsARegisteredTexture) {
+TEST_F(MaterialManagerGLTest, AFixedPassDrawsARegisteredTexture)
+{
     Image image(2, 2, PIXEL_RGBA);
     image.fill(0, 0, 1, 1);
     Texture* blue = manager->createTextureFromImage(&image, true, false);
@@ -133,9 +142,9 @@ TEST_F(MaterialManagerGLTest, AFixedPassDrawsARegisteredTexture) {
     blue->setResourceName("blue.png");
     services->get()->getResourceManager()->addResource(blue);
 
-    std::unique_ptr<Material> material(materialFrom(
-        "<m name=\"Blue\"><shader type=\"fixed\"><textures><texture>blue.png</texture>"
-        "</textures></shader></m>"));
+    std::unique_ptr<Material> material(
+        materialFrom("<m name=\"Blue\"><shader type=\"fixed\"><textures><texture>blue.png</texture>"
+                     "</textures></shader></m>"));
     drawWith(material.get());
 
     EXPECT_TRUE(pixelNear(pixelAt(16, 16), BLUE, 1));

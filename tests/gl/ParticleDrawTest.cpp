@@ -72,9 +72,9 @@ TEST_F(ParticleDrawTest, AScreenEmittersParticlesShowTheirTextureWhereTheirBodie
     Screen screen;
     screen.setRenderer(&renderer);
     // Born in a 40 x 20 box around the centre, falling towards the bottom.
-    ScreenParticleEmitter emitter(writeOrangePng(), &screen, PARTICLE_BILLBOARD,
-                                  EMITTER_CONTINUOUS, 100, 6, Vector3(8, 0, 0),
-                                  Vector3(0, -40, 0), Vector3(0, 0, 0), Vector3(40, 20, 0));
+    ScreenParticleEmitter emitter(writeOrangePng(), &screen, PARTICLE_BILLBOARD, EMITTER_CONTINUOUS,
+                                  100, 6, Vector3(8, 0, 0), Vector3(0, -40, 0), Vector3(0, 0, 0),
+                                  Vector3(40, 20, 0));
     screen.addChild(&emitter);
     emitter.setPosition(32, 32);
     emitter.setRotationSpeed(0);

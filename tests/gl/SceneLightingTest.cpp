@@ -295,7 +295,8 @@ TEST_F(SceneLightingTest, ASpotLightCastsTheBoxsShadowOntoTheWallBehindIt)
         drawFrame();
         EXPECT_TRUE(pixelNear(pixelAt(8, 16), c.leftWall, ROUNDING)) << "wall left of the box";
         EXPECT_TRUE(pixelNear(pixelAt(24, 16), c.rightWall, ROUNDING)) << "wall right of the box";
-        EXPECT_TRUE(pixelNear(pixelAt(16, 16), rgbaOf(boxColor.r, boxColor.g, boxColor.b), ROUNDING))
+        EXPECT_TRUE(
+            pixelNear(pixelAt(16, 16), rgbaOf(boxColor.r, boxColor.g, boxColor.b), ROUNDING))
             << "the box's face towards the light is not in its own shadow";
         EXPECT_EQ(renderer.getViewportWidth(), width) << "the shadow pass gives the viewport back";
         savePicture(scene, scene->getDefaultCamera(), c.picture);
@@ -331,7 +332,8 @@ TEST_F(SceneLightingTest, APostFilterChangesTheWholeFrame)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Scene* scene = newScene();
-        addMesh(scene, meshOf(MESH_QUADS, {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}}).release(),
+        addMesh(scene,
+                meshOf(MESH_QUADS, {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}}).release(),
                 Vector3(0, 0, -5), Color(1.0, 0.0, 0.0, 1.0));
         Camera* camera = scene->getDefaultCamera();
         camera->setPostFilter(c.material);

@@ -145,8 +145,8 @@ TEST_F(ScreenDrawTest, OutlineDrawsTheBoxEdgesInTheStrokeColour)
 TEST_F(ScreenDrawTest, TexturedMeshShowsTheTopTexelRowAtTheTop)
 {
     // Bottom row first: red, green; top row: blue, white.
-    const unsigned char texels[] = {255, 0, 0, 255, 0, 255, 0, 255,
-                                    0, 0, 255, 255, 255, 255, 255, 255};
+    const unsigned char texels[] = {255, 0, 0,   255, 0,   255, 0,   255,
+                                    0,   0, 255, 255, 255, 255, 255, 255};
     renderer.setTextureFilteringMode(FILTERING_NEAREST);
     std::unique_ptr<Texture> texture(renderer.createTexture(
         2, 2, reinterpret_cast<const char*>(texels), true, false, PIXEL_RGBA));

@@ -17,7 +17,8 @@ namespace {
 
 std::vector<MSG> procedureCalls;
 
-LRESULT recordingProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT recordingProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
     procedureCalls.push_back(MSG{window, message, wParam, lParam});
     return Platform::get().defWindowProc(window, message, wParam, lParam);
 }
@@ -40,7 +41,8 @@ void pushTo(SDL_Event event, Uint32 windowID);
 
 class SdlPlatformTest : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         Platform::set(&platform);
         platform.registerClass("SdlPlatformTest", recordingProcedure);
         window = platform.createWindow("SdlPlatformTest", "test", 0, 0, 64, 48);
@@ -53,7 +55,8 @@ protected:
 
     void TearDown() override { Platform::set(nullptr); }
 
-    std::vector<MSG> takeAll() {
+    std::vector<MSG> takeAll()
+    {
         std::vector<MSG> messages;
         MSG message;
         while (platform.peekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -63,7 +66,8 @@ protected:
     }
 
     // Pushes each case's events and compares the messages they became.
-    void translateAll(const std::vector<TranslationCase>& cases) {
+    void translateAll(const std::vector<TranslationCase>& cases)
+    {
         for (const TranslationCase& c : cases) {
             for (const SDL_Event& event : c.events) {
                 pushTo(event, windowID);
@@ -84,7 +88,8 @@ protected:
 };
 
 SDL_Event key(Uint32 type, SDL_Scancode scancode, SDL_Keycode sym, Uint16 mod = KMOD_NONE,
-              Uint8 repeat = 0) {
+              Uint8 repeat = 0)
+{
     SDL_Event event = {};
     event.type = type;
     event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
@@ -95,14 +100,16 @@ SDL_Event key(Uint32 type, SDL_Scancode scancode, SDL_Keycode sym, Uint16 mod = 
     return event;
 }
 
-SDL_Event text(const char* utf8) {
+SDL_Event text(const char* utf8)
+{
     SDL_Event event = {};
     event.type = SDL_TEXTINPUT;
     SDL_strlcpy(event.text.text, utf8, sizeof(event.text.text));
     return event;
 }
 
-SDL_Event motion(int x, int y) {
+SDL_Event motion(int x, int y)
+{
     SDL_Event event = {};
     event.type = SDL_MOUSEMOTION;
     event.motion.x = x;
@@ -110,7 +117,8 @@ SDL_Event motion(int x, int y) {
     return event;
 }
 
-SDL_Event button(Uint32 type, Uint8 which, int x, int y) {
+SDL_Event button(Uint32 type, Uint8 which, int x, int y)
+{
     SDL_Event event = {};
     event.type = type;
     event.button.button = which;
@@ -119,7 +127,8 @@ SDL_Event button(Uint32 type, Uint8 which, int x, int y) {
     return event;
 }
 
-SDL_Event wheel(int x, int y, Uint32 direction = SDL_MOUSEWHEEL_NORMAL) {
+SDL_Event wheel(int x, int y, Uint32 direction = SDL_MOUSEWHEEL_NORMAL)
+{
     SDL_Event event = {};
     event.type = SDL_MOUSEWHEEL;
     event.wheel.x = x;
@@ -128,7 +137,8 @@ SDL_Event wheel(int x, int y, Uint32 direction = SDL_MOUSEWHEEL_NORMAL) {
     return event;
 }
 
-SDL_Event windowEvent(Uint8 which, int data1 = 0, int data2 = 0) {
+SDL_Event windowEvent(Uint8 which, int data1 = 0, int data2 = 0)
+{
     SDL_Event event = {};
     event.type = SDL_WINDOWEVENT;
     event.window.event = which;
@@ -137,14 +147,16 @@ SDL_Event windowEvent(Uint8 which, int data1 = 0, int data2 = 0) {
     return event;
 }
 
-SDL_Event quit() {
+SDL_Event quit()
+{
     SDL_Event event = {};
     event.type = SDL_QUIT;
     return event;
 }
 
 // Addresses the event to the window, whatever its kind.
-void pushTo(SDL_Event event, Uint32 windowID) {
+void pushTo(SDL_Event event, Uint32 windowID)
+{
     switch (event.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
@@ -174,7 +186,8 @@ void pushTo(SDL_Event event, Uint32 windowID) {
 
 }  // namespace
 
-TEST_F(SdlPlatformTest, KeysBecomeVirtualKeyMessagesWithTheirCharacters) {
+TEST_F(SdlPlatformTest, KeysBecomeVirtualKeyMessagesWithTheirCharacters)
+{
     const std::vector<TranslationCase> cases = {
         {"a letter and its text",
          {key(SDL_KEYDOWN, SDL_SCANCODE_A, SDLK_a), text("a")},
@@ -185,49 +198,65 @@ TEST_F(SdlPlatformTest, KeysBecomeVirtualKeyMessagesWithTheirCharacters) {
         {"a character above U+FFFF is two units",
          {key(SDL_KEYDOWN, SDL_SCANCODE_E, SDLK_e), text("\xF0\x9F\x98\x80")},
          {{WM_KEYDOWN, 'E', 1}, {WM_CHAR, 0xD83D, 1}, {WM_CHAR, 0xDE00, 1}}},
-        {"text without a key is appended",
-         {text("\xC3\xA9")},
-         {{WM_CHAR, 0xE9, 1}}},
-        {"letters follow the layout", {key(SDL_KEYDOWN, SDL_SCANCODE_Q, SDLK_a)},
+        {"text without a key is appended", {text("\xC3\xA9")}, {{WM_CHAR, 0xE9, 1}}},
+        {"letters follow the layout",
+         {key(SDL_KEYDOWN, SDL_SCANCODE_Q, SDLK_a)},
          {{WM_KEYDOWN, 'A', 1}}},
-        {"digits follow their place", {key(SDL_KEYDOWN, SDL_SCANCODE_1, SDLK_AMPERSAND)},
+        {"digits follow their place",
+         {key(SDL_KEYDOWN, SDL_SCANCODE_1, SDLK_AMPERSAND)},
          {{WM_KEYDOWN, '1', 1}}},
-        {"backspace", {key(SDL_KEYDOWN, SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE)},
+        {"backspace",
+         {key(SDL_KEYDOWN, SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE)},
          {{WM_KEYDOWN, VK_BACK, 1}, {WM_CHAR, 8, 1}}},
-        {"tab", {key(SDL_KEYDOWN, SDL_SCANCODE_TAB, SDLK_TAB)}, {{WM_KEYDOWN, VK_TAB, 1}, {WM_CHAR, 9, 1}}},
-        {"enter", {key(SDL_KEYDOWN, SDL_SCANCODE_RETURN, SDLK_RETURN)},
+        {"tab",
+         {key(SDL_KEYDOWN, SDL_SCANCODE_TAB, SDLK_TAB)},
+         {{WM_KEYDOWN, VK_TAB, 1}, {WM_CHAR, 9, 1}}},
+        {"enter",
+         {key(SDL_KEYDOWN, SDL_SCANCODE_RETURN, SDLK_RETURN)},
          {{WM_KEYDOWN, VK_RETURN, 1}, {WM_CHAR, 13, 1}}},
         {"keypad enter is extended",
          {key(SDL_KEYDOWN, SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER)},
          {{WM_KEYDOWN, VK_RETURN, 1 | KEY_EXTENDED}, {WM_CHAR, 13, 1 | KEY_EXTENDED}}},
-        {"escape", {key(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE)},
+        {"escape",
+         {key(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE)},
          {{WM_KEYDOWN, VK_ESCAPE, 1}, {WM_CHAR, 27, 1}}},
-        {"ctrl+a", {key(SDL_KEYDOWN, SDL_SCANCODE_A, SDLK_a, KMOD_LCTRL)},
+        {"ctrl+a",
+         {key(SDL_KEYDOWN, SDL_SCANCODE_A, SDLK_a, KMOD_LCTRL)},
          {{WM_KEYDOWN, 'A', 1}, {WM_CHAR, 1, 1}}},
-        {"ctrl+z", {key(SDL_KEYDOWN, SDL_SCANCODE_Z, SDLK_z, KMOD_RCTRL)},
+        {"ctrl+z",
+         {key(SDL_KEYDOWN, SDL_SCANCODE_Z, SDLK_z, KMOD_RCTRL)},
          {{WM_KEYDOWN, 'Z', 1}, {WM_CHAR, 26, 1}}},
-        {"ctrl+backspace", {key(SDL_KEYDOWN, SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, KMOD_LCTRL)},
+        {"ctrl+backspace",
+         {key(SDL_KEYDOWN, SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, KMOD_LCTRL)},
          {{WM_KEYDOWN, VK_BACK, 1}, {WM_CHAR, 127, 1}}},
-        {"ctrl+enter", {key(SDL_KEYDOWN, SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LCTRL)},
+        {"ctrl+enter",
+         {key(SDL_KEYDOWN, SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LCTRL)},
          {{WM_KEYDOWN, VK_RETURN, 1}, {WM_CHAR, 10, 1}}},
         {"a key-up has no character",
-         {key(SDL_KEYUP, SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE)}, {{WM_KEYUP, VK_BACK, UP}}},
+         {key(SDL_KEYUP, SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE)},
+         {{WM_KEYUP, VK_BACK, UP}}},
         {"a repeat was down before",
-         {key(SDL_KEYDOWN, SDL_SCANCODE_A, SDLK_a, KMOD_NONE, 1)}, {{WM_KEYDOWN, 'A', 1 | KEY_WAS_DOWN}}},
-        {"shift", {key(SDL_KEYDOWN, SDL_SCANCODE_RSHIFT, SDLK_RSHIFT, KMOD_RSHIFT)},
+         {key(SDL_KEYDOWN, SDL_SCANCODE_A, SDLK_a, KMOD_NONE, 1)},
+         {{WM_KEYDOWN, 'A', 1 | KEY_WAS_DOWN}}},
+        {"shift",
+         {key(SDL_KEYDOWN, SDL_SCANCODE_RSHIFT, SDLK_RSHIFT, KMOD_RSHIFT)},
          {{WM_KEYDOWN, VK_SHIFT, 1}}},
         {"left and right control",
          {key(SDL_KEYDOWN, SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_LCTRL),
           key(SDL_KEYDOWN, SDL_SCANCODE_RCTRL, SDLK_RCTRL, KMOD_RCTRL)},
          {{WM_KEYDOWN, VK_CONTROL, 1}, {WM_KEYDOWN, VK_CONTROL, 1 | KEY_EXTENDED}}},
         {"arrows and the navigation block are extended",
-         {key(SDL_KEYDOWN, SDL_SCANCODE_UP, SDLK_UP), key(SDL_KEYDOWN, SDL_SCANCODE_PAGEUP, SDLK_PAGEUP)},
+         {key(SDL_KEYDOWN, SDL_SCANCODE_UP, SDLK_UP),
+          key(SDL_KEYDOWN, SDL_SCANCODE_PAGEUP, SDLK_PAGEUP)},
          {{WM_KEYDOWN, VK_UP, 1 | KEY_EXTENDED}, {WM_KEYDOWN, VK_PRIOR, 1 | KEY_EXTENDED}}},
-        {"keypad with num lock", {key(SDL_KEYDOWN, SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NUM)},
+        {"keypad with num lock",
+         {key(SDL_KEYDOWN, SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NUM)},
          {{WM_KEYDOWN, VK_NUMPAD0 + 8, 1}}},
-        {"keypad without num lock", {key(SDL_KEYDOWN, SDL_SCANCODE_KP_8, SDLK_KP_8)},
+        {"keypad without num lock",
+         {key(SDL_KEYDOWN, SDL_SCANCODE_KP_8, SDLK_KP_8)},
          {{WM_KEYDOWN, VK_UP, 1}}},
-        {"punctuation by place", {key(SDL_KEYDOWN, SDL_SCANCODE_SEMICOLON, SDLK_SEMICOLON)},
+        {"punctuation by place",
+         {key(SDL_KEYDOWN, SDL_SCANCODE_SEMICOLON, SDLK_SEMICOLON)},
          {{WM_KEYDOWN, VK_OEM_1, 1}}},
         {"F12", {key(SDL_KEYDOWN, SDL_SCANCODE_F12, SDLK_F12)}, {{WM_KEYDOWN, VK_F1 + 11, 1}}},
         {"a key Windows has no code for", {key(SDL_KEYDOWN, SDL_SCANCODE_INTERNATIONAL1, 0)}, {}},
@@ -235,7 +264,8 @@ TEST_F(SdlPlatformTest, KeysBecomeVirtualKeyMessagesWithTheirCharacters) {
     translateAll(cases);
 }
 
-TEST_F(SdlPlatformTest, AltAndF10AreSystemKeys) {
+TEST_F(SdlPlatformTest, AltAndF10AreSystemKeys)
+{
     constexpr LPARAM ALT = 1 | KEY_ALT_CONTEXT;
     const std::vector<TranslationCase> cases = {
         {"alt down and up",
@@ -256,28 +286,41 @@ TEST_F(SdlPlatformTest, AltAndF10AreSystemKeys) {
     translateAll(cases);
 }
 
-TEST_F(SdlPlatformTest, MouseWheelAndWindowEvents) {
+TEST_F(SdlPlatformTest, MouseWheelAndWindowEvents)
+{
     const std::vector<TranslationCase> cases = {
         {"moves merge into the last queued one",
-         {motion(1, 1), motion(2, 2), motion(3, 3)}, {{WM_MOUSEMOVE, 0, makeLParam(3, 3)}}},
+         {motion(1, 1), motion(2, 2), motion(3, 3)},
+         {{WM_MOUSEMOVE, 0, makeLParam(3, 3)}}},
         {"a click keeps the moves apart",
          {motion(1, 1), button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 1, 1), motion(4, 4)},
-         {{WM_MOUSEMOVE, 0, makeLParam(1, 1)}, {WM_LBUTTONDOWN, 0, makeLParam(1, 1)},
+         {{WM_MOUSEMOVE, 0, makeLParam(1, 1)},
+          {WM_LBUTTONDOWN, 0, makeLParam(1, 1)},
           {WM_MOUSEMOVE, 0, makeLParam(4, 4)}}},
         {"negative coordinates", {motion(-3, -4)}, {{WM_MOUSEMOVE, 0, makeLParam(-3, -4)}}},
         {"the three buttons",
-         {button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 2, 3), button(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 2, 3),
-          button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE, 2, 3), button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 2, 3)},
-         {{WM_RBUTTONDOWN, 0, makeLParam(2, 3)}, {WM_RBUTTONUP, 0, makeLParam(2, 3)},
-          {WM_MBUTTONDOWN, 0, makeLParam(2, 3)}, {WM_LBUTTONUP, 0, makeLParam(2, 3)}}},
+         {button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 2, 3),
+          button(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 2, 3),
+          button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE, 2, 3),
+          button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 2, 3)},
+         {{WM_RBUTTONDOWN, 0, makeLParam(2, 3)},
+          {WM_RBUTTONUP, 0, makeLParam(2, 3)},
+          {WM_MBUTTONDOWN, 0, makeLParam(2, 3)},
+          {WM_LBUTTONUP, 0, makeLParam(2, 3)}}},
         {"side buttons have no message", {button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_X1, 0, 0)}, {}},
-        {"wheel forward at the pointer", {motion(7, 9), wheel(0, 1)},
-         {{WM_MOUSEMOVE, 0, makeLParam(7, 9)}, {WM_MOUSEWHEEL, makeWParam(0, 120), makeLParam(7, 9)}}},
-        {"two notches back", {wheel(0, -2)}, {{WM_MOUSEWHEEL, makeWParam(0, -240), makeLParam(7, 9)}}},
-        {"a flipped wheel", {wheel(0, 1, SDL_MOUSEWHEEL_FLIPPED)},
+        {"wheel forward at the pointer",
+         {motion(7, 9), wheel(0, 1)},
+         {{WM_MOUSEMOVE, 0, makeLParam(7, 9)},
+          {WM_MOUSEWHEEL, makeWParam(0, 120), makeLParam(7, 9)}}},
+        {"two notches back",
+         {wheel(0, -2)},
+         {{WM_MOUSEWHEEL, makeWParam(0, -240), makeLParam(7, 9)}}},
+        {"a flipped wheel",
+         {wheel(0, 1, SDL_MOUSEWHEEL_FLIPPED)},
          {{WM_MOUSEWHEEL, makeWParam(0, -120), makeLParam(7, 9)}}},
         {"a sideways turn", {wheel(1, 0)}, {}},
-        {"a resize", {windowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 800, 600)},
+        {"a resize",
+         {windowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 800, 600)},
          {{WM_SIZE, SIZE_RESTORED, makeLParam(800, 600)}}},
         {"a resize to nothing", {windowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 0, 0)}, {}},
         {"the close button", {windowEvent(SDL_WINDOWEVENT_CLOSE)}, {{WM_CLOSE, 0, 0}}},
@@ -286,7 +329,8 @@ TEST_F(SdlPlatformTest, MouseWheelAndWindowEvents) {
     translateAll(cases);
 }
 
-TEST_F(SdlPlatformTest, MessagesNameTheirWindow) {
+TEST_F(SdlPlatformTest, MessagesNameTheirWindow)
+{
     pushTo(motion(1, 2), windowID);
     pushTo(motion(1, 2), 0);  // no window: the newest live one
     const std::vector<MSG> messages = takeAll();
@@ -294,7 +338,8 @@ TEST_F(SdlPlatformTest, MessagesNameTheirWindow) {
     EXPECT_EQ(messages[0].hwnd, window);
 }
 
-TEST_F(SdlPlatformTest, CloseGoesThroughTheProcedureAndDestroysTheWindow) {
+TEST_F(SdlPlatformTest, CloseGoesThroughTheProcedureAndDestroysTheWindow)
+{
     pushTo(windowEvent(SDL_WINDOWEVENT_CLOSE), windowID);
     MSG message;
     ASSERT_TRUE(platform.peekMessage(&message, nullptr, 0, 0, PM_REMOVE));
@@ -309,7 +354,8 @@ TEST_F(SdlPlatformTest, CloseGoesThroughTheProcedureAndDestroysTheWindow) {
     EXPECT_TRUE(takeAll().empty()) << "a destroyed window takes no more input";
 }
 
-TEST_F(SdlPlatformTest, TheWindowGetsACompatibilityContextWithoutVsync) {
+TEST_F(SdlPlatformTest, TheWindowGetsACompatibilityContextWithoutVsync)
+{
     ASSERT_EQ(platform.createGLContext(window), GLContextResult::Created) << SDL_GetError();
     SDL_GLContext context = SDL_GL_GetCurrentContext();
     ASSERT_NE(context, nullptr);
@@ -331,7 +377,8 @@ TEST_F(SdlPlatformTest, TheWindowGetsACompatibilityContextWithoutVsync) {
     EXPECT_EQ(platform.createGLContext(nullptr), GLContextResult::NoWindow);
 }
 
-TEST_F(SdlPlatformTest, FullScreenAndClientSize) {
+TEST_F(SdlPlatformTest, FullScreenAndClientSize)
+{
     const DisplayMode desktop = platform.getDesktopMode();
     ASSERT_GT(desktop.width, 0);
     ASSERT_GT(desktop.height, 0);
@@ -351,7 +398,8 @@ TEST_F(SdlPlatformTest, FullScreenAndClientSize) {
     EXPECT_EQ(width, 320) << "a size of nothing is ignored";
 }
 
-TEST_F(SdlPlatformTest, TicksAreMonotonicMillisecondsSinceBoot) {
+TEST_F(SdlPlatformTest, TicksAreMonotonicMillisecondsSinceBoot)
+{
     timespec before;
     timespec after;
     clock_gettime(CLOCK_MONOTONIC, &before);
@@ -368,7 +416,8 @@ TEST_F(SdlPlatformTest, TicksAreMonotonicMillisecondsSinceBoot) {
     platform.sleep(0);
 }
 
-TEST_F(SdlPlatformTest, TheCursorShowsWhileItsCountIsNotNegative) {
+TEST_F(SdlPlatformTest, TheCursorShowsWhileItsCountIsNotNegative)
+{
     EXPECT_EQ(platform.showCursor(false), -1);
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
     EXPECT_EQ(platform.showCursor(false), -2);
@@ -378,7 +427,8 @@ TEST_F(SdlPlatformTest, TheCursorShowsWhileItsCountIsNotNegative) {
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
 }
 
-TEST_F(SdlPlatformTest, SdlJoysticksReadLikeWindowsJoysticks) {
+TEST_F(SdlPlatformTest, SdlJoysticksReadLikeWindowsJoysticks)
+{
     const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 3, 5, 1);
     ASSERT_GE(device, 0) << SDL_GetError();
     const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(device);

@@ -51,14 +51,16 @@ std::string barSkeleton()
 std::string bendAnimation()
 {
     AnimationBytes file;
-    file.f32(2).u32(1).track(1, 4).rotation({{0, Quaternion()}, {1, quarterTurn}, {2, Quaternion()}});
+    file.f32(2).u32(1).track(1, 4).rotation(
+        {{0, Quaternion()}, {1, quarterTurn}, {2, Quaternion()}});
     return file.save("bend.anim");
 }
 
 void addQuad(Mesh& mesh, Number bottom, unsigned int bone)
 {
     auto* polygon = new Polygon();
-    for (auto [x, y] : {std::pair{-0.25, bottom}, {0.25, bottom}, {0.25, bottom + 1}, {-0.25, bottom + 1}})
+    for (auto [x, y] :
+         {std::pair{-0.25, bottom}, {0.25, bottom}, {0.25, bottom + 1}, {-0.25, bottom + 1}})
         polygon->addVertex(x, y, 0)->addBoneAssignment(bone, 1);
     mesh.addPolygon(polygon);
 }

@@ -27,7 +27,8 @@ class TitleRoomPictureTest : public RoomPictureFixture {
 protected:
     // The captured pixel at a point of the drawing (x right, y down, in the
     // drawing's units).
-    Rgba atDrawing(double x, double y) const {
+    Rgba atDrawing(double x, double y) const
+    {
         const Image& frame = *platform.lastFrame;
         const double scale = frame.getHeight() / DRAWING_HEIGHT;
         return pixelOf(frame, static_cast<int>(std::floor(x * scale)),
@@ -37,7 +38,8 @@ protected:
 
 }  // namespace
 
-TEST_F(TitleRoomPictureTest, TheTitleDrawingIsOnTheScreenScaledToItsHeight) {
+TEST_F(TitleRoomPictureTest, TheTitleDrawingIsOnTheScreenScaledToItsHeight)
+{
     ASSERT_TRUE(startGame());
     ASSERT_TRUE(runFrames(4));
     ASSERT_GE(platform.swaps, 4);

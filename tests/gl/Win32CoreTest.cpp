@@ -32,14 +32,16 @@ namespace {
 
 using CallLog = std::vector<std::string>;
 
-Rgba pixelAt(int x, int y) {
+Rgba pixelAt(int x, int y)
+{
     unsigned char bytes[4] = {};
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, bytes);
     return Rgba{bytes[0], bytes[1], bytes[2], bytes[3]};
 }
 
-std::vector<int> viewport() {
+std::vector<int> viewport()
+{
     GLint box[4] = {};
     glGetIntegerv(GL_VIEWPORT, box);
     return {box[0], box[1], box[2], box[3]};
@@ -50,19 +52,23 @@ class LoggingPlatform : public SdlPlatform {
 public:
     explicit LoggingPlatform(CallLog& newLog) : log(newLog) {}
 
-    GLContextResult createGLContext(HWND window) override {
+    GLContextResult createGLContext(HWND window) override
+    {
         log.push_back("createGLContext");
         return SdlPlatform::createGLContext(window);
     }
-    void leaveFullscreen(HWND window) override {
+    void leaveFullscreen(HWND window) override
+    {
         log.push_back("leaveFullscreen");
         SdlPlatform::leaveFullscreen(window);
     }
-    void swapBuffers(HWND window) override {
+    void swapBuffers(HWND window) override
+    {
         log.push_back("swapBuffers");
         SdlPlatform::swapBuffers(window);
     }
-    void sleep(DWORD milliseconds) override {
+    void sleep(DWORD milliseconds) override
+    {
         log.push_back("sleep");
         SdlPlatform::sleep(milliseconds);
     }
@@ -76,27 +82,33 @@ class LoggingRenderer : public OpenGLRenderer {
 public:
     explicit LoggingRenderer(CallLog& newLog) : log(newLog) {}
 
-    void Resize(int width, int height) override {
+    void Resize(int width, int height) override
+    {
         log.push_back("Resize(" + std::to_string(width) + ", " + std::to_string(height) + ")");
         OpenGLRenderer::Resize(width, height);
     }
-    void initOSSpecific() override {
+    void initOSSpecific() override
+    {
         log.push_back("initOSSpecific");
         OpenGLRenderer::initOSSpecific();
     }
-    void BeginRender() override {
+    void BeginRender() override
+    {
         log.push_back("BeginRender");
         OpenGLRenderer::BeginRender();
     }
-    void setPerspectiveMode() override {
+    void setPerspectiveMode() override
+    {
         log.push_back("setPerspectiveMode");
         OpenGLRenderer::setPerspectiveMode();
     }
-    void clearScreen() override {
+    void clearScreen() override
+    {
         log.push_back("clearScreen");
         OpenGLRenderer::clearScreen();
     }
-    void EndRender() override {
+    void EndRender() override
+    {
         log.push_back("EndRender");
         centreAtEnd = pixelAt(getXRes() / 2, getYRes() / 2);
         OpenGLRenderer::EndRender();
@@ -111,7 +123,8 @@ protected:
     Win32CoreTest() : GameWindowFixture(platform) {}
 
     // A windowed core drawing through the logging renderer, its log captured.
-    void makeCore(int width, int height, int frameRate = 60) {
+    void makeCore(int width, int height, int frameRate = 60)
+    {
         CaptureStderr();
         core = std::make_unique<Win32Core>(view.get(), width, height, false, true, 0, 0, frameRate,
                                            &renderer);
@@ -126,7 +139,8 @@ protected:
 
 }  // namespace
 
-TEST_F(Win32CoreTest, TheContextIsMadeWithTheVideoModeAndTheRendererIsSetUpInIt) {
+TEST_F(Win32CoreTest, TheContextIsMadeWithTheVideoModeAndTheRendererIsSetUpInIt)
+{
     makeCore(32, 40);
     ASSERT_TRUE(core->hasGLContext()) << startLog;
     EXPECT_EQ(log, (CallLog{"createGLContext", "Resize(32, 40)", "initOSSpecific"}));
@@ -137,7 +151,8 @@ TEST_F(Win32CoreTest, TheContextIsMadeWithTheVideoModeAndTheRendererIsSetUpInIt)
     EXPECT_EQ(core->getServices()->getRenderer(), &renderer);
 }
 
-TEST_F(Win32CoreTest, AFrameBeginsRunsTheServicesEndsSwapsAndSleeps) {
+TEST_F(Win32CoreTest, AFrameBeginsRunsTheServicesEndsSwapsAndSleeps)
+{
     // A budget of 200 ms: the frame's own work never uses it up, so it sleeps.
     makeCore(32, 32, 5);
     renderer.setClearColor(0, 0, 1);
@@ -154,7 +169,8 @@ TEST_F(Win32CoreTest, AFrameBeginsRunsTheServicesEndsSwapsAndSleeps) {
     EXPECT_EQ(core->getElapsed(), 1.0) << "the first frame counts from 0";
 }
 
-TEST_F(Win32CoreTest, ASecondVideoModeKeepsTheContextAndWhatWasMadeInIt) {
+TEST_F(Win32CoreTest, ASecondVideoModeKeepsTheContextAndWhatWasMadeInIt)
+{
     makeCore(32, 32);
     const unsigned char red[4] = {255, 0, 0, 255};
     std::unique_ptr<Texture> texture(
@@ -175,7 +191,8 @@ TEST_F(Win32CoreTest, ASecondVideoModeKeepsTheContextAndWhatWasMadeInIt) {
     EXPECT_TRUE(core->Update());
 }
 
-TEST_F(Win32CoreTest, FullScreenTakesTheDesktopSizeAndReleasingTheContextLeavesIt) {
+TEST_F(Win32CoreTest, FullScreenTakesTheDesktopSizeAndReleasingTheContextLeavesIt)
+{
     const DisplayMode desktop = platform.getDesktopMode();
     ASSERT_GT(desktop.width, 0);
     core = std::make_unique<Win32Core>(view.get(), 0, 0, true, true, 0, 0, 60, &renderer);
@@ -189,7 +206,8 @@ TEST_F(Win32CoreTest, FullScreenTakesTheDesktopSizeAndReleasingTheContextLeavesI
     EXPECT_EQ(log, CallLog{"leaveFullscreen"}) << "and draws nothing";
 }
 
-TEST_F(Win32CoreTest, TheGamesCoreMakesAnOpenGLRendererAndInstallsTheGLSLModule) {
+TEST_F(Win32CoreTest, TheGamesCoreMakesAnOpenGLRendererAndInstallsTheGLSLModule)
+{
     core = std::make_unique<Win32Core>(view.get(), 32, 32, false, true, 0, 0, 60);
     CoreServices* services = core->getServices();
     ASSERT_TRUE(core->hasGLContext());
@@ -202,7 +220,8 @@ TEST_F(Win32CoreTest, TheGamesCoreMakesAnOpenGLRendererAndInstallsTheGLSLModule)
     EXPECT_TRUE(core->Update());
 }
 
-TEST_F(Win32CoreTest, TheApplicationRunsFullScreenUntilQuitClosesItsWindow) {
+TEST_F(Win32CoreTest, TheApplicationRunsFullScreenUntilQuitClosesItsWindow)
+{
     const DisplayMode desktop = platform.getDesktopMode();
     // The application's start-up mounts the archives from its working folder
     // (each test has a scratch one) and panics without them.

@@ -36,13 +36,15 @@ public:
         unsigned int joystickButton = 0;
     };
 
-    void listen(EventDispatcher* dispatcher, std::initializer_list<int> codes) {
+    void listen(EventDispatcher* dispatcher, std::initializer_list<int> codes)
+    {
         for (int code : codes) {
             dispatcher->addEventListener(this, code);
         }
     }
 
-    void handleEvent(Event* event) override {
+    void handleEvent(Event* event) override
+    {
         const auto* input = static_cast<InputEvent*>(event);
         records.push_back(Record{event->getEventCode(), input->key, input->charCode,
                                  input->mousePosition, input->mouseButton, input->timestamp,
@@ -61,11 +63,14 @@ class FakeCoreRig {
 public:
     explicit FakeCoreRig(int frameRate = 60, bool fullScreen = false, int xRes = 640,
                          int yRes = 480)
-        : core(&view, xRes, yRes, fullScreen, true, 0, 0, frameRate, &renderer) {}
+        : core(&view, xRes, yRes, fullScreen, true, 0, 0, frameRate, &renderer)
+    {
+    }
 
     HWND window() const { return view.hwnd; }
     // Through the window procedure, as the message loop hands it over.
-    void send(UINT message, WPARAM wParam, LPARAM lParam) {
+    void send(UINT message, WPARAM wParam, LPARAM lParam)
+    {
         WndProc(view.hwnd, message, wParam, lParam);
     }
 

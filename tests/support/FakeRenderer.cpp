@@ -283,8 +283,8 @@ void FakeRenderer::setOrthoMode(Number xSize, Number ySize)
 {
     record("setOrthoMode", xSize, ySize);
     if (!orthoMode) {
-        projectionStack.push_back(ortho(0, xSize == 0 ? xRes : xSize, ySize == 0 ? yRes : ySize,
-                                        0, -1, 1));
+        projectionStack.push_back(
+            ortho(0, xSize == 0 ? xRes : xSize, ySize == 0 ? yRes : ySize, 0, -1, 1));
         orthoMode = true;
     }
     modelviewStack.back() = Matrix4();
@@ -448,8 +448,8 @@ void FakeRenderer::enableFog(bool enable)
     record("enableFog", enable);
 }
 
-void FakeRenderer::setFogProperties(int fogMode, Color fogColor, Number density,
-                                    Number startDepth, Number endDepth)
+void FakeRenderer::setFogProperties(int fogMode, Color fogColor, Number density, Number startDepth,
+                                    Number endDepth)
 {
     record("setFogProperties", fogMode, fogColor, density, startDepth, endDepth);
 }

@@ -81,8 +81,8 @@ public:
     void EndRender() override;
     Cubemap* createCubemap(Texture* xPositive, Texture* xNegative, Texture* yPositive,
                            Texture* yNegative, Texture* zPositive, Texture* zNegative) override;
-    Texture* createTexture(unsigned int width, unsigned int height, const char* pixels,
-                           bool clamp, bool createMipmaps, int imageType) override;
+    Texture* createTexture(unsigned int width, unsigned int height, const char* pixels, bool clamp,
+                           bool createMipmaps, int imageType) override;
     void destroyTexture(Texture* texture) override;
     void createRenderTextures(Texture** colorBuffer, Texture** depthBuffer, int width, int height,
                               bool floatingPoint) override;

@@ -15,10 +15,11 @@ namespace Zarnock {
 
 namespace fs = std::filesystem;
 
-const char* const PASS_THROUGH_VERTEX = "void main() {\n"
-                                        "    gl_TexCoord[0] = gl_MultiTexCoord0;\n"
-                                        "    gl_Position = ftransform();\n"
-                                        "}\n";
+const char* const PASS_THROUGH_VERTEX =
+    "void main() {\n"
+    "    gl_TexCoord[0] = gl_MultiTexCoord0;\n"
+    "    gl_Position = ftransform();\n"
+    "}\n";
 
 void GLSLTestRig::SetUp()
 {

@@ -24,7 +24,10 @@ extern const char* const PASS_THROUGH_VERTEX;
 
 class GLSLTestRig : public GLRendererContext {
 protected:
-    explicit GLSLTestRig(int newWidth = 16, int newHeight = 16) : GLRendererContext(newWidth, newHeight) {}
+    explicit GLSLTestRig(int newWidth = 16, int newHeight = 16)
+        : GLRendererContext(newWidth, newHeight)
+    {
+    }
     void SetUp() override;
     void TearDown() override;
 

@@ -36,14 +36,16 @@ bool loadVideoOnce(std::string* error)
 
 ::testing::AssertionResult pixelNear(const Rgba& actual, const Rgba& expected, int tolerance)
 {
-    const int channels[4][2] = {{actual.r, expected.r}, {actual.g, expected.g},
-                                {actual.b, expected.b}, {actual.a, expected.a}};
+    const int channels[4][2] = {{actual.r, expected.r},
+                                {actual.g, expected.g},
+                                {actual.b, expected.b},
+                                {actual.a, expected.a}};
     for (const auto& channel : channels) {
         if (std::abs(channel[0] - channel[1]) > tolerance) {
             return ::testing::AssertionFailure()
-                << "pixel (" << actual.r << ", " << actual.g << ", " << actual.b << ", "
-                << actual.a << ") is not within " << tolerance << " of (" << expected.r << ", "
-                << expected.g << ", " << expected.b << ", " << expected.a << ")";
+                   << "pixel (" << actual.r << ", " << actual.g << ", " << actual.b << ", "
+                   << actual.a << ") is not within " << tolerance << " of (" << expected.r << ", "
+                   << expected.g << ", " << expected.b << ", " << expected.a << ")";
         }
     }
     return ::testing::AssertionSuccess();
@@ -69,9 +71,7 @@ std::unique_ptr<Mesh> meshOf(int meshType, std::initializer_list<Corner> corners
     return mesh;
 }
 
-GLTestContext::GLTestContext(int newWidth, int newHeight) : width(newWidth), height(newHeight)
-{
-}
+GLTestContext::GLTestContext(int newWidth, int newHeight) : width(newWidth), height(newHeight) {}
 
 GLTestContext::~GLTestContext() = default;
 
@@ -87,8 +87,8 @@ void GLTestContext::SetUp()
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-    window = SDL_CreateWindow("gl test", 0, 0, width, height,
-                              SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    window =
+        SDL_CreateWindow("gl test", 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (!window)
         GTEST_SKIP() << "no window for an OpenGL context: " << SDL_GetError();
     context = SDL_GL_CreateContext(window);

@@ -64,8 +64,8 @@ testing::AssertionResult copyPackedArchive(const fs::path& folder, const std::st
     std::error_code error;
     fs::create_directories(folder / "Internal", error);
     // Overwritten: a manual run may reuse a folder that has them already.
-    fs::copy_file(pak, folder / "Internal" / (name + ".pak"),
-                  fs::copy_options::overwrite_existing, error);
+    fs::copy_file(pak, folder / "Internal" / (name + ".pak"), fs::copy_options::overwrite_existing,
+                  error);
     if (error)
         return testing::AssertionFailure() << "copying " << pak << ": " << error.message();
     return testing::AssertionSuccess();
@@ -187,8 +187,8 @@ testing::AssertionResult GameProcess::exited(int status) const
     if (status == -1)
         return testing::AssertionFailure() << "still running\n" << output();
     if (!WIFEXITED(status))
-        return testing::AssertionFailure()
-               << "ended by signal " << WTERMSIG(status) << "\n" << output();
+        return testing::AssertionFailure() << "ended by signal " << WTERMSIG(status) << "\n"
+                                           << output();
     return testing::AssertionSuccess();
 }
 

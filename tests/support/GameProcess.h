@@ -50,8 +50,7 @@ public:
 
     // Succeeds once `done` holds while the game still runs; fails, naming
     // `goal`, when it ended first or the deadline passed.
-    testing::AssertionResult reaches(const std::function<bool()>& done,
-                                     const std::string& goal);
+    testing::AssertionResult reaches(const std::function<bool()>& done, const std::string& goal);
     // The wait status once the game ended, or -1 when the deadline passed.
     int waitForEnd();
     // Sends SIGTERM and waits for the end: the wait status, or -1.

@@ -20,7 +20,8 @@ protected:
     // The platform is only used from SetUp on, once the derived fixture made it.
     explicit GameWindowFixture(Platform& platform) : installed(platform) {}
 
-    void SetUp() override {
+    void SetUp() override
+    {
         Platform::set(&installed);
         view = std::make_unique<ZarnockView>(nullptr, SW_SHOW, u"Harrowmede");
         if (!view->hwnd) {
@@ -28,7 +29,8 @@ protected:
         }
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         // The core's services may free OpenGL objects, in the platform's context.
         core.reset();
         view.reset();

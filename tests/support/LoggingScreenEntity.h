@@ -14,7 +14,9 @@ namespace Zarnock {
 class LoggingScreenEntity : public ScreenEntity {
 public:
     LoggingScreenEntity(std::vector<std::string>* newLog, std::string newName)
-        : log(newLog), name(std::move(newName)) {}
+        : log(newLog), name(std::move(newName))
+    {
+    }
 
     void onMouseDown(Number x, Number y) override { note("down", x, y); }
     void onMouseUp(Number x, Number y) override { note("up", x, y); }
@@ -32,7 +34,8 @@ protected:
     void write(const std::string& what) { log->push_back(name + "." + what); }
 
 private:
-    void note(const char* what, Number x, Number y) {
+    void note(const char* what, Number x, Number y)
+    {
         write(std::string(what) + " " + FakeRenderer::text(x) + "," + FakeRenderer::text(y));
     }
 };

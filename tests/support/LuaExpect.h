@@ -23,14 +23,17 @@ public:
 
     LuaValue(bool value) : kind(Kind::Boolean), boolean(value) {}
     template <typename T>
-        requires(std::is_arithmetic_v<T> && !std::is_same_v<T, bool>)
-    LuaValue(T value) : kind(Kind::Exact), number(static_cast<double>(value)) {}
+    requires(std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) LuaValue(T value)
+        : kind(Kind::Exact), number(static_cast<double>(value))
+    {
+    }
     LuaValue(const char* value) : kind(Kind::Text), text(value) {}
 
     static LuaValue nil() { return LuaValue(Kind::Nil); }
     static LuaValue handle() { return LuaValue(Kind::Handle); }
     // Equal once both sides are narrowed to float (four units in the last place).
-    static LuaValue asFloat(double value) {
+    static LuaValue asFloat(double value)
+    {
         LuaValue v(Kind::FloatNumber);
         v.number = value;
         return v;
@@ -51,7 +54,10 @@ private:
 
 inline const LuaValue kNil = LuaValue::nil();
 inline const LuaValue kHandle = LuaValue::handle();
-inline LuaValue asFloat(double value) { return LuaValue::asFloat(value); }
+inline LuaValue asFloat(double value)
+{
+    return LuaValue::asFloat(value);
+}
 
 // One row: the expression is evaluated as `return (<expression>)`.
 struct LuaCase {
@@ -65,7 +71,8 @@ struct LuaCase {
 void expectLua(lua_State* L, std::initializer_list<LuaCase> cases,
                std::source_location where = std::source_location::current());
 
-inline bool LuaValue::matches(lua_State* L, int index, std::string& actual) const {
+inline bool LuaValue::matches(lua_State* L, int index, std::string& actual) const
+{
     const int type = lua_type(L, index);
     if (type == LUA_TNUMBER) {
         actual = testing::PrintToString(lua_tonumber(L, index));
@@ -84,9 +91,8 @@ inline bool LuaValue::matches(lua_State* L, int index, std::string& actual) cons
     case Kind::Exact:
         return type == LUA_TNUMBER && lua_tonumber(L, index) == number;
     case Kind::FloatNumber:
-        return type == LUA_TNUMBER &&
-               testing::Value(static_cast<float>(lua_tonumber(L, index)),
-                              testing::FloatEq(static_cast<float>(number)));
+        return type == LUA_TNUMBER && testing::Value(static_cast<float>(lua_tonumber(L, index)),
+                                                     testing::FloatEq(static_cast<float>(number)));
     case Kind::Text:
         return type == LUA_TSTRING && lua_tostring(L, index) == text;
     case Kind::Handle:
@@ -95,7 +101,8 @@ inline bool LuaValue::matches(lua_State* L, int index, std::string& actual) cons
     return false;
 }
 
-inline std::string LuaValue::describe() const {
+inline std::string LuaValue::describe() const
+{
     switch (kind) {
     case Kind::Nil:
         return "nil";
@@ -114,7 +121,8 @@ inline std::string LuaValue::describe() const {
 }
 
 inline void expectLua(lua_State* L, std::initializer_list<LuaCase> cases,
-                      std::source_location where) {
+                      std::source_location where)
+{
     for (const LuaCase& c : cases) {
         const std::string chunk = std::string("return (") + c.expression + ")";
         if (luaL_loadstring(L, chunk.c_str()) != 0 || lua_pcall(L, 0, 1, 0) != 0) {

@@ -40,18 +40,21 @@ inline constexpr DWORD FRAME_MS = 16;
 // each swap, with a clock that only the swaps move.
 class CapturingPlatform : public SdlPlatform {
 public:
-    DisplayMode getDesktopMode() override {
+    DisplayMode getDesktopMode() override
+    {
         DisplayMode mode = SdlPlatform::getDesktopMode();
         mode.width = SURFACE_WIDTH;
         mode.height = SURFACE_HEIGHT;
         return mode;
     }
-    void enterFullscreen(HWND, int width, int height) override {
+    void enterFullscreen(HWND, int width, int height) override
+    {
         fullscreenWidth = width;
         fullscreenHeight = height;
     }
 
-    void swapBuffers(HWND window) override {
+    void swapBuffers(HWND window) override
+    {
         GLint box[4] = {};
         glGetIntegerv(GL_VIEWPORT, box);
         const int width = cor ? cor->getXRes() : box[2];
@@ -82,7 +85,8 @@ public:
 
 // The pixel of a captured frame at column x and row y counted from the top,
 // as the player sees it; the frame's rows come bottom first.
-inline Rgba pixelOf(const Image& frame, int x, int y) {
+inline Rgba pixelOf(const Image& frame, int x, int y)
+{
     const int row = static_cast<int>(frame.getHeight()) - 1 - y;
     const auto* bytes = reinterpret_cast<const unsigned char*>(frame.getPixels()) +
                         (static_cast<size_t>(row) * frame.getWidth() + x) * 4;
@@ -96,7 +100,8 @@ protected:
     // Copies the packed archives into the working folder, starts the
     // application, which shows the title room, and handles the messages of
     // its start.
-    testing::AssertionResult startGame() {
+    testing::AssertionResult startGame()
+    {
         testing::AssertionResult copied = copyPackedArchives(std::filesystem::current_path());
         if (!copied)
             return copied;
@@ -112,7 +117,8 @@ protected:
 
     // Runs `count` passes of the game's frame loop, each handling at most one
     // window message and drawing one frame.
-    testing::AssertionResult runFrames(int count) {
+    testing::AssertionResult runFrames(int count)
+    {
         int ran = 0;
         bool running = true;
         runFrameLoop([&] {
@@ -126,7 +132,8 @@ protected:
 
     // Queues Enter going down and up, as the keyboard sends it; the frame
     // loop hands the messages to the window.
-    void pressEnter() {
+    void pressEnter()
+    {
         platform.postMessage(view->hwnd, WM_KEYDOWN, VK_RETURN, 1);
         platform.postMessage(view->hwnd, WM_KEYUP, VK_RETURN, 1 | KEY_WAS_DOWN | KEY_RELEASED);
     }

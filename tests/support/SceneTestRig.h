@@ -35,13 +35,15 @@ inline std::string callWith(const char* name, const void* pointer)
 class CountingEntity : public SceneEntity {
 public:
     explicit CountingEntity(Number radius = 0) { setBBoxRadius(radius); }
-    ~CountingEntity() override {
+    ~CountingEntity() override
+    {
         if (deletions)
             ++*deletions;
     }
 
     void Render() override { ++renders; }
-    void Update() override {
+    void Update() override
+    {
         ++updates;
         if (onUpdate)
             onUpdate();
@@ -57,12 +59,14 @@ class CountingScene : public Scene {
 public:
     CountingScene() = default;
     explicit CountingScene(bool newVirtualScene) : Scene(newVirtualScene) {}
-    ~CountingScene() override {
+    ~CountingScene() override
+    {
         if (deletions)
             ++*deletions;
     }
 
-    void Update() override {
+    void Update() override
+    {
         ++updates;
         if (onUpdate)
             onUpdate();

@@ -10,7 +10,8 @@ namespace Zarnock {
 
 class ScopedCoreServices {
 public:
-    explicit ScopedCoreServices(Renderer* renderer) {
+    explicit ScopedCoreServices(Renderer* renderer)
+    {
         CoreServices::setInstance(services);
         services->setRenderer(renderer);
     }

@@ -45,7 +45,10 @@ protected:
     MaterialManager* materials() const { return services()->getMaterialManager(); }
     FakeRenderer& renderer() { return rig->renderer; }
     // Seconds on the core's clock.
-    void setClock(Number seconds) { rig->platform.ticks = static_cast<DWORD>(std::llround(seconds * 1000)); }
+    void setClock(Number seconds)
+    {
+        rig->platform.ticks = static_cast<DWORD>(std::llround(seconds * 1000));
+    }
 
     // A PNG of that size filled with one colour, at a path in the test's
     // temporary folder; the path is returned.

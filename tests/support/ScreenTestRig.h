@@ -14,7 +14,8 @@ namespace Zarnock {
 class ScreenTestRig {
 public:
     explicit ScreenTestRig(FakeRenderer* useRenderer = nullptr)
-        : renderer(useRenderer ? *useRenderer : ownRenderer) {
+        : renderer(useRenderer ? *useRenderer : ownRenderer)
+    {
         CoreServices::setInstance(&services);
         renderer.Resize(640, 480);
         services.setRenderer(&renderer);
@@ -28,12 +29,14 @@ public:
 
     // A services input event at a window position; the services dispatch
     // (and delete) it, so it reaches the manager as a real one would.
-    void sendMouse(int code, Number x, Number y, int timestamp = 10000, int button = 0) {
+    void sendMouse(int code, Number x, Number y, int timestamp = 10000, int button = 0)
+    {
         auto* event = new InputEvent(Vector2(x, y), timestamp);
         event->mouseButton = button;
         services.dispatchEvent(event, code);
     }
-    void sendKey(int code, ZarnKEY key, wchar16 charCode) {
+    void sendKey(int code, ZarnKEY key, wchar16 charCode)
+    {
         services.dispatchEvent(new InputEvent(key, charCode, 0), code);
     }
 

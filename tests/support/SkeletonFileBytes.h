@@ -22,8 +22,8 @@ public:
         return *this;
     }
     // A bone record; parent -1 writes the root flag 0 and no index.
-    SkeletonBytes& bone(const std::string& boneName, int32_t parent,
-                        Vector3 position = Vector3(), Vector3 restPosition = Vector3())
+    SkeletonBytes& bone(const std::string& boneName, int32_t parent, Vector3 position = Vector3(),
+                        Vector3 restPosition = Vector3())
     {
         name(boneName);
         if (parent == -1)
@@ -44,10 +44,7 @@ public:
         return quaternion(restRotation);
     }
     // w first.
-    SkeletonBytes& quaternion(const Quaternion& q)
-    {
-        return f32(q.w).f32(q.x).f32(q.y).f32(q.z);
-    }
+    SkeletonBytes& quaternion(const Quaternion& q) { return f32(q.w).f32(q.x).f32(q.y).f32(q.z); }
 };
 
 // (time, value) pairs; the file holds each point value first.

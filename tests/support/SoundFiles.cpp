@@ -10,13 +10,15 @@
 
 namespace Zarnock {
 
-WavBytes wavFile(const WavShape& shape, const std::string& samples) {
+WavBytes wavFile(const WavShape& shape, const std::string& samples)
+{
     WavBytes fmt;
     fmt.u16(shape.audioFormat).u16(shape.channels).u32(shape.sampleRate);
     fmt.u32(shape.sampleRate * shape.channels * shape.bitsPerSample / 8);
     fmt.u16(shape.channels * shape.bitsPerSample / 8).u16(shape.bitsPerSample);
     const std::uint32_t fmtBytes = std::max<std::uint32_t>(shape.fmtSize, 16);
-    while (fmt.bytes.size() < fmtBytes) fmt.byte(0);
+    while (fmt.bytes.size() < fmtBytes)
+        fmt.byte(0);
     const std::uint32_t dataSize =
         shape.dataSize < 0 ? std::uint32_t(samples.size()) : std::uint32_t(shape.dataSize);
     WavBytes body;
@@ -27,21 +29,25 @@ WavBytes wavFile(const WavShape& shape, const std::string& samples) {
     return file;
 }
 
-std::string riffChunk(const std::string& tag, const std::string& body) {
+std::string riffChunk(const std::string& tag, const std::string& body)
+{
     WavBytes chunk;
     chunk.raw(tag).u32(std::uint32_t(body.size())).raw(body);
-    if (body.size() % 2) chunk.byte(0);
+    if (body.size() % 2)
+        chunk.byte(0);
     return chunk.bytes;
 }
 
 namespace {
 
-double toneAt(int frame, int sampleRate, double hertz) {
+double toneAt(int frame, int sampleRate, double hertz)
+{
     return std::sin(2 * std::numbers::pi * hertz * frame / sampleRate);
 }
 
 // Writes every page the stream has ready; `flush` forces partial pages out.
-void writePages(ogg_stream_state& stream, std::ofstream& out, bool flush) {
+void writePages(ogg_stream_state& stream, std::ofstream& out, bool flush)
+{
     ogg_page page;
     while (flush ? ogg_stream_flush(&stream, &page) : ogg_stream_pageout(&stream, &page)) {
         out.write(reinterpret_cast<const char*>(page.header), page.header_len);
@@ -51,18 +57,21 @@ void writePages(ogg_stream_state& stream, std::ofstream& out, bool flush) {
 
 }  // namespace
 
-std::string toneSamples16(int frames, int channels, int sampleRate, double hertz,
-                          double amplitude) {
+std::string toneSamples16(int frames, int channels, int sampleRate, double hertz, double amplitude)
+{
     WavBytes samples;
     for (int frame = 0; frame < frames; ++frame) {
-        const auto value = std::int16_t(std::lround(amplitude * 32767 * toneAt(frame, sampleRate, hertz)));
-        for (int channel = 0; channel < channels; ++channel) samples.u16(std::uint16_t(value));
+        const auto value =
+            std::int16_t(std::lround(amplitude * 32767 * toneAt(frame, sampleRate, hertz)));
+        for (int channel = 0; channel < channels; ++channel)
+            samples.u16(std::uint16_t(value));
     }
     return samples.bytes;
 }
 
 std::string saveOggTone(const std::string& fileName, int frames, int channels, int sampleRate,
-                        double hertz) {
+                        double hertz)
+{
     const std::string path = ::testing::TempDir() + fileName;
     std::ofstream out(path, std::ios::binary);
     vorbis_info info;
@@ -79,7 +88,8 @@ std::string saveOggTone(const std::string& fileName, int frames, int channels, i
 
     ogg_packet headers[3];
     vorbis_analysis_headerout(&dsp, &comment, &headers[0], &headers[1], &headers[2]);
-    for (ogg_packet& header : headers) ogg_stream_packetin(&stream, &header);
+    for (ogg_packet& header : headers)
+        ogg_stream_packetin(&stream, &header);
     writePages(stream, out, true);
 
     float** buffer = vorbis_analysis_buffer(&dsp, frames);

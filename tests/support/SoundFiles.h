@@ -31,7 +31,8 @@ struct WavShape {
 
 // The default shape as `change` leaves it.
 template <typename Change>
-WavShape wavShape(Change change) {
+WavShape wavShape(Change change)
+{
     WavShape shape;
     change(shape);
     return shape;
@@ -46,8 +47,7 @@ std::string riffChunk(const std::string& tag, const std::string& body);
 
 // `frames` frames of a sine tone, the same on every channel, as 16-bit
 // little-endian samples.
-std::string toneSamples16(int frames, int channels, int sampleRate, double hertz,
-                          double amplitude);
+std::string toneSamples16(int frames, int channels, int sampleRate, double hertz, double amplitude);
 
 // An Ogg Vorbis file of `frames` frames of that tone; the path.
 std::string saveOggTone(const std::string& fileName, int frames, int channels, int sampleRate,

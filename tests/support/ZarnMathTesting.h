@@ -39,18 +39,21 @@ inline std::string describe(const Quaternion& q)
 inline testing::AssertionResult vectorsNear(const Vector3& actual, const Vector3& expected,
                                             Number tolerance)
 {
-    if (std::fabs(actual.x - expected.x) <= tolerance && std::fabs(actual.y - expected.y) <= tolerance
-        && std::fabs(actual.z - expected.z) <= tolerance)
+    if (std::fabs(actual.x - expected.x) <= tolerance &&
+        std::fabs(actual.y - expected.y) <= tolerance &&
+        std::fabs(actual.z - expected.z) <= tolerance)
         return testing::AssertionSuccess();
     return testing::AssertionFailure()
            << describe(actual) << " is not within " << tolerance << " of " << describe(expected);
 }
 
-inline testing::AssertionResult quaternionsNear(const Quaternion& actual, const Quaternion& expected,
-                                                Number tolerance)
+inline testing::AssertionResult quaternionsNear(const Quaternion& actual,
+                                                const Quaternion& expected, Number tolerance)
 {
-    if (std::fabs(actual.x - expected.x) <= tolerance && std::fabs(actual.y - expected.y) <= tolerance
-        && std::fabs(actual.z - expected.z) <= tolerance && std::fabs(actual.w - expected.w) <= tolerance)
+    if (std::fabs(actual.x - expected.x) <= tolerance &&
+        std::fabs(actual.y - expected.y) <= tolerance &&
+        std::fabs(actual.z - expected.z) <= tolerance &&
+        std::fabs(actual.w - expected.w) <= tolerance)
         return testing::AssertionSuccess();
     return testing::AssertionFailure()
            << describe(actual) << " is not within " << tolerance << " of " << describe(expected);
@@ -60,7 +63,8 @@ inline testing::AssertionResult quaternionsNear(const Quaternion& actual, const 
 inline testing::AssertionResult sameRotation(const Quaternion& actual, const Quaternion& expected,
                                              Number tolerance)
 {
-    if (quaternionsNear(actual, expected, tolerance) || quaternionsNear(actual, expected * -1, tolerance))
+    if (quaternionsNear(actual, expected, tolerance) ||
+        quaternionsNear(actual, expected * -1, tolerance))
         return testing::AssertionSuccess();
     return testing::AssertionFailure() << describe(actual) << " is not the rotation "
                                        << describe(expected) << " (tolerance " << tolerance << ")";

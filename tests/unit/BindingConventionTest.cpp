@@ -36,7 +36,10 @@ struct Configured {
 class Gauge {
 public:
     Gauge() = default;
-    Gauge(Number newLevel, int newCount, const String& newLabel) : level(newLevel), count(newCount), label(newLabel) {}
+    Gauge(Number newLevel, int newCount, const String& newLabel)
+        : level(newLevel), count(newCount), label(newLabel)
+    {
+    }
     virtual ~Gauge() { ++gaugesDestroyed; }
 
     virtual int kind() const { return 1; }
@@ -52,7 +55,8 @@ public:
     void readOut(Number& n, Vector3& v) { n = 99, v.x = 99, ++calls; }
     void setCells(size_t s, long o, char16_t c) { size = s, offsetBytes = o, letter = c, ++calls; }
     void setKey(int k) { key = k, ++calls; }
-    void configure(Number n, int i, const String& s, bool b, Gauge* p) {
+    void configure(Number n, int i, const String& s, bool b, Gauge* p)
+    {
         configured = {n, i, s.getSTLString(), b, p};
     }
 
@@ -105,10 +109,14 @@ public:
     Tag* tagPart() { return this; }
 };
 
-Number sumWith(Gauge* gauge, Number extra) { return gauge->level + extra; }
+Number sumWith(Gauge* gauge, Number extra)
+{
+    return gauge->level + extra;
+}
 
 // A Number default comes back bit for bit, sign of zero and tiny values too.
-static_assert(std::bit_cast<std::uint64_t>(Number(Real(-0.0))) == std::bit_cast<std::uint64_t>(-0.0));
+static_assert(std::bit_cast<std::uint64_t>(Number(Real(-0.0))) ==
+              std::bit_cast<std::uint64_t>(-0.0));
 static_assert(Number(Real(0.1)) == 0.1 && Number(Real(4.9e-324)) == 4.9e-324);
 
 const luaL_Reg probeRows[] = {
@@ -168,7 +176,8 @@ const luaL_Reg probeRows[] = {
 
 class BindingConventionTest : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         lua.addRows("Probe", probeRows);
         lua.setHandle("g", &gauge);
         lua.setHandle("d", &dial);
@@ -189,7 +198,8 @@ struct IntegerCase {
     int expected;
 };
 
-TEST_F(BindingConventionTest, IntegersRoundToNearestEvenAndKeepTheLow32Bits) {
+TEST_F(BindingConventionTest, IntegersRoundToNearestEvenAndKeepTheLow32Bits)
+{
     const IntegerCase cases[] = {
         {"a half rounds to even 0", "0.5", 0},
         {"one and a half rounds up", "1.5", 2},
@@ -216,21 +226,24 @@ TEST_F(BindingConventionTest, IntegersRoundToNearestEvenAndKeepTheLow32Bits) {
         EXPECT_EQ(gauge.count, c.expected) << c.name;
     }
     for (const IntegerCase& c : cases) {
-        if (std::string(c.luaValue).front() == '\'') continue;  // required slots take numbers only
+        if (std::string(c.luaValue).front() == '\'')
+            continue;  // required slots take numbers only
         gauge.count = 12345;
         run(std::string("Probe.Gauge_setInteger(g, ") + c.luaValue + ")");
         EXPECT_EQ(gauge.count, c.expected) << c.name;
     }
 }
 
-TEST_F(BindingConventionTest, UnsignedParametersTakeTheSameBitPattern) {
+TEST_F(BindingConventionTest, UnsignedParametersTakeTheSameBitPattern)
+{
     run("Probe.Gauge_setUnsigned(g, 4294967295)");
     EXPECT_EQ(gauge.mask, 0xFFFFFFFFu);
     run("Probe.Gauge_setUnsigned(g, -2)");
     EXPECT_EQ(gauge.mask, 0xFFFFFFFEu);
 }
 
-TEST_F(BindingConventionTest, IntegerResultsComeBackAs32BitValues) {
+TEST_F(BindingConventionTest, IntegerResultsComeBackAs32BitValues)
+{
     run("ones = Probe.Gauge_allOnes(g); npos = Probe.Gauge_notFound(g); "
         "neg = Probe.Gauge_negative(g)");
     EXPECT_EQ(lua.number("ones"), -1);
@@ -238,7 +251,8 @@ TEST_F(BindingConventionTest, IntegerResultsComeBackAs32BitValues) {
     EXPECT_EQ(lua.number("neg"), -5);
 }
 
-TEST_F(BindingConventionTest, ArgumentsAreConvertedByTheirDeclaredKinds) {
+TEST_F(BindingConventionTest, ArgumentsAreConvertedByTheirDeclaredKinds)
+{
     run("Probe.Gauge_setNumbers(g, 0.1, 0.1)");
     EXPECT_EQ(gauge.level, 0.1);
     EXPECT_EQ(gauge.single, 0.1f);
@@ -252,7 +266,8 @@ TEST_F(BindingConventionTest, ArgumentsAreConvertedByTheirDeclaredKinds) {
     run("Probe.delete_Vector3(v)");
 }
 
-TEST_F(BindingConventionTest, ExtraArgumentsAreIgnored) {
+TEST_F(BindingConventionTest, ExtraArgumentsAreIgnored)
+{
     run("Probe.Gauge_setInteger(g, 3, 'extra', {})");
     EXPECT_EQ(gauge.count, 3);
 }
@@ -263,7 +278,8 @@ struct ErrorCase {
     const char* message;
 };
 
-TEST_F(BindingConventionTest, ArgumentChecksRaiseLuasStandardErrorsBeforeAnythingRuns) {
+TEST_F(BindingConventionTest, ArgumentChecksRaiseLuasStandardErrorsBeforeAnythingRuns)
+{
     const ErrorCase cases[] = {
         {"a numeric string is no number", "Probe.Gauge_setNumbers(g, '1', 2)",
          "bad argument #2 to 'Gauge_setNumbers' (number expected, got string)"},
@@ -307,7 +323,8 @@ struct OptionalCase {
     Configured expected;
 };
 
-TEST_F(BindingConventionTest, OptionalSlotsAreTakenOnlyWhenTheirKindIsPresent) {
+TEST_F(BindingConventionTest, OptionalSlotsAreTakenOnlyWhenTheirKindIsPresent)
+{
     void* const none = nullptr;
     const Configured defaults{1.5, 7, "none", true, none};
     auto with = [&](auto change) {
@@ -333,7 +350,8 @@ TEST_F(BindingConventionTest, OptionalSlotsAreTakenOnlyWhenTheirKindIsPresent) {
     };
     for (const OptionalCase& c : cases) {
         gauge.configured = {};
-        run(std::string("Probe.Gauge_configure(g") + (*c.arguments ? ", " : "") + c.arguments + ")");
+        run(std::string("Probe.Gauge_configure(g") + (*c.arguments ? ", " : "") + c.arguments +
+            ")");
         const Configured& got = gauge.configured;
         EXPECT_EQ(got.number, c.expected.number) << c.name;
         EXPECT_EQ(got.integer, c.expected.integer) << c.name;
@@ -343,7 +361,8 @@ TEST_F(BindingConventionTest, OptionalSlotsAreTakenOnlyWhenTheirKindIsPresent) {
     }
 }
 
-TEST_F(BindingConventionTest, ConstructorsMakeANewObjectWithTheirDefaults) {
+TEST_F(BindingConventionTest, ConstructorsMakeANewObjectWithTheirDefaults)
+{
     run("a = Probe.GaugeAt(2); b = Probe.GaugeAt(2, 3, 'named')");
     const auto* a = static_cast<Gauge*>(lua.handle("a"));
     const auto* b = static_cast<Gauge*>(lua.handle("b"));
@@ -358,7 +377,8 @@ TEST_F(BindingConventionTest, ConstructorsMakeANewObjectWithTheirDefaults) {
     EXPECT_EQ(gaugesDestroyed, before + 2);
 }
 
-TEST_F(BindingConventionTest, DeleteRunsTheMostDerivedDestructorAndIgnoresNullHandles) {
+TEST_F(BindingConventionTest, DeleteRunsTheMostDerivedDestructorAndIgnoresNullHandles)
+{
     const int gauges = gaugesDestroyed;
     const int dials = dialsDestroyed;
     run("Probe.delete_Gauge(Probe.Dial()); Probe.delete_Gauge(null)");
@@ -366,13 +386,15 @@ TEST_F(BindingConventionTest, DeleteRunsTheMostDerivedDestructorAndIgnoresNullHa
     EXPECT_EQ(gaugesDestroyed, gauges + 1);
 }
 
-TEST_F(BindingConventionTest, VirtualMethodsRunTheOverrideOfTheObjectsClass) {
+TEST_F(BindingConventionTest, VirtualMethodsRunTheOverrideOfTheObjectsClass)
+{
     run("g_kind = Probe.Gauge_kind(g); d_kind = Probe.Gauge_kind(d)");
     EXPECT_EQ(lua.number("g_kind"), 1);
     EXPECT_EQ(lua.number("d_kind"), 2);
 }
 
-TEST_F(BindingConventionTest, PointerResultsAreRawAddressesOrNil) {
+TEST_F(BindingConventionTest, PointerResultsAreRawAddressesOrNil)
+{
     TaggedGauge tagged;
     lua.setHandle("t", &tagged);
     run("same = Probe.Gauge_itself(g) == g; nobody = Probe.Gauge_nobody(g); "
@@ -385,7 +407,8 @@ TEST_F(BindingConventionTest, PointerResultsAreRawAddressesOrNil) {
     EXPECT_EQ(lua.number("tag"), 7);
 }
 
-TEST_F(BindingConventionTest, ValueResultsAreNewCopiesEachCall) {
+TEST_F(BindingConventionTest, ValueResultsAreNewCopiesEachCall)
+{
     gauge.offset = Vector3(1, 2, 3);
     run("a = Probe.Gauge_offsetCopy(g); b = Probe.Gauge_offsetCopy(g); "
         "Probe.Vector3_set_x(a, 8); bx = Probe.Vector3_get_x(b); different = a ~= b");
@@ -395,7 +418,8 @@ TEST_F(BindingConventionTest, ValueResultsAreNewCopiesEachCall) {
     run("Probe.delete_Vector3(a); Probe.delete_Vector3(b)");
 }
 
-TEST_F(BindingConventionTest, StringResultsComeAsScriptStringsOrNewStringObjects) {
+TEST_F(BindingConventionTest, StringResultsComeAsScriptStringsOrNewStringObjects)
+{
     gauge.label = String("ab\0cd", 5);
     run("text = Probe.Gauge_name(g); object = Probe.Gauge_nameObject(g)");
     EXPECT_EQ(lua.text("text"), "ab") << "a script string ends at the first NUL";
@@ -405,12 +429,14 @@ TEST_F(BindingConventionTest, StringResultsComeAsScriptStringsOrNewStringObjects
     run("Probe.delete_String(object)");
 }
 
-TEST_F(BindingConventionTest, VoidRowsReturnNothing) {
+TEST_F(BindingConventionTest, VoidRowsReturnNothing)
+{
     run("count = select('#', Probe.Gauge_setInteger(g, 1))");
     EXPECT_EQ(lua.number("count"), 0);
 }
 
-TEST_F(BindingConventionTest, CellResultsAreEightZeroFilledBytes) {
+TEST_F(BindingConventionTest, CellResultsAreEightZeroFilledBytes)
+{
     run("ticks = Probe.Gauge_ticks(g); letter = Probe.Gauge_letterCode(g)");
     for (const char* name : {"ticks", "letter"}) {
         std::unique_ptr<ValueCell> cell(static_cast<ValueCell*>(lua.handle(name)));
@@ -418,7 +444,8 @@ TEST_F(BindingConventionTest, CellResultsAreEightZeroFilledBytes) {
         unsigned char bytes[sizeof(ValueCell)];
         std::memcpy(bytes, cell.get(), sizeof bytes);
         const size_t width = std::string(name) == "ticks" ? 4 : 2;
-        for (size_t i = width; i < sizeof bytes; ++i) EXPECT_EQ(bytes[i], 0) << name << i;
+        for (size_t i = width; i < sizeof bytes; ++i)
+            EXPECT_EQ(bytes[i], 0) << name << i;
         if (width == 4) {
             std::uint32_t value = 0;
             std::memcpy(&value, bytes, 4);
@@ -431,7 +458,8 @@ TEST_F(BindingConventionTest, CellResultsAreEightZeroFilledBytes) {
     }
 }
 
-TEST_F(BindingConventionTest, CellArgumentsAreReadAtTheirExactWidth) {
+TEST_F(BindingConventionTest, CellArgumentsAreReadAtTheirExactWidth)
+{
     // Exactly 4 or 2 bytes each: a wider read would overrun (and be caught).
     auto size = std::make_unique<std::uint32_t>(7);
     auto offset = std::make_unique<std::int32_t>(-2);
@@ -448,21 +476,24 @@ TEST_F(BindingConventionTest, CellArgumentsAreReadAtTheirExactWidth) {
     EXPECT_EQ(gauge.key, 27);
 }
 
-TEST_F(BindingConventionTest, OutReferencesWriteIntoTheRowsOwnCopies) {
+TEST_F(BindingConventionTest, OutReferencesWriteIntoTheRowsOwnCopies)
+{
     run("v = Probe.Vector3(1, 2, 3); Probe.Gauge_readOut(g, 5, v); x = Probe.Vector3_get_x(v); "
         "Probe.delete_Vector3(v)");
     EXPECT_EQ(gauge.calls, 1);
     EXPECT_EQ(lua.number("x"), 1);
 }
 
-TEST_F(BindingConventionTest, FreeFunctionsTakeTheObjectFromSlot1) {
+TEST_F(BindingConventionTest, FreeFunctionsTakeTheObjectFromSlot1)
+{
     gauge.level = 2;
     run("sum = Probe.Gauge_sumWith(g, 0.5); twice = Probe.Gauge_twice(nil, 4)");
     EXPECT_EQ(lua.number("sum"), 2.5);
     EXPECT_EQ(lua.number("twice"), 8);
 }
 
-TEST_F(BindingConventionTest, GettersPushScalarsAndStringsByValueAndOtherFieldsByAddress) {
+TEST_F(BindingConventionTest, GettersPushScalarsAndStringsByValueAndOtherFieldsByAddress)
+{
     gauge.level = 1.25;
     gauge.mask = 0xFFFFFFFFu;
     gauge.flag = true;
@@ -489,7 +520,8 @@ struct SetterCase {
     std::function<void(const Gauge&)> check;
 };
 
-TEST_F(BindingConventionTest, SettersConvertWithoutATypeCheck) {
+TEST_F(BindingConventionTest, SettersConvertWithoutATypeCheck)
+{
     const SetterCase cases[] = {
         {"a non-numeric string stores 0", "Probe.Gauge_set_level(g, 'abc')",
          [](const Gauge& g) { EXPECT_EQ(g.level, 0); }},
@@ -513,21 +545,24 @@ TEST_F(BindingConventionTest, SettersConvertWithoutATypeCheck) {
     }
 }
 
-TEST_F(BindingConventionTest, AStringSetterRefusesValuesWithoutText) {
+TEST_F(BindingConventionTest, AStringSetterRefusesValuesWithoutText)
+{
     gauge.label = "old";
     EXPECT_THAT(lua.run("Probe.Gauge_set_label(g, {})"),
                 HasSubstr("bad argument #2 to 'Gauge_set_label' (string expected, got table)"));
     EXPECT_EQ(gauge.label.getSTLString(), "old");
 }
 
-TEST_F(BindingConventionTest, ACppExceptionBecomesALuaErrorInTheScript) {
+TEST_F(BindingConventionTest, ACppExceptionBecomesALuaErrorInTheScript)
+{
     run("ok, err = pcall(Probe.Gauge_fail, g)");
     EXPECT_FALSE(lua.boolean("ok"));
     EXPECT_THAT(lua.text("err"), HasSubstr("gauge broke"));
     EXPECT_EQ(ScriptCall::innermost(), nullptr);
 }
 
-TEST_F(BindingConventionTest, EngineCallsRunInsideAScriptCall) {
+TEST_F(BindingConventionTest, EngineCallsRunInsideAScriptCall)
+{
     run("inside = Probe.Gauge_insideScriptCall(g)");
     EXPECT_TRUE(lua.boolean("inside"));
     EXPECT_FALSE(gauge.insideScriptCall());

@@ -29,7 +29,8 @@ public:
 class NativeListener : public EventHandler {
 public:
     explicit NativeListener(lua_State* newL) : L(newL) {}
-    void handleEvent(Event*) override {
+    void handleEvent(Event*) override
+    {
         lua_getglobal(L, "note");
         lua_pushstring(L, "native");
         lua_call(L, 1, 0);
@@ -58,7 +59,8 @@ const char* const listenerScript = R"(
 
 class BindingEventTest : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         lua_State* L = lua.state();
         luaopen_Zarnock(L);
         lua_pop(L, 1);
@@ -67,7 +69,8 @@ protected:
         lua.setHandle("d2", &second);
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         // Handlers live until their script deletes them.
         run("for _, h in ipairs(handlers or {}) do Zarncore.delete_EventHandler(h) end");
         EXPECT_EQ(lua_gettop(lua.state()), 0);
@@ -76,7 +79,8 @@ protected:
 
     void run(const std::string& code) { ASSERT_EQ(lua.run(code), "") << code; }
 
-    std::string logged() {
+    std::string logged()
+    {
         run("result = logged(); log = {}");
         return lua.text("result");
     }
@@ -86,7 +90,8 @@ protected:
     EventDispatcher second;
 };
 
-TEST_F(BindingEventTest, EachMatchingDispatchCallsTheObjectOnceInRegistrationOrder) {
+TEST_F(BindingEventTest, EachMatchingDispatchCallsTheObjectOnceInRegistrationOrder)
+{
     run(R"(
         a, ha = listener('a'); b, hb = listener('b'); c, hc = listener('c')
         handlers = {ha, hb, hc}
@@ -113,7 +118,8 @@ TEST_F(BindingEventTest, EachMatchingDispatchCallsTheObjectOnceInRegistrationOrd
     dispatcher.removeAllHandlers();
 }
 
-TEST_F(BindingEventTest, AnErrorReachesTheScriptThatStartedTheDispatch) {
+TEST_F(BindingEventTest, AnErrorReachesTheScriptThatStartedTheDispatch)
+{
     NativeListener native(lua.state());
     run(R"(
         a, ha = listener('a', 'boom'); b, hb = listener('b')
@@ -139,7 +145,8 @@ TEST_F(BindingEventTest, AnErrorReachesTheScriptThatStartedTheDispatch) {
     dispatcher.removeAllHandlers();
 }
 
-TEST_F(BindingEventTest, AnErrorValueKeepsItsIdentity) {
+TEST_F(BindingEventTest, AnErrorValueKeepsItsIdentity)
+{
     run(R"(
         problem = {}
         a, ha = listener('a', problem)
@@ -153,7 +160,8 @@ TEST_F(BindingEventTest, AnErrorValueKeepsItsIdentity) {
     dispatcher.removeAllHandlers();
 }
 
-TEST_F(BindingEventTest, AnErrorInANestedDispatchTravelsOutwardThroughBoth) {
+TEST_F(BindingEventTest, AnErrorInANestedDispatchTravelsOutwardThroughBoth)
+{
     run(R"(
         inner, hInner = listener('inner', 'deep')
         outer = {}
@@ -181,7 +189,8 @@ struct BrokenListenerCase {
     const char* message;
 };
 
-TEST_F(BindingEventTest, ABrokenScriptObjectFailsInsideTheProtectedCall) {
+TEST_F(BindingEventTest, ABrokenScriptObjectFailsInsideTheProtectedCall)
+{
     const BrokenListenerCase cases[] = {
         {"an object without the method", "{}", "attempt to call a nil value"},
         {"a nil object", "nil", "attempt to index a nil value"},
@@ -197,12 +206,14 @@ TEST_F(BindingEventTest, ABrokenScriptObjectFailsInsideTheProtectedCall) {
     }
 }
 
-TEST_F(BindingEventTest, TheRowNeedsTheScriptObject) {
+TEST_F(BindingEventTest, TheRowNeedsTheScriptObject)
+{
     EXPECT_THAT(lua.run("Zarncore.EventHandler()"),
                 HasSubstr("bad argument #1 to 'EventHandler' (value expected)"));
 }
 
-TEST_F(BindingEventTest, AHandlerMadeInACoroutineIsCalledOutsideIt) {
+TEST_F(BindingEventTest, AHandlerMadeInACoroutineIsCalledOutsideIt)
+{
     // The coroutine is suspended when the event comes, then finishes.
     run(R"(
         watcher = {}
@@ -217,7 +228,8 @@ TEST_F(BindingEventTest, AHandlerMadeInACoroutineIsCalledOutsideIt) {
         assert(coroutine.resume(worker))
     )");
     dispatcher.dispatchEvent(new Event, 5);
-    run("resumed, outcome = coroutine.resume(worker); elsewhere = runner ~= nil and runner ~= creator");
+    run("resumed, outcome = coroutine.resume(worker); elsewhere = runner ~= nil and runner ~= "
+        "creator");
     EXPECT_EQ(logged(), "watcher");
     EXPECT_TRUE(lua.boolean("elsewhere"));
     EXPECT_TRUE(lua.boolean("resumed"));
@@ -229,7 +241,8 @@ TEST_F(BindingEventTest, AHandlerMadeInACoroutineIsCalledOutsideIt) {
     dispatcher.removeAllHandlers();
 }
 
-TEST_F(BindingEventTest, AScriptMayDeleteTheDispatcherFromItsOwnCallback) {
+TEST_F(BindingEventTest, AScriptMayDeleteTheDispatcherFromItsOwnCallback)
+{
     run(R"(
         own = Zarncore.EventDispatcher()
         wrecker = {}
@@ -257,7 +270,8 @@ struct SelfDeletionCase {
 
 // The handler's own script deletes it mid-call; an error raised after that
 // still reaches the script that started the dispatch.
-TEST_F(BindingEventTest, AScriptMayDeleteItsHandlerFromItsOwnCallback) {
+TEST_F(BindingEventTest, AScriptMayDeleteItsHandlerFromItsOwnCallback)
+{
     const SelfDeletionCase cases[] = {
         {"then returns", "nil", true, "(no text)"},
         {"then fails", "'gone'", false, "gone"},
@@ -290,7 +304,8 @@ TEST_F(BindingEventTest, AScriptMayDeleteItsHandlerFromItsOwnCallback) {
 
 // A script may delete another object's handler without unregistering it:
 // neither the dispatch under way nor a later one calls it.
-TEST_F(BindingEventTest, AHandlerDeletedByAnEarlierOneIsNotCalled) {
+TEST_F(BindingEventTest, AHandlerDeletedByAnEarlierOneIsNotCalled)
+{
     run(R"(
         a, ha = listener('a'); b, hb = listener('b'); c, hc = listener('c')
         killer = {}
@@ -315,7 +330,8 @@ struct PanicCase {
     const char* before;
 };
 
-TEST(BindingEventDeathTest, AnErrorWhileTheEngineDispatchesAloneEndsTheProgram) {
+TEST(BindingEventDeathTest, AnErrorWhileTheEngineDispatchesAloneEndsTheProgram)
+{
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const PanicCase cases[] = {
         {"the object fails", ""},

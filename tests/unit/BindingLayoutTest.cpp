@@ -47,7 +47,8 @@ namespace {
 // pointer only adds the base's fixed offset (no virtual bases), so storage
 // that holds no object serves.
 template <typename Derived, typename Base>
-std::ptrdiff_t baseOffset() {
+std::ptrdiff_t baseOffset()
+{
     alignas(Derived) static unsigned char storage[sizeof(Derived)];
     auto* derived = reinterpret_cast<Derived*>(storage);
     return reinterpret_cast<unsigned char*>(static_cast<Base*>(derived)) - storage;
@@ -59,11 +60,13 @@ struct LayoutCase {
 };
 
 template <typename Derived, typename Base>
-LayoutCase layout(const char* pair) {
+LayoutCase layout(const char* pair)
+{
     return {pair, baseOffset<Derived, Base>()};
 }
 
-TEST(BindingLayoutTest, ScriptVisibleBasesStartAtTheObjectsAddress) {
+TEST(BindingLayoutTest, ScriptVisibleBasesStartAtTheObjectsAddress)
+{
     const LayoutCase cases[] = {
         layout<EventDispatcher, EventHandler>("EventDispatcher > EventHandler"),
         layout<LuaEventHandler, EventHandler>("LuaEventHandler > EventHandler"),
@@ -105,20 +108,23 @@ TEST(BindingLayoutTest, ScriptVisibleBasesStartAtTheObjectsAddress) {
         layout<SceneParticleEmitter, SceneEntity>("SceneParticleEmitter > SceneEntity"),
         layout<ScreenParticleEmitter, ScreenEntity>("ScreenParticleEmitter > ScreenEntity"),
     };
-    for (const LayoutCase& c : cases) EXPECT_EQ(c.offset, 0) << c.pair;
+    for (const LayoutCase& c : cases)
+        EXPECT_EQ(c.offset, 0) << c.pair;
 }
 
 // Entities are Entity first: their dispatcher part, which an event they send
 // names as its dispatcher, is not their handle; nor is an emitter's emitter
 // part, which getEmitter hands out.
-TEST(BindingLayoutTest, AnEntitysDispatcherPartFollowsItsEntityPart) {
+TEST(BindingLayoutTest, AnEntitysDispatcherPartFollowsItsEntityPart)
+{
     const LayoutCase cases[] = {
         layout<SceneEntity, EventDispatcher>("SceneEntity > EventDispatcher"),
         layout<ScreenEntity, EventDispatcher>("ScreenEntity > EventDispatcher"),
         layout<SceneParticleEmitter, ParticleEmitter>("SceneParticleEmitter > ParticleEmitter"),
         layout<ScreenParticleEmitter, ParticleEmitter>("ScreenParticleEmitter > ParticleEmitter"),
     };
-    for (const LayoutCase& c : cases) EXPECT_GT(c.offset, 0) << c.pair;
+    for (const LayoutCase& c : cases)
+        EXPECT_GT(c.offset, 0) << c.pair;
 }
 
 }  // namespace

@@ -193,8 +193,10 @@ TEST_F(SkeletonTest, RootAndChildBecomeAHierarchyWithOneLine)
 
 TEST_F(SkeletonTest, PoseGivesBaseAndBoneMatricesAndRestGivesTheRestMatrix)
 {
-    const std::string path =
-        SkeletonBytes().u32(1).bone("root", -1, Vector3(1, 2, 3), Vector3(4, 5, 6)).save("pose.skel");
+    const std::string path = SkeletonBytes()
+                                 .u32(1)
+                                 .bone("root", -1, Vector3(1, 2, 3), Vector3(4, 5, 6))
+                                 .save("pose.skel");
     Skeleton skeleton(path);
     ASSERT_EQ(skeleton.getNumBones(), 1);
     Bone* bone = skeleton.getBone(0);
@@ -288,8 +290,8 @@ TEST_F(SkeletonTest, MalformedFilesAddNoBonesAndAreLogged)
         {"empty file", ""},
         {"count larger than the file", SkeletonBytes().u32(0xFFFFFFFFu).bytes + wholeBone},
         {"name longer than the file", SkeletonBytes().u32(1).u32(1u << 30).bytes + "abc"},
-        {"record cut short", SkeletonBytes().u32(2).bytes + wholeBone +
-                                 wholeBone.substr(0, wholeBone.size() - 3)},
+        {"record cut short",
+         SkeletonBytes().u32(2).bytes + wholeBone + wholeBone.substr(0, wholeBone.size() - 3)},
         {"parent index missing", SkeletonBytes().u32(1).name("b").i32(1).bytes},
     };
     for (const Case& c : cases) {
@@ -317,8 +319,11 @@ TEST_F(SkeletonTest, MissingFileLeavesAnEmptySkeletonQuietly)
 TEST_F(SkeletonTest, LongNameKeepsItsFirst1023BytesAndTheFileStaysAligned)
 {
     const std::string longName(1500, 'n');
-    const std::string path =
-        SkeletonBytes().u32(2).bone(longName, -1).bone("after", 0, Vector3(3, 0, 0)).save("long.skel");
+    const std::string path = SkeletonBytes()
+                                 .u32(2)
+                                 .bone(longName, -1)
+                                 .bone("after", 0, Vector3(3, 0, 0))
+                                 .save("long.skel");
     Skeleton skeleton(path);
     ASSERT_EQ(skeleton.getNumBones(), 2);
     EXPECT_EQ(skeleton.getBone(0)->getName(), String(longName.substr(0, 1023)));

@@ -161,10 +161,9 @@ TEST_F(CameraTest, PostFilterMakesItsTexturesOnceAndBindsEveryPass)
     ASSERT_EQ(camera->getNumLocalShaderOptions(), 2);
     auto* first = static_cast<FixedShaderBinding*>(camera->getLocalShaderOptions(0));
     EXPECT_EQ(first->getTextures(), (std::vector<Texture*>{camera->getOriginalSceneTexture(),
-                                                            camera->getZBufferSceneTexture()}));
-    EXPECT_TRUE(static_cast<FixedShaderBinding*>(camera->getLocalShaderOptions(1))
-                    ->getTextures()
-                    .empty());
+                                                           camera->getZBufferSceneTexture()}));
+    EXPECT_TRUE(
+        static_cast<FixedShaderBinding*>(camera->getLocalShaderOptions(1))->getTextures().empty());
 
     camera->removePostFilter();
     EXPECT_FALSE(camera->hasFilterShader());
@@ -230,18 +229,16 @@ TEST_F(CameraTest, ThreePassesDrawIntoTheTargetThenNothingThenTheScreen)
     EXPECT_EQ(renderer.indexOf("unbindFramebuffers", sceneBound), pass0 - 1);
 
     const std::vector<std::string> pass0Calls(calls.begin() + pass0 + 1, calls.begin() + pass1);
-    EXPECT_EQ(pass0Calls, (std::vector<std::string>{
-                              "resetViewport()",
-                              callWith("bindFrameBufferTexture", &half),
-                              "drawScreenQuad(16, 8)", "unbindFramebuffers()", "clearShader()",
-                              "loadIdentity()"}));
+    EXPECT_EQ(pass0Calls, (std::vector<std::string>{"resetViewport()",
+                                                    callWith("bindFrameBufferTexture", &half),
+                                                    "drawScreenQuad(16, 8)", "unbindFramebuffers()",
+                                                    "clearShader()", "loadIdentity()"}));
     const std::vector<std::string> pass1Calls(calls.begin() + pass1 + 1, calls.begin() + pass2);
     EXPECT_EQ(pass1Calls, (std::vector<std::string>{"clearShader()", "loadIdentity()"}));
     const std::vector<std::string> pass2Calls(calls.begin() + pass2 + 1, calls.end());
-    EXPECT_EQ(pass2Calls,
-              (std::vector<std::string>{"resetViewport()", "clearScreen()", "loadIdentity()",
-                                        "drawScreenQuad(64, 64)", "clearShader()",
-                                        "loadIdentity()"}));
+    EXPECT_EQ(pass2Calls, (std::vector<std::string>{"resetViewport()", "clearScreen()",
+                                                    "loadIdentity()", "drawScreenQuad(64, 64)",
+                                                    "clearShader()", "loadIdentity()"}));
     delete material;
 }
 
@@ -305,8 +302,7 @@ TEST_F(CameraTest, DestroyingTheCameraReleasesItsFilterTextures)
     Texture* color = own->getOriginalSceneTexture();
     renderer.clearCalls();
     delete own;
-    EXPECT_EQ(renderer.callsNamed("destroyTexture").front(),
-              callWith("destroyTexture", color));
+    EXPECT_EQ(renderer.callsNamed("destroyTexture").front(), callWith("destroyTexture", color));
     EXPECT_EQ(renderer.countOf("destroyTexture"), 2u);
     delete material;
 }

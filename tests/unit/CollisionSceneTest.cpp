@@ -114,16 +114,24 @@ struct ShapeCase {
 TEST_F(CollisionSceneTest, ShapesFollowTheTypeTable)
 {
     const ShapeCase cases[] = {
-        {"box: scaled half extents, mirror ignored", COLLISION_SHAPE_BOX, BOX_SHAPE_PROXYTYPE,
+        {"box: scaled half extents, mirror ignored",
+         COLLISION_SHAPE_BOX,
+         BOX_SHAPE_PROXYTYPE,
          {2, 6, 1.5}},
         {"sphere: radius x maxScale", COLLISION_SHAPE_SPHERE, SPHERE_SHAPE_PROXYTYPE, {3, 3, 3}},
-        {"character: capsule, half of half the height", COLLISION_SHAPE_CHARACTER,
-         CAPSULE_SHAPE_PROXYTYPE, {1, 1, 1}},
+        {"character: capsule, half of half the height",
+         COLLISION_SHAPE_CHARACTER,
+         CAPSULE_SHAPE_PROXYTYPE,
+         {1, 1, 1}},
         {"capsule", COLLISION_SHAPE_CAPSULE, CAPSULE_SHAPE_PROXYTYPE, {1, 1, 1}},
         {"plane: thin unscaled box", COLLISION_SHAPE_PLANE, BOX_SHAPE_PROXYTYPE, {1, 0.05, 3}},
-        {"cone: wider of x and z, full height", COLLISION_SHAPE_CONE, CONE_SHAPE_PROXYTYPE,
+        {"cone: wider of x and z, full height",
+         COLLISION_SHAPE_CONE,
+         CONE_SHAPE_PROXYTYPE,
          {3, 4, 3}},
-        {"cylinder: unscaled half extents", COLLISION_SHAPE_CYLINDER, CYLINDER_SHAPE_PROXYTYPE,
+        {"cylinder: unscaled half extents",
+         COLLISION_SHAPE_CYLINDER,
+         CYLINDER_SHAPE_PROXYTYPE,
          {1, 2, 3}},
     };
     SceneEntity* entity = entityAt(0, 0, 0, Vector3(2, 4, 6));
@@ -187,9 +195,8 @@ TEST_F(CollisionSceneTest, MeshCodeOnAPlainEntityLogsAndBuildsAnUnscaledBox)
     SceneEntity* entity = entityAt(0, 0, 0, Vector3(2, 4, 6));
     entity->setScale(3, 3, 3);
     std::unique_ptr<CollisionSceneEntity> child;
-    const std::string log = quietly([&] {
-        child = std::make_unique<CollisionSceneEntity>(entity, COLLISION_SHAPE_MESH);
-    });
+    const std::string log = quietly(
+        [&] { child = std::make_unique<CollisionSceneEntity>(entity, COLLISION_SHAPE_MESH); });
     EXPECT_EQ(log, "Tried to make a mesh collision object from a non-mesh\n");
     ASSERT_NE(child->shape, nullptr);
     EXPECT_EQ(child->shape->getShapeType(), BOX_SHAPE_PROXYTYPE);
@@ -369,8 +376,8 @@ TEST_F(CollisionSceneTest, PushOutLeavesTheOtherBodyInEitherOrder)
         OpenCollisionScene local(true);
         SceneEntity* lower = entityAt(0, 0, 0);
         SceneEntity* upper = entityAt(0, 0.9, 0);
-        for (SceneEntity* entity : c.lowerTrackedFirst ? std::vector{lower, upper}
-                                                       : std::vector{upper, lower})
+        for (SceneEntity* entity :
+             c.lowerTrackedFirst ? std::vector{lower, upper} : std::vector{upper, lower})
             local.trackCollision(entity);
         local.Update();
         SceneEntity* pushed = c.pushLower ? lower : upper;

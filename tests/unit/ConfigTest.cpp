@@ -151,12 +151,8 @@ TEST(Config, LoadingPutsEveryElementIntoTheNamedNamespace)
         Number number;
     };
     const Case cases[] = {
-        {"speed", "12.5 fast", 12.5},
-        {"empty", "", 0},
-        {"blank", "", 0},
-        {"word", "abc", 0},
-        {"twice", "2", 2},
-        {"nested", "", 0},
+        {"speed", "12.5 fast", 12.5}, {"empty", "", 0},  {"blank", "", 0},
+        {"word", "abc", 0},           {"twice", "2", 2}, {"nested", "", 0},
     };
     for (const Case& c : cases) {
         ConfigEntry* entry = config.getEntry("mine", c.key);

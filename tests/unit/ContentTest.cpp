@@ -254,7 +254,8 @@ TEST_F(PackedContent, EveryStartUpModuleFileIsFoundAndCompiles)
         const std::string path = PHYSFS_exists(file.c_str()) ? file : "API/" + file;
         const std::string source = readArchiveFile(path);
         ASSERT_FALSE(source.empty()) << path;
-        EXPECT_EQ(luaL_loadbuffer(L, source.data(), source.size(), file.c_str()), 0) << lua_tostring(L, -1);
+        EXPECT_EQ(luaL_loadbuffer(L, source.data(), source.size(), file.c_str()), 0)
+            << lua_tostring(L, -1);
         lua_settop(L, 0);
     }
     // Only the libraries' own tables answer these two.
@@ -286,7 +287,8 @@ TEST_F(PackedContent, TheHostStartsWithTheRealLibrariesAndEveryModule)
         {"PhysicsScene.base == CollisionScene and CollisionScene.base == Scene", "true"},
         {"PhysicsCharacter.base == PhysicsSceneEntity", "true"},
         {"COLLISION_SHAPE_BOX .. PHYSICS_CONTACT", "00"},
-        {"type(StringArray.take) .. type(VectorArray.take) .. type(EntityArray.take)", "functionfunctionfunction"},
+        {"type(StringArray.take) .. type(VectorArray.take) .. type(EntityArray.take)",
+         "functionfunctionfunction"},
         {"SceneEcho.base == SceneEntity", "true"},
         {"defaults.first_room", "media/overlay/level1"},
         {"defaults.second_room", "media/overlay/level2"},
@@ -332,7 +334,9 @@ TEST_F(PackedContent, BoundClassesCallTheirRowsWithTheHandleAndFallBackToTheirBa
         {"Crate('p', 'q').__ptr", "new pq"},
         {"Box.wrap(nil)", "nil"},
         {"Box.wrap('b').unknown", "nil"},
-        {"(function() local b = Box.wrap('gone'); b:delete(); return freed .. tostring(b.__ptr) end)()", "gonenil"},
+        {"(function() local b = Box.wrap('gone'); b:delete(); return freed .. tostring(b.__ptr) "
+         "end)()",
+         "gonenil"},
         {"table.concat(ShapeList.take('list'), ',') .. ' ' .. freed_list", "ITEM0,ITEM1 list"},
         {"#ShapeList.take(nil)", "0"},
     };
@@ -421,7 +425,8 @@ TEST_F(PackedContent, EveryRoomScriptCompiles)
             const std::string path = std::string("media/overlay/") + room + "/" + script + ".lua";
             SCOPED_TRACE(path);
             const std::string source = readArchiveFile(path);
-            EXPECT_EQ(luaL_loadbuffer(L, source.data(), source.size(), path.c_str()), 0) << lua_tostring(L, -1);
+            EXPECT_EQ(luaL_loadbuffer(L, source.data(), source.size(), path.c_str()), 0)
+                << lua_tostring(L, -1);
             lua_settop(L, 0);
         }
     }
@@ -494,7 +499,8 @@ TEST_F(PackedContent, TheBoxMaterialUsesTheCubeTextureBesideIt)
     testing::internal::CaptureStdout();
     ASSERT_TRUE(loadXmlDocument(document, "media/material/cube.mat"));
     testing::internal::GetCapturedStdout();
-    TiXmlElement* material = document.RootElement()->FirstChildElement("materials")->FirstChildElement();
+    TiXmlElement* material =
+        document.RootElement()->FirstChildElement("materials")->FirstChildElement();
     ASSERT_NE(material, nullptr);
     EXPECT_STREQ(material->Attribute("name"), "CubeMaterial");
     TiXmlElement* shader = material->FirstChildElement("shader");

@@ -21,11 +21,14 @@ struct Seen {
 
 class Recorder : public EventHandler {
 public:
-    void listenTo(EventDispatcher& sender, std::initializer_list<int> codes) {
-        for (int code : codes) sender.addEventListener(this, code);
+    void listenTo(EventDispatcher& sender, std::initializer_list<int> codes)
+    {
+        for (int code : codes)
+            sender.addEventListener(this, code);
     }
 
-    void handleEvent(Event* event) override {
+    void handleEvent(Event* event) override
+    {
         Seen seen;
         seen.code = event->getEventCode();
         seen.type = event->getEventType().c_str();
@@ -42,7 +45,8 @@ public:
             seen.fields.joystickAxis = input->joystickAxis;
         }
         events.push_back(seen);
-        if (onEvent) onEvent();
+        if (onEvent)
+            onEvent();
     }
 
     std::vector<Seen> events;
@@ -50,9 +54,9 @@ public:
 };
 
 const std::initializer_list<int> allInputCodes = {
-    INPUT_MOUSE_DOWN,      INPUT_MOUSE_UP,      INPUT_MOUSE_MOVE,     INPUT_WHEEL_UP,
-    INPUT_WHEEL_DOWN,      INPUT_KEY_DOWN,      INPUT_KEY_UP,         INPUT_JOY_BUTTON_DOWN,
-    INPUT_JOY_BUTTON_UP,   INPUT_JOY_AXIS_MOVED, INPUT_JOY_ATTACHED,  INPUT_JOY_DETACHED};
+    INPUT_MOUSE_DOWN,    INPUT_MOUSE_UP,       INPUT_MOUSE_MOVE,   INPUT_WHEEL_UP,
+    INPUT_WHEEL_DOWN,    INPUT_KEY_DOWN,       INPUT_KEY_UP,       INPUT_JOY_BUTTON_DOWN,
+    INPUT_JOY_BUTTON_UP, INPUT_JOY_AXIS_MOVED, INPUT_JOY_ATTACHED, INPUT_JOY_DETACHED};
 
 class CoreInputTest : public ::testing::Test {
 protected:
@@ -62,7 +66,8 @@ protected:
     Recorder recorder;
 };
 
-TEST(InputEventTest, ConstructorsLeaveUnsetFieldsZero) {
+TEST(InputEventTest, ConstructorsLeaveUnsetFieldsZero)
+{
     const InputEvent joystick;
     const InputEvent key(97, u'\u00e9', 1234);
     const InputEvent pointer(Vector2(5, -6), 77);
@@ -88,10 +93,13 @@ TEST(InputEventTest, ConstructorsLeaveUnsetFieldsZero) {
     EXPECT_EQ(pointer.timestamp, 77);
 }
 
-TEST(CoreInputStateTest, StartsWithEverythingUpAndZero) {
+TEST(CoreInputStateTest, StartsWithEverythingUpAndZero)
+{
     const CoreInput fresh;
-    for (int key : {0, 27, 97, 511}) EXPECT_FALSE(fresh.getKeyState(key)) << key;
-    for (int button : {0, 1, 2}) EXPECT_FALSE(fresh.getMouseButtonState(button));
+    for (int key : {0, 27, 97, 511})
+        EXPECT_FALSE(fresh.getKeyState(key)) << key;
+    for (int button : {0, 1, 2})
+        EXPECT_FALSE(fresh.getMouseButtonState(button));
     EXPECT_EQ(fresh.getMousePosition().x, 0);
     EXPECT_EQ(fresh.getMouseDelta().y, 0);
     EXPECT_EQ(fresh.getNumJoysticks(), 0);
@@ -105,7 +113,8 @@ struct KeyCase {
     bool stored;
 };
 
-TEST_F(CoreInputTest, KeyStateIsStoredBeforeListenersRunAndOnlyInRange) {
+TEST_F(CoreInputTest, KeyStateIsStoredBeforeListenersRunAndOnlyInRange)
+{
     const KeyCase cases[] = {
         {"letter down", 97, true, INPUT_KEY_DOWN, true},
         {"last stored code", 511, true, INPUT_KEY_DOWN, true},
@@ -135,7 +144,8 @@ TEST_F(CoreInputTest, KeyStateIsStoredBeforeListenersRunAndOnlyInRange) {
     }
 }
 
-TEST_F(CoreInputTest, HeldKeyRepeatsDownThenOneUpWithItsCharacter) {
+TEST_F(CoreInputTest, HeldKeyRepeatsDownThenOneUpWithItsCharacter)
+{
     input.setKeyState(97, u'a', true, 10);
     input.setKeyState(97, u'a', true, 40);
     input.setKeyState(97, u'\u4e2d', true, 70);
@@ -154,7 +164,8 @@ struct ButtonCase {
     bool stored;
 };
 
-TEST_F(CoreInputTest, MouseButtonStateIsStoredAfterListenersRunAndOnlyInRange) {
+TEST_F(CoreInputTest, MouseButtonStateIsStoredAfterListenersRunAndOnlyInRange)
+{
     const ButtonCase cases[] = {
         {"left", MOUSE_BUTTON_LEFT, true},
         {"middle", MOUSE_BUTTON_MIDDLE, true},
@@ -184,7 +195,8 @@ TEST_F(CoreInputTest, MouseButtonStateIsStoredAfterListenersRunAndOnlyInRange) {
     }
 }
 
-TEST_F(CoreInputTest, MouseDownCarriesTheLastMovedPosition) {
+TEST_F(CoreInputTest, MouseDownCarriesTheLastMovedPosition)
+{
     input.setMouseButtonState(MOUSE_BUTTON_LEFT, true, 1);
     input.setMousePosition(40, -12, 2);
     input.setMouseButtonState(MOUSE_BUTTON_RIGHT, true, 3);
@@ -200,14 +212,16 @@ TEST_F(CoreInputTest, MouseDownCarriesTheLastMovedPosition) {
     EXPECT_EQ(recorder.events[2].fields.mouseButton, MOUSE_BUTTON_RIGHT);
 }
 
-TEST_F(CoreInputTest, DeltaIsStoredWithoutAnEvent) {
+TEST_F(CoreInputTest, DeltaIsStoredWithoutAnEvent)
+{
     input.setDeltaPosition(-4, 9);
     EXPECT_TRUE(recorder.events.empty());
     EXPECT_EQ(input.getMouseDelta().x, -4);
     EXPECT_EQ(input.getMouseDelta().y, 9);
 }
 
-TEST_F(CoreInputTest, WheelTurnsCarryThePointerPositionAndChangeNoState) {
+TEST_F(CoreInputTest, WheelTurnsCarryThePointerPositionAndChangeNoState)
+{
     input.setMousePosition(7, 8, 1);
     recorder.events.clear();
 
@@ -220,10 +234,12 @@ TEST_F(CoreInputTest, WheelTurnsCarryThePointerPositionAndChangeNoState) {
     EXPECT_EQ(recorder.events[1].fields.mousePosition.x, 7);
     EXPECT_EQ(recorder.events[1].fields.mousePosition.y, 8);
     EXPECT_EQ(recorder.events[1].fields.timestamp, 60);
-    for (int button : {0, 1, 2}) EXPECT_FALSE(input.getMouseButtonState(button));
+    for (int button : {0, 1, 2})
+        EXPECT_FALSE(input.getMouseButtonState(button));
 }
 
-TEST_F(CoreInputTest, JoystickAttachAndDetachKeepListOrder) {
+TEST_F(CoreInputTest, JoystickAttachAndDetachKeepListOrder)
+{
     input.addJoystick(4);
     input.addJoystick(9);
     input.addJoystick(2);
@@ -241,22 +257,27 @@ TEST_F(CoreInputTest, JoystickAttachAndDetachKeepListOrder) {
     EXPECT_EQ(input.getJoystickInfoByID(9), nullptr);
 }
 
-TEST_F(CoreInputTest, NewJoystickHasAllAxesZeroAndButtonsUp) {
+TEST_F(CoreInputTest, NewJoystickHasAllAxesZeroAndButtonsUp)
+{
     input.addJoystick(1);
     const JoystickInfo* joystick = input.getJoystickInfoByID(1);
     ASSERT_NE(joystick, nullptr);
-    for (float axis : joystick->joystickAxis) EXPECT_EQ(axis, 0.0f);
-    for (bool button : joystick->joystickButtonState) EXPECT_FALSE(button);
+    for (float axis : joystick->joystickAxis)
+        EXPECT_EQ(axis, 0.0f);
+    for (bool button : joystick->joystickButtonState)
+        EXPECT_FALSE(button);
 }
 
-TEST_F(CoreInputTest, LookupsOutsideTheListGiveNull) {
+TEST_F(CoreInputTest, LookupsOutsideTheListGiveNull)
+{
     input.addJoystick(5);
     EXPECT_EQ(input.getJoystickInfoByIndex(1), nullptr);
     EXPECT_EQ(input.getJoystickInfoByIndex(0xFFFFFFFFu), nullptr);
     EXPECT_EQ(input.getJoystickInfoByID(6), nullptr);
 }
 
-TEST_F(CoreInputTest, OperationsOnAnUnknownJoystickSendNothing) {
+TEST_F(CoreInputTest, OperationsOnAnUnknownJoystickSendNothing)
+{
     input.addJoystick(5);
     recorder.events.clear();
 
@@ -278,18 +299,19 @@ struct JoystickChangeCase {
     float value;
 };
 
-TEST_F(CoreInputTest, JoystickChangesAreStoredInRangeAndAlwaysSent) {
+TEST_F(CoreInputTest, JoystickChangesAreStoredInRangeAndAlwaysSent)
+{
     const JoystickChangeCase cases[] = {
         {"button down", [](CoreInput& in) { in.joystickButtonDown(3, 8); }, INPUT_JOY_BUTTON_DOWN,
          3, 0, 0},
-        {"last button", [](CoreInput& in) { in.joystickButtonDown(63, 8); },
-         INPUT_JOY_BUTTON_DOWN, 63, 0, 0},
+        {"last button", [](CoreInput& in) { in.joystickButtonDown(63, 8); }, INPUT_JOY_BUTTON_DOWN,
+         63, 0, 0},
         {"button past the record", [](CoreInput& in) { in.joystickButtonDown(64, 8); },
          INPUT_JOY_BUTTON_DOWN, 64, 0, 0},
         {"button up", [](CoreInput& in) { in.joystickButtonUp(3, 8); }, INPUT_JOY_BUTTON_UP, 3, 0,
          0},
-        {"axis", [](CoreInput& in) { in.joystickAxisMoved(31, -0.25f, 8); },
-         INPUT_JOY_AXIS_MOVED, 0, 31, -0.25f},
+        {"axis", [](CoreInput& in) { in.joystickAxisMoved(31, -0.25f, 8); }, INPUT_JOY_AXIS_MOVED,
+         0, 31, -0.25f},
         {"axis past the record", [](CoreInput& in) { in.joystickAxisMoved(32, 1.0f, 8); },
          INPUT_JOY_AXIS_MOVED, 0, 32, 1.0f},
     };
@@ -319,14 +341,16 @@ TEST_F(CoreInputTest, JoystickChangesAreStoredInRangeAndAlwaysSent) {
     }
 }
 
-TEST_F(CoreInputTest, ButtonUpClearsTheButton) {
+TEST_F(CoreInputTest, ButtonUpClearsTheButton)
+{
     input.addJoystick(8);
     input.joystickButtonDown(3, 8);
     input.joystickButtonUp(3, 8);
     EXPECT_FALSE(input.getJoystickInfoByID(8)->joystickButtonState[3]);
 }
 
-TEST_F(CoreInputTest, DuplicateIdsAreAllListedAndTheFirstIsFound) {
+TEST_F(CoreInputTest, DuplicateIdsAreAllListedAndTheFirstIsFound)
+{
     input.addJoystick(3);
     input.addJoystick(3);
     input.joystickButtonDown(1, 3);
@@ -339,7 +363,8 @@ TEST_F(CoreInputTest, DuplicateIdsAreAllListedAndTheFirstIsFound) {
     EXPECT_FALSE(input.getJoystickInfoByIndex(0)->joystickButtonState[1]);
 }
 
-TEST_F(CoreInputTest, CreateEventSeesOnlyInputEvents) {
+TEST_F(CoreInputTest, CreateEventSeesOnlyInputEvents)
+{
     InputEvent inputEvent;
     Event plain;
     EXPECT_EQ(CoreInput::createEvent(&inputEvent), &inputEvent);

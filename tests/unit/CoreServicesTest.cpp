@@ -32,7 +32,8 @@ public:
     void createThread(Threaded*) override {}
     void lockMutex(CoreMutex*) override {}
     void unlockMutex(CoreMutex*) override {}
-    CoreMutex* createMutex() override {
+    CoreMutex* createMutex() override
+    {
         ++mutexesMade;
         return new CoreMutex();
     }
@@ -44,9 +45,7 @@ public:
     void moveDiskItem(const String&, const String&) override {}
     void removeDiskItem(const String&) override {}
     String openFolderPicker() override { return String(); }
-    std::vector<String> openFilePicker(std::vector<CoreFileExtension>, bool) override {
-        return {};
-    }
+    std::vector<String> openFilePicker(std::vector<CoreFileExtension>, bool) override { return {}; }
     void setVideoMode(int, int, bool, bool, int, int) override {}
     void resizeTo(int, int) override {}
     unsigned int getTicks() override { return ticks; }
@@ -58,14 +57,16 @@ protected:
     void platformSleep(int) override {}
 };
 
-int countOf(const std::string& text, const std::string& line) {
+int countOf(const std::string& text, const std::string& line)
+{
     int count = 0;
     for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
         ++count;
     return count;
 }
 
-TEST(CoreServicesSingletonTest, FirstUseCreatesTheInstanceOnce) {
+TEST(CoreServicesSingletonTest, FirstUseCreatesTheInstanceOnce)
+{
     testing::internal::CaptureStderr();
     CoreServices* first = CoreServices::getInstance();
     CoreServices* second = CoreServices::getInstance();
@@ -85,7 +86,8 @@ TEST(CoreServicesSingletonTest, FirstUseCreatesTheInstanceOnce) {
     delete first;
 }
 
-TEST(CoreServicesSingletonTest, OverridingInstanceCreatesNothing) {
+TEST(CoreServicesSingletonTest, OverridingInstanceCreatesNothing)
+{
     CoreServices* own = new CoreServices();
     testing::internal::CaptureStderr();
     CoreServices::setInstance(own);
@@ -97,7 +99,8 @@ TEST(CoreServicesSingletonTest, OverridingInstanceCreatesNothing) {
     delete own;
 }
 
-TEST(CoreServicesSingletonTest, DeletingTheInstanceLetsTheNextUseCreateAnother) {
+TEST(CoreServicesSingletonTest, DeletingTheInstanceLetsTheNextUseCreateAnother)
+{
     CoreServices* replaced = CoreServices::getInstance();
     CoreServices* bystander = new CoreServices();
     delete bystander;
@@ -106,8 +109,9 @@ TEST(CoreServicesSingletonTest, DeletingTheInstanceLetsTheNextUseCreateAnother) 
     delete replaced;
     testing::internal::CaptureStderr();
     CoreServices* next = CoreServices::getInstance();
-    EXPECT_EQ(countOf(testing::internal::GetCapturedStderr(),
-                      "Creating new core services instance...\n"), 1);
+    EXPECT_EQ(
+        countOf(testing::internal::GetCapturedStderr(), "Creating new core services instance...\n"),
+        1);
     delete next;
 }
 
@@ -127,13 +131,18 @@ struct Seen {
 
 class Recorder : public EventHandler {
 public:
-    Recorder(std::string newWho, std::vector<Seen>& newLog) : who(std::move(newWho)), log(&newLog) {}
-
-    void listenTo(EventDispatcher* sender, std::initializer_list<int> codes) {
-        for (int code : codes) sender->addEventListener(this, code);
+    Recorder(std::string newWho, std::vector<Seen>& newLog) : who(std::move(newWho)), log(&newLog)
+    {
     }
 
-    void handleEvent(Event* event) override {
+    void listenTo(EventDispatcher* sender, std::initializer_list<int> codes)
+    {
+        for (int code : codes)
+            sender->addEventListener(this, code);
+    }
+
+    void handleEvent(Event* event) override
+    {
         Seen seen;
         seen.who = who;
         seen.code = event->getEventCode();
@@ -161,7 +170,8 @@ const std::initializer_list<int> forwardedCodes = {
 
 class CoreServicesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         core = new TestCore();
         services = CoreServices::getInstance();
         input = core->getInput();
@@ -176,7 +186,8 @@ protected:
     std::vector<Seen> log;
 };
 
-TEST_F(CoreServicesTest, TheCoreHandsItselfToTheServices) {
+TEST_F(CoreServicesTest, TheCoreHandsItselfToTheServices)
+{
     EXPECT_EQ(services->getCore(), core);
     EXPECT_EQ(core->getServices(), services);
 }
@@ -192,22 +203,23 @@ struct ForwardCase {
     Vector2 position;
 };
 
-TEST_F(CoreServicesTest, InputEventsArePassedOnAsNewEventsOfTheServices) {
+TEST_F(CoreServicesTest, InputEventsArePassedOnAsNewEventsOfTheServices)
+{
     const ForwardCase cases[] = {
         {"key down", [](CoreInput* in) { in->setKeyState(97, u'\u00e5', true, 1234); },
          INPUT_KEY_DOWN, 97, u'\u00e5', 1234, 0, Vector2()},
-        {"key up", [](CoreInput* in) { in->setKeyState(27, 0, false, 9); }, INPUT_KEY_UP, 27, 0,
-         9, 0, Vector2()},
+        {"key up", [](CoreInput* in) { in->setKeyState(27, 0, false, 9); }, INPUT_KEY_UP, 27, 0, 9,
+         0, Vector2()},
         {"mouse down", [](CoreInput* in) { in->setMouseButtonState(2, true, 77); },
          INPUT_MOUSE_DOWN, 0, 0, 77, 2, Vector2(30, 40)},
-        {"mouse up", [](CoreInput* in) { in->setMouseButtonState(1, false, 78); },
-         INPUT_MOUSE_UP, 0, 0, 78, 1, Vector2(30, 40)},
-        {"mouse move", [](CoreInput* in) { in->setMousePosition(-5, 6, 79); }, INPUT_MOUSE_MOVE,
-         0, 0, 79, 0, Vector2(-5, 6)},
+        {"mouse up", [](CoreInput* in) { in->setMouseButtonState(1, false, 78); }, INPUT_MOUSE_UP,
+         0, 0, 78, 1, Vector2(30, 40)},
+        {"mouse move", [](CoreInput* in) { in->setMousePosition(-5, 6, 79); }, INPUT_MOUSE_MOVE, 0,
+         0, 79, 0, Vector2(-5, 6)},
         {"wheel up", [](CoreInput* in) { in->mouseWheelUp(80); }, INPUT_WHEEL_UP, 0, 0, 80, 0,
          Vector2(30, 40)},
-        {"wheel down", [](CoreInput* in) { in->mouseWheelDown(81); }, INPUT_WHEEL_DOWN, 0, 0, 81,
-         0, Vector2(30, 40)},
+        {"wheel down", [](CoreInput* in) { in->mouseWheelDown(81); }, INPUT_WHEEL_DOWN, 0, 0, 81, 0,
+         Vector2(30, 40)},
     };
     Recorder original("input", log);
     Recorder forwarded("services", log);
@@ -239,7 +251,8 @@ TEST_F(CoreServicesTest, InputEventsArePassedOnAsNewEventsOfTheServices) {
     }
 }
 
-TEST_F(CoreServicesTest, JoystickEventsAreNotPassedOn) {
+TEST_F(CoreServicesTest, JoystickEventsAreNotPassedOn)
+{
     Recorder forwarded("services", log);
     forwarded.listenTo(services, {INPUT_JOY_ATTACHED, INPUT_JOY_BUTTON_DOWN, INPUT_JOY_AXIS_MOVED,
                                   INPUT_JOY_DETACHED});
@@ -250,7 +263,8 @@ TEST_F(CoreServicesTest, JoystickEventsAreNotPassedOn) {
     EXPECT_TRUE(log.empty());
 }
 
-TEST_F(CoreServicesTest, EventsFromOtherSendersAreNotPassedOn) {
+TEST_F(CoreServicesTest, EventsFromOtherSendersAreNotPassedOn)
+{
     Recorder forwarded("services", log);
     forwarded.listenTo(services, forwardedCodes);
     EventDispatcher other;
@@ -265,7 +279,8 @@ TEST_F(CoreServicesTest, EventsFromOtherSendersAreNotPassedOn) {
     EXPECT_EQ(log[0].key, 98) << "only the services' own dispatch arrives";
 }
 
-TEST_F(CoreServicesTest, UpdateRunsTimersBeforeTweens) {
+TEST_F(CoreServicesTest, UpdateRunsTimersBeforeTweens)
+{
     // A tween of no time completes at its first tick; retired in the same
     // update, its TWEEN_DONE shows that the tweens ran after the timers.
     Tween tween(nullptr, Tween::TWEEN_LINEAR, 0, 1, 0);
@@ -281,7 +296,8 @@ TEST_F(CoreServicesTest, UpdateRunsTimersBeforeTweens) {
     EXPECT_EQ(log[0].dispatcher, &tween);
 }
 
-TEST_F(CoreServicesTest, TimersRunOnTheCoresClock) {
+TEST_F(CoreServicesTest, TimersRunOnTheCoresClock)
+{
     Timer timer(true, 100);
     Recorder fired("timer", log);
     fired.listenTo(&timer, {Timer::TIMER_ELAPSED});
@@ -300,7 +316,8 @@ struct ScreenInfoCase {
     int width, height, refresh;
 };
 
-TEST_F(CoreServicesTest, ScreenInfoWritesOnlyWhatIsAskedFor) {
+TEST_F(CoreServicesTest, ScreenInfoWritesOnlyWhatIsAskedFor)
+{
     const ScreenInfoCase cases[] = {
         {"size only", {1920, 1080, 60}, false, 1920, 1080, -1},
         {"size and refresh", {1280, 720, 75}, true, 1280, 720, 75},
@@ -324,7 +341,8 @@ public:
     PlainModule() : ZarnockModule(5) {}
 };
 
-TEST_F(CoreServicesTest, ModulesOfOtherTypesAreOnlyListed) {
+TEST_F(CoreServicesTest, ModulesOfOtherTypesAreOnlyListed)
+{
     PlainModule first, second;
     services->installModule(&first);
     services->installModule(&second);
@@ -340,14 +358,16 @@ public:
 // A shader module that notes which extensions it was asked about.
 class AskedShaderModule : public ZarnockShaderModule {
 public:
-    bool acceptsExtension(const String& extension) override {
+    bool acceptsExtension(const String& extension) override
+    {
         asked.push_back(extension.getSTLString());
         return false;
     }
     Resource* createProgramFromFile(const String&, const String&) override { return nullptr; }
     String getShaderType() override { return "asked"; }
     Shader* createShader(TiXmlNode*) override { return nullptr; }
-    bool applyShaderMaterial(Renderer*, Material*, ShaderBinding*, unsigned int) override {
+    bool applyShaderMaterial(Renderer*, Material*, ShaderBinding*, unsigned int) override
+    {
         return false;
     }
     void clearShader() override {}
@@ -356,7 +376,8 @@ public:
     std::vector<std::string> asked;
 };
 
-TEST_F(CoreServicesTest, ShaderModulesReachTheResourceManagerAndTheRenderer) {
+TEST_F(CoreServicesTest, ShaderModulesReachTheResourceManagerAndTheRenderer)
+{
     FileFixtures::ScratchFolder scratch;
     scratch.write("shaders/lit.vert", "void main() {}");
     ModuleListingRenderer renderer;
@@ -370,14 +391,14 @@ TEST_F(CoreServicesTest, ShaderModulesReachTheResourceManagerAndTheRenderer) {
     services->installModule(&bareModule);
     services->getResourceManager()->parsePrograms("shaders", false);
 
-    EXPECT_EQ(services->getModules(),
-              (std::vector<ZarnockModule*>{&shaderModule, &bareModule}));
+    EXPECT_EQ(services->getModules(), (std::vector<ZarnockModule*>{&shaderModule, &bareModule}));
     EXPECT_EQ(renderer.shaderModules, (std::vector<ZarnockShaderModule*>{&shaderModule}));
     EXPECT_EQ(shaderModule.asked, (std::vector<std::string>{"vert"}));
     services->setRenderer(nullptr);
 }
 
-TEST_F(CoreServicesTest, EachFrameClearsBetweenTheRenderTexturesAndTheScenes) {
+TEST_F(CoreServicesTest, EachFrameClearsBetweenTheRenderTexturesAndTheScenes)
+{
     FakeRenderer renderer;
     renderer.Resize(320, 200);
     services->setRenderer(&renderer);
@@ -401,7 +422,7 @@ TEST_F(CoreServicesTest, EachFrameClearsBetweenTheRenderTexturesAndTheScenes) {
 // as the scene manager deletes the scenes still listed when it goes.
 struct ListCase {
     const char* name;
-    std::vector<int> added;    // indexes of stand-ins
+    std::vector<int> added;  // indexes of stand-ins
     int removed;
     std::vector<int> remaining;
 };
@@ -416,22 +437,27 @@ const ListCase listCases[] = {
 template <typename T>
 struct StandIns {
     T* operator[](int index) { return reinterpret_cast<T*>(&storage[index]); }
-    std::vector<T*> of(const std::vector<int>& indexes) {
+    std::vector<T*> of(const std::vector<int>& indexes)
+    {
         std::vector<T*> items;
-        for (int index : indexes) items.push_back((*this)[index]);
+        for (int index : indexes)
+            items.push_back((*this)[index]);
         return items;
     }
     int storage[3] = {};
 };
 
-TEST_F(CoreServicesTest, TheSceneManagerListsScenesAndRenderTextures) {
+TEST_F(CoreServicesTest, TheSceneManagerListsScenesAndRenderTextures)
+{
     SceneManager* scenes = services->getSceneManager();
     StandIns<Scene> scene;
     StandIns<SceneRenderTexture> target;
     for (const ListCase& c : listCases) {
         SCOPED_TRACE(c.name);
-        for (int index : c.added) scenes->addScene(scene[index]);
-        for (int index : c.added) scenes->registerRenderTexture(target[index]);
+        for (int index : c.added)
+            scenes->addScene(scene[index]);
+        for (int index : c.added)
+            scenes->registerRenderTexture(target[index]);
 
         testing::internal::CaptureStderr();
         scenes->removeScene(scene[c.removed]);
@@ -441,13 +467,16 @@ TEST_F(CoreServicesTest, TheSceneManagerListsScenesAndRenderTextures) {
         EXPECT_EQ(scenes->getScenes(), scene.of(c.remaining));
         EXPECT_EQ(scenes->getRenderTextures(), target.of(c.remaining));
         testing::internal::CaptureStderr();
-        for (int index : {0, 1, 2}) scenes->removeScene(scene[index]);
+        for (int index : {0, 1, 2})
+            scenes->removeScene(scene[index]);
         testing::internal::GetCapturedStderr();
-        for (int index : {0, 1, 2}) scenes->unregisterRenderTexture(target[index]);
+        for (int index : {0, 1, 2})
+            scenes->unregisterRenderTexture(target[index]);
     }
 }
 
-TEST_F(CoreServicesTest, RenderMutexIsMadeOnceByTheCore) {
+TEST_F(CoreServicesTest, RenderMutexIsMadeOnceByTheCore)
+{
     testing::internal::CaptureStderr();
     CoreMutex* first = CoreServices::getRenderMutex();
     CoreMutex* second = CoreServices::getRenderMutex();

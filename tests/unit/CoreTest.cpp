@@ -17,7 +17,8 @@ namespace {
 constexpr DWORD START = 500000;
 
 // Frames whose ticks are set before each one; the elapsed time of each.
-std::vector<Number> elapsedOfFrames(FakeCoreRig& rig, const std::vector<DWORD>& frameTicks) {
+std::vector<Number> elapsedOfFrames(FakeCoreRig& rig, const std::vector<DWORD>& frameTicks)
+{
     std::vector<Number> elapsed;
     for (DWORD ticks : frameTicks) {
         rig.platform.ticks = ticks;
@@ -29,7 +30,8 @@ std::vector<Number> elapsedOfFrames(FakeCoreRig& rig, const std::vector<DWORD>& 
 
 }  // namespace
 
-TEST(Core, FirstFrameClampsElapsedAndSamplesFpsAtOnce) {
+TEST(Core, FirstFrameClampsElapsedAndSamplesFpsAtOnce)
+{
     FakeCoreRig rig;
     rig.platform.ticks = START;
     rig.core.updateCore();
@@ -37,7 +39,8 @@ TEST(Core, FirstFrameClampsElapsedAndSamplesFpsAtOnce) {
     EXPECT_EQ(rig.core.getFPS(), 1);
 }
 
-TEST(Core, ElapsedIsTheFrameDurationClampedToOneSecond) {
+TEST(Core, ElapsedIsTheFrameDurationClampedToOneSecond)
+{
     struct Case {
         const char* name;
         DWORD previous;
@@ -58,7 +61,8 @@ TEST(Core, ElapsedIsTheFrameDurationClampedToOneSecond) {
     }
 }
 
-TEST(Core, FpsCountsTheFramesOfEachFullSecond) {
+TEST(Core, FpsCountsTheFramesOfEachFullSecond)
+{
     FakeCoreRig rig;
     elapsedOfFrames(rig, {START});
     std::vector<DWORD> ticks;
@@ -73,15 +77,16 @@ TEST(Core, FpsCountsTheFramesOfEachFullSecond) {
     EXPECT_EQ(rig.core.getFPS(), 2);
 }
 
-TEST(Core, RefreshIntervalIsThousandOverFrameRateInIntegers) {
+TEST(Core, RefreshIntervalIsThousandOverFrameRateInIntegers)
+{
     struct Case {
         int frameRate;
         DWORD expectedSleep;
         bool logged;
     };
     const Case cases[] = {
-        {60, 16, false}, {30, 33, false}, {7, 142, false}, {1, 1000, false},
-        {1000, 1, false}, {0, 0, true}, {-5, 0, true},
+        {60, 16, false},  {30, 33, false}, {7, 142, false}, {1, 1000, false},
+        {1000, 1, false}, {0, 0, true},    {-5, 0, true},
     };
     for (const Case& c : cases) {
         CaptureStderr();
@@ -97,7 +102,8 @@ TEST(Core, RefreshIntervalIsThousandOverFrameRateInIntegers) {
     }
 }
 
-TEST(Core, SleepCountsFromThePreviousSleepCheck) {
+TEST(Core, SleepCountsFromThePreviousSleepCheck)
+{
     struct Case {
         const char* name;
         DWORD work;
@@ -121,7 +127,8 @@ TEST(Core, SleepCountsFromThePreviousSleepCheck) {
     }
 }
 
-TEST(Core, FullScreenAtZeroSizeTakesTheDesktopSize) {
+TEST(Core, FullScreenAtZeroSizeTakesTheDesktopSize)
+{
     struct Case {
         const char* name;
         bool fullScreen;
@@ -144,7 +151,8 @@ TEST(Core, FullScreenAtZeroSizeTakesTheDesktopSize) {
     }
 }
 
-TEST(Core, VideoModeSetsTheWindowAndTheFlagsScriptsRead) {
+TEST(Core, VideoModeSetsTheWindowAndTheFlagsScriptsRead)
+{
     FakeCoreRig rig(60, true, 0, 0);
     const std::vector<std::string> lastTwo(rig.platform.calls.end() - 2, rig.platform.calls.end());
     EXPECT_EQ(lastTwo, (std::vector<std::string>{"enterFullscreen 1920x1080", "createGLContext"}))
@@ -161,7 +169,8 @@ TEST(Core, VideoModeSetsTheWindowAndTheFlagsScriptsRead) {
         << "a windowed core has no full screen to leave";
 }
 
-TEST(Core, VideoModeIndexDoesNothingWithoutVideoModes) {
+TEST(Core, VideoModeIndexDoesNothingWithoutVideoModes)
+{
     FakeCoreRig rig;
     rig.platform.calls.clear();
     for (int index : {-1, 0, 1, 7}) {
@@ -171,7 +180,8 @@ TEST(Core, VideoModeIndexDoesNothingWithoutVideoModes) {
     EXPECT_EQ(rig.core.getNumVideoModes(), 0);
 }
 
-TEST(Core, ShutdownDuringAFrameFinishesItAndStopsEveryLaterOne) {
+TEST(Core, ShutdownDuringAFrameFinishesItAndStopsEveryLaterOne)
+{
     FakeCoreRig rig;
     InputRecorder recorder;
     recorder.listen(rig.core.getInput(), {INPUT_KEY_DOWN});
@@ -192,7 +202,8 @@ TEST(Core, ShutdownDuringAFrameFinishesItAndStopsEveryLaterOne) {
     EXPECT_EQ(recorder.records.size(), 1u) << "later input is never drained";
 }
 
-TEST(Core, AFrameDrainsInputPollsJoysticksSwapsAndSleepsInOrder) {
+TEST(Core, AFrameDrainsInputPollsJoysticksSwapsAndSleepsInOrder)
+{
     FakeCoreRig rig;
     rig.platform.joysticks[0].caps.wNumAxes = 2;
     rig.core.detectGamepads();
@@ -205,11 +216,12 @@ TEST(Core, AFrameDrainsInputPollsJoysticksSwapsAndSleepsInOrder) {
     rig.platform.ticks += 5;
 
     EXPECT_TRUE(rig.core.Update());
-    EXPECT_EQ(rig.platform.calls,
-              (std::vector<std::string>{"key delivered", "joyGetPosEx 0", "swapBuffers", "sleep 11"}));
+    EXPECT_EQ(rig.platform.calls, (std::vector<std::string>{"key delivered", "joyGetPosEx 0",
+                                                            "swapBuffers", "sleep 11"}));
 }
 
-TEST(Core, MutexIsRecursiveAndRefusesAnUnlockFromAnotherThread) {
+TEST(Core, MutexIsRecursiveAndRefusesAnUnlockFromAnotherThread)
+{
     FakeCoreRig rig;
     CoreMutex* mutex = rig.core.createMutex();
     rig.core.lockMutex(mutex);
@@ -231,7 +243,8 @@ TEST(Core, MutexIsRecursiveAndRefusesAnUnlockFromAnotherThread) {
     delete mutex;
 }
 
-TEST(Core, CreateThreadRunsTheObjectOnceOnAnotherThread) {
+TEST(Core, CreateThreadRunsTheObjectOnceOnAnotherThread)
+{
     class Runner : public Threaded {
     public:
         void run() override { ranOn.set_value(std::this_thread::get_id()); }
@@ -245,7 +258,8 @@ TEST(Core, CreateThreadRunsTheObjectOnceOnAnotherThread) {
     rig.core.createThread(nullptr);
 }
 
-TEST(Core, EnableMouseCountsCursorShowsAndHides) {
+TEST(Core, EnableMouseCountsCursorShowsAndHides)
+{
     FakeCoreRig rig;
     rig.platform.calls.clear();
     rig.core.enableMouse(false);
@@ -255,16 +269,20 @@ TEST(Core, EnableMouseCountsCursorShowsAndHides) {
               (std::vector<std::string>{"showCursor -1", "showCursor -2", "showCursor -1"}));
 }
 
-TEST(Core, TheCoreHandsItselfToTheServices) {
+TEST(Core, TheCoreHandsItselfToTheServices)
+{
     FakeCoreRig rig;
     EXPECT_EQ(CoreServices::getInstance(), rig.core.getServices());
     EXPECT_EQ(rig.core.getServices()->getCore(), &rig.core);
     EXPECT_EQ(rig.core.getTicksFloat(), rig.platform.ticks / 1000.0);
 }
 
-TEST(Core, DestroyingTheCoreSaysSoWithoutALineEnd) {
+TEST(Core, DestroyingTheCoreSaysSoWithoutALineEnd)
+{
     CaptureStdout();
-    { FakeCoreRig rig; }
+    {
+        FakeCoreRig rig;
+    }
     const std::string output = GetCapturedStdout();
     // The services the core deletes may write their own lines after it.
     const std::string line = "Shutting down core";

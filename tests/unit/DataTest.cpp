@@ -85,7 +85,8 @@ TEST_F(FileLayerTest, SaveToFileAnswersFalseWhenTheFileCannotBeOpened)
     data.setFromString("bytes", ENCODING_UTF8);
     testing::internal::CaptureStdout();
     EXPECT_FALSE(data.saveToFile("archived.bin"));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error opening file from archive (archived.bin)\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Error opening file from archive (archived.bin)\n");
     EXPECT_FALSE(data.saveToFile("no-such-folder/out.bin"));
     EXPECT_FALSE(scratch.exists("archived.bin"));
 }

@@ -40,16 +40,20 @@ testing::AssertionResult matricesNear(const Matrix4& actual, const Matrix4& expe
 class ProbeEntity : public Entity {
 public:
     explicit ProbeEntity(std::string newName, std::vector<std::string>* newUpdates = nullptr)
-        : name(std::move(newName)), updates(newUpdates) {}
+        : name(std::move(newName)), updates(newUpdates)
+    {
+    }
 
-    void Render() override {
+    void Render() override
+    {
         auto* fake = static_cast<FakeRenderer*>(getRenderer());
         fake->calls.push_back("Render " + name);
         modelviewSeen = fake->getModelviewMatrix();
         renderModeSeen = fake->getRenderMode();
     }
 
-    void Update() override {
+    void Update() override
+    {
         if (updates)
             updates->push_back(name);
         // A copy: the hook may delete this entity, and with it the member.
@@ -78,7 +82,8 @@ std::vector<std::string> renderedNames(const FakeRenderer& renderer)
 
 // ---- A new entity ----------------------------------------------------------
 
-TEST(EntityNew, QueriesAnswerTheNeutralValues) {
+TEST(EntityNew, QueriesAnswerTheNeutralValues)
+{
     Entity entity;
     EXPECT_TRUE(matricesNear(entity.getConcatenatedMatrix(), Matrix4(), 0));
     const Color combined = entity.getCombinedColor();
@@ -91,7 +96,8 @@ TEST(EntityNew, QueriesAnswerTheNeutralValues) {
 
 // ---- Rotation and the local matrix -----------------------------------------
 
-TEST(EntityRotation, AnglesGiveTheirQuaternion) {
+TEST(EntityRotation, AnglesGiveTheirQuaternion)
+{
     struct Case {
         const char* name;
         Number pitch, yaw, roll;
@@ -114,7 +120,8 @@ TEST(EntityRotation, AnglesGiveTheirQuaternion) {
     }
 }
 
-TEST(EntityRotation, ThreeAnglesComposeAsYawRollPitch) {
+TEST(EntityRotation, ThreeAnglesComposeAsYawRollPitch)
+{
     Entity entity;
     entity.setPitch(20);
     entity.setYaw(35);
@@ -127,16 +134,18 @@ TEST(EntityRotation, ThreeAnglesComposeAsYawRollPitch) {
     EXPECT_TRUE(quaternionsNear(entity.getRotationQuat(), yaw * roll * pitch, 1e-8));
 }
 
-TEST(EntityRotation, AddersAccumulateDegrees) {
+TEST(EntityRotation, AddersAccumulateDegrees)
+{
     Entity entity;
     entity.Yaw(30);
     entity.Yaw(60);
     EXPECT_EQ(entity.getYaw(), 90);
-    EXPECT_TRUE(quaternionsNear(entity.getRotationQuat(), Quaternion(HALF_SQRT2, 0, HALF_SQRT2, 0),
-                                1e-7));
+    EXPECT_TRUE(
+        quaternionsNear(entity.getRotationQuat(), Quaternion(HALF_SQRT2, 0, HALF_SQRT2, 0), 1e-7));
 }
 
-TEST(EntityRotation, QuaternionSetDirectlyTakesWFirstAndLastsUntilAnAngleSetter) {
+TEST(EntityRotation, QuaternionSetDirectlyTakesWFirstAndLastsUntilAnAngleSetter)
+{
     Entity entity;
     entity.setYaw(90);
     entity.setRotationQuat(1, 0, 0, 0);
@@ -146,11 +155,12 @@ TEST(EntityRotation, QuaternionSetDirectlyTakesWFirstAndLastsUntilAnAngleSetter)
     entity.setRotationQuat(0, 0, 0, 1);
     entity.setPitch(0);
     // The stored yaw of 90 comes back with any angle setter.
-    EXPECT_TRUE(quaternionsNear(entity.getRotationQuat(), Quaternion(HALF_SQRT2, 0, HALF_SQRT2, 0),
-                                1e-7));
+    EXPECT_TRUE(
+        quaternionsNear(entity.getRotationQuat(), Quaternion(HALF_SQRT2, 0, HALF_SQRT2, 0), 1e-7));
 }
 
-TEST(EntityMatrix, TranslationIsNotScaled) {
+TEST(EntityMatrix, TranslationIsNotScaled)
+{
     Entity entity;
     entity.setPosition(1, 2, 3);
     entity.setScale(2, 2, 2);
@@ -164,17 +174,20 @@ TEST(EntityMatrix, TranslationIsNotScaled) {
     EXPECT_FALSE(entity.isMatrixDirty());
 }
 
-TEST(EntityMatrix, PointIsScaledThenRotatedThenTranslated) {
+TEST(EntityMatrix, PointIsScaledThenRotatedThenTranslated)
+{
     Entity entity;
     entity.setScale(2, 1, 1);
     entity.setYaw(90);
     entity.setPosition(10, 0, 0);
     entity.rebuildTransformMatrix();
     // (1, 0, 0) -> (2, 0, 0) -> yaw 90 turns +x to -z -> (10, 0, -2).
-    EXPECT_TRUE(vectorsNear(entity.getTransformMatrix() * Vector3(1, 0, 0), Vector3(10, 0, -2), 1e-7));
+    EXPECT_TRUE(
+        vectorsNear(entity.getTransformMatrix() * Vector3(1, 0, 0), Vector3(10, 0, -2), 1e-7));
 }
 
-TEST(EntityMatrix, BillboardLeavesTheRotationOut) {
+TEST(EntityMatrix, BillboardLeavesTheRotationOut)
+{
     Entity entity;
     entity.setYaw(45);
     entity.setPitch(10);
@@ -186,7 +199,8 @@ TEST(EntityMatrix, BillboardLeavesTheRotationOut) {
     EXPECT_TRUE(matricesNear(entity.getTransformMatrix(), expected, 0));
 }
 
-TEST(EntityMatrix, CachedMatrixChangesOnlyOnRebuild) {
+TEST(EntityMatrix, CachedMatrixChangesOnlyOnRebuild)
+{
     Entity entity;
     entity.rebuildTransformMatrix();
     entity.setPosition(5, 0, 0);
@@ -202,7 +216,8 @@ TEST(EntityMatrix, CachedMatrixChangesOnlyOnRebuild) {
     EXPECT_TRUE(matricesNear(entity.getTransformMatrix(), translation(5, 0, 0), 0));
 }
 
-TEST(EntityMatrix, EverySetterMarksTheMatrixDirty) {
+TEST(EntityMatrix, EverySetterMarksTheMatrixDirty)
+{
     const std::pair<const char*, std::function<void(Entity&)>> setters[] = {
         {"setPositionX", [](Entity& e) { e.setPositionX(1); }},
         {"setPositionZ", [](Entity& e) { e.setPositionZ(1); }},
@@ -222,14 +237,16 @@ TEST(EntityMatrix, EverySetterMarksTheMatrixDirty) {
     }
 }
 
-TEST(EntityMatrix, ScaleMultipliesComponentWise) {
+TEST(EntityMatrix, ScaleMultipliesComponentWise)
+{
     Entity entity;
     entity.setScale(2, 3, 4);
     entity.Scale(0.5, 2, -1);
     EXPECT_TRUE(vectorsNear(entity.getScale(), Vector3(1, 6, -4), 0));
 }
 
-TEST(EntityMatrix, TransformFromIdentityGivesNegativeZeroPitch) {
+TEST(EntityMatrix, TransformFromIdentityGivesNegativeZeroPitch)
+{
     Entity entity;
     entity.setPosition(4, 5, 6);
     entity.setYaw(30);
@@ -241,7 +258,8 @@ TEST(EntityMatrix, TransformFromIdentityGivesNegativeZeroPitch) {
     EXPECT_EQ(entity.getRoll(), 0);
 }
 
-TEST(EntityMatrix, TransformFromMatrixTakesPositionAndExtractedAnglesButNotScale) {
+TEST(EntityMatrix, TransformFromMatrixTakesPositionAndExtractedAnglesButNotScale)
+{
     Entity source;
     source.setPosition(1, -2, 3);
     source.setPitch(-20);
@@ -271,7 +289,8 @@ TEST(EntityMatrix, TransformFromMatrixTakesPositionAndExtractedAnglesButNotScale
 
 // ---- World queries along the parent chain ----------------------------------
 
-TEST(EntityWorld, ConcatenatedMatrixIsLocalTimesParents) {
+TEST(EntityWorld, ConcatenatedMatrixIsLocalTimesParents)
+{
     Entity grandparent, parent, child;
     grandparent.setScale(2, 2, 2);
     grandparent.setPosition(0, 0, 5);
@@ -283,14 +302,17 @@ TEST(EntityWorld, ConcatenatedMatrixIsLocalTimesParents) {
     grandparent.updateEntityMatrix();
 
     const Matrix4 world = child.getConcatenatedMatrix();
-    EXPECT_TRUE(matricesNear(world, child.getTransformMatrix() * parent.getTransformMatrix()
-                                        * grandparent.getTransformMatrix(), 0));
+    EXPECT_TRUE(matricesNear(
+        world,
+        child.getTransformMatrix() * parent.getTransformMatrix() * grandparent.getTransformMatrix(),
+        0));
     // Child origin: (1, 0, 0) turned to (0, 0, -1), moved to (1, 0, -1),
     // scaled by 2 and moved by (0, 0, 5).
     EXPECT_TRUE(vectorsNear(world * Vector3(), Vector3(2, 0, 3), 1e-7));
 }
 
-TEST(EntityWorld, ConcatenatedMatrixReadsStaleAncestorsAsTheyStand) {
+TEST(EntityWorld, ConcatenatedMatrixReadsStaleAncestorsAsTheyStand)
+{
     Entity parent, child;
     parent.addChild(&child);
     parent.updateEntityMatrix();
@@ -298,7 +320,8 @@ TEST(EntityWorld, ConcatenatedMatrixReadsStaleAncestorsAsTheyStand) {
     EXPECT_TRUE(matricesNear(child.getConcatenatedMatrix(), Matrix4(), 0));
 }
 
-TEST(EntityWorld, CombinedValuesSumOrMultiplyUpTheChain) {
+TEST(EntityWorld, CombinedValuesSumOrMultiplyUpTheChain)
+{
     Entity parent, child;
     parent.setPosition(1, 2, 3);
     parent.setScale(2, 3, 4);
@@ -319,7 +342,8 @@ TEST(EntityWorld, CombinedValuesSumOrMultiplyUpTheChain) {
     EXPECT_EQ(child.getCombinedRoll(), 33);
 }
 
-TEST(EntityWorld, RollMatrixAddsTheRollsOfTheChain) {
+TEST(EntityWorld, RollMatrixAddsTheRollsOfTheChain)
+{
     Entity parent, child;
     parent.setRoll(30);
     child.setRoll(60);
@@ -331,7 +355,8 @@ TEST(EntityWorld, RollMatrixAddsTheRollsOfTheChain) {
 
 // ---- Look-at -----------------------------------------------------------------
 
-TEST(EntityLookAt, RotationFacesAwayFromTheTarget) {
+TEST(EntityLookAt, RotationFacesAwayFromTheTarget)
+{
     struct Case {
         const char* name;
         Vector3 target;
@@ -358,7 +383,8 @@ TEST(EntityLookAt, RotationFacesAwayFromTheTarget) {
     }
 }
 
-TEST(EntityLookAt, UsesThePositionInTheParentsWorld) {
+TEST(EntityLookAt, UsesThePositionInTheParentsWorld)
+{
     Entity parent, entity;
     parent.setPosition(10, 0, 0);
     parent.addChild(&entity);
@@ -368,7 +394,8 @@ TEST(EntityLookAt, UsesThePositionInTheParentsWorld) {
     EXPECT_TRUE(quaternionsNear(entity.getRotationQuat(), Quaternion(), 1e-7));
 }
 
-TEST(EntityLookAt, DegenerateDirectionsLeaveTheRotation) {
+TEST(EntityLookAt, DegenerateDirectionsLeaveTheRotation)
+{
     struct Case {
         const char* name;
         Vector3 target;
@@ -390,7 +417,8 @@ TEST(EntityLookAt, DegenerateDirectionsLeaveTheRotation) {
     }
 }
 
-TEST(EntityLookAt, LooksAtAnotherEntityThroughItsParent) {
+TEST(EntityLookAt, LooksAtAnotherEntityThroughItsParent)
+{
     Entity holder, other, viewer;
     holder.setPosition(0, 0, -5);
     holder.addChild(&other);
@@ -407,7 +435,8 @@ TEST(EntityLookAt, LooksAtAnotherEntityThroughItsParent) {
 
 // ---- Colours, bounds, properties ---------------------------------------------
 
-TEST(EntityColor, CombinedColorFollowsTheParentsFlag) {
+TEST(EntityColor, CombinedColorFollowsTheParentsFlag)
+{
     Entity grandparent, parent, child;
     grandparent.setColor(0.5, 0.5, 0.5, 0.5);
     parent.setColor(Color(0.5, 1.0, 0.25, 1.0));
@@ -424,7 +453,8 @@ TEST(EntityColor, CombinedColorFollowsTheParentsFlag) {
     EXPECT_EQ(FakeRenderer::text(child.getCombinedColor()), "(0.25, 0.1, 0.125, 0.2)");
 }
 
-TEST(EntityBounds, RadiusTakesChildrenAtTheirDistance) {
+TEST(EntityBounds, RadiusTakesChildrenAtTheirDistance)
+{
     struct Case {
         const char* name;
         Number parentRadius;
@@ -448,7 +478,8 @@ TEST(EntityBounds, RadiusTakesChildrenAtTheirDistance) {
     }
 }
 
-TEST(EntityBounds, CompoundRadiusAddsTheOwnDistanceAndNestedChildren) {
+TEST(EntityBounds, CompoundRadiusAddsTheOwnDistanceAndNestedChildren)
+{
     Entity root, middle, leaf;
     root.setBBoxRadius(1);
     root.setPosition(0, 2, 0);
@@ -464,7 +495,8 @@ TEST(EntityBounds, CompoundRadiusAddsTheOwnDistanceAndNestedChildren) {
     EXPECT_EQ(root.getCompoundBBoxRadius(), 3);
 }
 
-TEST(EntityProps, FirstPropertyOfTheNameWins) {
+TEST(EntityProps, FirstPropertyOfTheNameWins)
+{
     Entity entity;
     entity.entityProps.push_back({"collision", "mesh"});
     entity.entityProps.push_back({"Collision", "box"});
@@ -477,7 +509,8 @@ TEST(EntityProps, FirstPropertyOfTheNameWins) {
 
 // ---- Hierarchy ---------------------------------------------------------------
 
-TEST(EntityHierarchy, AddChildHandsTheRendererToTheWholeSubtree) {
+TEST(EntityHierarchy, AddChildHandsTheRendererToTheWholeSubtree)
+{
     FakeRenderer renderer;
     Entity root, child, grandchild;
     child.addChild(&grandchild);
@@ -495,7 +528,8 @@ TEST(EntityHierarchy, AddChildHandsTheRendererToTheWholeSubtree) {
     EXPECT_EQ(grandchild.getRenderer(), nullptr);
 }
 
-TEST(EntityHierarchy, RemoveChildTakesEveryEntryAndKeepsTheParentLink) {
+TEST(EntityHierarchy, RemoveChildTakesEveryEntryAndKeepsTheParentLink)
+{
     Entity parent, child, other;
     parent.addChild(&child);
     parent.addChild(&other);
@@ -510,7 +544,8 @@ TEST(EntityHierarchy, RemoveChildTakesEveryEntryAndKeepsTheParentLink) {
     EXPECT_EQ(parent.getNumChildren(), 1u);
 }
 
-TEST(EntityHierarchy, SetParentEntityTouchesNoChildList) {
+TEST(EntityHierarchy, SetParentEntityTouchesNoChildList)
+{
     Entity parent, child;
     child.setParentEntity(&parent);
     EXPECT_EQ(parent.getNumChildren(), 0u);
@@ -522,13 +557,15 @@ TEST(EntityHierarchy, SetParentEntityTouchesNoChildList) {
     EXPECT_EQ(child.getParentEntity(), nullptr);
 }
 
-TEST(EntityHierarchy, NullChildIsIgnored) {
+TEST(EntityHierarchy, NullChildIsIgnored)
+{
     Entity parent;
     parent.addEntity(nullptr);
     EXPECT_EQ(parent.getNumChildren(), 0u);
 }
 
-TEST(EntityHierarchy, LinksThatWouldFormACycleAreRefusedWithALogLine) {
+TEST(EntityHierarchy, LinksThatWouldFormACycleAreRefusedWithALogLine)
+{
     struct Case {
         const char* name;
         std::function<void(Entity& root, Entity& middle, Entity& leaf, Entity& loose)> act;
@@ -539,9 +576,10 @@ TEST(EntityHierarchy, LinksThatWouldFormACycleAreRefusedWithALogLine) {
     const char* parentLine = "Refusing to make an entity its own ancestor\n";
     const char* maskLine = "Refusing a mask that draws the masked entity\n";
     const Case cases[] = {
-        {"child of itself", [](Entity& r, Entity&, Entity&, Entity&) { r.addChild(&r); }, childLine},
-        {"parent under its child",
-         [](Entity& r, Entity& m, Entity&, Entity&) { m.addChild(&r); }, childLine},
+        {"child of itself", [](Entity& r, Entity&, Entity&, Entity&) { r.addChild(&r); },
+         childLine},
+        {"parent under its child", [](Entity& r, Entity& m, Entity&, Entity&) { m.addChild(&r); },
+         childLine},
         {"root under the leaf", [](Entity& r, Entity&, Entity& l, Entity&) { l.addChild(&r); },
          childLine},
         {"listed under a child that lost its link",
@@ -584,7 +622,8 @@ TEST(EntityHierarchy, LinksThatWouldFormACycleAreRefusedWithALogLine) {
     }
 }
 
-TEST(EntityHierarchy, SharedSubtreesAndMaskedSiblingsAreNoCycle) {
+TEST(EntityHierarchy, SharedSubtreesAndMaskedSiblingsAreNoCycle)
+{
     Entity root, left, right, shared, mask;
     root.addChild(&left);
     root.addChild(&right);
@@ -602,7 +641,8 @@ TEST(EntityHierarchy, SharedSubtreesAndMaskedSiblingsAreNoCycle) {
 
 // ---- Updates ------------------------------------------------------------------
 
-TEST(EntityUpdate, ParentsBeforeChildrenAndDisabledOnesToo) {
+TEST(EntityUpdate, ParentsBeforeChildrenAndDisabledOnesToo)
+{
     std::vector<std::string> updates;
     ProbeEntity root("root", &updates), a("a", &updates), a1("a1", &updates), b("b", &updates);
     root.addChild(&a);
@@ -614,7 +654,8 @@ TEST(EntityUpdate, ParentsBeforeChildrenAndDisabledOnesToo) {
     EXPECT_EQ(updates, (std::vector<std::string>{"root", "a", "a1", "b"}));
 }
 
-TEST(EntityUpdate, UpdateEntityMatrixRebuildsOnlyDirtyOnes) {
+TEST(EntityUpdate, UpdateEntityMatrixRebuildsOnlyDirtyOnes)
+{
     Entity parent, child;
     parent.addChild(&child);
     child.setPosition(1, 0, 0);
@@ -626,7 +667,8 @@ TEST(EntityUpdate, UpdateEntityMatrixRebuildsOnlyDirtyOnes) {
     EXPECT_TRUE(vectorsNear(child.getConcatenatedMatrix() * Vector3(), Vector3(6, 0, 0), 0));
 }
 
-TEST(EntityUpdate, AnEntityDeletingItselfLetsItsSiblingsUpdate) {
+TEST(EntityUpdate, AnEntityDeletingItselfLetsItsSiblingsUpdate)
+{
     std::vector<std::string> updates;
     ProbeEntity root("root", &updates), first("first", &updates), last("last", &updates);
     ProbeEntity below("below", &updates);
@@ -642,7 +684,8 @@ TEST(EntityUpdate, AnEntityDeletingItselfLetsItsSiblingsUpdate) {
     EXPECT_EQ(below.getParentEntity(), nullptr);
 }
 
-TEST(EntityUpdate, AChildDeletingItsParentEndsThatParentsWalk) {
+TEST(EntityUpdate, AChildDeletingItsParentEndsThatParentsWalk)
+{
     std::vector<std::string> updates;
     ProbeEntity root("root", &updates), after("after", &updates), orphan("orphan", &updates);
     auto* parent = new ProbeEntity("parent", &updates);
@@ -660,7 +703,8 @@ TEST(EntityUpdate, AChildDeletingItsParentEndsThatParentsWalk) {
 
 // ---- Lifetime -----------------------------------------------------------------
 
-TEST(EntityLifetime, ParentAndChildMayDieInEitherOrder) {
+TEST(EntityLifetime, ParentAndChildMayDieInEitherOrder)
+{
     {
         Entity parent;
         auto* child = new Entity();
@@ -680,11 +724,13 @@ TEST(EntityLifetime, ParentAndChildMayDieInEitherOrder) {
         delete parent;
         EXPECT_EQ(child.getParentEntity(), nullptr);
         EXPECT_EQ(grandchild.getParentEntity(), &child);
-        EXPECT_TRUE(vectorsNear(grandchild.getConcatenatedMatrix() * Vector3(), Vector3(1, 0, 0), 0));
+        EXPECT_TRUE(
+            vectorsNear(grandchild.getConcatenatedMatrix() * Vector3(), Vector3(1, 0, 0), 0));
     }
 }
 
-TEST(EntityLifetime, ChildLinksElsewhereAreClearedToo) {
+TEST(EntityLifetime, ChildLinksElsewhereAreClearedToo)
+{
     Entity first, second;
     auto* child = new Entity();
     first.addChild(child);
@@ -698,7 +744,8 @@ TEST(EntityLifetime, ChildLinksElsewhereAreClearedToo) {
     delete linkedOnly;
 }
 
-TEST(EntityLifetime, ADeadMaskLeavesItsUsersUnmasked) {
+TEST(EntityLifetime, ADeadMaskLeavesItsUsersUnmasked)
+{
     FakeRenderer renderer;
     Entity parent, child;
     parent.setRenderer(&renderer);
@@ -713,7 +760,8 @@ TEST(EntityLifetime, ADeadMaskLeavesItsUsersUnmasked) {
     EXPECT_EQ(renderer.countOf("setDepthFunction"), 0u);
 }
 
-TEST(EntityLifetime, AMaskedEntityMayDieBeforeItsMask) {
+TEST(EntityLifetime, AMaskedEntityMayDieBeforeItsMask)
+{
     Entity mask;
     auto* masked = new Entity();
     masked->setMask(&mask);
@@ -725,7 +773,8 @@ TEST(EntityLifetime, AMaskedEntityMayDieBeforeItsMask) {
 
 // ---- Drawing ------------------------------------------------------------------
 
-TEST(EntityDraw, OneEntitySetsItsStateInOrder) {
+TEST(EntityDraw, OneEntitySetsItsStateInOrder)
+{
     FakeRenderer renderer;
     ProbeEntity entity("e");
     entity.setRenderer(&renderer);
@@ -752,7 +801,8 @@ TEST(EntityDraw, OneEntitySetsItsStateInOrder) {
     EXPECT_TRUE(matricesNear(renderer.getCurrentModelMatrix(), translation(1, 2, 3), 0));
 }
 
-TEST(EntityDraw, ChildrenDrawInsideTheParentsTransform) {
+TEST(EntityDraw, ChildrenDrawInsideTheParentsTransform)
+{
     FakeRenderer renderer;
     ProbeEntity parent("parent"), first("first"), second("second");
     parent.setRenderer(&renderer);
@@ -771,7 +821,8 @@ TEST(EntityDraw, ChildrenDrawInsideTheParentsTransform) {
     EXPECT_TRUE(matricesNear(renderer.getModelviewMatrix(), Matrix4(), 0));
 }
 
-TEST(EntityDraw, EnabledAndVisibleDecideWhatIsDrawn) {
+TEST(EntityDraw, EnabledAndVisibleDecideWhatIsDrawn)
+{
     struct Case {
         const char* name;
         bool enabled;
@@ -801,7 +852,8 @@ TEST(EntityDraw, EnabledAndVisibleDecideWhatIsDrawn) {
     }
 }
 
-TEST(EntityDraw, WithoutARendererNothingIsDrawn) {
+TEST(EntityDraw, WithoutARendererNothingIsDrawn)
+{
     FakeRenderer renderer;
     ProbeEntity parent("parent"), child("child");
     parent.addChild(&child);
@@ -812,7 +864,8 @@ TEST(EntityDraw, WithoutARendererNothingIsDrawn) {
     EXPECT_EQ(renderedNames(renderer), std::vector<std::string>{"child"});
 }
 
-TEST(EntityDraw, RenderModeIsWireframeWhileDrawnAndRestoredAfter) {
+TEST(EntityDraw, RenderModeIsWireframeWhileDrawnAndRestoredAfter)
+{
     FakeRenderer renderer;
     renderer.setRenderMode(RENDER_WIREFRAME);
     ProbeEntity parent("parent"), child("child");
@@ -825,7 +878,8 @@ TEST(EntityDraw, RenderModeIsWireframeWhileDrawnAndRestoredAfter) {
     EXPECT_EQ(renderer.getRenderMode(), RENDER_WIREFRAME);
 }
 
-TEST(EntityDraw, StateStaysSetForWhatIsDrawnNext) {
+TEST(EntityDraw, StateStaysSetForWhatIsDrawnNext)
+{
     FakeRenderer renderer;
     ProbeEntity entity("e");
     entity.setRenderer(&renderer);
@@ -843,7 +897,8 @@ TEST(EntityDraw, StateStaysSetForWhatIsDrawnNext) {
               (std::vector<std::string>{"enableDepthWrite(false)", "enableDepthWrite(true)"}));
 }
 
-TEST(EntityDraw, DepthOnlySwitchesColourWritesAroundTheEntity) {
+TEST(EntityDraw, DepthOnlySwitchesColourWritesAroundTheEntity)
+{
     FakeRenderer renderer;
     ProbeEntity entity("e");
     entity.setRenderer(&renderer);
@@ -853,7 +908,8 @@ TEST(EntityDraw, DepthOnlySwitchesColourWritesAroundTheEntity) {
     EXPECT_EQ(renderer.calls.back(), "drawToColorBuffer(true)");
 }
 
-TEST(EntityDraw, IgnoreParentMatrixDrawsInWorldSpace) {
+TEST(EntityDraw, IgnoreParentMatrixDrawsInWorldSpace)
+{
     FakeRenderer renderer;
     ProbeEntity parent("parent"), child("child"), loose("loose");
     parent.setRenderer(&renderer);
@@ -878,7 +934,8 @@ TEST(EntityDraw, IgnoreParentMatrixDrawsInWorldSpace) {
     EXPECT_TRUE(matricesNear(loose.modelviewSeen, translation(4, 0, 0), 0));
 }
 
-TEST(EntityDraw, BillboardReplacesTheRotationByTheCompoundScale) {
+TEST(EntityDraw, BillboardReplacesTheRotationByTheCompoundScale)
+{
     FakeRenderer renderer;
     ProbeEntity parent("parent"), child("child");
     parent.setRenderer(&renderer);
@@ -909,13 +966,14 @@ TEST(EntityDraw, BillboardReplacesTheRotationByTheCompoundScale) {
     ASSERT_GE(billboard, 0);
     EXPECT_EQ(renderer.calls[billboard + 1],
               "multModelviewMatrix(" + FakeRenderer::text(child.getConcatenatedRollMatrix()) + ")");
-    EXPECT_TRUE(vectorsNear(child.modelviewSeen.rotateVector(Vector3(1, 0, 0)),
-                            Vector3(0, 6, 0), 1e-7));
+    EXPECT_TRUE(
+        vectorsNear(child.modelviewSeen.rotateVector(Vector3(1, 0, 0)), Vector3(0, 6, 0), 1e-7));
 }
 
 // ---- Masks --------------------------------------------------------------------
 
-TEST(EntityMask, SetMaskPreparesTheMaskAndClearMaskRestoresIt) {
+TEST(EntityMask, SetMaskPreparesTheMaskAndClearMaskRestoresIt)
+{
     Entity entity, mask;
     mask.setPosition(3, 4, 5);
     mask.rebuildTransformMatrix();
@@ -936,7 +994,8 @@ TEST(EntityMask, SetMaskPreparesTheMaskAndClearMaskRestoresIt) {
     EXPECT_EQ(entity.getMaskEntity(), nullptr);
 }
 
-TEST(EntityMask, MaskedEntityDrawsBehindItsMask) {
+TEST(EntityMask, MaskedEntityDrawsBehindItsMask)
+{
     FakeRenderer renderer;
     ProbeEntity entity("masked"), mask("mask");
     entity.setRenderer(&renderer);
@@ -981,7 +1040,8 @@ TEST(EntityMask, MaskedEntityDrawsBehindItsMask) {
     EXPECT_FALSE(mask.enabled);
 }
 
-TEST(EntityMask, MaskWithoutARendererDrawsNothing) {
+TEST(EntityMask, MaskWithoutARendererDrawsNothing)
+{
     FakeRenderer renderer;
     ProbeEntity entity("masked"), mask("mask");
     entity.setRenderer(&renderer);
@@ -991,7 +1051,8 @@ TEST(EntityMask, MaskWithoutARendererDrawsNothing) {
     EXPECT_EQ(mask.getRenderer(), nullptr);
 }
 
-TEST(EntityMask, OnlyLaterChildrenInheritTheMask) {
+TEST(EntityMask, OnlyLaterChildrenInheritTheMask)
+{
     Entity parent, earlier, later, grandchild, mask;
     parent.addChild(&earlier);
     parent.setMask(&mask);
@@ -1010,7 +1071,8 @@ TEST(EntityMask, OnlyLaterChildrenInheritTheMask) {
 
 // ---- Scene and screen entities -------------------------------------------------
 
-TEST(EntityBases, EntityPartLiesAtTheStartAndTheDispatcherAfterIt) {
+TEST(EntityBases, EntityPartLiesAtTheStartAndTheDispatcherAfterIt)
+{
     SceneEntity sceneEntity;
     ScreenEntity screenEntity;
     const void* sceneAddress = &sceneEntity;
@@ -1033,7 +1095,8 @@ public:
 
 }  // namespace
 
-TEST(EntityBases, EventsCarryTheDispatcherPartAsSender) {
+TEST(EntityBases, EventsCarryTheDispatcherPartAsSender)
+{
     SceneEntity entity;
     SenderRecorder recorder;
     entity.addEventListener(&recorder, 5);
@@ -1043,7 +1106,8 @@ TEST(EntityBases, EventsCarryTheDispatcherPartAsSender) {
     EXPECT_NE(static_cast<void*>(recorder.senders[0]), static_cast<void*>(&entity));
 }
 
-TEST(EntityBases, DeletingThroughTheDispatcherPartUnlinksTheWholeEntity) {
+TEST(EntityBases, DeletingThroughTheDispatcherPartUnlinksTheWholeEntity)
+{
     Entity parent;
     auto* sceneChild = new SceneEntity();
     auto* screenChild = new ScreenEntity();
@@ -1054,13 +1118,15 @@ TEST(EntityBases, DeletingThroughTheDispatcherPartUnlinksTheWholeEntity) {
     EXPECT_EQ(parent.getNumChildren(), 0u);
 }
 
-TEST(EntityBases, SceneEntityIsNeverHitByThePointer) {
+TEST(EntityBases, SceneEntityIsNeverHitByThePointer)
+{
     SceneEntity entity;
     EXPECT_FALSE(entity.testMouseCollision(0, 0));
     EXPECT_TRUE(entity.castShadows);
 }
 
-TEST(EntityBases, ScreenEntityDrawsWithoutDepthOrCulling) {
+TEST(EntityBases, ScreenEntityDrawsWithoutDepthOrCulling)
+{
     FakeRenderer renderer;
     ScreenEntity entity;
     entity.setRenderer(&renderer);

@@ -17,9 +17,13 @@ using Journal = std::vector<std::string>;
 // runs its action, if any.
 class RecordingHandler : public EventHandler {
 public:
-    RecordingHandler(std::string newName, Journal& newJournal) : name(std::move(newName)), journal(newJournal) {}
+    RecordingHandler(std::string newName, Journal& newJournal)
+        : name(std::move(newName)), journal(newJournal)
+    {
+    }
 
-    void handleEvent(Event* event) override {
+    void handleEvent(Event* event) override
+    {
         journal.push_back(name);
         if (action) {
             action(event);
@@ -43,7 +47,8 @@ public:
     };
 
     explicit TrackedEvent(Record& newRecord) : record(newRecord) {}
-    ~TrackedEvent() override {
+    ~TrackedEvent() override
+    {
         ++record.destroyed;
         record.lastDispatcher = getDispatcher();
         record.lastCode = getEventCode();
@@ -62,13 +67,15 @@ struct Listeners {
     RecordingHandler c{"C", journal};
     RecordingHandler d{"D", journal};
 
-    void registerOn(EventDispatcher& dispatcher) {
+    void registerOn(EventDispatcher& dispatcher)
+    {
         for (RecordingHandler* handler : {&a, &b, &c}) {
             dispatcher.addEventListener(handler, 1);
         }
     }
 
-    Journal deliver(EventDispatcher& dispatcher, int code) {
+    Journal deliver(EventDispatcher& dispatcher, int code)
+    {
         journal.clear();
         dispatcher.dispatchEvent(new Event(), code);
         return journal;
@@ -77,7 +84,8 @@ struct Listeners {
 
 }  // namespace
 
-TEST(Event, StartsUnstamped) {
+TEST(Event, StartsUnstamped)
+{
     const Event plain;
     EXPECT_EQ(plain.getEventType().contents, "Event");
     EXPECT_EQ(plain.getDispatcher(), nullptr);
@@ -86,7 +94,8 @@ TEST(Event, StartsUnstamped) {
     EXPECT_EQ(Event(5).getEventType().contents, "Event");
 }
 
-TEST(EventDispatcher, EmptyListStampsAndDeletesTheEvent) {
+TEST(EventDispatcher, EmptyListStampsAndDeletesTheEvent)
+{
     EventDispatcher dispatcher;
     TrackedEvent::Record record;
     dispatcher.dispatchEvent(new TrackedEvent(record), 4);
@@ -95,7 +104,8 @@ TEST(EventDispatcher, EmptyListStampsAndDeletesTheEvent) {
     EXPECT_EQ(record.lastCode, 4);
 }
 
-TEST(EventDispatcher, DeliversToMatchingCodesInOrderOfRegistration) {
+TEST(EventDispatcher, DeliversToMatchingCodesInOrderOfRegistration)
+{
     EventDispatcher dispatcher;
     Listeners listeners;
     dispatcher.addEventListener(&listeners.a, 1);
@@ -109,7 +119,8 @@ TEST(EventDispatcher, DeliversToMatchingCodesInOrderOfRegistration) {
     EXPECT_EQ(listeners.deliver(dispatcher, 3), (Journal{}));
 }
 
-TEST(EventDispatcher, HandlersSeeTheStampedEvent) {
+TEST(EventDispatcher, HandlersSeeTheStampedEvent)
+{
     EventDispatcher dispatcher;
     Listeners listeners;
     EventDispatcher* seenDispatcher = nullptr;
@@ -125,7 +136,8 @@ TEST(EventDispatcher, HandlersSeeTheStampedEvent) {
     EXPECT_EQ(seenCode, 9);
 }
 
-TEST(EventDispatcher, Removal) {
+TEST(EventDispatcher, Removal)
+{
     struct Case {
         const char* name;
         std::function<void(EventDispatcher&, Listeners&)> remove;
@@ -136,18 +148,22 @@ TEST(EventDispatcher, Removal) {
     const Case cases[] = {
         {"pair removes every duplicate",
          [](EventDispatcher& d, Listeners& l) { d.removeEventListener(&l.a, 1); },
-         {"B", "C"}, {"A"}},
+         {"B", "C"},
+         {"A"}},
         {"pair not registered changes nothing",
          [](EventDispatcher& d, Listeners& l) { d.removeEventListener(&l.c, 2); },
-         {"A", "B", "A", "C"}, {"A"}},
+         {"A", "B", "A", "C"},
+         {"A"}},
         {"handler never registered changes nothing",
          [](EventDispatcher& d, Listeners& l) { d.removeAllHandlersForListener(&l.d); },
-         {"A", "B", "A", "C"}, {"A"}},
+         {"A", "B", "A", "C"},
+         {"A"}},
         {"listener removes every code",
          [](EventDispatcher& d, Listeners& l) {
              d.removeAllHandlersForListener(static_cast<EventHandler*>(&l.a));
          },
-         {"B", "C"}, {}},
+         {"B", "C"},
+         {}},
         {"all handlers", [](EventDispatcher& d, Listeners&) { d.removeAllHandlers(); }, {}, {}},
     };
     for (const Case& c : cases) {
@@ -164,7 +180,8 @@ TEST(EventDispatcher, Removal) {
     }
 }
 
-TEST(EventDispatcher, ChangesMadeDuringDeliveryFollowTheLiveList) {
+TEST(EventDispatcher, ChangesMadeDuringDeliveryFollowTheLiveList)
+{
     struct Case {
         const char* name;
         char actor;  // the handler whose action changes the list
@@ -173,23 +190,36 @@ TEST(EventDispatcher, ChangesMadeDuringDeliveryFollowTheLiveList) {
         Journal second;
     };
     const Case cases[] = {
-        {"appended entry is reached", 'A',
+        {"appended entry is reached",
+         'A',
          [](EventDispatcher& d, Listeners& l) { d.addEventListener(&l.d, 1); },
-         {"A", "B", "C", "D"}, {"A", "B", "C", "D"}},
-        {"appended entry of another code is not", 'A',
+         {"A", "B", "C", "D"},
+         {"A", "B", "C", "D"}},
+        {"appended entry of another code is not",
+         'A',
          [](EventDispatcher& d, Listeners& l) { d.addEventListener(&l.d, 2); },
-         {"A", "B", "C"}, {"A", "B", "C"}},
-        {"self removal skips the next entry once", 'A',
+         {"A", "B", "C"},
+         {"A", "B", "C"}},
+        {"self removal skips the next entry once",
+         'A',
          [](EventDispatcher& d, Listeners& l) { d.removeEventListener(&l.a, 1); },
-         {"A", "C"}, {"B", "C"}},
-        {"removing an earlier entry skips the next", 'B',
+         {"A", "C"},
+         {"B", "C"}},
+        {"removing an earlier entry skips the next",
+         'B',
          [](EventDispatcher& d, Listeners& l) { d.removeEventListener(&l.a, 1); },
-         {"A", "B"}, {"B", "C"}},
-        {"removing a later entry before it is reached", 'A',
+         {"A", "B"},
+         {"B", "C"}},
+        {"removing a later entry before it is reached",
+         'A',
          [](EventDispatcher& d, Listeners& l) { d.removeEventListener(&l.c, 1); },
-         {"A", "B"}, {"A", "B"}},
-        {"removing all ends the walk", 'B',
-         [](EventDispatcher& d, Listeners&) { d.removeAllHandlers(); }, {"A", "B"}, {}},
+         {"A", "B"},
+         {"A", "B"}},
+        {"removing all ends the walk",
+         'B',
+         [](EventDispatcher& d, Listeners&) { d.removeAllHandlers(); },
+         {"A", "B"},
+         {}},
     };
     for (const Case& c : cases) {
         EventDispatcher dispatcher;
@@ -208,7 +238,8 @@ TEST(EventDispatcher, ChangesMadeDuringDeliveryFollowTheLiveList) {
     }
 }
 
-TEST(EventDispatcher, NestedDispatchFromAHandler) {
+TEST(EventDispatcher, NestedDispatchFromAHandler)
+{
     EventDispatcher dispatcher;
     Listeners listeners;
     listeners.registerOn(dispatcher);
@@ -217,7 +248,8 @@ TEST(EventDispatcher, NestedDispatchFromAHandler) {
     EXPECT_EQ(listeners.deliver(dispatcher, 1), (Journal{"A", "D", "B", "C"}));
 }
 
-TEST(EventDispatcher, NoDeleteDeliveriesLeaveTheEventStampedWithTheCaller) {
+TEST(EventDispatcher, NoDeleteDeliveriesLeaveTheEventStampedWithTheCaller)
+{
     struct Case {
         const char* name;
         void (EventDispatcher::*dispatch)(Event*, int);
@@ -249,7 +281,8 @@ TEST(EventDispatcher, NoDeleteDeliveriesLeaveTheEventStampedWithTheCaller) {
     }
 }
 
-TEST(EventDispatcher, NullEventIsIgnored) {
+TEST(EventDispatcher, NullEventIsIgnored)
+{
     EventDispatcher dispatcher;
     Listeners listeners;
     listeners.registerOn(dispatcher);
@@ -259,7 +292,8 @@ TEST(EventDispatcher, NullEventIsIgnored) {
     EXPECT_TRUE(listeners.journal.empty());
 }
 
-TEST(EventDispatcher, DestroyedByItsOwnListenerStopsDelivering) {
+TEST(EventDispatcher, DestroyedByItsOwnListenerStopsDelivering)
+{
     Listeners listeners;
     EventDispatcher* dispatcher = new EventDispatcher();
     listeners.registerOn(*dispatcher);
@@ -272,7 +306,8 @@ TEST(EventDispatcher, DestroyedByItsOwnListenerStopsDelivering) {
     EXPECT_EQ(record.destroyed, 1);
 }
 
-TEST(EventDispatcher, DestroyedDuringANestedDeliveryStopsBothWalks) {
+TEST(EventDispatcher, DestroyedDuringANestedDeliveryStopsBothWalks)
+{
     Listeners listeners;
     EventDispatcher* dispatcher = new EventDispatcher();
     listeners.registerOn(*dispatcher);
@@ -289,7 +324,8 @@ TEST(EventDispatcher, DestroyedDuringANestedDeliveryStopsBothWalks) {
     EXPECT_EQ(outer.destroyed, 1);
 }
 
-TEST(EventDispatcher, DestroyedDuringANoDeleteDeliveryLeavesTheEventToTheCaller) {
+TEST(EventDispatcher, DestroyedDuringANoDeleteDeliveryLeavesTheEventToTheCaller)
+{
     Listeners listeners;
     EventDispatcher* dispatcher = new EventDispatcher();
     listeners.registerOn(*dispatcher);
@@ -310,12 +346,16 @@ namespace {
 class SelfDeletingHandler : public EventHandler {
 public:
     SelfDeletingHandler(EventDispatcher& newDispatcher, Journal& newJournal)
-        : dispatcher(newDispatcher), journal(newJournal) {}
-    ~SelfDeletingHandler() override {
+        : dispatcher(newDispatcher), journal(newJournal)
+    {
+    }
+    ~SelfDeletingHandler() override
+    {
         dispatcher.removeAllHandlersForListener(static_cast<EventHandler*>(this));
     }
 
-    void handleEvent(Event*) override {
+    void handleEvent(Event*) override
+    {
         journal.push_back("self");
         delete this;
     }
@@ -327,7 +367,8 @@ private:
 
 }  // namespace
 
-TEST(EventDispatcher, HandlerMayDeleteItselfDuringDelivery) {
+TEST(EventDispatcher, HandlerMayDeleteItselfDuringDelivery)
+{
     EventDispatcher dispatcher;
     Listeners listeners;
     dispatcher.addEventListener(new SelfDeletingHandler(dispatcher, listeners.journal), 1);
@@ -345,8 +386,11 @@ namespace {
 class CountingHandler : public EventHandler {
 public:
     CountingHandler(int& newCalls, int& newDeaths, EventDispatcher* newRegisteredWith)
-        : calls(newCalls), deaths(newDeaths), registeredWith(newRegisteredWith) {}
-    ~CountingHandler() override {
+        : calls(newCalls), deaths(newDeaths), registeredWith(newRegisteredWith)
+    {
+    }
+    ~CountingHandler() override
+    {
         ++deaths;
         if (registeredWith)
             registeredWith->removeAllHandlersForListener(static_cast<EventHandler*>(this));
@@ -363,7 +407,8 @@ private:
 
 // A (deleting the victim on its first call) and B are registered for code 1;
 // the victim stands behind A, and in some cases before it too.
-TEST(EventDispatcher, HandlerDeletedByAnEarlierOneIsNeverCalled) {
+TEST(EventDispatcher, HandlerDeletedByAnEarlierOneIsNeverCalled)
+{
     struct Case {
         const char* name;
         bool unregisters;
@@ -401,7 +446,8 @@ TEST(EventDispatcher, HandlerDeletedByAnEarlierOneIsNeverCalled) {
     }
 }
 
-TEST(EventDispatcher, NullHandlerIsPassedOver) {
+TEST(EventDispatcher, NullHandlerIsPassedOver)
+{
     EventDispatcher dispatcher;
     Listeners listeners;
     dispatcher.addEventListener(nullptr, 1);
@@ -425,7 +471,8 @@ public:
 
 }  // namespace
 
-TEST(EventDispatcher, ListenerAddressIsTheHandlerPart) {
+TEST(EventDispatcher, ListenerAddressIsTheHandlerPart)
+{
     EventDispatcher dispatcher;
     Journal journal;
     LaterBaseHandler handler(journal);

@@ -52,15 +52,24 @@ void appendLittleEndian(std::string& out, unsigned long value, int bytes)
 
 // A zip archive of one stored entry whose headers claim `claimedSize` bytes;
 // when that is more than the entry holds, reading stops at the archive's end.
-std::string zipOfOne(const std::string& name, const std::string& contents, unsigned long claimedSize)
+std::string zipOfOne(const std::string& name, const std::string& contents,
+                     unsigned long claimedSize)
 {
-    const unsigned long crc = crc32(0, reinterpret_cast<const Bytef*>(contents.data()), contents.size());
+    const unsigned long crc =
+        crc32(0, reinterpret_cast<const Bytef*>(contents.data()), contents.size());
 
     // The fields local and central headers share, from "version needed" on.
     std::string common;
-    for (auto [value, bytes] : std::vector<std::pair<unsigned long, int>>{
-             {20, 2}, {0, 2}, {0, 2}, {0, 2}, {0x21, 2}, {crc, 4}, {claimedSize, 4}, {claimedSize, 4},
-             {name.size(), 2}, {0, 2}})
+    for (auto [value, bytes] : std::vector<std::pair<unsigned long, int>>{{20, 2},
+                                                                          {0, 2},
+                                                                          {0, 2},
+                                                                          {0, 2},
+                                                                          {0x21, 2},
+                                                                          {crc, 4},
+                                                                          {claimedSize, 4},
+                                                                          {claimedSize, 4},
+                                                                          {name.size(), 2},
+                                                                          {0, 2}})
         appendLittleEndian(common, value, bytes);
     std::string zip;
     appendLittleEndian(zip, 0x04034b50, 4);
@@ -133,7 +142,8 @@ protected:
 
 }  // namespace
 
-TEST_F(FontFiles, OpeningSaysWhetherTheFileWasReadAndWhetherFreeTypeTookIt) {
+TEST_F(FontFiles, OpeningSaysWhetherTheFileWasReadAndWhetherFreeTypeTookIt)
+{
     struct Case {
         const char* name;
         std::string file;
@@ -146,8 +156,10 @@ TEST_F(FontFiles, OpeningSaysWhetherTheFileWasReadAndWhetherFreeTypeTookIt) {
         {"a missing file", path("none.ttf"), false, false,
          "Invalid font file specified (" + path("none.ttf") + ")\n"},
         {"a folder", folder, false, false, "Invalid font file specified (" + folder + ")\n"},
-        {"an empty file", path("empty.ttf"), true, false, "Error loading font " + path("empty.ttf") + "\n"},
-        {"garbage bytes", path("garbage.ttf"), true, false, "Error loading font " + path("garbage.ttf") + "\n"},
+        {"an empty file", path("empty.ttf"), true, false,
+         "Error loading font " + path("empty.ttf") + "\n"},
+        {"garbage bytes", path("garbage.ttf"), true, false,
+         "Error loading font " + path("garbage.ttf") + "\n"},
         {"the first half of a font", path("half.ttf"), true, false,
          "Error loading font " + path("half.ttf") + "\n"},
         {"a name full of format directives", path("%s%n%d.ttf"), true, false,
@@ -159,21 +171,25 @@ TEST_F(FontFiles, OpeningSaysWhetherTheFileWasReadAndWhetherFreeTypeTookIt) {
         EXPECT_EQ(GetCapturedStderr(), c.log) << c.name;
         EXPECT_EQ(font.loaded, c.loaded) << c.name;
         EXPECT_EQ(font.isValid(), c.valid) << c.name;
-        EXPECT_EQ(font.getFace() != nullptr, c.valid) << c.name << ": only a valid font hands out a face";
+        EXPECT_EQ(font.getFace() != nullptr, c.valid)
+            << c.name << ": only a valid font hands out a face";
         if (c.valid) {
             ASSERT_NE(font.getFace()->charmap, nullptr) << c.name;
             EXPECT_EQ(font.getFace()->charmap->encoding, FT_ENCODING_UNICODE) << c.name;
-            EXPECT_TRUE(drawsAnA(font)) << c.name << ": the face reads its glyphs from the kept buffer";
+            EXPECT_TRUE(drawsAnA(font))
+                << c.name << ": the face reads its glyphs from the kept buffer";
         }
     }
 }
 
-TEST_F(FontFiles, AFontIsFoundInsideTheMountedArchives) {
+TEST_F(FontFiles, AFontIsFoundInsideTheMountedArchives)
+{
     ASSERT_NE(PHYSFS_init(nullptr), 0);
     std::filesystem::create_directories(path("packed/fonts"));
     std::filesystem::copy_file(kSans, path("packed/fonts/Archived.ttf"));
     ASSERT_NE(PHYSFS_mount(path("packed").c_str(), nullptr, 1), 0);
-    ASSERT_FALSE(std::filesystem::exists("fonts/Archived.ttf")) << "the name must exist only in the archive";
+    ASSERT_FALSE(std::filesystem::exists("fonts/Archived.ttf"))
+        << "the name must exist only in the archive";
 
     Font font("fonts/Archived.ttf");
     EXPECT_TRUE(font.loaded);
@@ -182,7 +198,8 @@ TEST_F(FontFiles, AFontIsFoundInsideTheMountedArchives) {
     PHYSFS_deinit();
 }
 
-TEST_F(FontFiles, AnArchiveEntryThatReadsShortIsNotAFont) {
+TEST_F(FontFiles, AnArchiveEntryThatReadsShortIsNotAFont)
+{
     ASSERT_NE(PHYSFS_init(nullptr), 0);
     const std::string sans = readFile(kSans);
     writeFile(path("whole.zip"), zipOfOne("Whole.ttf", sans, sans.size()));
@@ -211,7 +228,8 @@ TEST_F(FontFiles, AnArchiveEntryThatReadsShortIsNotAFont) {
     PHYSFS_deinit();
 }
 
-TEST_F(FontFiles, EachFontKeepsItsOwnFreeTypeInstance) {
+TEST_F(FontFiles, EachFontKeepsItsOwnFreeTypeInstance)
+{
     auto first = std::make_unique<Font>(kSans);
     Font second(kSans);
     ASSERT_TRUE(drawsAnA(*first));
@@ -219,7 +237,8 @@ TEST_F(FontFiles, EachFontKeepsItsOwnFreeTypeInstance) {
     EXPECT_TRUE(drawsAnA(second)) << "deleting one font must not close another font's library";
 }
 
-TEST_F(FontFiles, LookupsByNameFallBackToTheFirstUsableFont) {
+TEST_F(FontFiles, LookupsByNameFallBackToTheFirstUsableFont)
+{
     using Registration = std::pair<std::string, std::string>;  // name, file
     using Lookup = std::pair<String, std::string>;             // name, expected font
     struct Case {
@@ -241,7 +260,9 @@ TEST_F(FontFiles, LookupsByNameFallBackToTheFirstUsableFont) {
           {"mono", sans},
           {"Mon", sans},
           {String("Mono\0", 5), sans}}},
-        {"a fallback that is registered second", {{"Mono", kMono}, {"Sans", kSans}}, {{"Missing", mono}}},
+        {"a fallback that is registered second",
+         {{"Mono", kMono}, {"Sans", kSans}},
+         {{"Missing", mono}}},
         {"an unreadable file is not registered",
          {{"Gone", path("none.ttf")}, {"Sans", kSans}},
          {{"Gone", sans}, {"Missing", sans}}},

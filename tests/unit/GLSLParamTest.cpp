@@ -45,7 +45,8 @@ TiXmlElement* parse(TiXmlDocument& document, const std::string& xml)
 
 }  // namespace
 
-TEST(GLSLParamDataTest, TypeNamesAndValueTextsMakeTheirValues) {
+TEST(GLSLParamDataTest, TypeNamesAndValueTextsMakeTheirValues)
+{
     struct Case {
         const char* name;
         const char* typeName;
@@ -59,11 +60,26 @@ TEST(GLSLParamDataTest, TypeNamesAndValueTextsMakeTheirValues) {
         {"a Number", "Number", "0.5", PARAM_NUMBER, true, {0.5, 0, 0}, ""},
         {"a Number that is not a number reads 0", "Number", "bright", PARAM_NUMBER, true, {}, ""},
         {"a Number3 of three values", "Number3", "1 2 3", PARAM_NUMBER3, true, {1, 2, 3}, ""},
-        {"a Number3 of two values", "Number3", "1 2", PARAM_NUMBER3, true, {0, 0, 0},
+        {"a Number3 of two values",
+         "Number3",
+         "1 2",
+         PARAM_NUMBER3,
+         true,
+         {0, 0, 0},
          "Error: A Number3 must have 3 values (2 provided)!\n"},
-        {"a blank after the last value is a fourth piece", "Number3", "1 2 3 ", PARAM_NUMBER3, true,
-         {0, 0, 0}, "Error: A Number3 must have 3 values (4 provided)!\n"},
-        {"two blanks make an empty piece", "Number3", "1  2 3", PARAM_NUMBER3, true, {0, 0, 0},
+        {"a blank after the last value is a fourth piece",
+         "Number3",
+         "1 2 3 ",
+         PARAM_NUMBER3,
+         true,
+         {0, 0, 0},
+         "Error: A Number3 must have 3 values (4 provided)!\n"},
+        {"two blanks make an empty piece",
+         "Number3",
+         "1  2 3",
+         PARAM_NUMBER3,
+         true,
+         {0, 0, 0},
          "Error: A Number3 must have 3 values (4 provided)!\n"},
         {"type names are case-sensitive", "number", "0.5", PARAM_NONE, false, {}, ""},
         {"auto has no value", "auto", "ZARN_CLEARCOLOR", PARAM_NONE, false, {}, ""},
@@ -83,7 +99,8 @@ TEST(GLSLParamDataTest, TypeNamesAndValueTextsMakeTheirValues) {
     }
 }
 
-TEST(GLSLParamDataTest, ANumberReadAsThreeNumbersStaysInsideItsValue) {
+TEST(GLSLParamDataTest, ANumberReadAsThreeNumbersStaysInsideItsValue)
+{
     int type = PARAM_NONE;
     const std::shared_ptr<void> number = GLSLProgramParam::createParamData(&type, "Number", "0.75");
     EXPECT_EQ(asNumber(number.get()), 0.75);
@@ -92,7 +109,8 @@ TEST(GLSLParamDataTest, ANumberReadAsThreeNumbersStaysInsideItsValue) {
     EXPECT_TRUE(vectorsNear(*asVector(number), Vector3(0.75, 0, 0), 0));
 }
 
-TEST(GLSLParamDataTest, AutomaticIdsGiveTheirCodes) {
+TEST(GLSLParamDataTest, AutomaticIdsGiveTheirCodes)
+{
     struct Case {
         const char* id;
         bool known;
@@ -135,11 +153,12 @@ TEST(GLSLParamDataTest, AutomaticIdsGiveTheirCodes) {
     }
 }
 
-TEST(GLSLModuleWithoutContextTest, AcceptsExactlyVertAndFrag) {
+TEST(GLSLModuleWithoutContextTest, AcceptsExactlyVertAndFrag)
+{
     GLSLShaderModule module;
     const std::pair<const char*, bool> cases[] = {
-        {"vert", true}, {"frag", true}, {"VERT", false}, {"Frag", false},
-        {"glsl", false}, {"", false}, {"vert ", false}, {"vertex", false},
+        {"vert", true},  {"frag", true}, {"VERT", false},  {"Frag", false},
+        {"glsl", false}, {"", false},    {"vert ", false}, {"vertex", false},
     };
     for (const auto& [extension, accepted] : cases) {
         SCOPED_TRACE(extension);
@@ -148,7 +167,8 @@ TEST(GLSLModuleWithoutContextTest, AcceptsExactlyVertAndFrag) {
     EXPECT_EQ(module.getShaderType().getSTLString(), "glsl");
 }
 
-TEST(GLSLModuleWithoutContextTest, AnotherExtensionGivesNoProgramAndNoLogLine) {
+TEST(GLSLModuleWithoutContextTest, AnotherExtensionGivesNoProgramAndNoLogLine)
+{
     GLSLShaderModule module;
     CaptureStderr();
     EXPECT_EQ(module.createProgramFromFile("glsl", "shaders/water.glsl"), nullptr);
@@ -157,7 +177,8 @@ TEST(GLSLModuleWithoutContextTest, AnotherExtensionGivesNoProgramAndNoLogLine) {
     EXPECT_TRUE(module.getPrograms().empty());
 }
 
-TEST(GLSLModuleWithoutContextTest, AnUnreadableSourceStillGivesAProgramWithoutAShaderObject) {
+TEST(GLSLModuleWithoutContextTest, AnUnreadableSourceStillGivesAProgramWithoutAShaderObject)
+{
     GLSLShaderModule module;
     CaptureStderr();
     std::unique_ptr<GLSLProgram> program(
@@ -177,7 +198,8 @@ TEST(GLSLModuleWithoutContextTest, AnUnreadableSourceStillGivesAProgramWithoutAS
     EXPECT_EQ(program->shaderID, 0u);
 }
 
-TEST(GLSLModuleWithoutContextTest, ParamElementsAppendTheirRecords) {
+TEST(GLSLModuleWithoutContextTest, ParamElementsAppendTheirRecords)
+{
     struct Case {
         const char* name;
         const char* xml;
@@ -188,17 +210,41 @@ TEST(GLSLModuleWithoutContextTest, ParamElementsAppendTheirRecords) {
         Vector3 defaultValue;  // checked when the type has a value
     };
     const Case cases[] = {
-        {"an automatic id", R"(<param name="lightColor" type="auto" id="ZARN_AREA_LIGHT_COLOR_3"/>)",
-         true, true, 19, PARAM_NONE, {}},
-        {"an unknown automatic id makes a user parameter without value",
-         R"(<param name="lightColor" type="auto" id="ZARN_SUNLIGHT"/>)", true, false, 0, PARAM_NONE,
+        {"an automatic id",
+         R"(<param name="lightColor" type="auto" id="ZARN_AREA_LIGHT_COLOR_3"/>)",
+         true,
+         true,
+         19,
+         PARAM_NONE,
          {}},
-        {"a Number", R"(<param name="level" type="Number" default="0.5"/>)", true, false, 0,
-         PARAM_NUMBER, {0.5, 0, 0}},
-        {"a Number3", R"(<param name="tint" type="Number3" default="1 2 3"/>)", true, false, 0,
-         PARAM_NUMBER3, {1, 2, 3}},
-        {"an unknown type", R"(<param name="level" type="Float" default="1"/>)", true, false, 0,
-         PARAM_NONE, {}},
+        {"an unknown automatic id makes a user parameter without value",
+         R"(<param name="lightColor" type="auto" id="ZARN_SUNLIGHT"/>)",
+         true,
+         false,
+         0,
+         PARAM_NONE,
+         {}},
+        {"a Number",
+         R"(<param name="level" type="Number" default="0.5"/>)",
+         true,
+         false,
+         0,
+         PARAM_NUMBER,
+         {0.5, 0, 0}},
+        {"a Number3",
+         R"(<param name="tint" type="Number3" default="1 2 3"/>)",
+         true,
+         false,
+         0,
+         PARAM_NUMBER3,
+         {1, 2, 3}},
+        {"an unknown type",
+         R"(<param name="level" type="Float" default="1"/>)",
+         true,
+         false,
+         0,
+         PARAM_NONE,
+         {}},
         {"no name", R"(<param type="Number" default="1"/>)", false, false, 0, 0, {}},
         {"no type", R"(<param name="level" default="1"/>)", false, false, 0, 0, {}},
         {"auto without an id", R"(<param name="level" type="auto"/>)", false, false, 0, 0, {}},
@@ -230,7 +276,8 @@ TEST(GLSLModuleWithoutContextTest, ParamElementsAppendTheirRecords) {
     }
 }
 
-TEST(GLSLModuleWithoutContextTest, NodesThatAreNotElementsAddNothing) {
+TEST(GLSLModuleWithoutContextTest, NodesThatAreNotElementsAddNothing)
+{
     GLSLShaderModule module;
     GLSLProgram program(PROGRAM_FRAGMENT);
     TiXmlComment comment("param");
@@ -272,7 +319,8 @@ protected:
     GLSLProgram* fragment = nullptr;
 };
 
-TEST_F(GLSLDefinitionTest, AMissingFragmentProgramGivesNoShaderButTheVertexParamsStay) {
+TEST_F(GLSLDefinitionTest, AMissingFragmentProgramGivesNoShaderButTheVertexParamsStay)
+{
     CaptureStderr();
     Shader* shader = shaderFrom(R"(<shader name="water" type="glsl">
         <vp source="plain.vert"><params>
@@ -290,7 +338,8 @@ TEST_F(GLSLDefinitionTest, AMissingFragmentProgramGivesNoShaderButTheVertexParam
     EXPECT_TRUE(module.shaders.empty());
 }
 
-TEST_F(GLSLDefinitionTest, WalksThatEndWithoutBothProgramsGiveNoShader) {
+TEST_F(GLSLDefinitionTest, WalksThatEndWithoutBothProgramsGiveNoShader)
+{
     struct Case {
         const char* name;
         const char* xml;
@@ -299,7 +348,8 @@ TEST_F(GLSLDefinitionTest, WalksThatEndWithoutBothProgramsGiveNoShader) {
         {"a later vp naming a missing program empties the slot",
          R"(<shader name="s"><vp source="plain.vert"/><fp source="plain.frag"/>
                 <vp source="gone.vert"/></shader>)"},
-        {"a comment is not a vp", R"(<shader name="s"><!--vp--><fp source="plain.frag"/></shader>)"},
+        {"a comment is not a vp",
+         R"(<shader name="s"><!--vp--><fp source="plain.frag"/></shader>)"},
         {"names are case-sensitive",
          R"(<shader name="s"><VP source="plain.vert"/><fp source="plain.frag"/></shader>)"},
         {"a vp without source fills nothing",
@@ -315,14 +365,16 @@ TEST_F(GLSLDefinitionTest, WalksThatEndWithoutBothProgramsGiveNoShader) {
     EXPECT_TRUE(module.shaders.empty());
 }
 
-TEST_F(GLSLDefinitionTest, ADefinitionWithoutANameIsSkippedBeforeLinking) {
+TEST_F(GLSLDefinitionTest, ADefinitionWithoutANameIsSkippedBeforeLinking)
+{
     CaptureStderr();
     EXPECT_EQ(shaderFrom(R"(<shader><vp source="plain.vert"/><fp source="plain.frag"/></shader>)"),
               nullptr);
     EXPECT_THAT(GetCapturedStderr(), HasSubstr("Error: GLSL \"shader\" element without \"name\""));
 }
 
-TEST_F(GLSLDefinitionTest, ProgramsSharedByDefinitionsCollectEveryonesParams) {
+TEST_F(GLSLDefinitionTest, ProgramsSharedByDefinitionsCollectEveryonesParams)
+{
     const char* definition = R"(<shader name="s">
         <vp source="plain.vert">
             <params><param name="a" type="Number" default="1"/></params>
@@ -341,7 +393,8 @@ TEST_F(GLSLDefinitionTest, ProgramsSharedByDefinitionsCollectEveryonesParams) {
     EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "a", "b"}));
 }
 
-TEST(GLSLShaderBindingTest, ClearTextureRemovesTheFirstEntryOfThatNameOnly) {
+TEST(GLSLShaderBindingTest, ClearTextureRemovesTheFirstEntryOfThatNameOnly)
+{
     FakeTexture first(1, 1, nullptr, false, false, PIXEL_RGBA);
     FakeTexture normal(1, 1, nullptr, false, false, PIXEL_RGBA);
     FakeTexture second(1, 1, nullptr, false, false, PIXEL_RGBA);
@@ -363,7 +416,8 @@ TEST(GLSLShaderBindingTest, ClearTextureRemovesTheFirstEntryOfThatNameOnly) {
     EXPECT_EQ(binding.cubemaps.size(), 1u) << "cube maps are not cleared";
 }
 
-TEST(GLSLShaderBindingTest, AddParamMakesLocalParametersFromText) {
+TEST(GLSLShaderBindingTest, AddParamMakesLocalParametersFromText)
+{
     GLSLShaderBinding binding(nullptr);
     binding.addParam("Number", "level", "0.5");
     binding.addParam("Number3", "tint", "0.25 0.5 1");

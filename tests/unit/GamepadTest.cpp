@@ -13,7 +13,8 @@ const std::initializer_list<int> JOYSTICK_CODES = {INPUT_JOY_BUTTON_DOWN, INPUT_
                                                    INPUT_JOY_AXIS_MOVED, INPUT_JOY_ATTACHED,
                                                    INPUT_JOY_DETACHED};
 
-FakePlatform::Joystick joystick(UINT axes, UINT buttons, UINT flags) {
+FakePlatform::Joystick joystick(UINT axes, UINT buttons, UINT flags)
+{
     FakePlatform::Joystick stick;
     stick.caps.wNumAxes = axes;
     stick.caps.wNumButtons = buttons;
@@ -26,14 +27,16 @@ FakePlatform::Joystick joystick(UINT axes, UINT buttons, UINT flags) {
 // A rig whose core has scanned joystick 0 and records joystick events.
 class JoystickRig {
 public:
-    explicit JoystickRig(const FakePlatform::Joystick& stick) {
+    explicit JoystickRig(const FakePlatform::Joystick& stick)
+    {
         rig.platform.joysticks[0] = stick;
         rig.core.detectGamepads();
         recorder.listen(rig.core.getInput(), JOYSTICK_CODES);
     }
 
     // Polls once with the joystick's state changed by `change`.
-    std::vector<InputRecorder::Record> poll(const std::function<void(JOYINFOEX&)>& change) {
+    std::vector<InputRecorder::Record> poll(const std::function<void(JOYINFOEX&)>& change)
+    {
         change(rig.platform.joysticks[0].state);
         recorder.records.clear();
         rig.core.Gamepad_processEvents();
@@ -49,7 +52,8 @@ struct AxisEvent {
     float value;
 };
 
-std::vector<AxisEvent> axisEventsOf(const std::vector<InputRecorder::Record>& records) {
+std::vector<AxisEvent> axisEventsOf(const std::vector<InputRecorder::Record>& records)
+{
     std::vector<AxisEvent> events;
     for (const auto& record : records) {
         EXPECT_EQ(record.code, INPUT_JOY_AXIS_MOVED);
@@ -59,7 +63,8 @@ std::vector<AxisEvent> axisEventsOf(const std::vector<InputRecorder::Record>& re
 }
 
 void expectAxisEvents(const std::vector<AxisEvent>& actual, const std::vector<AxisEvent>& expected,
-                      const char* name) {
+                      const char* name)
+{
     ASSERT_EQ(actual.size(), expected.size()) << name;
     for (size_t i = 0; i < actual.size(); ++i) {
         EXPECT_EQ(actual[i].axis, expected[i].axis) << name << " #" << i;
@@ -69,7 +74,8 @@ void expectAxisEvents(const std::vector<AxisEvent>& actual, const std::vector<Ax
 
 }  // namespace
 
-TEST(Gamepad, ScanNumbersThePresentAxesThenTheHat) {
+TEST(Gamepad, ScanNumbersThePresentAxesThenTheHat)
+{
     struct Case {
         const char* name;
         UINT axes;
@@ -78,7 +84,9 @@ TEST(Gamepad, ScanNumbersThePresentAxesThenTheHat) {
     };
     const Case cases[] = {
         {"X and Y only", 2, 0, {0, 1}},
-        {"all six axes", 6, JOYCAPS_HASZ | JOYCAPS_HASR | JOYCAPS_HASU | JOYCAPS_HASV,
+        {"all six axes",
+         6,
+         JOYCAPS_HASZ | JOYCAPS_HASR | JOYCAPS_HASU | JOYCAPS_HASV,
          {0, 1, 2, 3, 4, 5}},
         {"R and V number on from 2", 4, JOYCAPS_HASR | JOYCAPS_HASV, {0, 1, 2, 3}},
         {"the hat follows the last axis", 3, JOYCAPS_HASZ | JOYCAPS_HASPOV, {0, 1, 2, 3, 4}},
@@ -100,7 +108,8 @@ TEST(Gamepad, ScanNumbersThePresentAxesThenTheHat) {
     }
 }
 
-TEST(Gamepad, AxisValuesSpanTheRangeFromMinusOneToOne) {
+TEST(Gamepad, AxisValuesSpanTheRangeFromMinusOneToOne)
+{
     struct Case {
         const char* name;
         UINT minimum;
@@ -127,7 +136,8 @@ TEST(Gamepad, AxisValuesSpanTheRangeFromMinusOneToOne) {
     }
 }
 
-TEST(Gamepad, TheHatMovesTwoAxesWhenItsDirectionsChange) {
+TEST(Gamepad, TheHatMovesTwoAxesWhenItsDirectionsChange)
+{
     struct Case {
         const char* name;
         DWORD from;
@@ -155,7 +165,8 @@ TEST(Gamepad, TheHatMovesTwoAxesWhenItsDirectionsChange) {
     }
 }
 
-TEST(Gamepad, ButtonsReportEachChangedBitInRisingOrder) {
+TEST(Gamepad, ButtonsReportEachChangedBitInRisingOrder)
+{
     struct Case {
         const char* name;
         UINT buttons;
@@ -165,7 +176,10 @@ TEST(Gamepad, ButtonsReportEachChangedBitInRisingOrder) {
     };
     const Case cases[] = {
         {"one press", 4, 0, 0x1, {{INPUT_JOY_BUTTON_DOWN, 0}}},
-        {"press and release together", 4, 0x2, 0x5,
+        {"press and release together",
+         4,
+         0x2,
+         0x5,
          {{INPUT_JOY_BUTTON_DOWN, 0}, {INPUT_JOY_BUTTON_UP, 1}, {INPUT_JOY_BUTTON_DOWN, 2}}},
         {"bits past the button count are ignored", 2, 0, 0xC, {}},
         {"the 32nd button", 32, 0, 0x80000000u, {{INPUT_JOY_BUTTON_DOWN, 31}}},
@@ -184,7 +198,8 @@ TEST(Gamepad, ButtonsReportEachChangedBitInRisingOrder) {
     }
 }
 
-TEST(Gamepad, ScanSkipsJoysticksThatFailOrAreKnown) {
+TEST(Gamepad, ScanSkipsJoysticksThatFailOrAreKnown)
+{
     FakeCoreRig rig;
     InputRecorder recorder;
     recorder.listen(rig.core.getInput(), JOYSTICK_CODES);
@@ -201,7 +216,8 @@ TEST(Gamepad, ScanSkipsJoysticksThatFailOrAreKnown) {
     EXPECT_EQ(rig.core.getInput()->getNumJoysticks(), 2);
 }
 
-TEST(Gamepad, UnpluggedJoystickIsDetachedOnceAndReattachedWithANewId) {
+TEST(Gamepad, UnpluggedJoystickIsDetachedOnceAndReattachedWithANewId)
+{
     JoystickRig stick(joystick(2, 2, 0));
     FakeCoreRig& rig = stick.rig;
     rig.platform.joysticks.erase(0);
@@ -222,7 +238,8 @@ TEST(Gamepad, UnpluggedJoystickIsDetachedOnceAndReattachedWithANewId) {
     EXPECT_EQ(stick.recorder.records[1].deviceID, 1u);
 }
 
-TEST(Gamepad, AFailedPollReportsNothingAndKeepsTheJoystick) {
+TEST(Gamepad, AFailedPollReportsNothingAndKeepsTheJoystick)
+{
     JoystickRig stick(joystick(2, 2, 0));
     stick.rig.platform.joysticks[0].pollResult = JOYERR_PARMS;
     EXPECT_TRUE(stick.poll([](JOYINFOEX& state) { state.dwXpos = 100; }).empty());

@@ -36,10 +36,14 @@ struct Format {
 int channelsOf(int colorType)
 {
     switch (colorType) {
-    case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
-    case PNG_COLOR_TYPE_RGB: return 3;
-    case PNG_COLOR_TYPE_RGB_ALPHA: return 4;
-    default: return 1;  // grey, palette index
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+        return 2;
+    case PNG_COLOR_TYPE_RGB:
+        return 3;
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+        return 4;
+    default:
+        return 1;  // grey, palette index
     }
 }
 
@@ -113,13 +117,14 @@ struct Picture {
             return {g, g, g, eightBits(s[1], depth)};
         }
         case PNG_COLOR_TYPE_RGB: {
-            const bool clear = format.transparency && s[0] == transparent.red && s[1] == transparent.green &&
-                               s[2] == transparent.blue;
+            const bool clear = format.transparency && s[0] == transparent.red &&
+                               s[1] == transparent.green && s[2] == transparent.blue;
             return {eightBits(s[0], depth), eightBits(s[1], depth), eightBits(s[2], depth),
                     static_cast<unsigned char>(clear ? 0 : 255)};
         }
         case PNG_COLOR_TYPE_RGB_ALPHA:
-            return {eightBits(s[0], depth), eightBits(s[1], depth), eightBits(s[2], depth), eightBits(s[3], depth)};
+            return {eightBits(s[0], depth), eightBits(s[1], depth), eightBits(s[2], depth),
+                    eightBits(s[3], depth)};
         default: {
             const png_color& entry = palette[s[0]];
             const unsigned char alpha = s[0] < paletteAlpha.size() ? paletteAlpha[s[0]] : 255;
@@ -173,14 +178,15 @@ bool writeRawPng(const RawPng& raw)
     const Picture& p = *raw.picture;
     png_init_io(png, file);
     png_set_IHDR(png, info, p.width, p.height, p.format.bitDepth, p.format.colorType,
-                 p.format.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+                 p.format.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (!p.palette.empty())
         png_set_PLTE(png, info, p.palette.data(), static_cast<int>(p.palette.size()));
     if (p.format.transparency) {
         const bool indexed = p.format.colorType == PNG_COLOR_TYPE_PALETTE;
         png_set_tRNS(png, info, indexed ? p.paletteAlpha.data() : nullptr,
-                     indexed ? static_cast<int>(p.paletteAlpha.size()) : 0, indexed ? nullptr : &p.transparent);
+                     indexed ? static_cast<int>(p.paletteAlpha.size()) : 0,
+                     indexed ? nullptr : &p.transparent);
     }
     png_write_info(png, info);
     png_write_image(png, raw.rows);
@@ -205,7 +211,8 @@ bool writePicture(const std::string& path, const Picture& picture)
 Rgba pictureRgba(const Image& image, int x, int yFromTop)
 {
     const unsigned char* pixels = reinterpret_cast<const unsigned char*>(image.getPixels());
-    const size_t index = (static_cast<size_t>(image.getHeight() - 1 - yFromTop) * image.getWidth() + x) * 4;
+    const size_t index =
+        (static_cast<size_t>(image.getHeight() - 1 - yFromTop) * image.getWidth() + x) * 4;
     return {pixels[index], pixels[index + 1], pixels[index + 2], pixels[index + 3]};
 }
 
@@ -213,7 +220,8 @@ std::vector<unsigned char> bytesOf(const Image& image, int pixelSize)
 {
     const unsigned char* pixels = reinterpret_cast<const unsigned char*>(image.getPixels());
     const size_t count = static_cast<size_t>(image.getWidth()) * image.getHeight() * pixelSize;
-    return pixels ? std::vector<unsigned char>(pixels, pixels + count) : std::vector<unsigned char>();
+    return pixels ? std::vector<unsigned char>(pixels, pixels + count)
+                  : std::vector<unsigned char>();
 }
 
 std::string readFile(const std::string& path)
@@ -251,7 +259,8 @@ std::string headerOnlyPng(unsigned int width, unsigned int height)
     appendBigEndian(ihdr, width);
     appendBigEndian(ihdr, height);
     ihdr += std::string("\x08\x06\x00\x00\x00", 5);
-    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", std::string(4, '\0'));
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) +
+           chunk("IDAT", std::string(4, '\0'));
 }
 
 // The file as 8-bit RGBA rows from the top, with the format the file declares.
@@ -293,7 +302,8 @@ protected:
 
 }  // namespace
 
-TEST_F(ImagePng, EveryColourTypeAndBitDepthReadsAsEightBitRgbaBottomRowFirst) {
+TEST_F(ImagePng, EveryColourTypeAndBitDepthReadsAsEightBitRgbaBottomRowFirst)
+{
     const Format formats[] = {
         {"grey 1", PNG_COLOR_TYPE_GRAY, 1},
         {"grey 2", PNG_COLOR_TYPE_GRAY, 2},
@@ -343,7 +353,8 @@ TEST_F(ImagePng, EveryColourTypeAndBitDepthReadsAsEightBitRgbaBottomRowFirst) {
     }
 }
 
-TEST_F(ImagePng, SixteenBitSamplesAreStrippedNotRounded) {
+TEST_F(ImagePng, SixteenBitSamplesAreStrippedNotRounded)
+{
     Picture picture({"grey 16", PNG_COLOR_TYPE_GRAY, 16}, 1, 1);
     picture.samples[0][0] = 0x12FF;
     ASSERT_TRUE(writePicture(path("deep.png"), picture));
@@ -352,7 +363,8 @@ TEST_F(ImagePng, SixteenBitSamplesAreStrippedNotRounded) {
     EXPECT_EQ(pictureRgba(image, 0, 0), (Rgba{0x12, 0x12, 0x12, 255}));
 }
 
-TEST_F(ImagePng, TopRowOfThePictureIsTheLastRowInMemory) {
+TEST_F(ImagePng, TopRowOfThePictureIsTheLastRowInMemory)
+{
     Picture picture({"RGB 8", PNG_COLOR_TYPE_RGB, 8}, 2, 2);
     picture.samples = {{255, 0, 0}, {255, 0, 0}, {0, 0, 255}, {0, 0, 255}};
     ASSERT_TRUE(writePicture(path("flip.png"), picture));
@@ -366,7 +378,8 @@ TEST_F(ImagePng, TopRowOfThePictureIsTheLastRowInMemory) {
     EXPECT_EQ(top.b, 0.0);
 }
 
-TEST_F(ImagePng, BadFilesFailWithTheirLogLine) {
+TEST_F(ImagePng, BadFilesFailWithTheirLogLine)
+{
     const Picture picture({"RGBA 8", PNG_COLOR_TYPE_RGB_ALPHA, 8}, 16, 16);
     ASSERT_TRUE(writePicture(path("good.png"), picture));
     const std::string good = readFile(path("good.png"));
@@ -426,7 +439,8 @@ TEST_F(ImagePng, BadFilesFailWithTheirLogLine) {
     }
 }
 
-TEST_F(ImagePng, FileConstructorAddsTheFileNameToAFailure) {
+TEST_F(ImagePng, FileConstructorAddsTheFileNameToAFailure)
+{
     const std::string missing = path("missing.png");
     CaptureStderr();
     const Image image{String(missing)};
@@ -436,7 +450,8 @@ TEST_F(ImagePng, FileConstructorAddsTheFileNameToAFailure) {
     EXPECT_EQ(image.getType(), PIXEL_RGBA);
 }
 
-TEST_F(ImagePng, AFailedLoadLeavesTheImageAsItWas) {
+TEST_F(ImagePng, AFailedLoadLeavesTheImageAsItWas)
+{
     writeFile(path("cut.png"), headerOnlyPng(3, 3));
     Image image(2, 1, PIXEL_RGB);
     image.fill(1.0, 0.5, 0.0, 1.0);
@@ -450,7 +465,8 @@ TEST_F(ImagePng, AFailedLoadLeavesTheImageAsItWas) {
     EXPECT_EQ(bytesOf(image, 3), before);
 }
 
-TEST_F(ImagePng, SaveThenLoadGivesTheSameBytesInTheSameRowOrder) {
+TEST_F(ImagePng, SaveThenLoadGivesTheSameBytesInTheSameRowOrder)
+{
     std::vector<char> data(5 * 3 * 4);
     for (size_t i = 0; i < data.size(); i++)
         data[i] = static_cast<char>(scramble(i, 1, 2));
@@ -471,7 +487,8 @@ TEST_F(ImagePng, SaveThenLoadGivesTheSameBytesInTheSameRowOrder) {
     EXPECT_EQ(std::vector<unsigned char>(file.rgba.begin(), file.rgba.begin() + 5 * 4), lastRow);
 }
 
-TEST_F(ImagePng, RgbImagesAreWrittenThreeBytesAPixel) {
+TEST_F(ImagePng, RgbImagesAreWrittenThreeBytesAPixel)
+{
     const char rgb[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
     const Image original(rgb, 3, 2, PIXEL_RGB);
     CaptureStdout();
@@ -487,11 +504,13 @@ TEST_F(ImagePng, RgbImagesAreWrittenThreeBytesAPixel) {
     Image loaded(1, 1, PIXEL_RGB);
     ASSERT_TRUE(loaded.loadPNG(path("rgb.png")));
     EXPECT_EQ(loaded.getType(), PIXEL_RGBA);
-    EXPECT_EQ(bytesOf(loaded, 4), (std::vector<unsigned char>{1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255,
-                                                                10, 11, 12, 255, 13, 14, 15, 255, 16, 17, 18, 255}));
+    EXPECT_EQ(bytesOf(loaded, 4),
+              (std::vector<unsigned char>{1,  2,  3,  255, 4,  5,  6,  255, 7,  8,  9,  255,
+                                          10, 11, 12, 255, 13, 14, 15, 255, 16, 17, 18, 255}));
 }
 
-TEST_F(ImagePng, SavingFailsWithoutPixelsOrAWritablePath) {
+TEST_F(ImagePng, SavingFailsWithoutPixelsOrAWritablePath)
+{
     struct Case {
         const char* name;
         Image image;
@@ -513,7 +532,8 @@ TEST_F(ImagePng, SavingFailsWithoutPixelsOrAWritablePath) {
     EXPECT_FALSE(std::filesystem::exists(path("flat.png")));
 }
 
-TEST_F(ImagePng, ReadsThroughTheArchiveSearchPath) {
+TEST_F(ImagePng, ReadsThroughTheArchiveSearchPath)
+{
     ASSERT_NE(PHYSFS_init(nullptr), 0);
     std::filesystem::create_directory(path("packed"));
     const Picture picture({"palette 4 with tRNS", PNG_COLOR_TYPE_PALETTE, 4, false, true}, 3, 2);

@@ -20,7 +20,8 @@ std::vector<unsigned char> bytesOf(const Image& image, int pixelSize)
 {
     const unsigned char* pixels = reinterpret_cast<const unsigned char*>(image.getPixels());
     const size_t count = static_cast<size_t>(image.getWidth()) * image.getHeight() * pixelSize;
-    return pixels ? std::vector<unsigned char>(pixels, pixels + count) : std::vector<unsigned char>();
+    return pixels ? std::vector<unsigned char>(pixels, pixels + count)
+                  : std::vector<unsigned char>();
 }
 
 // Rows from y = 0 upwards, "/" between rows: '#' where red is 255, '.' elsewhere.
@@ -47,7 +48,8 @@ Image patterned(int width, int height)
 
 }  // namespace
 
-TEST(Image, ConstructorsGiveTheSizeTypeAndBytes) {
+TEST(Image, ConstructorsGiveTheSizeTypeAndBytes)
+{
     const char rgb[] = {1, 2, 3, 4, 5, 6};
     struct Case {
         const char* name;
@@ -58,13 +60,33 @@ TEST(Image, ConstructorsGiveTheSizeTypeAndBytes) {
     };
     Case cases[] = {
         {"default is empty", Image(), 0, 0, PIXEL_RGBA, 4, {}},
-        {"blank RGBA is transparent black", Image(2, 1, PIXEL_RGBA), 2, 1, PIXEL_RGBA, 4, std::vector<unsigned char>(8, 0)},
-        {"blank RGB has three bytes a pixel", Image(1, 2, PIXEL_RGB), 1, 2, PIXEL_RGB, 3, std::vector<unsigned char>(6, 0)},
+        {"blank RGBA is transparent black", Image(2, 1, PIXEL_RGBA), 2, 1, PIXEL_RGBA, 4,
+         std::vector<unsigned char>(8, 0)},
+        {"blank RGB has three bytes a pixel", Image(1, 2, PIXEL_RGB), 1, 2, PIXEL_RGB, 3,
+         std::vector<unsigned char>(6, 0)},
         {"data is copied", Image(rgb, 2, 1, PIXEL_RGB), 2, 1, PIXEL_RGB, 3, {1, 2, 3, 4, 5, 6}},
-        {"null data gives zeros", Image(nullptr, 1, 1, PIXEL_RGBA), 1, 1, PIXEL_RGBA, 4, {0, 0, 0, 0}},
+        {"null data gives zeros",
+         Image(nullptr, 1, 1, PIXEL_RGBA),
+         1,
+         1,
+         PIXEL_RGBA,
+         4,
+         {0, 0, 0, 0}},
         {"negative width gives an empty image", Image(-3, 2, PIXEL_RGBA), 0, 0, PIXEL_RGBA, 4, {}},
-        {"negative height with data gives an empty image", Image(rgb, 1, -1, PIXEL_RGB), 0, 0, PIXEL_RGB, 3, {}},
-        {"absurd size gives an empty image", Image(70000, 70000, PIXEL_RGBA), 0, 0, PIXEL_RGBA, 4, {}},
+        {"negative height with data gives an empty image",
+         Image(rgb, 1, -1, PIXEL_RGB),
+         0,
+         0,
+         PIXEL_RGB,
+         3,
+         {}},
+        {"absurd size gives an empty image",
+         Image(70000, 70000, PIXEL_RGBA),
+         0,
+         0,
+         PIXEL_RGBA,
+         4,
+         {}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.image.getWidth(), c.width) << c.name;
@@ -76,7 +98,8 @@ TEST(Image, ConstructorsGiveTheSizeTypeAndBytes) {
     }
 }
 
-TEST(Image, CopyOwnsItsOwnPixels) {
+TEST(Image, CopyOwnsItsOwnPixels)
+{
     Image original = patterned(3, 2);
     Image copy(original);
     ASSERT_EQ(bytesOf(copy, 4), bytesOf(original, 4));
@@ -85,7 +108,8 @@ TEST(Image, CopyOwnsItsOwnPixels) {
     EXPECT_EQ(bytesOf(original, 4), bytesOf(patterned(3, 2), 4));
 }
 
-TEST(Image, CreateEmptyReplacesThePixelsWithZeros) {
+TEST(Image, CreateEmptyReplacesThePixelsWithZeros)
+{
     struct Case {
         const char* name;
         unsigned int w, h;
@@ -105,12 +129,14 @@ TEST(Image, CreateEmptyReplacesThePixelsWithZeros) {
         EXPECT_EQ(image.getWidth(), c.width) << c.name;
         EXPECT_EQ(image.getHeight(), c.height) << c.name;
         EXPECT_EQ(image.getPixels() != nullptr, c.hasPixels) << c.name;
-        EXPECT_EQ(bytesOf(image, 4), std::vector<unsigned char>(static_cast<size_t>(c.width) * c.height * 4, 0))
+        EXPECT_EQ(bytesOf(image, 4),
+                  std::vector<unsigned char>(static_cast<size_t>(c.width) * c.height * 4, 0))
             << c.name;
     }
 }
 
-TEST(Image, SetPixelPacksRedFirstAndGetPixelUnpacks) {
+TEST(Image, SetPixelPacksRedFirstAndGetPixelUnpacks)
+{
     Image image(2, 2, PIXEL_RGBA);
     image.setPixel(1, 1, 1.0, 0.5, 0.0, 1.0);
     const std::vector<unsigned char> bytes = bytesOf(image, 4);
@@ -124,13 +150,14 @@ TEST(Image, SetPixelPacksRedFirstAndGetPixelUnpacks) {
     EXPECT_EQ(read.a, 1.0);
 }
 
-TEST(Image, PixelsOutsideTheImageAreIgnored) {
+TEST(Image, PixelsOutsideTheImageAreIgnored)
+{
     struct Case {
         const char* name;
         int x, y;
     };
     const Case cases[] = {
-        {"x at width", 3, 0}, {"y at height", 0, 2}, {"negative x", -1, 0},
+        {"x at width", 3, 0},  {"y at height", 0, 2},          {"negative x", -1, 0},
         {"negative y", 0, -1}, {"far away", INT_MIN, INT_MAX},
     };
     for (const Case& c : cases) {
@@ -146,7 +173,8 @@ TEST(Image, PixelsOutsideTheImageAreIgnored) {
     }
 }
 
-TEST(Image, RgbImagesKeepThreeBytesAPixel) {
+TEST(Image, RgbImagesKeepThreeBytesAPixel)
+{
     Image image(2, 1, PIXEL_RGB);
     image.setPixel(1, 0, Color(0.0, 0.5, 1.0, 0.0));
     EXPECT_EQ(bytesOf(image, 3), (std::vector<unsigned char>{0, 0, 0, 0, 127, 255}));
@@ -162,7 +190,8 @@ TEST(Image, RgbImagesKeepThreeBytesAPixel) {
     EXPECT_EQ(bytesOf(image, 3), (std::vector<unsigned char>{0, 255, 0, 0, 255, 0, 0, 255, 0}));
 }
 
-TEST(Image, UnknownPixelTypesKeepThePixelSize) {
+TEST(Image, UnknownPixelTypesKeepThePixelSize)
+{
     Image image;
     image.setPixelType(PIXEL_RGB);
     image.setPixelType(7);
@@ -172,7 +201,8 @@ TEST(Image, UnknownPixelTypesKeepThePixelSize) {
     EXPECT_EQ(bytesOf(image, 3), (std::vector<unsigned char>{0, 0, 0, 255, 0, 0}));
 }
 
-TEST(Image, FillPacksEveryPixel) {
+TEST(Image, FillPacksEveryPixel)
+{
     Image image(3, 2, PIXEL_RGBA);
     image.fill(0.0, 1.0, 0.5, 0.25);
     std::vector<unsigned char> expected;
@@ -181,7 +211,8 @@ TEST(Image, FillPacksEveryPixel) {
     EXPECT_EQ(bytesOf(image, 4), expected);
 }
 
-TEST(Image, DrawRectClipsToTheImage) {
+TEST(Image, DrawRectClipsToTheImage)
+{
     struct Case {
         const char* name;
         int x, y, w, h;
@@ -206,7 +237,8 @@ TEST(Image, DrawRectClipsToTheImage) {
     }
 }
 
-TEST(Image, LineLeavesOutItsEndPoint) {
+TEST(Image, LineLeavesOutItsEndPoint)
+{
     struct Case {
         const char* name;
         int width, height;
@@ -234,7 +266,8 @@ TEST(Image, LineLeavesOutItsEndPoint) {
     }
 }
 
-TEST(Image, LineToDrawsFromTheBrushAndLeavesItThere) {
+TEST(Image, LineToDrawsFromTheBrushAndLeavesItThere)
+{
     Image image(4, 3, PIXEL_RGBA);
     image.moveTo(1, 2);
     image.move(-1, -1);
@@ -244,7 +277,8 @@ TEST(Image, LineToDrawsFromTheBrushAndLeavesItThere) {
     EXPECT_EQ(image.getBrushY(), 1);
 }
 
-TEST(Image, BrushArithmeticNeverOverflows) {
+TEST(Image, BrushArithmeticNeverOverflows)
+{
     Image image(4, 1, PIXEL_RGBA);
     image.moveTo(INT_MAX - 1, 0);
     image.lineTo(INT_MAX, 0, kInk);
@@ -255,7 +289,8 @@ TEST(Image, BrushArithmeticNeverOverflows) {
     EXPECT_EQ(image.getBrushX(), INT_MIN) << "moves wrap around";
 }
 
-TEST(Image, SwapExchangesTheIntegersAndIgnoresNull) {
+TEST(Image, SwapExchangesTheIntegersAndIgnoresNull)
+{
     Image image;
     int a = 3, b = -8;
     image.swap(&a, &b);
@@ -267,7 +302,8 @@ TEST(Image, SwapExchangesTheIntegersAndIgnoresNull) {
     EXPECT_EQ(b, 3);
 }
 
-TEST(Image, ChannelArithmetic) {
+TEST(Image, ChannelArithmetic)
+{
     enum Op { Multiply, Darken, Lighten };
     struct Case {
         const char* name;
@@ -277,16 +313,46 @@ TEST(Image, ChannelArithmetic) {
         std::vector<unsigned char> before, after;
     };
     const Case cases[] = {
-        {"darken subtracts amount x 255 truncated", Darken, 0.5, true, false, {200, 100, 127, 9}, {73, 0, 0, 9}},
+        {"darken subtracts amount x 255 truncated",
+         Darken,
+         0.5,
+         true,
+         false,
+         {200, 100, 127, 9},
+         {73, 0, 0, 9}},
         {"multiply clamps at 255", Multiply, 2, true, false, {200, 100, 0, 9}, {255, 200, 0, 9}},
         {"multiply truncates", Multiply, 0.5, true, true, {3, 255, 1, 10}, {1, 127, 0, 5}},
-        {"multiply by a negative amount gives 0", Multiply, -1, true, true, {3, 255, 1, 10}, {0, 0, 0, 0}},
+        {"multiply by a negative amount gives 0",
+         Multiply,
+         -1,
+         true,
+         true,
+         {3, 255, 1, 10},
+         {0, 0, 0, 0}},
         {"multiply by NaN gives 0", Multiply, NAN, true, false, {3, 255, 1, 10}, {0, 0, 0, 10}},
-        {"lighten wraps modulo 256", Lighten, 0.1, true, false, {250, 0, 230, 250}, {19, 25, 255, 250}},
+        {"lighten wraps modulo 256",
+         Lighten,
+         0.1,
+         true,
+         false,
+         {250, 0, 230, 250},
+         {19, 25, 255, 250}},
         {"alpha only", Lighten, 0.1, false, true, {250, 0, 230, 250}, {250, 0, 230, 19}},
         {"neither", Darken, 1, false, false, {250, 0, 230, 250}, {250, 0, 230, 250}},
-        {"an amount over 1 is kept as a byte", Darken, 2, true, true, {255, 254, 253, 0}, {1, 0, 0, 0}},
-        {"a negative amount is kept as a byte", Darken, -0.1, true, false, {240, 231, 0, 0}, {9, 0, 0, 0}},
+        {"an amount over 1 is kept as a byte",
+         Darken,
+         2,
+         true,
+         true,
+         {255, 254, 253, 0},
+         {1, 0, 0, 0}},
+        {"a negative amount is kept as a byte",
+         Darken,
+         -0.1,
+         true,
+         false,
+         {240, 231, 0, 0},
+         {9, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         std::vector<unsigned char> twoPixels = c.before;
@@ -304,7 +370,8 @@ TEST(Image, ChannelArithmetic) {
     }
 }
 
-TEST(Image, ChannelArithmeticOnRgbHasNoAlphaToTouch) {
+TEST(Image, ChannelArithmeticOnRgbHasNoAlphaToTouch)
+{
     const char rgb[] = {10, 20, 30, 40, 50, 60};
     Image image(rgb, 2, 1, PIXEL_RGB);
     image.multiply(2, false, true);
@@ -313,7 +380,8 @@ TEST(Image, ChannelArithmeticOnRgbHasNoAlphaToTouch) {
     EXPECT_EQ(bytesOf(image, 3), (std::vector<unsigned char>{20, 40, 60, 80, 100, 120}));
 }
 
-TEST(Image, OperationsOnAnEmptyImageDoNothing) {
+TEST(Image, OperationsOnAnEmptyImageDoNothing)
+{
     Image image;
     image.fill(1.0, 1.0, 1.0, 1.0);
     image.multiply(2, true, true);
@@ -331,7 +399,8 @@ namespace {
 
 // The box-blur rule spelled out pixel by pixel: positions k within the
 // radius, 0 < k < the line's length, index neither 0 nor past the end.
-std::vector<unsigned char> referenceBlur(const Image& image, int radius, bool horizontal, int pixelSize)
+std::vector<unsigned char> referenceBlur(const Image& image, int radius, bool horizontal,
+                                         int pixelSize)
 {
     const std::vector<unsigned char> source = bytesOf(image, pixelSize);
     const long long width = image.getWidth(), height = image.getHeight();
@@ -352,7 +421,8 @@ std::vector<unsigned char> referenceBlur(const Image& image, int radius, bool ho
             }
             const long long out = (y * width + x) * pixelSize;
             for (int c = 0; c < pixelSize; c++)
-                result[out + c] = counted ? static_cast<unsigned char>(sums[c] / counted) : source[out + c];
+                result[out + c] =
+                    counted ? static_cast<unsigned char>(sums[c] / counted) : source[out + c];
         }
     }
     return result;
@@ -360,7 +430,8 @@ std::vector<unsigned char> referenceBlur(const Image& image, int radius, bool ho
 
 }  // namespace
 
-TEST(Image, BoxBlursFollowTheWindowRule) {
+TEST(Image, BoxBlursFollowTheWindowRule)
+{
     struct Case {
         const char* name;
         int width, height, radius;
@@ -385,7 +456,8 @@ TEST(Image, BoxBlursFollowTheWindowRule) {
         for (size_t i = 0; i < data.size(); i++)
             data[i] = static_cast<char>((i * 97 + i / 3 * 29) & 0xFF);
         Image image(data.data(), c.width, c.height, c.type);
-        const std::vector<unsigned char> expected = referenceBlur(image, c.radius, c.horizontal, pixelSize);
+        const std::vector<unsigned char> expected =
+            referenceBlur(image, c.radius, c.horizontal, pixelSize);
         if (c.horizontal)
             image.fastBlurHor(c.radius);
         else
@@ -394,7 +466,8 @@ TEST(Image, BoxBlursFollowTheWindowRule) {
     }
 }
 
-TEST(Image, BlurAveragesWithinTheWindow) {
+TEST(Image, BlurAveragesWithinTheWindow)
+{
     // Column 0 never counts: pixel 0 averages only pixel 1, pixel 1 averages 1 and 2.
     const char row[] = {10, 10, 10, 10, 20, 20, 20, 20, 30, 30, 30, 30, 40, 40, 40, 40};
     Image horizontal(row, 4, 1, PIXEL_RGBA);
@@ -408,7 +481,8 @@ TEST(Image, BlurAveragesWithinTheWindow) {
     EXPECT_EQ(bytesOf(vertical, 4), expected);
 }
 
-TEST(Image, BlurWithoutARadiusChangesNothing) {
+TEST(Image, BlurWithoutARadiusChangesNothing)
+{
     for (int radius : {0, -1, INT_MIN}) {
         Image image = patterned(4, 3);
         image.fastBlurHor(radius);
@@ -418,7 +492,8 @@ TEST(Image, BlurWithoutARadiusChangesNothing) {
     }
 }
 
-TEST(Image, HugeRadiusAveragesTheWholeLine) {
+TEST(Image, HugeRadiusAveragesTheWholeLine)
+{
     const char row[] = {0, 0, 0, 0, 10, 20, 30, 40, 20, 40, 60, 80};
     Image image(row, 3, 1, PIXEL_RGBA);
     image.fastBlurHor(INT_MAX);
@@ -428,7 +503,8 @@ TEST(Image, HugeRadiusAveragesTheWholeLine) {
     EXPECT_EQ(bytesOf(image, 4), expected);
 }
 
-TEST(Image, FastBlurIsHorizontalThenVertical) {
+TEST(Image, FastBlurIsHorizontalThenVertical)
+{
     Image both = patterned(6, 5);
     both.fastBlur(2);
     Image steps = patterned(6, 5);
@@ -438,7 +514,8 @@ TEST(Image, FastBlurIsHorizontalThenVertical) {
     EXPECT_NE(bytesOf(both, 4), bytesOf(patterned(6, 5), 4));
 }
 
-TEST(Image, PerlinNoiseSamplesThePixelGrid) {
+TEST(Image, PerlinNoiseSamplesThePixelGrid)
+{
     const int width = 5, height = 3, seed = 7;
     for (bool alpha : {false, true}) {
         Image image(width, height, PIXEL_RGBA);
@@ -452,12 +529,14 @@ TEST(Image, PerlinNoiseSamplesThePixelGrid) {
             const Number v = std::abs(1.0 / perlin.perlin_noise_2D(point));
             const unsigned int packed = Color(v, v, v, alpha ? v : 1.0).getUint();
             for (int c = 0; c < 4; c++)
-                EXPECT_EQ(bytes[i * 4 + c], (packed >> (8 * c)) & 0xFF) << "pixel " << i << " channel " << c;
+                EXPECT_EQ(bytes[i * 4 + c], (packed >> (8 * c)) & 0xFF)
+                    << "pixel " << i << " channel " << c;
         }
     }
 }
 
-TEST(Image, PerlinNoiseOnRgbWritesThreeBytesAPixel) {
+TEST(Image, PerlinNoiseOnRgbWritesThreeBytesAPixel)
+{
     Image image(3, 2, PIXEL_RGB);
     image.perlinNoise(3, true);
     const std::vector<unsigned char> bytes = bytesOf(image, 3);

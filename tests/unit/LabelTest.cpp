@@ -78,7 +78,8 @@ public:
     long long kerning(unsigned char a, unsigned char b)
     {
         FT_Vector delta{};
-        FT_Get_Kerning(face, FT_Get_Char_Index(face, a), FT_Get_Char_Index(face, b), FT_KERNING_DEFAULT, &delta);
+        FT_Get_Kerning(face, FT_Get_Char_Index(face, a), FT_Get_Char_Index(face, b),
+                       FT_KERNING_DEFAULT, &delta);
         return delta.x >> 6;
     }
 
@@ -156,19 +157,21 @@ std::vector<unsigned char> pixelsOf(const Label& label)
 {
     const unsigned char* pixels = reinterpret_cast<const unsigned char*>(label.getPixels());
     const size_t count = size_t(label.getWidth()) * label.getHeight() * 4;
-    return pixels ? std::vector<unsigned char>(pixels, pixels + count) : std::vector<unsigned char>();
+    return pixels ? std::vector<unsigned char>(pixels, pixels + count)
+                  : std::vector<unsigned char>();
 }
 
 // "" when equal, else where the first pixel differs.
 std::string firstDifference(const std::vector<unsigned char>& got, const Expected& e)
 {
     if (got.size() != e.rgba.size())
-        return "buffer of " + std::to_string(got.size()) + " bytes, expected " + std::to_string(e.rgba.size());
+        return "buffer of " + std::to_string(got.size()) + " bytes, expected " +
+               std::to_string(e.rgba.size());
     for (size_t i = 0; i < got.size(); i++) {
         if (got[i] != e.rgba[i]) {
             std::ostringstream where;
-            where << "pixel (" << (i / 4) % e.width << ", " << (i / 4) / e.width << ") channel " << i % 4
-                  << " is " << int(got[i]) << ", expected " << int(e.rgba[i]);
+            where << "pixel (" << (i / 4) % e.width << ", " << (i / 4) / e.width << ") channel "
+                  << i % 4 << " is " << int(got[i]) << ", expected " << int(e.rgba[i]);
             return where.str();
         }
     }
@@ -193,7 +196,8 @@ protected:
 
 }  // namespace
 
-TEST_F(Labels, MeasuresAdvancesPlusFiveAndTheTallestGlyphTop) {
+TEST_F(Labels, MeasuresAdvancesPlusFiveAndTheTallestGlyphTop)
+{
     struct Case {
         const char* name;
         std::string text;
@@ -224,13 +228,15 @@ TEST_F(Labels, MeasuresAdvancesPlusFiveAndTheTallestGlyphTop) {
     }
 }
 
-TEST_F(Labels, MeasuringFollowsTheStatedRules) {
+TEST_F(Labels, MeasuringFollowsTheStatedRules)
+{
     Reference ref(kSans);
     ref.setSize(20);
     Label label(sans.get(), "", 20, ANTIALIAS_LIGHT);
     const long long space = ref.glyph(' ', 0).advance;
     ASSERT_GT(space, 0);
-    EXPECT_EQ(label.getTextWidth(sans.get(), "a\tb", 20) - label.getTextWidth(sans.get(), "ab", 20), 4 * space);
+    EXPECT_EQ(label.getTextWidth(sans.get(), "a\tb", 20) - label.getTextWidth(sans.get(), "ab", 20),
+              4 * space);
     EXPECT_EQ(label.getTextWidth(sans.get(), "", 20), 5);
     EXPECT_EQ(label.getTextHeight(sans.get(), "", 20), 0);
     ASSERT_LT(ref.glyph('_', 0).top, 0) << "the fixture glyph must lie below the baseline";
@@ -240,7 +246,8 @@ TEST_F(Labels, MeasuringFollowsTheStatedRules) {
         << "a byte above 127 is its Latin-1 letter, not a missing glyph";
 }
 
-TEST_F(Labels, RendersWhiteGlyphsWithCoverageInAlphaRowsFromTheTop) {
+TEST_F(Labels, RendersWhiteGlyphsWithCoverageInAlphaRowsFromTheTop)
+{
     struct Case {
         const char* name;
         Font* font;
@@ -263,18 +270,23 @@ TEST_F(Labels, RendersWhiteGlyphsWithCoverageInAlphaRowsFromTheTop) {
     const Case cases[] = {
         {"one letter", sans.get(), kSans, "H", 20, ANTIALIAS_LIGHT, none},
         {"a descender", sans.get(), kSans, "j", 20, ANTIALIAS_LIGHT, none},
-        {"a glyph reaching left of the image", sans.get(), kSans, "J", 20, ANTIALIAS_LIGHT, overhangsLeft},
-        {"a glyph reaching right of the image", serif.get(), kSerif, "f", 100, ANTIALIAS_LIGHT, overhangsRight},
+        {"a glyph reaching left of the image", sans.get(), kSans, "J", 20, ANTIALIAS_LIGHT,
+         overhangsLeft},
+        {"a glyph reaching right of the image", serif.get(), kSerif, "f", 100, ANTIALIAS_LIGHT,
+         overhangsRight},
         {"a glyph below the last row", sans.get(), kSans, "_", 20, ANTIALIAS_LIGHT, belowTheImage},
-        {"kerning moving left over the previous glyph", sans.get(), kSans, "AV", 20, ANTIALIAS_LIGHT, kernsLeft},
+        {"kerning moving left over the previous glyph", sans.get(), kSans, "AV", 20,
+         ANTIALIAS_LIGHT, kernsLeft},
         {"tabs", sans.get(), kSans, "a\tb\t", 20, ANTIALIAS_LIGHT, none},
-        {"a character missing from the face", sans.get(), kSans, "x\x01y", 20, ANTIALIAS_LIGHT, missing},
+        {"a character missing from the face", sans.get(), kSans, "x\x01y", 20, ANTIALIAS_LIGHT,
+         missing},
         {"Latin-1 bytes", sans.get(), kSans, "caf\xE9 \xC5", 20, ANTIALIAS_LIGHT, none},
         {"tiny glyphs", sans.get(), kSans, "Jj_T", 1, ANTIALIAS_LIGHT, none},
         {"a sentence", sans.get(), kSans, "Wave\tTo, jump_AV!", 17, ANTIALIAS_LIGHT, none},
         {"mono: one letter", sans.get(), kSans, "H", 20, ANTIALIAS_NONE, none},
         {"mono: overlapping kerned pair", sans.get(), kSans, "AV", 20, ANTIALIAS_NONE, kernsLeft},
-        {"mono: overhangs both ways", serif.get(), kSerif, "Jf", 100, ANTIALIAS_NONE, overhangsRight},
+        {"mono: overhangs both ways", serif.get(), kSerif, "Jf", 100, ANTIALIAS_NONE,
+         overhangsRight},
         {"mono: a sentence", sans.get(), kSans, "Wave\tTo, jump_AV!", 23, ANTIALIAS_NONE, none},
     };
     for (const Case& c : cases) {
@@ -292,7 +304,8 @@ TEST_F(Labels, RendersWhiteGlyphsWithCoverageInAlphaRowsFromTheTop) {
     }
 }
 
-TEST_F(Labels, TheBaselineLiesOnRowSize) {
+TEST_F(Labels, TheBaselineLiesOnRowSize)
+{
     Reference ref(kSans);
     ref.setSize(20);
     const RefGlyph j = ref.glyph('j', 0);
@@ -310,12 +323,14 @@ TEST_F(Labels, TheBaselineLiesOnRowSize) {
     int firstCoveredRow = 0;
     while (firstCoveredRow < j.rows &&
            std::all_of(j.coverage.begin() + firstCoveredRow * j.width,
-                       j.coverage.begin() + (firstCoveredRow + 1) * j.width, [](unsigned char a) { return a == 0; }))
+                       j.coverage.begin() + (firstCoveredRow + 1) * j.width,
+                       [](unsigned char a) { return a == 0; }))
         firstCoveredRow++;
     EXPECT_EQ(firstInkedRow, 20 - j.top + firstCoveredRow);
 }
 
-TEST_F(Labels, CoverageIsGreyInLightModeAndAllOrNothingInMonoMode) {
+TEST_F(Labels, CoverageIsGreyInLightModeAndAllOrNothingInMonoMode)
+{
     struct Case {
         const char* name;
         int mode;
@@ -336,7 +351,8 @@ TEST_F(Labels, CoverageIsGreyInLightModeAndAllOrNothingInMonoMode) {
     }
 }
 
-TEST_F(Labels, TextsThatDrawNothingStillGetTheirMeasuredImage) {
+TEST_F(Labels, TextsThatDrawNothingStillGetTheirMeasuredImage)
+{
     struct Case {
         const char* name;
         std::string text;
@@ -356,18 +372,22 @@ TEST_F(Labels, TextsThatDrawNothingStillGetTheirMeasuredImage) {
     for (const Case& c : cases) {
         const Label label(sans.get(), c.text, 20, c.mode);
         const unsigned int width = c.width ? c.width : referenceWidth(ref, c.text, 0);
-        const Number textWidth = c.textWidth >= 0 ? c.textWidth : referenceWidth(ref, c.text, 0) - 5;
+        const Number textWidth =
+            c.textWidth >= 0 ? c.textWidth : referenceWidth(ref, c.text, 0) - 5;
         EXPECT_EQ(label.getWidth(), width) << c.name;
         EXPECT_EQ(label.getHeight(), 20u) << c.name;
         const std::vector<unsigned char> pixels = pixelsOf(label);
         EXPECT_EQ(pixels.size(), size_t(width) * 20 * 4) << c.name;
-        EXPECT_TRUE(std::all_of(pixels.begin(), pixels.end(), [](unsigned char b) { return b == 0; })) << c.name;
+        EXPECT_TRUE(std::all_of(pixels.begin(), pixels.end(), [](unsigned char b) {
+            return b == 0;
+        })) << c.name;
         EXPECT_EQ(label.getTextWidth(), textWidth) << c.name;
         EXPECT_EQ(label.getTextHeight(), 0) << c.name;
     }
 }
 
-TEST_F(Labels, NothingIsDrawnWithoutAUsableFontOrSize) {
+TEST_F(Labels, NothingIsDrawnWithoutAUsableFontOrSize)
+{
     std::string folder = testing::TempDir() + "zarn_label_XXXXXX";
     ASSERT_NE(mkdtemp(folder.data()), nullptr);
     std::ofstream(folder + "/broken.ttf") << "not a font at all";
@@ -404,7 +424,8 @@ TEST_F(Labels, NothingIsDrawnWithoutAUsableFontOrSize) {
     }
 }
 
-TEST_F(Labels, NewTextReplacesTheImageWhateverSizeTheSharedFaceWasLeftAt) {
+TEST_F(Labels, NewTextReplacesTheImageWhateverSizeTheSharedFaceWasLeftAt)
+{
     Label label(sans.get(), "A much longer first line", 20, ANTIALIAS_LIGHT);
     const Label big(sans.get(), "Big", 60, ANTIALIAS_LIGHT);
     FT_Set_Pixel_Sizes(sans->getFace(), 0, 33);  // as a caller of getFace may

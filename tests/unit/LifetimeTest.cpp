@@ -8,7 +8,8 @@
 
 using namespace Zarnock;
 
-TEST(Lifetime, WatchesReadDeadOnceTheOwnerEndsOrGoes) {
+TEST(Lifetime, WatchesReadDeadOnceTheOwnerEndsOrGoes)
+{
     auto owner = std::make_unique<Lifetime>();
     const LifetimeWatch first = owner->watch();
     const LifetimeWatch second = owner->watch();
@@ -25,7 +26,8 @@ TEST(Lifetime, WatchesReadDeadOnceTheOwnerEndsOrGoes) {
     EXPECT_FALSE(LifetimeWatch().alive()) << "a watch of nothing";
 }
 
-TEST(Lifetime, ACopyHasALifeOfItsOwn) {
+TEST(Lifetime, ACopyHasALifeOfItsOwn)
+{
     auto original = std::make_unique<Lifetime>();
     Lifetime copy(*original);
     Lifetime assigned;

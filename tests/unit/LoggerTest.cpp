@@ -9,7 +9,8 @@
 
 using namespace Zarnock;
 
-TEST(Logger, LogFormatsToStandardErrorWithoutAddingALineEnd) {
+TEST(Logger, LogFormatsToStandardErrorWithoutAddingALineEnd)
+{
     struct Case {
         const char* name;
         void (*write)();
@@ -27,14 +28,16 @@ TEST(Logger, LogFormatsToStandardErrorWithoutAddingALineEnd) {
     }
 }
 
-TEST(Logger, LogWritesLongLinesWhole) {
+TEST(Logger, LogWritesLongLinesWhole)
+{
     const std::string text(20000, 'q');
     CaptureStderr();
     Logger::log("%s\n", text.c_str());
     EXPECT_EQ(GetCapturedStderr(), text + "\n");
 }
 
-TEST(Logger, LogwWritesTheBytesAndALineEndToStandardOutput) {
+TEST(Logger, LogwWritesTheBytesAndALineEndToStandardOutput)
+{
     struct Case {
         const char* name;
         const char* text;
@@ -54,7 +57,8 @@ TEST(Logger, LogwWritesTheBytesAndALineEndToStandardOutput) {
     }
 }
 
-TEST(Logger, LogwLeavesStandardOutputNarrow) {
+TEST(Logger, LogwLeavesStandardOutputNarrow)
+{
     // Narrow diagnostics written after a logw line must still reach the stream.
     CaptureStdout();
     Logger::logw("first");

@@ -23,18 +23,18 @@ namespace {
 
 class LuaRowsCoreTest : public testing::Test {
 protected:
-    void SetUp() override {
-        lua.openZarncore();
-    }
+    void SetUp() override { lua.openZarncore(); }
 
     void run(const std::string& code) { ASSERT_EQ(lua.run(code), "") << code; }
 
     // Takes a cell a row made for the script; the test frees it.
-    std::unique_ptr<ValueCell> takeCell(const char* name) {
+    std::unique_ptr<ValueCell> takeCell(const char* name)
+    {
         return std::unique_ptr<ValueCell>(static_cast<ValueCell*>(lua.handle(name)));
     }
 
-    static std::uint32_t low32(const ValueCell& cell) {
+    static std::uint32_t low32(const ValueCell& cell)
+    {
         std::uint32_t value = 0;
         std::memcpy(&value, &cell, sizeof value);
         return value;
@@ -43,7 +43,8 @@ protected:
     LuaTestState lua;
 };
 
-TEST_F(LuaRowsCoreTest, EachTickCountComesInANewCellOfItsOwn) {
+TEST_F(LuaRowsCoreTest, EachTickCountComesInANewCellOfItsOwn)
+{
     FakeCoreRig rig;
     run("core = Zarncore.CoreServices_getCore(Zarncore.CoreServices_getInstance(nil))");
     ASSERT_EQ(lua.handle("core"), static_cast<Core*>(&rig.core));
@@ -58,7 +59,8 @@ TEST_F(LuaRowsCoreTest, EachTickCountComesInANewCellOfItsOwn) {
     EXPECT_EQ(*second, 0xFFFFFFF0u);
 }
 
-TEST_F(LuaRowsCoreTest, ScreenInfoIsWrittenThroughTheScriptsCells) {
+TEST_F(LuaRowsCoreTest, ScreenInfoIsWrittenThroughTheScriptsCells)
+{
     FakeCoreRig rig;
     rig.platform.desktop = {1280, 800, 75};
     run("core = Zarncore.CoreServices_getCore(Zarncore.CoreServices_getInstance(nil)); "
@@ -70,7 +72,8 @@ TEST_F(LuaRowsCoreTest, ScreenInfoIsWrittenThroughTheScriptsCells) {
     EXPECT_EQ(low32(*takeCell("hz")), 75u);
 }
 
-TEST_F(LuaRowsCoreTest, AKeyCodeIsANumberAFieldAddressOrANewCellByRow) {
+TEST_F(LuaRowsCoreTest, AKeyCodeIsANumberAFieldAddressOrANewCellByRow)
+{
     InputEvent event(65, u'a', 7);
     lua.setHandle("e", &event);
     run("code = Zarncore.InputEvent_keyCode(e); field = Zarncore.InputEvent_get_key(e); "
@@ -86,7 +89,8 @@ TEST_F(LuaRowsCoreTest, AKeyCodeIsANumberAFieldAddressOrANewCellByRow) {
     EXPECT_EQ(*takeCell("k2"), 65u);
 }
 
-TEST_F(LuaRowsCoreTest, KeyStateRowsReadTheKeyAndCharacterThroughHandles) {
+TEST_F(LuaRowsCoreTest, KeyStateRowsReadTheKeyAndCharacterThroughHandles)
+{
     InputEvent event(65, u'a', 7);
     lua.setHandle("e", &event);
     run(R"(
@@ -112,7 +116,8 @@ TEST_F(LuaRowsCoreTest, KeyStateRowsReadTheKeyAndCharacterThroughHandles) {
     });
 }
 
-TEST_F(LuaRowsCoreTest, EventFieldSettersTakeSlot2WithoutATypeCheck) {
+TEST_F(LuaRowsCoreTest, EventFieldSettersTakeSlot2WithoutATypeCheck)
+{
     InputEvent event;
     lua.setHandle("e", &event);
     run("Zarncore.InputEvent_set_mouseButton(e, '3'); Zarncore.InputEvent_set_timestamp(e, 2.5)");
@@ -121,7 +126,8 @@ TEST_F(LuaRowsCoreTest, EventFieldSettersTakeSlot2WithoutATypeCheck) {
 }
 
 // A plain event read as an input event would be read past its end: nil.
-TEST_F(LuaRowsCoreTest, CreateEventHandsBackTheSameAddressAndChecksSlot2) {
+TEST_F(LuaRowsCoreTest, CreateEventHandsBackTheSameAddressAndChecksSlot2)
+{
     InputEvent event;
     Event plain;
     lua.setHandle("e", &event);
@@ -132,11 +138,13 @@ TEST_F(LuaRowsCoreTest, CreateEventHandsBackTheSameAddressAndChecksSlot2) {
         {"same", true},
         {"none", kNil, "not an input event"},
     });
-    EXPECT_THAT(lua.run("Zarncore.CoreInput_createEvent(e, nil)"),
-                HasSubstr("bad argument #2 to 'CoreInput_createEvent' (userdata expected, got nil)"));
+    EXPECT_THAT(
+        lua.run("Zarncore.CoreInput_createEvent(e, nil)"),
+        HasSubstr("bad argument #2 to 'CoreInput_createEvent' (userdata expected, got nil)"));
 }
 
-TEST_F(LuaRowsCoreTest, AnEventKeptByNoDeleteDispatchIsFreedOnceByItsScript) {
+TEST_F(LuaRowsCoreTest, AnEventKeptByNoDeleteDispatchIsFreedOnceByItsScript)
+{
     run(R"(
         calls = 0
         counter = {}
@@ -159,7 +167,8 @@ TEST_F(LuaRowsCoreTest, AnEventKeptByNoDeleteDispatchIsFreedOnceByItsScript) {
     });
 }
 
-TEST_F(LuaRowsCoreTest, TheEventTypeComesAsANewStringObject) {
+TEST_F(LuaRowsCoreTest, TheEventTypeComesAsANewStringObject)
+{
     run("ev = Zarncore.Event(); t = Zarncore.Event_getEventType(ev); Zarncore.delete_Event(ev)");
     const auto* type = static_cast<String*>(lua.handle("t"));
     ASSERT_NE(type, nullptr);
@@ -167,7 +176,8 @@ TEST_F(LuaRowsCoreTest, TheEventTypeComesAsANewStringObject) {
     run("Zarncore.delete_String(t)");
 }
 
-TEST_F(LuaRowsCoreTest, TheLoggerWritesAScriptsTextAsItStands) {
+TEST_F(LuaRowsCoreTest, TheLoggerWritesAScriptsTextAsItStands)
+{
     run(R"(
         config = Zarncore.Config()
         Zarncore.Config_setStringValue(config, 'log', 'line', '100%d %s done\n')
@@ -181,7 +191,8 @@ TEST_F(LuaRowsCoreTest, TheLoggerWritesAScriptsTextAsItStands) {
     run("Zarncore.delete_String(text); Zarncore.delete_Config(config)");
 }
 
-TEST_F(LuaRowsCoreTest, PointerResultsThatAreNullComeBackAsNil) {
+TEST_F(LuaRowsCoreTest, PointerResultsThatAreNullComeBackAsNil)
+{
     FakeCoreRig rig;
     run("core = Zarncore.CoreServices_getCore(Zarncore.CoreServices_getInstance(nil)); "
         "pointer = Zarncore.Core_getUserPointer(core); "

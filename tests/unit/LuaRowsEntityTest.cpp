@@ -39,7 +39,8 @@ private:
 // A screen entity that records the hooks the rows call.
 class HookedScreenEntity : public ScreenEntity {
 public:
-    void onKeyDown(ZarnKEY key, wchar16 charCode) override {
+    void onKeyDown(ZarnKEY key, wchar16 charCode) override
+    {
         lastKey = key;
         lastChar = charCode;
     }
@@ -52,7 +53,8 @@ public:
 
 class LuaRowsEntityTest : public ScreenDrawRig {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ScreenDrawRig::SetUp();
         lua.openZarncore();
     }
@@ -62,7 +64,8 @@ protected:
     LuaTestState lua;
 };
 
-TEST_F(LuaRowsEntityTest, PositionComesBackAsANewVectorEveryCall) {
+TEST_F(LuaRowsEntityTest, PositionComesBackAsANewVectorEveryCall)
+{
     run("e = Zarncore.Entity(); Zarncore.Entity_setPosition(e, 1, 2, 3); "
         "p = Zarncore.Entity_getPosition(e); q = Zarncore.Entity_getPosition(e); "
         "same = p == q; Zarncore.Vector3_set_x(p, 9); "
@@ -80,7 +83,8 @@ TEST_F(LuaRowsEntityTest, PositionComesBackAsANewVectorEveryCall) {
         "Zarncore.delete_Entity(e)");
 }
 
-TEST_F(LuaRowsEntityTest, FieldsAreReadAndWrittenOnTheEntityItself) {
+TEST_F(LuaRowsEntityTest, FieldsAreReadAndWrittenOnTheEntityItself)
+{
     Entity entity;
     lua.setHandle("e", &entity);
     run("Zarncore.Entity_set_custEntityType(e, 42); t = Zarncore.Entity_get_custEntityType(e); "
@@ -102,7 +106,8 @@ TEST_F(LuaRowsEntityTest, FieldsAreReadAndWrittenOnTheEntityItself) {
     EXPECT_NE(lua.run("Zarncore.Entity_set_custEntityType(e, {})"), "");
 }
 
-TEST_F(LuaRowsEntityTest, RotationPropertiesAndChildren) {
+TEST_F(LuaRowsEntityTest, RotationPropertiesAndChildren)
+{
     Entity parent;
     Entity child;
     lua.setHandle("e", &parent);
@@ -127,7 +132,8 @@ TEST_F(LuaRowsEntityTest, RotationPropertiesAndChildren) {
     EXPECT_EQ(lua.handle("up"), &parent);
 }
 
-TEST_F(LuaRowsEntityTest, TheTransformMatrixIsACopyOfTheCachedOne) {
+TEST_F(LuaRowsEntityTest, TheTransformMatrixIsACopyOfTheCachedOne)
+{
     Entity entity;
     lua.setHandle("e", &entity);
     run("Zarncore.Entity_setPosition(e, 4, 5, 6); Zarncore.Entity_rebuildTransformMatrix(e); "
@@ -138,7 +144,8 @@ TEST_F(LuaRowsEntityTest, TheTransformMatrixIsACopyOfTheCachedOne) {
     EXPECT_EQ(entity.getTransformMatrix().getPosition().x, 7);
 }
 
-TEST_F(LuaRowsEntityTest, SceneEntityRowsAndTheDeleteRowOfADerivedObject) {
+TEST_F(LuaRowsEntityTest, SceneEntityRowsAndTheDeleteRowOfADerivedObject)
+{
     bool destroyed = false;
     auto* entity = new TracedSceneEntity(&destroyed);
     lua.setHandle("s", entity);
@@ -159,11 +166,13 @@ TEST_F(LuaRowsEntityTest, SceneEntityRowsAndTheDeleteRowOfADerivedObject) {
     run("made = Zarncore.SceneEntity(); Zarncore.delete_SceneEntity(made)");
 }
 
-TEST_F(LuaRowsEntityTest, ShapesTakeTheirOptionalSizes) {
+TEST_F(LuaRowsEntityTest, ShapesTakeTheirOptionalSizes)
+{
     run("a = Zarncore.ScreenShape(1); b = Zarncore.ScreenShape(1, 40, 20); "
         "aw = Zarncore.ScreenEntity_getWidth(a); bw = Zarncore.ScreenEntity_getWidth(b); "
         "bh = Zarncore.ScreenEntity_getHeight(b); "
-        "c1 = Zarncore.ScreenShape_get_strokeColor(b); c2 = Zarncore.ScreenShape_get_strokeColor(b); "
+        "c1 = Zarncore.ScreenShape_get_strokeColor(b); c2 = "
+        "Zarncore.ScreenShape_get_strokeColor(b); "
         "Zarncore.Color_setColor(c1, 0.5, 0.25, 0.125, 1); "
         "Zarncore.ScreenShape_set_strokeEnabled(b, true); "
         "Zarncore.Entity_setPositionY(b, 7)");
@@ -182,7 +191,8 @@ TEST_F(LuaRowsEntityTest, ShapesTakeTheirOptionalSizes) {
     run("Zarncore.delete_ScreenShape(a); Zarncore.delete_Entity(b)");
 }
 
-TEST_F(LuaRowsEntityTest, ScreenRowsDefaultsAndTheStaticZOrderTest) {
+TEST_F(LuaRowsEntityTest, ScreenRowsDefaultsAndTheStaticZOrderTest)
+{
     run("s = Zarncore.Screen(); Zarncore.Screen_setNormalizedCoordinates(s, true); "
         "y1 = Zarncore.Screen_getYCoordinateSize(s); "
         "norm = Zarncore.Screen_usesNormalizedCoordinates(s); "
@@ -219,17 +229,20 @@ TEST_F(LuaRowsEntityTest, ScreenRowsDefaultsAndTheStaticZOrderTest) {
         "Zarncore.delete_Screen(s)");
 }
 
-TEST_F(LuaRowsEntityTest, ScreenEntitySizesHitsAndHooks) {
+TEST_F(LuaRowsEntityTest, ScreenEntitySizesHitsAndHooks)
+{
     HookedScreenEntity entity;
     ZarnKEY key = 65;
     wchar16 character = u'a';
     lua.setHandle("e", &entity);
     lua.setHandle("key", &key);
     lua.setHandle("char", &character);
-    run("Zarncore.ScreenEntity_setPositionMode(e, 1); before = Zarncore.ScreenEntity_hitTest(e, 20, 0); "
+    run("Zarncore.ScreenEntity_setPositionMode(e, 1); before = Zarncore.ScreenEntity_hitTest(e, "
+        "20, 0); "
         "Zarncore.ScreenEntity_setWidth(e, 50); Zarncore.ScreenEntity_setHeight(e, 10); "
         "w = Zarncore.ScreenEntity_getWidth(e); after = Zarncore.ScreenEntity_hitTest(e, 20, 0); "
-        "Zarncore.ScreenEntity_onKeyDown(e, key, char); Zarncore.ScreenEntity_onMouseDown(e, 3, 4); "
+        "Zarncore.ScreenEntity_onKeyDown(e, key, char); Zarncore.ScreenEntity_onMouseDown(e, 3, "
+        "4); "
         "Zarncore.ScreenEntity_setPosition(e, 6, 8); p = Zarncore.ScreenEntity_getPosition2D(e); "
         "px = Zarncore.Vector2_get_x(p); Zarncore.delete_Vector2(p)");
     lua.expect({
@@ -246,7 +259,8 @@ TEST_F(LuaRowsEntityTest, ScreenEntitySizesHitsAndHooks) {
         << "a key code is a handle, not a number";
 }
 
-TEST_F(LuaRowsEntityTest, ManagersEventsAndCurves) {
+TEST_F(LuaRowsEntityTest, ManagersEventsAndCurves)
+{
     BezierCurve curve;
     curve.addControlPoint2d(0, 0);
     curve.addControlPoint2d(10, 10);
@@ -267,8 +281,10 @@ TEST_F(LuaRowsEntityTest, ManagersEventsAndCurves) {
     EXPECT_NE(lua.run("Zarncore.ScreenCurve(curve)"), "") << "both arguments are required";
 }
 
-TEST_F(LuaRowsEntityTest, ALabelDefaultsToTheSansFontAndGivesItsTextAsAString) {
-    if (!materials()) GTEST_SKIP() << "no material manager to make textures";
+TEST_F(LuaRowsEntityTest, ALabelDefaultsToTheSansFontAndGivesItsTextAsAString)
+{
+    if (!materials())
+        GTEST_SKIP() << "no material manager to make textures";
     if (const std::string missing = TestFonts::missingFont({TestFonts::kSans}); !missing.empty())
         GTEST_SKIP() << missing;
     services()->getFontManager()->registerFont("sans", TestFonts::kSans);

@@ -26,21 +26,21 @@ namespace {
 
 class LuaRowsMathTest : public testing::Test {
 protected:
-    void SetUp() override {
-        lua.openZarncore();
-    }
+    void SetUp() override { lua.openZarncore(); }
 
     void run(const std::string& code) { ASSERT_EQ(lua.run(code), "") << code; }
 
     template <typename T>
-    T& object(const char* name) {
+    T& object(const char* name)
+    {
         return *static_cast<T*>(lua.handle(name));
     }
 
     LuaTestState lua;
 };
 
-TEST_F(LuaRowsMathTest, TheQuaternionRowTakesWFirst) {
+TEST_F(LuaRowsMathTest, TheQuaternionRowTakesWFirst)
+{
     run("q = Zarncore.Quaternion(1, 0, 0, 0); w = Zarncore.Quaternion_get_w(q); "
         "x = Zarncore.Quaternion_get_x(q); Zarncore.delete_Quaternion(q)");
     lua.expect({
@@ -55,7 +55,8 @@ struct AngleCase {
     double expected;
 };
 
-TEST_F(LuaRowsMathTest, TheAngleBetweenVectorsIsReducedByTheRowsBounds) {
+TEST_F(LuaRowsMathTest, TheAngleBetweenVectorsIsReducedByTheRowsBounds)
+{
     const AngleCase cases[] = {
         {"half a turn exceeds the bound", "-1, 0", -3.1415926464102073},
         {"a quarter turn clockwise", "0, -1", -M_PI / 2},
@@ -68,7 +69,8 @@ TEST_F(LuaRowsMathTest, TheAngleBetweenVectorsIsReducedByTheRowsBounds) {
     }
 }
 
-TEST_F(LuaRowsMathTest, EulerAnglesAreWrittenThroughThreeNumberHandles) {
+TEST_F(LuaRowsMathTest, EulerAnglesAreWrittenThroughThreeNumberHandles)
+{
     Number angles[3] = {7, 7, 7};
     lua.setHandle("ax", &angles[0]);
     lua.setHandle("ay", &angles[1]);
@@ -81,7 +83,8 @@ TEST_F(LuaRowsMathTest, EulerAnglesAreWrittenThroughThreeNumberHandles) {
     EXPECT_EQ(angles[2], 0);
 }
 
-TEST_F(LuaRowsMathTest, PackedColoursCrossAs32BitPatterns) {
+TEST_F(LuaRowsMathTest, PackedColoursCrossAs32BitPatterns)
+{
     run("c = Zarncore.Color(); white = Zarncore.Color_getUint(c); "
         "Zarncore.Color_setColorRGB(c, 2.5, 3.5, -1.5)");
     lua.expect({{"white", -1}});
@@ -94,7 +97,8 @@ TEST_F(LuaRowsMathTest, PackedColoursCrossAs32BitPatterns) {
     run("Zarncore.delete_Color(c)");
 }
 
-TEST_F(LuaRowsMathTest, RowsWithOutputReferencesLeaveTheScriptsObjectsAlone) {
+TEST_F(LuaRowsMathTest, RowsWithOutputReferencesLeaveTheScriptsObjectsAlone)
+{
     run(R"(
         q = Zarncore.Quaternion(0.5, 0.5, 0.5, 0.5)
         v = Zarncore.Vector3(1, 2, 3)
@@ -116,7 +120,8 @@ struct SlerpCase {
     bool shortestPath;
 };
 
-TEST_F(LuaRowsMathTest, SlerpIgnoresSlot1AndTakesItsOptionalFlagOnlyAsABoolean) {
+TEST_F(LuaRowsMathTest, SlerpIgnoresSlot1AndTakesItsOptionalFlagOnlyAsABoolean)
+{
     const Quaternion a(1, 0, 0, 0);
     const Quaternion b(-0.6, 0.8, 0, 0);
     lua.setHandle("a", &a);
@@ -132,8 +137,9 @@ TEST_F(LuaRowsMathTest, SlerpIgnoresSlot1AndTakesItsOptionalFlagOnlyAsABoolean) 
         EXPECT_EQ(object<Quaternion>("r"), expected) << c.name;
         run("Zarncore.delete_Quaternion(r)");
     }
-    EXPECT_THAT(lua.run("Zarncore.Quaternion_Squad(nil, 0.5, a, b, a, b)"),
-                HasSubstr("bad argument #7 to 'Quaternion_Squad' (boolean expected, got no value)"));
+    EXPECT_THAT(
+        lua.run("Zarncore.Quaternion_Squad(nil, 0.5, a, b, a, b)"),
+        HasSubstr("bad argument #7 to 'Quaternion_Squad' (boolean expected, got no value)"));
 }
 
 struct TweenCase {
@@ -142,7 +148,8 @@ struct TweenCase {
     bool repeats;
 };
 
-TEST_F(LuaRowsMathTest, ATweenRepeatsOnlyWhenGivenTrue) {
+TEST_F(LuaRowsMathTest, ATweenRepeatsOnlyWhenGivenTrue)
+{
     Number target = 0;
     lua.setHandle("target", &target);
     const TweenCase cases[] = {
@@ -162,7 +169,8 @@ TEST_F(LuaRowsMathTest, ATweenRepeatsOnlyWhenGivenTrue) {
     }
 }
 
-TEST_F(LuaRowsMathTest, ATimerRegistersUntilItsScriptDeletesIt) {
+TEST_F(LuaRowsMathTest, ATimerRegistersUntilItsScriptDeletesIt)
+{
     run("timer = Zarncore.Timer(true, 100); ticks = Zarncore.Timer_getTicks(timer)");
     const auto& timers = CoreServices::getInstance()->getTimerManager()->getTimers();
     ASSERT_EQ(timers.size(), 1u);
@@ -171,7 +179,8 @@ TEST_F(LuaRowsMathTest, ATimerRegistersUntilItsScriptDeletesIt) {
     EXPECT_TRUE(timers.empty());
 }
 
-TEST_F(LuaRowsMathTest, AQuaternionCurveWithoutKeysInterpolatesToTheIdentity) {
+TEST_F(LuaRowsMathTest, AQuaternionCurveWithoutKeysInterpolatesToTheIdentity)
+{
     run(R"(
         curves = {}
         for i = 1, 4 do curves[i] = Zarncore.BezierCurve() end

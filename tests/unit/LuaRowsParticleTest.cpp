@@ -75,7 +75,8 @@ TEST_F(LuaRowsParticleTest, ASceneEmitterFromTenArgumentsHasNoMeshesAndCopiesIts
     EXPECT_TRUE(vectorsNear(emitter->dirVector, Vector3(0, 1, 0), 0)) << "the direction was copied";
     EXPECT_EQ(emitter->lifespan, 2);
     for (const Particle* particle : emitter->getParticles())
-        EXPECT_EQ(static_cast<SceneMesh*>(particle->liveBody())->getMesh(), Particle::billboardMesh());
+        EXPECT_EQ(static_cast<SceneMesh*>(particle->liveBody())->getMesh(),
+                  Particle::billboardMesh());
 
     run("Z.SceneParticleEmitter_Update(e); Z.SceneParticleEmitter_respawnSceneParticles(e); "
         "n2 = Z.Scene_getNumEntities(s); Z.delete_SceneParticleEmitter(e); "

@@ -115,7 +115,8 @@ TEST_F(LuaRowsPhysicsTest, TrackPhysicsChildDefaultsToAStaticBoxThatHoldsFast)
     EXPECT_EQ(ball->rigidBody->getRestitution(), 0.25);
     EXPECT_EQ(filterGroupOf(ball->rigidBody), 8);
     EXPECT_EQ(scene->getNumEntities(), 1);
-    run("P.PhysicsScene_removeEntity(s, e); gone = P.PhysicsScene_getPhysicsEntityBySceneEntity(s, e)");
+    run("P.PhysicsScene_removeEntity(s, e); gone = P.PhysicsScene_getPhysicsEntityBySceneEntity(s, "
+        "e)");
     lua.expect({{"gone", kNil}});
 }
 
@@ -124,8 +125,10 @@ TEST_F(LuaRowsPhysicsTest, TheTwoEnabledFlagsOfOneHandleAreSeparate)
     run("p = P.PhysicsScene_addPhysicsChild(s, e, 0, 1); "
         "P.PhysicsSceneEntity_set_enabled(p, false); own = P.PhysicsSceneEntity_get_enabled(p); "
         "base = P.CollisionSceneEntity_get_enabled(p); "
-        "P.CollisionSceneEntity_set_enabled(p, nil); base2 = P.CollisionSceneEntity_get_enabled(p); "
-        "own2 = P.PhysicsSceneEntity_get_enabled(p); lp = P.CollisionSceneEntity_get_lastPosition(p)");
+        "P.CollisionSceneEntity_set_enabled(p, nil); base2 = "
+        "P.CollisionSceneEntity_get_enabled(p); "
+        "own2 = P.PhysicsSceneEntity_get_enabled(p); lp = "
+        "P.CollisionSceneEntity_get_lastPosition(p)");
     auto* child = static_cast<PhysicsSceneEntity*>(lua.handle("p"));
     lua.expect({
         {"own", false},
@@ -221,7 +224,8 @@ TEST_F(LuaRowsPhysicsTest, CharacterRowsWalkWarpAndAnswerOnGround)
 
 TEST_F(LuaRowsPhysicsTest, ConstructorRowsMakeObjectsOfNoScene)
 {
-    run("ce = P.CollisionSceneEntity(e, 2); cs = P.CollisionSceneEntity_createCollisionShape(ce, e, 0); "
+    run("ce = P.CollisionSceneEntity(e, 2); cs = P.CollisionSceneEntity_createCollisionShape(ce, "
+        "e, 0); "
         "none = P.CollisionSceneEntity_createCollisionShape(ce, e, 1); "
         "se = P.CollisionSceneEntity_getSceneEntity(ce); P.CollisionSceneEntity_Update(ce); "
         "pe = P.PhysicsSceneEntity(e, 0, 2, 0.5, 0.1); pt = P.PhysicsSceneEntity_getType(pe); "
@@ -229,8 +233,10 @@ TEST_F(LuaRowsPhysicsTest, ConstructorRowsMakeObjectsOfNoScene)
         "v = Z.Vector3(1, 0, 0); P.PhysicsSceneEntity_setVelocity(pe, v); "
         "veh = P.PhysicsVehicle(e, 5, 1, v); pc = P.PhysicsCharacter(e, 1, 1, 0.3); "
         "ev = P.PhysicsSceneEvent(); imp = P.PhysicsSceneEvent_get_appliedImpulse(ev); "
-        "P.PhysicsSceneEvent_set_appliedImpulse(ev, 2.5); imp2 = P.PhysicsSceneEvent_get_appliedImpulse(ev); "
-        "pa = P.PhysicsSceneEvent_get_positionOnA(ev); pb = P.PhysicsSceneEvent_get_positionOnB(ev); "
+        "P.PhysicsSceneEvent_set_appliedImpulse(ev, 2.5); imp2 = "
+        "P.PhysicsSceneEvent_get_appliedImpulse(ev); "
+        "pa = P.PhysicsSceneEvent_get_positionOnA(ev); pb = "
+        "P.PhysicsSceneEvent_get_positionOnB(ev); "
         "nb = P.PhysicsSceneEvent_get_worldNormalOnB(ev);");
     auto* shape = static_cast<btCollisionShape*>(lua.handle("cs"));
     EXPECT_EQ(shape->getShapeType(), BOX_SHAPE_PROXYTYPE);
@@ -262,16 +268,19 @@ TEST_F(LuaRowsPhysicsTest, ConstructorRowsMakeObjectsOfNoScene)
 
 TEST_F(LuaRowsPhysicsTest, PairAndRayTestsReturnNewRecordsEvenForUntrackedEntities)
 {
-    run("c = P.CollisionScene(); o = Z.SceneEntity(); a = P.CollisionScene_addCollisionChild(c, e); "
+    run("c = P.CollisionScene(); o = Z.SceneEntity(); a = P.CollisionScene_addCollisionChild(c, "
+        "e); "
         "P.CollisionScene_Update(c); r = P.CollisionScene_testCollision(c, e, o); "
         "r2 = P.CollisionScene_testCollisionOnCollisionChild(c, a, a); "
         "r3 = P.CollisionScene_testCollisionOnCollisionChild_Convex(c, a, a); "
         "from = Z.Vector3(0, 10, 0); to = Z.Vector3(0, -10, 0); "
         "hit = P.CollisionScene_getFirstEntityInRay(c, from, to); "
         "byScreen = P.CollisionScene_getCollisionByScreenEntity(c, e) == a; "
-        "P.CollisionScene_enableCollision(c, e, false); on = P.CollisionSceneEntity_get_enabled(a); "
+        "P.CollisionScene_enableCollision(c, e, false); on = "
+        "P.CollisionSceneEntity_get_enabled(a); "
         "P.CollisionScene_adjustForCollision(c, a); P.CollisionScene_initCollisionScene(c); "
-        "P.CollisionScene_removeCollision(c, e); gone = P.CollisionScene_getCollisionByScreenEntity(c, e); "
+        "P.CollisionScene_removeCollision(c, e); gone = "
+        "P.CollisionScene_getCollisionByScreenEntity(c, e); "
         "P.CollisionScene_removeEntity(c, e)");
     lua.expect({
         {"byScreen", true},

@@ -42,24 +42,25 @@ public:
 
 class LuaRowsRenderTest : public testing::Test {
 protected:
-    void SetUp() override {
-        lua.openZarncore();
-    }
+    void SetUp() override { lua.openZarncore(); }
 
     void run(const std::string& code) { ASSERT_EQ(lua.run(code), "") << code; }
 
-    void setText(const char* name, const std::string& value) {
+    void setText(const char* name, const std::string& value)
+    {
         lua_pushstring(lua.state(), value.c_str());
         lua_setglobal(lua.state(), name);
     }
 
     // The text of the String object whose handle is the global `name`.
-    std::string stringAt(const char* name) {
+    std::string stringAt(const char* name)
+    {
         const auto* object = static_cast<const String*>(lua.handle(name));
         return object ? object->getSTLString() : std::string("(no String)");
     }
 
-    std::string scratchPath(const char* stem) {
+    std::string scratchPath(const char* stem)
+    {
         return (std::filesystem::temp_directory_path() /
                 (std::string(stem) + std::to_string(getpid())))
             .string();
@@ -83,7 +84,8 @@ constexpr const char* kNormalOf = R"(
     end
 )";
 
-TEST_F(LuaRowsRenderTest, CalculateNormalsTakesOnlyABooleanFlagAndDefaultsToSmooth) {
+TEST_F(LuaRowsRenderTest, CalculateNormalsTakesOnlyABooleanFlagAndDefaultsToSmooth)
+{
     run(kNormalOf);
     run(R"(
         m = Z.Mesh(0)
@@ -113,7 +115,8 @@ TEST_F(LuaRowsRenderTest, CalculateNormalsTakesOnlyABooleanFlagAndDefaultsToSmoo
     });
 }
 
-TEST_F(LuaRowsRenderTest, MeshRowsBuildCountAndMeasureLikeTheEngine) {
+TEST_F(LuaRowsRenderTest, MeshRowsBuildCountAndMeasureLikeTheEngine)
+{
     Mesh reference(MESH_QUADS);
     reference.createBox(2, 4, 6);
     const Vector3 box = reference.calculateBBox();
@@ -154,7 +157,8 @@ TEST_F(LuaRowsRenderTest, MeshRowsBuildCountAndMeasureLikeTheEngine) {
     });
 }
 
-TEST_F(LuaRowsRenderTest, MeshFilesAndVertexBuffersCrossWithoutResults) {
+TEST_F(LuaRowsRenderTest, MeshFilesAndVertexBuffersCrossWithoutResults)
+{
     setText("path", scratchPath("lua_rows_mesh_"));
     run(R"(
         m = Z.Mesh(1)
@@ -192,7 +196,8 @@ TEST_F(LuaRowsRenderTest, MeshFilesAndVertexBuffersCrossWithoutResults) {
     });
 }
 
-TEST_F(LuaRowsRenderTest, PolygonRowsAddFindAndRemoveVertices) {
+TEST_F(LuaRowsRenderTest, PolygonRowsAddFindAndRemoveVertices)
+{
     run(R"(
         p = Z.Polygon()
         a = Z.Polygon_addVertex(p, 0, 0, 0)
@@ -230,7 +235,8 @@ TEST_F(LuaRowsRenderTest, PolygonRowsAddFindAndRemoveVertices) {
     });
 }
 
-TEST_F(LuaRowsRenderTest, VertexFieldsAreAddressesAndGetTexCoordIsACopy) {
+TEST_F(LuaRowsRenderTest, VertexFieldsAreAddressesAndGetTexCoordIsACopy)
+{
     run(R"(
         v = Z.Vertex()
         t1 = Z.Vertex_get_texCoord(v)
@@ -272,7 +278,8 @@ TEST_F(LuaRowsRenderTest, VertexFieldsAreAddressesAndGetTexCoordIsACopy) {
     });
 }
 
-TEST_F(LuaRowsRenderTest, ImageRowsDrawReadAndSwapThroughHandles) {
+TEST_F(LuaRowsRenderTest, ImageRowsDrawReadAndSwapThroughHandles)
+{
     std::int32_t cells[2] = {3, 11};
     lua.setHandle("a", &cells[0]);
     lua.setHandle("b", &cells[1]);
@@ -327,9 +334,11 @@ TEST_F(LuaRowsRenderTest, ImageRowsDrawReadAndSwapThroughHandles) {
     EXPECT_EQ(cells[1], 3);
 }
 
-TEST_F(LuaRowsRenderTest, FontsRegistriesAndLabelsMeasureWithTheGivenFont) {
+TEST_F(LuaRowsRenderTest, FontsRegistriesAndLabelsMeasureWithTheGivenFont)
+{
     const std::string missing = TestFonts::missingFont({TestFonts::kSans});
-    if (!missing.empty()) GTEST_SKIP() << missing;
+    if (!missing.empty())
+        GTEST_SKIP() << missing;
     setText("sans", TestFonts::kSans);
     Font reference(TestFonts::kSans);
     Label measure(&reference, "", 16, ANTIALIAS_LIGHT);
@@ -394,7 +403,8 @@ TEST_F(LuaRowsRenderTest, FontsRegistriesAndLabelsMeasureWithTheGivenFont) {
     lua.expect({{"asImage", true, "a label handle serves the Image rows"}});
 }
 
-TEST_F(LuaRowsRenderTest, MaterialsGiveNewNameStringsAndTheirColourFieldsByAddress) {
+TEST_F(LuaRowsRenderTest, MaterialsGiveNewNameStringsAndTheirColourFieldsByAddress)
+{
     run(R"(
         m = Z.Material('stone')
         n1 = Z.Material_getName(m)
@@ -446,14 +456,16 @@ TEST_F(LuaRowsRenderTest, MaterialsGiveNewNameStringsAndTheirColourFieldsByAddre
     });
 }
 
-TEST_F(LuaRowsRenderTest, MaterialDiffuseHandleWritesIntoTheMaterial) {
+TEST_F(LuaRowsRenderTest, MaterialDiffuseHandleWritesIntoTheMaterial)
+{
     Material material("wood");
     lua.setHandle("m", &material);
     run("Z.Color_set_g(Z.Material_get_diffuseColor(m), 0.5)");
     EXPECT_FLOAT_EQ(material.diffuseColor.g, 0.5);
 }
 
-TEST_F(LuaRowsRenderTest, BindingRowsReachTheBindingsOwnClass) {
+TEST_F(LuaRowsRenderTest, BindingRowsReachTheBindingsOwnClass)
+{
     RecordingTexture texture(2, 2);
     lua.setHandle("tex", &texture);
     float value = 3.5f;
@@ -491,7 +503,8 @@ TEST_F(LuaRowsRenderTest, BindingRowsReachTheBindingsOwnClass) {
     });
 }
 
-TEST_F(LuaRowsRenderTest, TextureRowsScrollCopyPathsAndCallTheTexturesOwnClass) {
+TEST_F(LuaRowsRenderTest, TextureRowsScrollCopyPathsAndCallTheTexturesOwnClass)
+{
     RecordingTexture texture(2, 2);
     RecordingTexture empty(0, 0);
     lua.setHandle("tex", &texture);

@@ -94,7 +94,8 @@ TEST_F(LuaRowsRendererTest, LightCountsFollowAddLightAndClearLights)
 
 TEST_F(LuaRowsRendererTest, ModelMatrixIsCopiedInAndOut)
 {
-    run("m = Z.Matrix4(); Z.Matrix4_setPosition(m, 1, 2, 3); Z.Renderer_setCurrentModelMatrix(r, m); "
+    run("m = Z.Matrix4(); Z.Matrix4_setPosition(m, 1, 2, 3); Z.Renderer_setCurrentModelMatrix(r, "
+        "m); "
         "Z.Matrix4_setPosition(m, 7, 7, 7); got = Z.Renderer_getCurrentModelMatrix(r); "
         "again = Z.Renderer_getCurrentModelMatrix(r); fresh = got ~= again; "
         "Z.Matrix4_setPosition(got, 5, 5, 5)");

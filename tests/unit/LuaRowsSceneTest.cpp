@@ -33,9 +33,7 @@ namespace {
 
 class LuaRowsSceneTest : public SceneTestRig {
 protected:
-    void SetUp() override {
-        lua.openZarncore();
-    }
+    void SetUp() override { lua.openZarncore(); }
 
     void run(const std::string& code) { ASSERT_EQ(lua.run(code), "") << code; }
 
@@ -44,11 +42,13 @@ protected:
     LuaTestState lua;
 };
 
-bool lists(const std::vector<Scene*>& scenes, const void* scene) {
+bool lists(const std::vector<Scene*>& scenes, const void* scene)
+{
     return std::find(scenes.begin(), scenes.end(), scene) != scenes.end();
 }
 
-TEST_F(LuaRowsSceneTest, NewSceneJoinsTheManagerAndListsAddedEntities) {
+TEST_F(LuaRowsSceneTest, NewSceneJoinsTheManagerAndListsAddedEntities)
+{
     run("s = Z.Scene(); n0 = Z.Scene_getNumEntities(s); e = Z.SceneEntity(); "
         "Z.Scene_addEntity(s, e); n1 = Z.Scene_getNumEntities(s); "
         "got = Z.Scene_getEntity(s, 0); same = got == e; far = Z.Scene_getEntity(s, 7)");
@@ -66,7 +66,8 @@ TEST_F(LuaRowsSceneTest, NewSceneJoinsTheManagerAndListsAddedEntities) {
     EXPECT_FALSE(lists(manager()->getScenes(), scene));
 }
 
-TEST_F(LuaRowsSceneTest, EnabledFieldAndMethodsReachOneFlagAndColoursGoOutByAddress) {
+TEST_F(LuaRowsSceneTest, EnabledFieldAndMethodsReachOneFlagAndColoursGoOutByAddress)
+{
     run("s = Z.Scene(); Z.Scene_set_enabled(s, false); a = Z.Scene_isEnabled(s); "
         "Z.Scene_setEnabled(s, true); b = Z.Scene_get_enabled(s); "
         "Z.Scene_set_useClearColor(s, 1); u = Z.Scene_get_useClearColor(s); "
@@ -86,7 +87,8 @@ TEST_F(LuaRowsSceneTest, EnabledFieldAndMethodsReachOneFlagAndColoursGoOutByAddr
     run("Z.delete_Scene(s)");
 }
 
-TEST_F(LuaRowsSceneTest, RenderWithNoCameraOrNilDrawsThroughTheActiveCamera) {
+TEST_F(LuaRowsSceneTest, RenderWithNoCameraOrNilDrawsThroughTheActiveCamera)
+{
     run("s = Z.Scene()");
     auto* scene = static_cast<Scene*>(lua.handle("s"));
     renderer.clearCalls();
@@ -106,7 +108,8 @@ TEST_F(LuaRowsSceneTest, RenderWithNoCameraOrNilDrawsThroughTheActiveCamera) {
     run("Z.Scene_setActiveCamera(s, cam); Z.delete_Scene(s)");
 }
 
-TEST_F(LuaRowsSceneTest, LoadCollisionChildTakesOptionalArgumentsAndChangesNothing) {
+TEST_F(LuaRowsSceneTest, LoadCollisionChildTakesOptionalArgumentsAndChangesNothing)
+{
     run("s = Z.Scene(); e = Z.SceneEntity(); Z.Scene_addEntity(s, e); "
         "Z.Scene_loadCollisionChild(s, e); Z.Scene_loadCollisionChild(s, e, true, 3); "
         "n = Z.Scene_getNumEntities(s)");
@@ -115,7 +118,8 @@ TEST_F(LuaRowsSceneTest, LoadCollisionChildTakesOptionalArgumentsAndChangesNothi
     run("Z.Scene_removeEntity(s, e); Z.delete_SceneEntity(e); Z.delete_Scene(s)");
 }
 
-TEST_F(LuaRowsSceneTest, StringsWrittenThroughTheStaticRowsReadBack) {
+TEST_F(LuaRowsSceneTest, StringsWrittenThroughTheStaticRowsReadBack)
+{
     const std::string path =
         testing::TempDir() + "lua_rows_scene_" + std::to_string(getpid()) + ".bin";
     lua_pushstring(lua.state(), path.c_str());
@@ -127,7 +131,8 @@ TEST_F(LuaRowsSceneTest, StringsWrittenThroughTheStaticRowsReadBack) {
     std::remove(path.c_str());
 }
 
-TEST_F(LuaRowsSceneTest, CameraRowsReachTheCameraAndTheFilterMaterialIsNilWithoutAFilter) {
+TEST_F(LuaRowsSceneTest, CameraRowsReachTheCameraAndTheFilterMaterialIsNilWithoutAFilter)
+{
     run("s = Z.Scene(); c = Z.Camera(s); Z.Camera_setFOV(c, 60); fov = Z.Camera_getFOV(c); "
         "Z.Camera_setOrthoMode(c, true); o = Z.Camera_getOrthoMode(c); "
         "Z.Camera_setExposureLevel(c, 2.5); x = Z.Camera_getExposureLevel(c); "
@@ -145,7 +150,8 @@ TEST_F(LuaRowsSceneTest, CameraRowsReachTheCameraAndTheFilterMaterialIsNilWithou
     run("Z.delete_Camera(c); Z.delete_Scene(s)");
 }
 
-TEST_F(LuaRowsSceneTest, LightAttenuationsDefaultToOneAndShadowsToA256Map) {
+TEST_F(LuaRowsSceneTest, LightAttenuationsDefaultToOneAndShadowsToA256Map)
+{
     run("s = Z.Scene(); l = Z.SceneLight(0, s, 3); "
         "ca = Z.SceneLight_getConstantAttenuation(l); la = Z.SceneLight_getLinearAttenuation(l); "
         "qa = Z.SceneLight_getQuadraticAttenuation(l); i = Z.SceneLight_getIntensity(l); "
@@ -169,7 +175,8 @@ TEST_F(LuaRowsSceneTest, LightAttenuationsDefaultToOneAndShadowsToA256Map) {
     run("Z.delete_SceneLight(l); Z.delete_SceneLight(l2); Z.delete_Scene(s)");
 }
 
-TEST_F(LuaRowsSceneTest, SpotlightExponentIsStoredAsComputed) {
+TEST_F(LuaRowsSceneTest, SpotlightExponentIsStoredAsComputed)
+{
     run("s = Z.Scene(); l = Z.SceneLight(2, s, 1); "
         "Z.SceneLight_setSpotlightProperties(l, 90, 0); "
         "c1 = Z.SceneLight_getSpotlightCutoff(l); e1 = Z.SceneLight_getSpotlightExponent(l); "
@@ -183,10 +190,12 @@ TEST_F(LuaRowsSceneTest, SpotlightExponentIsStoredAsComputed) {
     run("Z.delete_SceneLight(l); Z.delete_Scene(s)");
 }
 
-TEST_F(LuaRowsSceneTest, LightColourRowsKeepDiffuseAlphaAndHandOutFieldAddresses) {
+TEST_F(LuaRowsSceneTest, LightColourRowsKeepDiffuseAlphaAndHandOutFieldAddresses)
+{
     run("s = Z.Scene(); l = Z.SceneLight(0, s, 1); lc = Z.SceneLight_get_lightColor(l); "
         "Z.Color_set_a(lc, 0.25); Z.SceneLight_setLightColor(l, 1, 0, 0); "
-        "r = Z.Color_get_r(lc); a = Z.Color_get_a(lc); sc = Z.SceneLight_get_specularLightColor(l); "
+        "r = Z.Color_get_r(lc); a = Z.Color_get_a(lc); sc = "
+        "Z.SceneLight_get_specularLightColor(l); "
         "sa = Z.Color_get_a(sc); sr = Z.Color_get_r(sc); "
         "Z.SceneLight_setDiffuseLightColor(l, 0, 1, 0); g = Z.Color_get_g(lc); "
         "a2 = Z.Color_get_a(lc); Z.SceneLight_setSpecularLightColor(l, 0, 0, 1, 0.5); "
@@ -206,7 +215,8 @@ TEST_F(LuaRowsSceneTest, LightColourRowsKeepDiffuseAlphaAndHandOutFieldAddresses
     run("Z.delete_SceneLight(l); Z.delete_Scene(s)");
 }
 
-TEST_F(LuaRowsSceneTest, LightViewMatrixComesBackAsANewCopy) {
+TEST_F(LuaRowsSceneTest, LightViewMatrixComesBackAsANewCopy)
+{
     run("s = Z.Scene(); l = Z.SceneLight(0, s, 1); m1 = Z.SceneLight_getLightViewMatrix(l); "
         "m2 = Z.SceneLight_getLightViewMatrix(l); same = m1 == m2");
     auto* light = static_cast<SceneLight*>(lua.handle("l"));
@@ -215,7 +225,8 @@ TEST_F(LuaRowsSceneTest, LightViewMatrixComesBackAsANewCopy) {
     run("Z.delete_Matrix4(m1); Z.delete_Matrix4(m2); Z.delete_SceneLight(l); Z.delete_Scene(s)");
 }
 
-TEST_F(LuaRowsSceneTest, SeparateManagerListsItsScenesAndDeletesThemWithItself) {
+TEST_F(LuaRowsSceneTest, SeparateManagerListsItsScenesAndDeletesThemWithItself)
+{
     int deletions = 0;
     auto* scene = new CountingScene();
     manager()->removeScene(scene);
@@ -234,9 +245,11 @@ TEST_F(LuaRowsSceneTest, SeparateManagerListsItsScenesAndDeletesThemWithItself) 
     EXPECT_EQ(deletions, 1);
 }
 
-TEST_F(LuaRowsSceneTest, RenderTextureRegistersWithTheServicesManager) {
+TEST_F(LuaRowsSceneTest, RenderTextureRegistersWithTheServicesManager)
+{
     run("s = Z.Scene(); c = Z.Scene_getDefaultCamera(s); rt = Z.SceneRenderTexture(s, c, 32, 16); "
-        "ts = Z.SceneRenderTexture_getTargetScene(rt); tc = Z.SceneRenderTexture_getTargetCamera(rt); "
+        "ts = Z.SceneRenderTexture_getTargetScene(rt); tc = "
+        "Z.SceneRenderTexture_getTargetCamera(rt); "
         "tt = Z.SceneRenderTexture_getTargetTexture(rt)");
     auto* target = static_cast<SceneRenderTexture*>(lua.handle("rt"));
     const auto& listed = manager()->getRenderTextures();
@@ -252,7 +265,8 @@ TEST_F(LuaRowsSceneTest, RenderTextureRegistersWithTheServicesManager) {
     run("Z.delete_Scene(s)");
 }
 
-TEST_F(LuaRowsSceneTest, PrimitiveParametersDefaultAndServeSceneMeshRows) {
+TEST_F(LuaRowsSceneTest, PrimitiveParametersDefaultAndServeSceneMeshRows)
+{
     run("p = Z.ScenePrimitive(0); b = Z.Entity_get_bBox(p); "
         "bx = Z.Vector3_get_x(b); by = Z.Vector3_get_y(b); bz = Z.Vector3_get_z(b); "
         "q = Z.ScenePrimitive(0, 2); qb = Z.Entity_get_bBox(q); qx = Z.Vector3_get_x(qb); "
@@ -270,7 +284,8 @@ TEST_F(LuaRowsSceneTest, PrimitiveParametersDefaultAndServeSceneMeshRows) {
     run("Z.delete_ScenePrimitive(p); Z.delete_SceneMesh(q)");
 }
 
-TEST_F(LuaRowsSceneTest, SceneMeshLightmapIndexIsAnAddressAndFlagsReachTheFields) {
+TEST_F(LuaRowsSceneTest, SceneMeshLightmapIndexIsAnAddressAndFlagsReachTheFields)
+{
     run("m = Z.SceneMesh('no_such_mesh.mesh'); i1 = Z.SceneMesh_get_lightmapIndex(m); "
         "i2 = Z.SceneMesh_get_lightmapIndex(m); same = i1 == i2; "
         "Z.SceneMesh_set_showVertexNormals(m, true); v = Z.SceneMesh_get_showVertexNormals(m); "
@@ -291,7 +306,8 @@ TEST_F(LuaRowsSceneTest, SceneMeshLightmapIndexIsAnAddressAndFlagsReachTheFields
     run("Z.delete_SceneMesh(m)");
 }
 
-TEST_F(LuaRowsSceneTest, LabelTakesItsFontByNameAndHandsOutItsLabel) {
+TEST_F(LuaRowsSceneTest, LabelTakesItsFontByNameAndHandsOutItsLabel)
+{
     if (const std::string missing = TestFonts::missingFont({TestFonts::kSans}); !missing.empty())
         GTEST_SKIP() << missing;
     services->getFontManager()->registerFont("sans", TestFonts::kSans);
@@ -305,7 +321,8 @@ TEST_F(LuaRowsSceneTest, LabelTakesItsFontByNameAndHandsOutItsLabel) {
     run("Z.delete_String(t); Z.delete_String(t2); Z.delete_SceneLabel(l)");
 }
 
-TEST_F(LuaRowsSceneTest, LineFollowsTwoEntitiesWhenRendered) {
+TEST_F(LuaRowsSceneTest, LineFollowsTwoEntitiesWhenRendered)
+{
     run("a = Z.SceneEntity(); b = Z.SceneEntity(); Z.Entity_setPosition(b, 4, 0, 0); "
         "line = Z.SceneLine(a, b)");
     ASSERT_NE(lua.handle("line"), nullptr);
@@ -316,7 +333,8 @@ TEST_F(LuaRowsSceneTest, LineFollowsTwoEntitiesWhenRendered) {
     run("Z.delete_SceneLine(line); Z.delete_SceneEntity(a); Z.delete_SceneEntity(b)");
 }
 
-TEST_F(LuaRowsSceneTest, BoneNameIsANewStringAndBaseMatrixACopy) {
+TEST_F(LuaRowsSceneTest, BoneNameIsANewStringAndBaseMatrixACopy)
+{
     run("b = Z.Bone('spine'); n = Z.Bone_getName(b); f = Z.Bone_get_baseMatrix(b); "
         "c = Z.Bone_getBaseMatrix(b); pid = Z.Bone_get_parentBoneId(b); "
         "Z.Bone_set_parentBoneId(b, 4); pid2 = Z.Bone_get_parentBoneId(b); "
@@ -338,7 +356,8 @@ TEST_F(LuaRowsSceneTest, BoneNameIsANewStringAndBaseMatrixACopy) {
     run("Z.delete_String(n); Z.delete_Matrix4(c); Z.delete_Bone(b)");
 }
 
-TEST_F(LuaRowsSceneTest, BonesLinkAsParentAndChildren) {
+TEST_F(LuaRowsSceneTest, BonesLinkAsParentAndChildren)
+{
     run("p = Z.Bone('root'); k = Z.Bone('arm'); Z.Bone_addChildBone(p, k); "
         "Z.Bone_setParentBone(k, p); n = Z.Bone_getNumChildBones(p); "
         "c = Z.Bone_getChildBone(p, 0); par = Z.Bone_getParentBone(k); "

@@ -25,7 +25,8 @@ namespace {
 
 class LuaRowsSoundTest : public SceneTestRig {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_NE(alcGetCurrentContext(), nullptr) << "ALSOFT_DRIVERS=null gives a device";
         lua.openZarncore();
         const std::string path = wavFile({}, std::string(2000, 'a')).save("rows.wav");
@@ -33,7 +34,8 @@ protected:
         run("s = Z.Sound(path)");
         sound = static_cast<Sound*>(lua.handle("s"));
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         testing::internal::CaptureStderr();
         lua.run("Z.delete_Sound(s)");
         testing::internal::GetCapturedStderr();
@@ -43,14 +45,16 @@ protected:
 
     // The 4-byte AL name in the cell a row returned; the cell is the
     // script's, so the test frees it.
-    ALuint takeCell(const char* name) {
+    ALuint takeCell(const char* name)
+    {
         std::unique_ptr<ValueCell> cell(static_cast<ValueCell*>(lua.handle(name)));
         ALuint value = 0;
         std::memcpy(&value, cell.get(), sizeof value);
         return value;
     }
 
-    ALint sourceInt(ALuint source, ALenum property) {
+    ALint sourceInt(ALuint source, ALenum property)
+    {
         ALint value = -1;
         alGetSourcei(source, property, &value);
         return value;
@@ -60,18 +64,16 @@ protected:
     Sound* sound = nullptr;
 };
 
-TEST_F(LuaRowsSoundTest, PlayLoopsOnlyForTrue) {
+TEST_F(LuaRowsSoundTest, PlayLoopsOnlyForTrue)
+{
     struct PlayCase {
         const char* call;
         ALint looping;
     };
     const PlayCase cases[] = {
-        {"Z.Sound_Play(s, true)", AL_TRUE},
-        {"Z.Sound_Play(s)", AL_FALSE},
-        {"Z.Sound_Play(s, true)", AL_TRUE},
-        {"Z.Sound_Play(s, 1)", AL_FALSE},
-        {"Z.Sound_Play(s, true)", AL_TRUE},
-        {"Z.Sound_Play(s, false)", AL_FALSE},
+        {"Z.Sound_Play(s, true)", AL_TRUE}, {"Z.Sound_Play(s)", AL_FALSE},
+        {"Z.Sound_Play(s, true)", AL_TRUE}, {"Z.Sound_Play(s, 1)", AL_FALSE},
+        {"Z.Sound_Play(s, true)", AL_TRUE}, {"Z.Sound_Play(s, false)", AL_FALSE},
     };
     for (const PlayCase& c : cases) {
         SCOPED_TRACE(c.call);
@@ -84,7 +86,8 @@ TEST_F(LuaRowsSoundTest, PlayLoopsOnlyForTrue) {
     lua.expect({{"playing", false}});
 }
 
-TEST_F(LuaRowsSoundTest, LoadedBuffersComeInNewCellsThatGenSourceReads) {
+TEST_F(LuaRowsSoundTest, LoadedBuffersComeInNewCellsThatGenSourceReads)
+{
     run("a = Z.Sound_loadWAV(s, path); b = Z.Sound_loadWAV(s, path); "
         "o = Z.Sound_loadOGG(s, 'missing.ogg'); src = Z.Sound_GenSource(s, a)");
     EXPECT_NE(lua.handle("a"), lua.handle("b"));
@@ -98,11 +101,13 @@ TEST_F(LuaRowsSoundTest, LoadedBuffersComeInNewCellsThatGenSourceReads) {
     EXPECT_NE(source, sound->getSoundSource());
     EXPECT_EQ(ALuint(sourceInt(source, AL_BUFFER)), a);
     alDeleteSources(1, &source);
-    for (ALuint buffer : {a, b, o}) alDeleteBuffers(1, &buffer);
+    for (ALuint buffer : {a, b, o})
+        alDeleteBuffers(1, &buffer);
     EXPECT_EQ(alGetError(), AL_NO_ERROR);
 }
 
-TEST_F(LuaRowsSoundTest, VectorArgumentsAreCopied) {
+TEST_F(LuaRowsSoundTest, VectorArgumentsAreCopied)
+{
     run("Z.Sound_setIsPositional(s, true); v = Z.Vector3(1, 2, 3); "
         "Z.Sound_setSoundPosition(s, v); Z.Vector3_set(v, 9, 9, 9); Z.delete_Vector3(v)");
     float position[3] = {};
@@ -112,20 +117,22 @@ TEST_F(LuaRowsSoundTest, VectorArgumentsAreCopied) {
     EXPECT_EQ(position[2], 3.0f);
 }
 
-TEST_F(LuaRowsSoundTest, NumbersReachTheSource) {
+TEST_F(LuaRowsSoundTest, NumbersReachTheSource)
+{
     run("Z.Sound_setVolume(s, 0.5); Z.Sound_setPitch(s, 2); "
         "Z.Sound_setPositionalProperties(s, 3, 30)");
     const ALuint source = sound->getSoundSource();
-    for (auto [property, expected] : {std::pair{AL_GAIN, 0.5f}, std::pair{AL_PITCH, 2.0f},
-                                      std::pair{AL_REFERENCE_DISTANCE, 3.0f},
-                                      std::pair{AL_MAX_DISTANCE, 30.0f}}) {
+    for (auto [property, expected] :
+         {std::pair{AL_GAIN, 0.5f}, std::pair{AL_PITCH, 2.0f},
+          std::pair{AL_REFERENCE_DISTANCE, 3.0f}, std::pair{AL_MAX_DISTANCE, 30.0f}}) {
         ALfloat value = 0;
         alGetSourcef(source, property, &value);
         EXPECT_EQ(value, expected) << property;
     }
 }
 
-TEST_F(LuaRowsSoundTest, ErrorRowsLogThroughTheSound) {
+TEST_F(LuaRowsSoundTest, ErrorRowsLogThroughTheSound)
+{
     testing::internal::CaptureStderr();
     run("Z.Sound_soundError(s, '%s %n'); Z.Sound_soundCheck(s, true, 'quiet'); "
         "Z.Sound_soundCheck(s, false, 'loud'); Z.Sound_checkALError(s, 'none')");
@@ -134,7 +141,8 @@ TEST_F(LuaRowsSoundTest, ErrorRowsLogThroughTheSound) {
     EXPECT_NE(lua.run("Z.Sound_setIsPositional(s)"), "") << "the flag is required";
 }
 
-TEST_F(LuaRowsSoundTest, ScriptManagerLeavesTheEnginesOutputAlone) {
+TEST_F(LuaRowsSoundTest, ScriptManagerLeavesTheEnginesOutputAlone)
+{
     ALCcontext* engine = alcGetCurrentContext();
     testing::internal::CaptureStderr();
     run("m = Z.SoundManager(); Z.SoundManager_initAL(m); "
@@ -158,14 +166,21 @@ TEST_F(LuaRowsSoundTest, ScriptManagerLeavesTheEnginesOutputAlone) {
     testing::internal::GetCapturedStderr();
 }
 
-TEST_F(LuaRowsSoundTest, EntityRowsHandOutTheirSounds) {
+TEST_F(LuaRowsSoundTest, EntityRowsHandOutTheirSounds)
+{
     for (const std::string kind : {"Scene", "Screen"}) {
         SCOPED_TRACE(kind);
-        run("e = Z." + kind + "Sound(path, 1, 50); es = Z." + kind + "Sound_getSound(e); "
+        run("e = Z." + kind + "Sound(path, 1, 50); es = Z." + kind +
+            "Sound_getSound(e); "
             "Z.Sound_Play(es, true); Z.Entity_setPosition(e, 4, 0, 0); "
-            "Z.Entity_rebuildTransformMatrix(e); Z." + kind + "Sound_Update(e); "
-            "l = Z." + kind + "SoundListener(); Z.Entity_setPosition(l, 0, 0, 2); "
-            "Z.Entity_rebuildTransformMatrix(l); Z." + kind + "SoundListener_Update(l)");
+            "Z.Entity_rebuildTransformMatrix(e); Z." +
+            kind +
+            "Sound_Update(e); "
+            "l = Z." +
+            kind +
+            "SoundListener(); Z.Entity_setPosition(l, 0, 0, 2); "
+            "Z.Entity_rebuildTransformMatrix(l); Z." +
+            kind + "SoundListener_Update(l)");
         auto* played = static_cast<Sound*>(lua.handle("es"));
         ASSERT_NE(played, nullptr);
         EXPECT_TRUE(played->isPlaying());
@@ -184,7 +199,8 @@ TEST_F(LuaRowsSoundTest, EntityRowsHandOutTheirSounds) {
     }
 }
 
-TEST_F(LuaRowsSoundTest, ConstructorsCheckTheirArguments) {
+TEST_F(LuaRowsSoundTest, ConstructorsCheckTheirArguments)
+{
     for (const char* call : {"Z.Sound()", "Z.Sound(1 == 1)", "Z.SceneSound(path, 1)",
                              "Z.ScreenSound(path)", "Z.Sound_GenSource(s)"}) {
         EXPECT_NE(lua.run(call), "") << call;

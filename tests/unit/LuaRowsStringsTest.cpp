@@ -25,7 +25,8 @@ namespace {
 
 class LuaRowsStringsTest : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         lua.openZarncore();
         lua.setHandle("s", &text);
     }
@@ -33,7 +34,8 @@ protected:
     void run(const std::string& code) { ASSERT_EQ(lua.run(code), "") << code; }
 
     // A 4-byte cell holding value, as the global `name`.
-    void cell(const char* name, std::uint32_t value) {
+    void cell(const char* name, std::uint32_t value)
+    {
         cells.push_back(value);
         lua.setHandle(name, &cells.back());
     }
@@ -51,7 +53,8 @@ struct SearchCase {
     int expected;
 };
 
-TEST_F(LuaRowsStringsTest, SearchesTakeTheirPositionThroughACellAndGiveMinus1ForNothing) {
+TEST_F(LuaRowsStringsTest, SearchesTakeTheirPositionThroughACellAndGiveMinus1ForNothing)
+{
     const SearchCase cases[] = {
         {"first occurrence", "String_find", "c", 0, 2},
         {"from a later start", "String_find", "abc", 1, 3},
@@ -70,18 +73,21 @@ TEST_F(LuaRowsStringsTest, SearchesTakeTheirPositionThroughACellAndGiveMinus1For
     }
 }
 
-TEST_F(LuaRowsStringsTest, SubstrReadsStartAndCountFromCells) {
+TEST_F(LuaRowsStringsTest, SubstrReadsStartAndCountFromCells)
+{
     cell("one", 1);
     cell("three", 3);
     cell("beyond", 9);
-    run("part = Zarncore.String_substr(s, one, three); none = Zarncore.String_substr(s, beyond, three)");
+    run("part = Zarncore.String_substr(s, one, three); none = Zarncore.String_substr(s, beyond, "
+        "three)");
     lua.expect({
         {"part", "bca"},
         {"none", ""},
     });
 }
 
-TEST_F(LuaRowsStringsTest, TheContentsFieldIsTheStringsOwnAddress) {
+TEST_F(LuaRowsStringsTest, TheContentsFieldIsTheStringsOwnAddress)
+{
     run("same = Zarncore.String_get_contents(s) == s; size = Zarncore.String_size(s); "
         "bytes = Zarncore.String_c_str(s)");
     lua.expect({
@@ -91,7 +97,8 @@ TEST_F(LuaRowsStringsTest, TheContentsFieldIsTheStringsOwnAddress) {
     EXPECT_EQ(lua.handle("bytes"), text.c_str());
 }
 
-TEST_F(LuaRowsStringsTest, TextResultsAreScriptStringsAndLeaveTheObjectAlone) {
+TEST_F(LuaRowsStringsTest, TextResultsAreScriptStringsAndLeaveTheObjectAlone)
+{
     run("upper = Zarncore.String_toUpperCase(s); swapped = Zarncore.String_replace(s, 'a', 'x'); "
         "number = Zarncore.String_NumberToString(nil, 1.5); "
         "integer = Zarncore.String_IntToString(nil, 2.5)");
@@ -104,7 +111,8 @@ TEST_F(LuaRowsStringsTest, TextResultsAreScriptStringsAndLeaveTheObjectAlone) {
     EXPECT_EQ(text.getSTLString(), "abcabc");
 }
 
-TEST_F(LuaRowsStringsTest, TheFileLayerReadsAndSeeksThroughCells) {
+TEST_F(LuaRowsStringsTest, TheFileLayerReadsAndSeeksThroughCells)
+{
     const std::filesystem::path path =
         std::filesystem::temp_directory_path() / ("lua_rows_" + std::to_string(getpid()) + ".txt");
     {
@@ -138,7 +146,8 @@ TEST_F(LuaRowsStringsTest, TheFileLayerReadsAndSeeksThroughCells) {
     EXPECT_EQ(std::string(buffer), "01234");
 }
 
-TEST_F(LuaRowsStringsTest, AddingChildrenCountsThemAndGivesANewHandleEachTime) {
+TEST_F(LuaRowsStringsTest, AddingChildrenCountsThemAndGivesANewHandleEachTime)
+{
     run(R"(
         root = Zarncore.ObjectEntry()
         a = Zarncore.ObjectEntry_addChild(root, 'a')
@@ -157,16 +166,19 @@ TEST_F(LuaRowsStringsTest, AddingChildrenCountsThemAndGivesANewHandleEachTime) {
     });
 }
 
-TEST_F(LuaRowsStringsTest, TextFieldsTakeNumbersAndRefuseOtherValues) {
+TEST_F(LuaRowsStringsTest, TextFieldsTakeNumbersAndRefuseOtherValues)
+{
     run("entry = Zarncore.OSFileEntry(); Zarncore.OSFileEntry_set_name(entry, 12); "
         "name = Zarncore.OSFileEntry_get_name(entry)");
     lua.expect({{"name", "12"}});
-    EXPECT_THAT(lua.run("Zarncore.OSFileEntry_set_fullPath(entry, true)"),
-                HasSubstr("bad argument #2 to 'OSFileEntry_set_fullPath' (string expected, got boolean)"));
+    EXPECT_THAT(
+        lua.run("Zarncore.OSFileEntry_set_fullPath(entry, true)"),
+        HasSubstr("bad argument #2 to 'OSFileEntry_set_fullPath' (string expected, got boolean)"));
     run("Zarncore.delete_OSFileEntry(entry)");
 }
 
-TEST_F(LuaRowsStringsTest, ByteBuffersGiveTheirTextAndTheirBlock) {
+TEST_F(LuaRowsStringsTest, ByteBuffersGiveTheirTextAndTheirBlock)
+{
     run(R"(
         data = Zarncore.Data()
         empty = Zarncore.Data_getData(data)
@@ -182,12 +194,14 @@ TEST_F(LuaRowsStringsTest, ByteBuffersGiveTheirTextAndTheirBlock) {
     });
 }
 
-TEST_F(LuaRowsStringsTest, AResourceManagerReadsNoFile) {
+TEST_F(LuaRowsStringsTest, AResourceManagerReadsNoFile)
+{
     const char* source = std::getenv("ZARN_SOURCE_DIR");
     ASSERT_NE(source, nullptr) << "the test runs with ZARN_SOURCE_DIR set";
     lua_pushstring(lua.state(), (std::string(source) + "/CMakeLists.txt").c_str());
     lua_setglobal(lua.state(), "path");
-    run("manager = Zarncore.ResourceManager(); read = Zarncore.ResourceManager_readFile(manager, path); "
+    run("manager = Zarncore.ResourceManager(); read = Zarncore.ResourceManager_readFile(manager, "
+        "path); "
         "none = Zarncore.ResourceManager_getResource(manager, 1, 'nothing'); "
         "Zarncore.delete_ResourceManager(manager)");
     lua.expect({

@@ -30,14 +30,16 @@ struct RowClass {
     std::vector<std::string> rows;
 };
 
-std::vector<RowClass> readRowList(const std::string& fileName) {
+std::vector<RowClass> readRowList(const std::string& fileName)
+{
     const char* source = std::getenv("ZARN_SOURCE_DIR");
     std::ifstream file(std::string(source ? source : ".") + "/bindings/rows/" + fileName);
     EXPECT_TRUE(file.is_open()) << fileName;
     std::vector<RowClass> classes;
     std::string line;
     while (std::getline(file, line)) {
-        if (line.empty() || line[0] == '#') continue;
+        if (line.empty() || line[0] == '#')
+            continue;
         std::istringstream words(line);
         std::string first, second, status;
         words >> first >> second >> status;
@@ -68,7 +70,8 @@ const Library libraries[] = {
 
 // The names in the library's table after opening it (slot 1 empty, so the
 // services are left alone); every value must be a C function.
-std::set<std::string> registeredRows(const Library& library) {
+std::set<std::string> registeredRows(const Library& library)
+{
     LuaTestState lua;
     lua_State* L = lua.state();
     lua_pushnil(L);
@@ -83,7 +86,8 @@ std::set<std::string> registeredRows(const Library& library) {
     return names;
 }
 
-TEST(LuaRowsTest, TheListsNameEveryRowOnceUnderItsClass) {
+TEST(LuaRowsTest, TheListsNameEveryRowOnceUnderItsClass)
+{
     for (const Library& library : libraries) {
         const std::vector<RowClass> classes = readRowList(library.listFile);
         std::set<std::string> seen;
@@ -92,8 +96,8 @@ TEST(LuaRowsTest, TheListsNameEveryRowOnceUnderItsClass) {
             EXPECT_EQ(std::count(c.rows.begin(), c.rows.end(), "delete_" + c.name), 1) << c.name;
             for (const std::string& row : c.rows) {
                 EXPECT_TRUE(seen.insert(row).second) << "twice: " << row;
-                const bool named = row == c.name || row == "delete_" + c.name ||
-                                   row.rfind(c.name + "_", 0) == 0;
+                const bool named =
+                    row == c.name || row == "delete_" + c.name || row.rfind(c.name + "_", 0) == 0;
                 EXPECT_TRUE(named) << row << " under " << c.name;
             }
             rows += c.rows.size();
@@ -103,7 +107,8 @@ TEST(LuaRowsTest, TheListsNameEveryRowOnceUnderItsClass) {
     }
 }
 
-TEST(LuaRowsTest, EachLibraryRegistersTheRowsOfItsFinishedClassesAndNothingElse) {
+TEST(LuaRowsTest, EachLibraryRegistersTheRowsOfItsFinishedClassesAndNothingElse)
+{
     for (const Library& library : libraries) {
         std::set<std::string> expected;
         std::set<std::string> listed;
@@ -133,7 +138,8 @@ TEST(LuaRowsTest, EachLibraryRegistersTheRowsOfItsFinishedClassesAndNothingElse)
     }
 }
 
-TEST(LuaRowsTest, OpenersRecordTheirTablesInPackageLoadedAndReuseThem) {
+TEST(LuaRowsTest, OpenersRecordTheirTablesInPackageLoadedAndReuseThem)
+{
     LuaTestState lua;
     lua_State* L = lua.state();
     for (const Library& library : libraries) {
@@ -150,7 +156,8 @@ TEST(LuaRowsTest, OpenersRecordTheirTablesInPackageLoadedAndReuseThem) {
               "");
 }
 
-TEST(LuaRowsTest, TheServicesOpenersInstallTheHandleInSlot1) {
+TEST(LuaRowsTest, TheServicesOpenersInstallTheHandleInSlot1)
+{
     LuaTestState lua;
     lua_State* L = lua.state();
     // Stand-ins that are never dereferenced: getInstance only hands them back.
@@ -162,7 +169,8 @@ TEST(LuaRowsTest, TheServicesOpenersInstallTheHandleInSlot1) {
         lua_pushlightuserdata(L, host);
         testing::internal::CaptureStderr();
         EXPECT_EQ(opener(L), 1);
-        EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("Overriding core instance...\n"));
+        EXPECT_THAT(testing::internal::GetCapturedStderr(),
+                    HasSubstr("Overriding core instance...\n"));
         EXPECT_EQ(CoreServices::getInstance(), host);
         EXPECT_EQ(lua_touserdata(L, 1), host) << "slot 1 stays for the next opener";
         lua_settop(L, 0);

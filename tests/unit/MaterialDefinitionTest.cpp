@@ -28,7 +28,8 @@ using namespace Zarnock;
 
 namespace {
 
-std::string nameOf(const Resource* resource) {
+std::string nameOf(const Resource* resource)
+{
     return resource ? resource->getResourceName().getSTLString() : "null";
 }
 
@@ -36,18 +37,22 @@ std::string nameOf(const Resource* resource) {
 class RecordingBinding : public ShaderBinding {
 public:
     explicit RecordingBinding(Shader* newShader) : ShaderBinding(newShader) {}
-    void clearTexture(const String& name) override {
+    void clearTexture(const String& name) override
+    {
         inputs.push_back("clearTexture(" + name.getSTLString() + ")");
     }
-    void addTexture(const String& name, Texture* texture) override {
+    void addTexture(const String& name, Texture* texture) override
+    {
         inputs.push_back("addTexture(" + name.getSTLString() + ", " + nameOf(texture) + ")");
         textures.push_back(texture);
     }
-    void addParam(const String& type, const String& name, const String& value) override {
+    void addParam(const String& type, const String& name, const String& value) override
+    {
         inputs.push_back("addParam(" + type.getSTLString() + ", " + name.getSTLString() + ", " +
                          value.getSTLString() + ")");
     }
-    void addCubemap(const String& name, Cubemap* cubemap) override {
+    void addCubemap(const String& name, Cubemap* cubemap) override
+    {
         inputs.push_back("addCubemap(" + name.getSTLString() + ", " + nameOf(cubemap) + ")");
     }
 
@@ -68,14 +73,16 @@ public:
     bool acceptsExtension(const String&) override { return false; }
     Resource* createProgramFromFile(const String&, const String&) override { return nullptr; }
     String getShaderType() override { return type; }
-    Shader* createShader(TiXmlNode* definition) override {
+    Shader* createShader(TiXmlNode* definition) override
+    {
         ++shadersAsked;
         auto* shader = new FakeGLSLShader();
         shader->setName(definition->ToElement()->Attribute("name"));
         shaders.push_back(shader);
         return shader;
     }
-    bool applyShaderMaterial(Renderer*, Material*, ShaderBinding*, unsigned int) override {
+    bool applyShaderMaterial(Renderer*, Material*, ShaderBinding*, unsigned int) override
+    {
         return false;
     }
     void clearShader() override {}
@@ -87,7 +94,8 @@ private:
     String type;
 };
 
-std::vector<std::string> linesOf(const std::string& text) {
+std::vector<std::string> linesOf(const std::string& text)
+{
     std::vector<std::string> lines;
     size_t start = 0;
     while (start < text.size()) {
@@ -100,28 +108,34 @@ std::vector<std::string> linesOf(const std::string& text) {
 
 class MaterialDefinitionTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         renderer.Resize(800, 600);
         manager.addShaderModule(&module);
         registry()->addResource(texture("default.png"));
     }
-    void TearDown() override {
-        for (Material* material : materials) destroy(material);
+    void TearDown() override
+    {
+        for (Material* material : materials)
+            destroy(material);
     }
 
     ResourceManager* registry() { return services->getResourceManager(); }
 
-    Texture* texture(const char* name) {
+    Texture* texture(const char* name)
+    {
         auto* made = new FakeTexture(1, 1, nullptr, false, false, PIXEL_RGBA);
         made->setResourceName(name);
         return made;
     }
-    Texture* registeredTexture(const char* name) {
+    Texture* registeredTexture(const char* name)
+    {
         Texture* made = texture(name);
         registry()->addResource(made);
         return made;
     }
-    Shader* registeredShader(const char* name) {
+    Shader* registeredShader(const char* name)
+    {
         auto* shader = new FakeGLSLShader();
         shader->setName(name);
         shader->setResourceName(name);
@@ -130,7 +144,8 @@ protected:
     }
 
     // The root element of the text; the document lives with the fixture.
-    TiXmlElement* parse(const char* xml) {
+    TiXmlElement* parse(const char* xml)
+    {
         documents.push_back(std::make_unique<TiXmlDocument>());
         documents.back()->Parse(xml);
         EXPECT_FALSE(documents.back()->Error()) << xml;
@@ -138,22 +153,26 @@ protected:
     }
 
     // Builds the material, keeping stdout and the log of the build.
-    Material* material(const char* xml) {
+    Material* material(const char* xml)
+    {
         TiXmlElement* element = parse(xml);
         CaptureStdout();
         CaptureStderr();
         Material* made = manager.materialFromXMLNode(element);
         log = GetCapturedStderr();
         printed = GetCapturedStdout();
-        if (made) materials.push_back(made);
+        if (made)
+            materials.push_back(made);
         return made;
     }
-    RecordingBinding* pass(Material* made, unsigned int index) {
+    RecordingBinding* pass(Material* made, unsigned int index)
+    {
         return dynamic_cast<RecordingBinding*>(made->getShaderBinding(index));
     }
 
     // Render-target colour textures stay with whoever holds them: here the test.
-    void destroy(Material* made) {
+    void destroy(Material* made)
+    {
         std::vector<Texture*> colours;
         for (int i = 0; i < made->getNumShaderRenderTargets(); ++i) {
             colours.push_back(made->getShaderRenderTarget(i)->texture);
@@ -161,7 +180,8 @@ protected:
         CaptureStderr();
         delete made;
         GetCapturedStderr();
-        for (Texture* colour : colours) delete colour;
+        for (Texture* colour : colours)
+            delete colour;
     }
 
     FakeRenderer renderer;
@@ -174,7 +194,8 @@ protected:
     std::string printed;
 };
 
-TEST_F(MaterialDefinitionTest, ShaderDefinitionsGoToTheModuleOfTheirType) {
+TEST_F(MaterialDefinitionTest, ShaderDefinitionsGoToTheModuleOfTheirType)
+{
     struct Case {
         const char* name;
         const char* xml;
@@ -186,8 +207,8 @@ TEST_F(MaterialDefinitionTest, ShaderDefinitionsGoToTheModuleOfTheirType) {
         {"glsl with light counts",
          "<s type=\"glsl\" name=\"Lit\" numAreaLights=\"2\" numSpotLights=\"1\"/>", true, 2, 1},
         {"missing counts are 0", "<s type=\"glsl\" name=\"Flat\"/>", true, 0, 0},
-        {"counts read as integers", "<s type=\"glsl\" name=\"N\" numAreaLights=\"3x\"/>", true,
-         3, 0},
+        {"counts read as integers", "<s type=\"glsl\" name=\"N\" numAreaLights=\"3x\"/>", true, 3,
+         0},
         {"no type", "<s name=\"Lit\"/>", false, 0, 0},
         {"type no module serves", "<s type=\"cg\" name=\"Lit\"/>", false, 0, 0},
         {"type in capitals", "<s type=\"GLSL\" name=\"Lit\"/>", false, 0, 0},
@@ -198,14 +219,16 @@ TEST_F(MaterialDefinitionTest, ShaderDefinitionsGoToTheModuleOfTheirType) {
         std::unique_ptr<Shader> shader(manager.createShaderFromXMLNode(parse(c.xml)));
         EXPECT_EQ(shader != nullptr, c.made);
         EXPECT_EQ(module.shadersAsked - askedBefore, c.made ? 1 : 0);
-        if (!shader) continue;
+        if (!shader)
+            continue;
         EXPECT_EQ(shader->numAreaLights, c.areaLights);
         EXPECT_EQ(shader->numSpotLights, c.spotLights);
     }
     EXPECT_EQ(manager.createShaderFromXMLNode(nullptr), nullptr);
 }
 
-TEST_F(MaterialDefinitionTest, TheLastModuleOfATypeMakesTheShader) {
+TEST_F(MaterialDefinitionTest, TheLastModuleOfATypeMakesTheShader)
+{
     FakeShaderModule later;
     FakeShaderModule other("hlsl");
     manager.addShaderModule(&later);
@@ -218,12 +241,14 @@ TEST_F(MaterialDefinitionTest, TheLastModuleOfATypeMakesTheShader) {
     EXPECT_EQ(other.shadersAsked, 0);
 }
 
-TEST_F(MaterialDefinitionTest, CubemapsTakeSixTextureNamesInTextOrder) {
+TEST_F(MaterialDefinitionTest, CubemapsTakeSixTextureNamesInTextOrder)
+{
     const char* faces[] = {"px.png", "nx.png", "py.png", "ny.png", "pz.png", "nz.png"};
     std::vector<Texture*> registered;
-    for (const char* face : faces) registered.push_back(registeredTexture(face));
-    TiXmlElement* element = parse(
-        "<c name=\"Sky\">px.png,nx.png,py.png,\n   ny.png,pz.png,nz.png</c>");
+    for (const char* face : faces)
+        registered.push_back(registeredTexture(face));
+    TiXmlElement* element =
+        parse("<c name=\"Sky\">px.png,nx.png,py.png,\n   ny.png,pz.png,nz.png</c>");
 
     // The condensed text has a blank after the third comma: " ny.png" is
     // looked up as written and falls back to the default texture.
@@ -234,27 +259,28 @@ TEST_F(MaterialDefinitionTest, CubemapsTakeSixTextureNamesInTextOrder) {
     ASSERT_NE(cubemap, nullptr);
     EXPECT_EQ(cubemap->getResourceName().getSTLString(), "Sky");
     const std::vector<std::string> expectedLookups = {
-        "requested nz.png", "requested pz.png",  "requested  ny.png", "requested default.png",
+        "requested nz.png", "requested pz.png", "requested  ny.png", "requested default.png",
         "requested py.png", "requested nx.png", "requested px.png"};
     EXPECT_EQ(lines, expectedLookups) << "lookups run from the sixth name to the first";
-    const std::string defaultTexture =
-        FakeRenderer::text(registry()->getResources().front());
-    const std::string expectedCall = "createCubemap(" + FakeRenderer::text(registered[0]) +
-                                     ", " + FakeRenderer::text(registered[1]) + ", " +
+    const std::string defaultTexture = FakeRenderer::text(registry()->getResources().front());
+    const std::string expectedCall = "createCubemap(" + FakeRenderer::text(registered[0]) + ", " +
+                                     FakeRenderer::text(registered[1]) + ", " +
                                      FakeRenderer::text(registered[2]) + ", " + defaultTexture +
                                      ", " + FakeRenderer::text(registered[4]) + ", " +
                                      FakeRenderer::text(registered[5]) + ")";
     EXPECT_EQ(renderer.calls.back(), expectedCall);
 }
 
-TEST_F(MaterialDefinitionTest, BadCubemapDefinitionsGiveNullAndALogLine) {
+TEST_F(MaterialDefinitionTest, BadCubemapDefinitionsGiveNullAndALogLine)
+{
     struct Case {
         const char* name;
         const char* xml;
         const char* logged;
     };
     const Case cases[] = {
-        {"five names", "<c name=\"Sky\">a,b,c,d,e</c>", "Error: A cubemap must contain 6 images \n"},
+        {"five names", "<c name=\"Sky\">a,b,c,d,e</c>",
+         "Error: A cubemap must contain 6 images \n"},
         {"seven names", "<c name=\"Sky\">a,b,c,d,e,f,g</c>",
          "Error: A cubemap must contain 6 images \n"},
         {"a trailing comma counts", "<c name=\"Sky\">a,b,c,d,e,f,</c>",
@@ -274,7 +300,8 @@ TEST_F(MaterialDefinitionTest, BadCubemapDefinitionsGiveNullAndALogLine) {
     }
 }
 
-TEST_F(MaterialDefinitionTest, MaterialPropertiesAndColours) {
+TEST_F(MaterialDefinitionTest, MaterialPropertiesAndColours)
+{
     struct Case {
         const char* name;
         const char* xml;
@@ -295,8 +322,8 @@ TEST_F(MaterialDefinitionTest, MaterialPropertiesAndColours) {
         {"three numbers are refused with their count",
          "<m name=\"M\"><specularColor>1 0 0</specularColor></m>", 75, 1, white, white,
          "Error: Incorrect number of values for specularColor (3 provided)!\n"},
-        {"five diffuse numbers", "<m name=\"M\"><diffuseColor>1 1 1 1 1</diffuseColor></m>", 75,
-         1, white, white, "Error: Incorrect number of values for diffuseColor (5 provided)!\n"},
+        {"five diffuse numbers", "<m name=\"M\"><diffuseColor>1 1 1 1 1</diffuseColor></m>", 75, 1,
+         white, white, "Error: Incorrect number of values for diffuseColor (5 provided)!\n"},
         {"text that is not a number reads as 0",
          "<m name=\"M\"><specularValue>shiny</specularValue></m>", 0, 1, white, white, ""},
         {"empty elements are skipped", "<m name=\"M\"><specularValue/><diffuseColor/></m>", 75, 1,
@@ -323,7 +350,8 @@ TEST_F(MaterialDefinitionTest, MaterialPropertiesAndColours) {
     }
 }
 
-TEST_F(MaterialDefinitionTest, NullAndNonElementNodesGiveNothing) {
+TEST_F(MaterialDefinitionTest, NullAndNonElementNodesGiveNothing)
+{
     TiXmlComment comment("note");
     TiXmlText text("words");
     EXPECT_EQ(manager.materialFromXMLNode(nullptr), nullptr);
@@ -336,7 +364,8 @@ TEST_F(MaterialDefinitionTest, NullAndNonElementNodesGiveNothing) {
     EXPECT_EQ(nameless->getName().getSTLString(), "");
 }
 
-TEST_F(MaterialDefinitionTest, PassShadersComeByNameOrAsTheirOwnFixedShader) {
+TEST_F(MaterialDefinitionTest, PassShadersComeByNameOrAsTheirOwnFixedShader)
+{
     Shader* lit = registeredShader("Lit");
     Material* made = material(
         "<m name=\"M\">"
@@ -359,18 +388,19 @@ TEST_F(MaterialDefinitionTest, PassShadersComeByNameOrAsTheirOwnFixedShader) {
         << log;
 }
 
-TEST_F(MaterialDefinitionTest, SetShaderFromXMLNodeFollowsTheTypeAttribute) {
+TEST_F(MaterialDefinitionTest, SetShaderFromXMLNodeFollowsTheTypeAttribute)
+{
     Shader* lit = registeredShader("Lit");
     EXPECT_EQ(manager.setShaderFromXMLNode(parse("<shader name=\"Lit\"/>")), lit);
-    EXPECT_EQ(manager.setShaderFromXMLNode(parse("<shader type=\"glsl\" name=\"Lit\"/>")),
-              nullptr);
+    EXPECT_EQ(manager.setShaderFromXMLNode(parse("<shader type=\"glsl\" name=\"Lit\"/>")), nullptr);
     std::unique_ptr<Shader> fixed(manager.setShaderFromXMLNode(parse("<shader type=\"fixed\"/>")));
     ASSERT_NE(fixed, nullptr);
     EXPECT_EQ(fixed->getType(), SHADER_TYPE_FIXED);
     EXPECT_NE(fixed.get(), manager.setShaderFromXMLNode(parse("<shader name=\"Lit\"/>")));
 }
 
-TEST_F(MaterialDefinitionTest, PassInputsReachTheBindingInDocumentOrder) {
+TEST_F(MaterialDefinitionTest, PassInputsReachTheBindingInDocumentOrder)
+{
     registeredShader("Lit");
     registeredTexture("stone.png");
     Texture* sky = texture("px.png");
@@ -403,7 +433,8 @@ TEST_F(MaterialDefinitionTest, PassInputsReachTheBindingInDocumentOrder) {
               std::string::npos);
 }
 
-TEST_F(MaterialDefinitionTest, FixedPassDrawsItsFirstTexture) {
+TEST_F(MaterialDefinitionTest, FixedPassDrawsItsFirstTexture)
+{
     Texture* stone = registeredTexture("stone.png");
     registeredTexture("moss.png");
     Material* made = material(
@@ -416,7 +447,8 @@ TEST_F(MaterialDefinitionTest, FixedPassDrawsItsFirstTexture) {
     EXPECT_EQ(binding->getTextures().size(), 2u);
 }
 
-TEST_F(MaterialDefinitionTest, RenderTargetSizes) {
+TEST_F(MaterialDefinitionTest, RenderTargetSizes)
+{
     struct Case {
         const char* name;
         const char* attributes;
@@ -427,10 +459,9 @@ TEST_F(MaterialDefinitionTest, RenderTargetSizes) {
     const Case cases[] = {
         {"no size is the resolution", "", 800, 600, "(true, true, 800, 600, false)"},
         {"width alone is ignored", " width=\"64\"", 800, 600, "(true, true, 800, 600, false)"},
-        {"pixels", " width=\"128.9\" height=\"64\"", 128.9, 64,
-         "(true, true, 128, 64, false)"},
-        {"normalized, at most 1", " width=\"0.5\" height=\"2\" sizeMode=\"normalized\"", 400,
-         600, "(true, true, 400, 600, false)"},
+        {"pixels", " width=\"128.9\" height=\"64\"", 128.9, 64, "(true, true, 128, 64, false)"},
+        {"normalized, at most 1", " width=\"0.5\" height=\"2\" sizeMode=\"normalized\"", 400, 600,
+         "(true, true, 400, 600, false)"},
         {"another size mode keeps pixels", " width=\"0.5\" height=\"2\" sizeMode=\"Normalized\"",
          0.5, 2, "(true, true, 0, 2, false)"},
         {"sizes no int holds", " width=\"nan\" height=\"1e300\"", std::nan(""), 1e300,
@@ -452,14 +483,15 @@ TEST_F(MaterialDefinitionTest, RenderTargetSizes) {
         }
         EXPECT_DOUBLE_EQ(target->height, c.height);
         EXPECT_EQ(target->sizeMode, 0);
-        EXPECT_EQ(renderer.calls, (std::vector<std::string>{std::string("createRenderTextures") +
-                                                            c.call}));
+        EXPECT_EQ(renderer.calls,
+                  (std::vector<std::string>{std::string("createRenderTextures") + c.call}));
         ASSERT_NE(target->texture, nullptr);
         EXPECT_EQ(target->texture->getResourceName().getSTLString(), "t");
     }
 }
 
-TEST_F(MaterialDefinitionTest, FloatingPointTargetsFollowTheSectionsReadSoFar) {
+TEST_F(MaterialDefinitionTest, FloatingPointTargetsFollowTheSectionsReadSoFar)
+{
     Material* made = material(
         "<m name=\"M\">"
         "<rendertargets><rendertarget id=\"a\"/></rendertargets>"
@@ -477,7 +509,8 @@ TEST_F(MaterialDefinitionTest, FloatingPointTargetsFollowTheSectionsReadSoFar) {
               std::string::npos);
 }
 
-TEST_F(MaterialDefinitionTest, TargetTexturesLinkToTargetsDeclaredAnywhere) {
+TEST_F(MaterialDefinitionTest, TargetTexturesLinkToTargetsDeclaredAnywhere)
+{
     registeredShader("Blur");
     Material* made = material(
         "<m name=\"M\">"
@@ -520,7 +553,8 @@ TEST_F(MaterialDefinitionTest, TargetTexturesLinkToTargetsDeclaredAnywhere) {
     EXPECT_EQ(binding->textures.front(), half);
 }
 
-TEST_F(MaterialDefinitionTest, TheLastTargetOfAnIdWins) {
+TEST_F(MaterialDefinitionTest, TheLastTargetOfAnIdWins)
+{
     registeredShader("Blur");
     Material* made = material(
         "<m name=\"M\"><rendertargets>"
@@ -536,9 +570,11 @@ TEST_F(MaterialDefinitionTest, TheLastTargetOfAnIdWins) {
 
 // The resource manager's folder passes hand every section to the core
 // services' material manager and register what comes back.
-TEST_F(MaterialDefinitionTest, AFolderOfDefinitionsIsRegisteredThroughTheServicesManager) {
+TEST_F(MaterialDefinitionTest, AFolderOfDefinitionsIsRegisteredThroughTheServicesManager)
+{
     MaterialManager* servicesManager = services->getMaterialManager();
-    if (!servicesManager) GTEST_SKIP() << "the core services do not create a material manager";
+    if (!servicesManager)
+        GTEST_SKIP() << "the core services do not create a material manager";
     services->installModule(&module);
     FileFixtures::ScratchFolder scratch;
     for (const char* name : {"default", "stone", "a", "b", "c", "d", "e", "f"}) {

@@ -30,7 +30,10 @@ using Deletions = std::vector<std::string>;
 
 class CountedShader : public FixedShader {
 public:
-    CountedShader(const char* newLabel, Deletions* newDeletions) : label(newLabel), deletions(newDeletions) {}
+    CountedShader(const char* newLabel, Deletions* newDeletions)
+        : label(newLabel), deletions(newDeletions)
+    {
+    }
     ~CountedShader() override { deletions->push_back(label); }
 
 private:
@@ -41,7 +44,9 @@ private:
 class CountedBinding : public ShaderBinding {
 public:
     CountedBinding(Shader* newShader, const char* newLabel, Deletions* newDeletions)
-        : ShaderBinding(newShader), label(newLabel), deletions(newDeletions) {}
+        : ShaderBinding(newShader), label(newLabel), deletions(newDeletions)
+    {
+    }
     ~CountedBinding() override { deletions->push_back(label); }
 
 private:
@@ -52,8 +57,11 @@ private:
 class CountedTexture : public FakeTexture {
 public:
     CountedTexture(const char* newLabel, Deletions* newDeletions)
-        : FakeTexture(1, 1, nullptr, false, false, PIXEL_RGBA), label(newLabel),
-          deletions(newDeletions) {}
+        : FakeTexture(1, 1, nullptr, false, false, PIXEL_RGBA),
+          label(newLabel),
+          deletions(newDeletions)
+    {
+    }
     ~CountedTexture() override { deletions->push_back(label); }
 
 private:
@@ -61,13 +69,15 @@ private:
     Deletions* deletions;
 };
 
-FakeTexture* newTexture(const char* name = "") {
+FakeTexture* newTexture(const char* name = "")
+{
     auto* texture = new FakeTexture(1, 1, nullptr, false, false, PIXEL_RGBA);
     texture->setResourceName(name);
     return texture;
 }
 
-RenderTargetBinding* newTargetBinding(const char* id, const char* name, int mode) {
+RenderTargetBinding* newTargetBinding(const char* id, const char* name, int mode)
+{
     auto* binding = new RenderTargetBinding();
     binding->id = id;
     binding->name = name;
@@ -75,15 +85,19 @@ RenderTargetBinding* newTargetBinding(const char* id, const char* name, int mode
     return binding;
 }
 
-bool contains(const std::string& text, const std::string& part) {
+bool contains(const std::string& text, const std::string& part)
+{
     return text.find(part) != std::string::npos;
 }
 
-bool endsWith(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+bool endsWith(const std::string& text, const std::string& tail)
+{
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-TEST(MaterialTest, NewMaterialHasNoPassesAndTheFixedFunctionDefaults) {
+TEST(MaterialTest, NewMaterialHasNoPassesAndTheFixedFunctionDefaults)
+{
     Material material("Stone");
     EXPECT_EQ(material.getResourceType(), RES_MATERIAL);
     EXPECT_EQ(material.getName().getSTLString(), "Stone");
@@ -98,7 +112,8 @@ TEST(MaterialTest, NewMaterialHasNoPassesAndTheFixedFunctionDefaults) {
     EXPECT_FALSE(material.fp16RenderTargets);
 }
 
-TEST(MaterialTest, PassesKeepTheirShaderAndBindingTogether) {
+TEST(MaterialTest, PassesKeepTheirShaderAndBindingTogether)
+{
     FixedShader first;
     FixedShader second;
     Material material("Two passes");
@@ -114,7 +129,8 @@ TEST(MaterialTest, PassesKeepTheirShaderAndBindingTogether) {
     EXPECT_EQ(material.getShaderBinding(1), secondBinding);
 }
 
-TEST(MaterialTest, DestroyingAMaterialDeletesItsBindingsButNoSharedShaderOrTargetTexture) {
+TEST(MaterialTest, DestroyingAMaterialDeletesItsBindingsButNoSharedShaderOrTargetTexture)
+{
     Deletions deletions;
     auto* registered = new CountedShader("registered shader", &deletions);
     auto* ownPass = new CountedShader("pass shader", &deletions);
@@ -137,7 +153,8 @@ TEST(MaterialTest, DestroyingAMaterialDeletesItsBindingsButNoSharedShaderOrTarge
     delete colour;
 }
 
-TEST(ShaderTest, FixedShaderMakesFixedBindingsOfItself) {
+TEST(ShaderTest, FixedShaderMakesFixedBindingsOfItself)
+{
     FixedShader shader;
     EXPECT_EQ(shader.getType(), SHADER_TYPE_FIXED);
     EXPECT_EQ(shader.getResourceType(), RES_SHADER);
@@ -149,7 +166,8 @@ TEST(ShaderTest, FixedShaderMakesFixedBindingsOfItself) {
     EXPECT_EQ(fixed->getFixedShader(), &shader);
 }
 
-TEST(ShaderBindingTest, FixedBindingTakesTexturesInOrderAndIgnoresNamesAndParameters) {
+TEST(ShaderBindingTest, FixedBindingTakesTexturesInOrderAndIgnoresNamesAndParameters)
+{
     FixedShader shader;
     FixedShaderBinding binding(&shader);
     EXPECT_EQ(binding.getDiffuseTexture(), nullptr) << "no texture yet";
@@ -166,7 +184,8 @@ TEST(ShaderBindingTest, FixedBindingTakesTexturesInOrderAndIgnoresNamesAndParame
     EXPECT_EQ(binding.getNumLocalParams(), 0);
 }
 
-TEST(ShaderBindingTest, TargetBindingsJoinTheListOfTheirMode) {
+TEST(ShaderBindingTest, TargetBindingsJoinTheListOfTheirMode)
+{
     FixedShader shader;
     ShaderBinding binding(&shader);
     RenderTargetBinding* out = newTargetBinding("blur", "", 1);
@@ -195,7 +214,8 @@ TEST(ShaderBindingTest, TargetBindingsJoinTheListOfTheirMode) {
     EXPECT_EQ(binding.getInTargetBinding(0), in);
 }
 
-TEST(ShaderBindingTest, ParameterLookupIsExactAndFindsTheFirst) {
+TEST(ShaderBindingTest, ParameterLookupIsExactAndFindsTheFirst)
+{
     FixedShader shader;
     ShaderBinding binding(&shader);
     EXPECT_EQ(binding.getLocalParamByName("exposure"), nullptr) << "empty list";
@@ -222,7 +242,8 @@ TEST(ShaderBindingTest, ParameterLookupIsExactAndFindsTheFirst) {
     }
 }
 
-TEST(ShaderBindingTest, ParametersPointAtTheLiveValue) {
+TEST(ShaderBindingTest, ParametersPointAtTheLiveValue)
+{
     FixedShader shader;
     ShaderBinding binding(&shader);
     Number exposure = 1.0;
@@ -232,7 +253,8 @@ TEST(ShaderBindingTest, ParametersPointAtTheLiveValue) {
     EXPECT_DOUBLE_EQ(*static_cast<Number*>(binding.getLocalParam(0)->data), 2.5);
 }
 
-TEST(ShaderBindingTest, ValuesTheBindingMadeGoWithItAndOthersStay) {
+TEST(ShaderBindingTest, ValuesTheBindingMadeGoWithItAndOthersStay)
+{
     FixedShader shader;
     int released = 0;
     Number callersValue = 3;
@@ -252,7 +274,8 @@ TEST(ShaderBindingTest, ValuesTheBindingMadeGoWithItAndOthersStay) {
     EXPECT_DOUBLE_EQ(callersValue, 3.0);
 }
 
-TEST(ShaderBindingTest, IndexesBeyondTheListsReadAsNull) {
+TEST(ShaderBindingTest, IndexesBeyondTheListsReadAsNull)
+{
     FixedShader shader;
     ShaderBinding binding(&shader);
     Number value = 0;
@@ -289,12 +312,16 @@ TEST(ShaderBindingTest, IndexesBeyondTheListsReadAsNull) {
 // A shader module that notes its reloads in a shared log.
 class ReloadingModule : public ZarnockShaderModule {
 public:
-    ReloadingModule(const char* newLabel, std::vector<std::string>* newLog) : label(newLabel), log(newLog) {}
+    ReloadingModule(const char* newLabel, std::vector<std::string>* newLog)
+        : label(newLabel), log(newLog)
+    {
+    }
     bool acceptsExtension(const String&) override { return false; }
     Resource* createProgramFromFile(const String&, const String&) override { return nullptr; }
     String getShaderType() override { return "glsl"; }
     Shader* createShader(TiXmlNode*) override { return nullptr; }
-    bool applyShaderMaterial(Renderer*, Material*, ShaderBinding*, unsigned int) override {
+    bool applyShaderMaterial(Renderer*, Material*, ShaderBinding*, unsigned int) override
+    {
         return false;
     }
     void clearShader() override {}
@@ -312,14 +339,16 @@ protected:
     // The manager goes before the services, as in the program.
     void TearDown() override { manager.reset(); }
 
-    void writePng(const std::string& relative, const Color& color) {
+    void writePng(const std::string& relative, const Color& color)
+    {
         Image image(2, 1, PIXEL_RGBA);
         image.fill(color.r, color.g, color.b, color.a);
         std::filesystem::create_directories(scratch.path(relative).parent_path());
         ASSERT_TRUE(image.savePNG(scratch.path(relative).string()));
     }
     // Textures the test made, freed at the end of the test.
-    Texture* keep(Texture* texture) {
+    Texture* keep(Texture* texture)
+    {
         made.emplace_back(texture);
         return texture;
     }
@@ -331,7 +360,8 @@ protected:
     std::vector<std::unique_ptr<Texture>> made;
 };
 
-TEST_F(MaterialManagerTest, NewTexturesAreOpaqueWhiteInEitherPixelType) {
+TEST_F(MaterialManagerTest, NewTexturesAreOpaqueWhiteInEitherPixelType)
+{
     struct Case {
         const char* name;
         int type;
@@ -351,7 +381,8 @@ TEST_F(MaterialManagerTest, NewTexturesAreOpaqueWhiteInEitherPixelType) {
     EXPECT_EQ(manager->getTextures().size(), 2u);
 }
 
-TEST_F(MaterialManagerTest, TextureFromAnImageCopiesItsPixelsAndType) {
+TEST_F(MaterialManagerTest, TextureFromAnImageCopiesItsPixelsAndType)
+{
     Image image(2, 2, PIXEL_RGB);
     image.setPixel(1, 0, Color(1.0, 0.0, 0.0, 1.0));
     Texture* texture = keep(manager->createTextureFromImage(&image, false, true));
@@ -362,7 +393,8 @@ TEST_F(MaterialManagerTest, TextureFromAnImageCopiesItsPixelsAndType) {
     EXPECT_EQ(manager->getTextures(), (std::vector<Texture*>{texture}));
 }
 
-TEST_F(MaterialManagerTest, TexturesFromFilesAreSharedOnlyByBareFileNames) {
+TEST_F(MaterialManagerTest, TexturesFromFilesAreSharedOnlyByBareFileNames)
+{
     writePng("media/stone.png", Color(1.0, 0.0, 0.0, 1.0));
     writePng("stone.png", Color(0.0, 0.0, 1.0, 1.0));
     Texture* first = keep(manager->createTextureFromFile("media/stone.png", false, true));
@@ -380,13 +412,15 @@ TEST_F(MaterialManagerTest, TexturesFromFilesAreSharedOnlyByBareFileNames) {
     EXPECT_EQ(manager->getTextures().size(), 2u);
 }
 
-TEST_F(MaterialManagerTest, AFileThatDoesNotLoadGivesTheDefaultTextureOrNull) {
+TEST_F(MaterialManagerTest, AFileThatDoesNotLoadGivesTheDefaultTextureOrNull)
+{
     scratch.write("broken.png", "not a png");
     CaptureStderr();
     EXPECT_EQ(manager->createTextureFromFile("broken.png", false, true), nullptr);
     const std::string log = GetCapturedStderr();
-    EXPECT_TRUE(contains(log, "Error loading broken.png\nError loading image, using default "
-                              "texture.\n"))
+    EXPECT_TRUE(contains(log,
+                         "Error loading broken.png\nError loading image, using default "
+                         "texture.\n"))
         << log;
 
     writePng("art/default.png", Color(1.0, 1.0, 1.0, 1.0));
@@ -397,12 +431,14 @@ TEST_F(MaterialManagerTest, AFileThatDoesNotLoadGivesTheDefaultTextureOrNull) {
     EXPECT_EQ(manager->getTextures(), (std::vector<Texture*>{fallback}));
 }
 
-TEST_F(MaterialManagerTest, OnlyListedTexturesScrollAndReupload) {
+TEST_F(MaterialManagerTest, OnlyListedTexturesScrollAndReupload)
+{
     Texture* listed = keep(manager->createTexture(2, 2, nullptr, false, false, PIXEL_RGBA));
     Texture* framebuffer = keep(manager->createFramebufferTexture(4, 4, 1));
     ASSERT_NE(framebuffer, nullptr);
     EXPECT_EQ(renderer.calls.back(), "createFramebufferTexture(4, 4)");
-    for (Texture* texture : {listed, framebuffer}) texture->scrollSpeedX = 0.2;
+    for (Texture* texture : {listed, framebuffer})
+        texture->scrollSpeedX = 0.2;
 
     manager->Update(500);
     manager->reloadTextures();
@@ -414,7 +450,8 @@ TEST_F(MaterialManagerTest, OnlyListedTexturesScrollAndReupload) {
     EXPECT_EQ(manager->getTextures(), (std::vector<Texture*>{listed}));
 }
 
-TEST_F(MaterialManagerTest, DeleteTextureDestroysOnlyListedTexturesItsCallersOwn) {
+TEST_F(MaterialManagerTest, DeleteTextureDestroysOnlyListedTexturesItsCallersOwn)
+{
     Texture* listed = manager->createTexture(1, 1, nullptr, false, false, PIXEL_RGBA);
     Texture* unlisted = keep(newTexture());
     Texture* registered = manager->createTexture(1, 1, nullptr, false, false, PIXEL_RGBA);
@@ -433,13 +470,14 @@ TEST_F(MaterialManagerTest, DeleteTextureDestroysOnlyListedTexturesItsCallersOwn
     EXPECT_TRUE(contains(log, "grass.png")) << log;
 
     manager->deleteTexture(listed);
-    EXPECT_EQ(renderer.calls, (std::vector<std::string>{"destroyTexture(" +
-                                                        FakeRenderer::text(listed) + ")"}));
+    EXPECT_EQ(renderer.calls,
+              (std::vector<std::string>{"destroyTexture(" + FakeRenderer::text(listed) + ")"}));
     EXPECT_EQ(manager->getTextures(), (std::vector<Texture*>{registered}));
     manager->Update(16);  // the registry texture still scrolls; the freed one is gone
 }
 
-TEST_F(MaterialManagerTest, ATextureTheRendererDestroysLeavesTheListThatHasIt) {
+TEST_F(MaterialManagerTest, ATextureTheRendererDestroysLeavesTheListThatHasIt)
+{
     MaterialManager scripts;  // a second manager, as a script may make
     Texture* doomed = manager->createTexture(1, 1, nullptr, false, false, PIXEL_RGBA);
     Texture* kept = keep(manager->createTexture(1, 1, nullptr, false, false, PIXEL_RGBA));
@@ -458,7 +496,8 @@ TEST_F(MaterialManagerTest, ATextureTheRendererDestroysLeavesTheListThatHasIt) {
     EXPECT_EQ(manager->getTextures(), (std::vector<Texture*>{kept}));
 }
 
-TEST_F(MaterialManagerTest, ProgramsReloadPerModuleInOrderAfterTheTextures) {
+TEST_F(MaterialManagerTest, ProgramsReloadPerModuleInOrderAfterTheTextures)
+{
     std::vector<std::string> log;
     ReloadingModule first("first", &log), second("second", &log);
     manager->addShaderModule(&first);

@@ -137,9 +137,18 @@ std::vector<FlatVertex> flatten(const Mesh& mesh)
         for (unsigned int i = 0; i < polygon->getVertexCount(); ++i) {
             const Vertex& v = *polygon->getVertex(i);
             FlatVertex f;
-            const Number values[12] = {v.x, v.y, v.z, v.normal.x, v.normal.y, v.normal.z,
-                                       v.vertexColor.r, v.vertexColor.g, v.vertexColor.b,
-                                       v.vertexColor.a, v.texCoord.x, v.texCoord.y};
+            const Number values[12] = {v.x,
+                                       v.y,
+                                       v.z,
+                                       v.normal.x,
+                                       v.normal.y,
+                                       v.normal.z,
+                                       v.vertexColor.r,
+                                       v.vertexColor.g,
+                                       v.vertexColor.b,
+                                       v.vertexColor.a,
+                                       v.texCoord.x,
+                                       v.texCoord.y};
             for (int k = 0; k < 12; ++k)
                 f.values[k] = static_cast<float>(values[k]);
             for (int b = 0; b < v.getNumBoneAssignments(); ++b)
@@ -292,10 +301,13 @@ TEST_F(MeshFileTest, MalformedFilesAreRefusedAndLeaveTheMeshAlone)
     } cases[] = {
         {"empty file", ""},
         {"header cut short", MeshBytes().header(MESH_TRIANGLES, 1).bytes.substr(0, 6)},
-        {"face count larger than the file", MeshBytes().header(MESH_TRIANGLES, 5).vertices(3).bytes},
+        {"face count larger than the file",
+         MeshBytes().header(MESH_TRIANGLES, 5).vertices(3).bytes},
         {"negative face count", MeshBytes().header(MESH_TRIANGLES, 0xFFFFFFFFu).vertices(3).bytes},
-        {"last record cut", MeshBytes().header(MESH_TRIANGLES, 1).vertices(3).bytes.substr(0, 8 + 52 * 2 + 30)},
-        {"bone count larger than the file", MeshBytes().header(MESH_POINTS, 1).vertex(hugeBoneCount).bytes},
+        {"last record cut",
+         MeshBytes().header(MESH_TRIANGLES, 1).vertices(3).bytes.substr(0, 8 + 52 * 2 + 30)},
+        {"bone count larger than the file",
+         MeshBytes().header(MESH_POINTS, 1).vertex(hugeBoneCount).bytes},
         {"bone count reaching into the next records",
          MeshBytes().header(MESH_POINTS, 3).vertex(boneCountOverNextRecords).raw(twoRecords).bytes},
         {"bone assignments cut", MeshBytes().header(MESH_POINTS, 1).vertex(bonesCut).bytes},
@@ -381,13 +393,22 @@ TEST_F(MeshFileTest, WrittenMeshesReadBackVertexForVertex)
         std::function<Mesh*()> make;
         std::vector<unsigned int> readSizes;
     } cases[] = {
-        {"box of quads", [] { return withBones(generated(MESH_QUADS, [](Mesh& m) { m.createBox(1, 2, 3); })); },
+        {"box of quads",
+         [] { return withBones(generated(MESH_QUADS, [](Mesh& m) { m.createBox(1, 2, 3); })); },
          std::vector<unsigned int>(6, 4)},
-        {"sphere of triangles", [] { return generated(MESH_TRIANGLES, [](Mesh& m) { m.createSphere(1, 3, 4); }); },
+        {"sphere of triangles",
+         [] { return generated(MESH_TRIANGLES, [](Mesh& m) { m.createSphere(1, 3, 4); }); },
          std::vector<unsigned int>(16, 3)},
-        {"fan of five", [] { return generated(MESH_TRIANGLE_FAN, [](Mesh& m) { m.addPolygon(strip(5)); }); },
+        {"fan of five",
+         [] { return generated(MESH_TRIANGLE_FAN, [](Mesh& m) { m.addPolygon(strip(5)); }); },
          std::vector<unsigned int>(5, 1)},
-        {"lines", [] { return generated(MESH_LINES, [](Mesh& m) { m.addPolygon(strip(2)); m.addPolygon(strip(2)); }); },
+        {"lines",
+         [] {
+             return generated(MESH_LINES, [](Mesh& m) {
+                 m.addPolygon(strip(2));
+                 m.addPolygon(strip(2));
+             });
+         },
          std::vector<unsigned int>(4, 1)},
         {"empty", [] { return new Mesh(MESH_QUADS); }, {}},
     };

@@ -18,7 +18,8 @@ namespace {
 
 using Build = std::function<void(Mesh&)>;
 
-void forEachVertex(const Mesh& mesh, const std::function<void(const Polygon&, const Vertex&)>& visit)
+void forEachVertex(const Mesh& mesh,
+                   const std::function<void(const Polygon&, const Vertex&)>& visit)
 {
     for (unsigned int p = 0; p < mesh.getPolygonCount(); ++p) {
         const Polygon& polygon = *mesh.getPolygon(p);
@@ -66,22 +67,34 @@ TEST(MeshPrimitivesTest, ShapesHaveTheirPolygonCountsAndMeshType)
         int vertices;
     } cases[] = {
         {"plane", MESH_QUADS, [](Mesh& m) { m.createPlane(2, 4); }, MESH_QUADS, 1, 4},
-        {"plane keeps a triangles type", MESH_TRIANGLES, [](Mesh& m) { m.createPlane(2, 4); }, MESH_TRIANGLES, 1, 4},
+        {"plane keeps a triangles type", MESH_TRIANGLES, [](Mesh& m) { m.createPlane(2, 4); },
+         MESH_TRIANGLES, 1, 4},
         {"vertical plane", MESH_QUADS, [](Mesh& m) { m.createVPlane(2, 4); }, MESH_QUADS, 1, 4},
         {"box", MESH_QUADS, [](Mesh& m) { m.createBox(2, 2, 2); }, MESH_QUADS, 6, 24},
         {"sphere", MESH_QUADS, [](Mesh& m) { m.createSphere(1, 4, 6); }, MESH_TRIANGLES, 36, 108},
-        {"sphere of two rings", MESH_QUADS, [](Mesh& m) { m.createSphere(1, 2, 3); }, MESH_TRIANGLES, 6, 18},
-        {"cylinder", MESH_QUADS, [](Mesh& m) { m.createCylinder(3, 1, 8); }, MESH_TRIANGLES, 32, 96},
+        {"sphere of two rings", MESH_QUADS, [](Mesh& m) { m.createSphere(1, 2, 3); },
+         MESH_TRIANGLES, 6, 18},
+        {"cylinder", MESH_QUADS, [](Mesh& m) { m.createCylinder(3, 1, 8); }, MESH_TRIANGLES, 32,
+         96},
         {"cone", MESH_QUADS, [](Mesh& m) { m.createCone(3, 1, 8); }, MESH_TRIANGLES, 16, 48},
-        {"cone of zero radius", MESH_QUADS, [](Mesh& m) { m.createCone(3, 0, 8); }, MESH_TRIANGLES, 16, 48},
-        {"torus", MESH_QUADS, [](Mesh& m) { m.createTorus(2, 0.5, 8, 6); }, MESH_TRIANGLES, 96, 288},
-        {"sphere of one ring", MESH_QUADS, [](Mesh& m) { m.createSphere(1, 1, 6); }, MESH_TRIANGLES, 0, 0},
-        {"sphere of no segments", MESH_QUADS, [](Mesh& m) { m.createSphere(1, 4, 0); }, MESH_TRIANGLES, 0, 0},
-        {"sphere of negative rings", MESH_QUADS, [](Mesh& m) { m.createSphere(1, -4, 6); }, MESH_TRIANGLES, 0, 0},
-        {"cylinder of no segments", MESH_QUADS, [](Mesh& m) { m.createCylinder(3, 1, 0); }, MESH_TRIANGLES, 0, 0},
-        {"cone of negative segments", MESH_QUADS, [](Mesh& m) { m.createCone(3, 1, -2); }, MESH_TRIANGLES, 0, 0},
-        {"torus of no segments", MESH_QUADS, [](Mesh& m) { m.createTorus(2, 0.5, 0, 6); }, MESH_TRIANGLES, 0, 0},
-        {"torus of negative tube segments", MESH_QUADS, [](Mesh& m) { m.createTorus(2, 0.5, 8, -1); }, MESH_TRIANGLES, 0, 0},
+        {"cone of zero radius", MESH_QUADS, [](Mesh& m) { m.createCone(3, 0, 8); }, MESH_TRIANGLES,
+         16, 48},
+        {"torus", MESH_QUADS, [](Mesh& m) { m.createTorus(2, 0.5, 8, 6); }, MESH_TRIANGLES, 96,
+         288},
+        {"sphere of one ring", MESH_QUADS, [](Mesh& m) { m.createSphere(1, 1, 6); }, MESH_TRIANGLES,
+         0, 0},
+        {"sphere of no segments", MESH_QUADS, [](Mesh& m) { m.createSphere(1, 4, 0); },
+         MESH_TRIANGLES, 0, 0},
+        {"sphere of negative rings", MESH_QUADS, [](Mesh& m) { m.createSphere(1, -4, 6); },
+         MESH_TRIANGLES, 0, 0},
+        {"cylinder of no segments", MESH_QUADS, [](Mesh& m) { m.createCylinder(3, 1, 0); },
+         MESH_TRIANGLES, 0, 0},
+        {"cone of negative segments", MESH_QUADS, [](Mesh& m) { m.createCone(3, 1, -2); },
+         MESH_TRIANGLES, 0, 0},
+        {"torus of no segments", MESH_QUADS, [](Mesh& m) { m.createTorus(2, 0.5, 0, 6); },
+         MESH_TRIANGLES, 0, 0},
+        {"torus of negative tube segments", MESH_QUADS,
+         [](Mesh& m) { m.createTorus(2, 0.5, 8, -1); }, MESH_TRIANGLES, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -108,7 +121,10 @@ TEST(MeshPrimitivesTest, ShapesAreShiftedToTheirExtents)
         {"sphere", [](Mesh& m) { m.createSphere(2, 4, 4); }, {-2, -2, -2}, {2, 2, 2}},
         {"cylinder", [](Mesh& m) { m.createCylinder(4, 1, 4); }, {-1, -2, -1}, {1, 2, 1}},
         {"cone", [](Mesh& m) { m.createCone(4, 1, 4); }, {-1, -2, -1}, {1, 2, 1}},
-        {"torus", [](Mesh& m) { m.createTorus(2, 0.5, 4, 4); }, {-2.5, -0.5, -2.5}, {2.5, 0.5, 2.5}},
+        {"torus",
+         [](Mesh& m) { m.createTorus(2, 0.5, 4, 4); },
+         {-2.5, -0.5, -2.5},
+         {2.5, 0.5, 2.5}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -257,8 +273,16 @@ TEST(MeshPrimitivesTest, EarlierPolygonsAreShiftedAndResmoothedToo)
         Vector3 firstLow, firstHigh;
     } cases[] = {
         {"a second plane", [](Mesh& m) { m.createPlane(2, 4); }, 2, {-2, 0, -4}, {0, 0, 0}},
-        {"a cylinder of no segments", [](Mesh& m) { m.createCylinder(2, 1, 0); }, 1, {-1, -1, -2}, {1, -1, 2}},
-        {"a sphere of one ring", [](Mesh& m) { m.createSphere(1, 1, 4); }, 1, {-1, 0, -2}, {1, 0, 2}},
+        {"a cylinder of no segments",
+         [](Mesh& m) { m.createCylinder(2, 1, 0); },
+         1,
+         {-1, -1, -2},
+         {1, -1, 2}},
+        {"a sphere of one ring",
+         [](Mesh& m) { m.createSphere(1, 1, 4); },
+         1,
+         {-1, 0, -2},
+         {1, 0, 2}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

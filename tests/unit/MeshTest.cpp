@@ -62,13 +62,21 @@ TEST(VertexTest, ConstructorsSetPositionRestPositionNormalAndTexCoord)
     const std::vector<VertexConstructorCase> cases = {
         {"default", [] { return std::make_unique<Vertex>(); }, {}, {}, {}},
         {"position", [] { return std::make_unique<Vertex>(1, 2, 3); }, {1, 2, 3}, {}, {}},
-        {"position and uv", [] { return std::make_unique<Vertex>(1, 2, 3, 0.25, 0.75); },
-         {1, 2, 3}, {}, {0.25, 0.75}},
-        {"position and normal", [] { return std::make_unique<Vertex>(1, 2, 3, 0, 1, 0); },
-         {1, 2, 3}, {0, 1, 0}, {}},
+        {"position and uv",
+         [] { return std::make_unique<Vertex>(1, 2, 3, 0.25, 0.75); },
+         {1, 2, 3},
+         {},
+         {0.25, 0.75}},
+        {"position and normal",
+         [] { return std::make_unique<Vertex>(1, 2, 3, 0, 1, 0); },
+         {1, 2, 3},
+         {0, 1, 0},
+         {}},
         {"position, normal and uv",
          [] { return std::make_unique<Vertex>(1, 2, 3, 0, 0, -1, 0.5, 0.125); },
-         {1, 2, 3}, {0, 0, -1}, {0.5, 0.125}},
+         {1, 2, 3},
+         {0, 0, -1},
+         {0.5, 0.125}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -91,8 +99,12 @@ TEST(VertexTest, BoneWeightsAreClampedToZeroToOne)
         Number given;
         Number stored;
     } cases[] = {
-        {"inside", 0.25, 0.25},  {"exactly one", 1, 1},      {"above one", 1.5, 1},
-        {"below zero", -0.5, 0}, {"exactly zero", 0, 0},     {"NaN", NaN, 0},
+        {"inside", 0.25, 0.25},
+        {"exactly one", 1, 1},
+        {"above one", 1.5, 1},
+        {"below zero", -0.5, 0},
+        {"exactly zero", 0, 0},
+        {"NaN", NaN, 0},
         {"infinite", std::numeric_limits<Number>::infinity(), 1},
     };
     for (const auto& c : cases) {
@@ -402,7 +414,8 @@ TEST(MeshTest, SmoothNormalsMatchTheConnectedFacesOfEveryVertex)
                 sum = sum + face->getFaceNormal();
             Vector3 expected = sum * (1.0 / faces.size());
             expected.Normalize();
-            ASSERT_TRUE(vectorsNear(vertex->normal, expected, 0)) << "polygon " << p << " vertex " << i;
+            ASSERT_TRUE(vectorsNear(vertex->normal, expected, 0))
+                << "polygon " << p << " vertex " << i;
         }
     }
 }

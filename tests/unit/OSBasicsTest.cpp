@@ -190,7 +190,8 @@ TEST(OSBasics, WorksNativelyWhenPhysicsFSIsNotInitialised)
         Opened opened = openAndRead("native.txt");
         EXPECT_EQ(opened.fileType, OSFILE_NATIVE);
         EXPECT_EQ(opened.bytes, "disk");
-        EXPECT_EQ(namesOf(OSBasics::parseFolder("folder", false)), std::vector<std::string>{"a.txt"});
+        EXPECT_EQ(namesOf(OSBasics::parseFolder("folder", false)),
+                  std::vector<std::string>{"a.txt"});
         EXPECT_TRUE(OSBasics::parsePhysFSFolder("folder", false).empty());
         ASSERT_NE(PHYSFS_init(nullptr), 0);
         ASSERT_NE(PHYSFS_deinit(), 0);
@@ -281,7 +282,8 @@ TEST_F(FileLayerTest, ReadCountsWholeItemsAndNeverReportsAnError)
             if (file->fileType == OSFILE_NATIVE && c.size > 100)
                 continue;
             OSBasics::seek(file, c.start, SEEK_SET);
-            EXPECT_EQ(OSBasics::read(buffer.data(), c.size, c.count, file), c.items) << name << ": " << c.label;
+            EXPECT_EQ(OSBasics::read(buffer.data(), c.size, c.count, file), c.items)
+                << name << ": " << c.label;
         }
         OSBasics::close(file);
     }
@@ -375,7 +377,8 @@ TEST_F(FileLayerTest, PathsLongerThan127BytesAreListedNatively)
         ASSERT_EQ(path.size(), c.length);
         scratch.write("pak/" + path + "/archived.txt", "a");
         scratch.write(path + "/native.txt", "n");
-        EXPECT_EQ(namesOf(OSBasics::parseFolder(path, false)), std::vector<std::string>{c.listed}) << c.length;
+        EXPECT_EQ(namesOf(OSBasics::parseFolder(path, false)), std::vector<std::string>{c.listed})
+            << c.length;
     }
 }
 

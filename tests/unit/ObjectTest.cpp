@@ -137,15 +137,16 @@ TEST(Object, EveryKindOfEntryIsWrittenByItsRule)
     list->addChild("item");
     root.addChild("unknown")->type = 42;
     tree.object.saveToXML("kinds.xml");
-    EXPECT_EQ(scratch.read("kinds.xml"), std::string(DECLARATION) +
-                                             "<root count=\"7\" ratio=\"0.13\" flag=\"true\">\n"
-                                             "    <quote>say &quot;hi&quot; &amp; &lt;go&gt;</quote>\n"
-                                             "    <empty></empty>\n"
-                                             "    <list item=\"1\">\n"
-                                             "        <item />\n"
-                                             "    </list>\n"
-                                             "    <unknown />\n"
-                                             "</root>\n");
+    EXPECT_EQ(scratch.read("kinds.xml"),
+              std::string(DECLARATION) +
+                  "<root count=\"7\" ratio=\"0.13\" flag=\"true\">\n"
+                  "    <quote>say &quot;hi&quot; &amp; &lt;go&gt;</quote>\n"
+                  "    <empty></empty>\n"
+                  "    <list item=\"1\">\n"
+                  "        <item />\n"
+                  "    </list>\n"
+                  "    <unknown />\n"
+                  "</root>\n");
 }
 
 TEST(Object, AttributeValuesAreTypedByWhatTheyReadAs)
@@ -203,8 +204,8 @@ TEST(Object, ElementTextMakesTheEntryATextWithItsReadings)
         {"number text", "<t>42.5</t>", ENTRY_STRING, "42.5", 42, 42.5, false},
         {"entity", "<t>&lt;x&gt;</t>", ENTRY_STRING, "<x>", 0, 0, false},
         {"true", "<t>true</t>", ENTRY_BOOL, "true", 0, 0, true},
-        {"huge integer keeps int range", "<t>99999999999</t>", ENTRY_STRING, "99999999999", INT_MAX, 99999999999.0,
-         false},
+        {"huge integer keeps int range", "<t>99999999999</t>", ENTRY_STRING, "99999999999", INT_MAX,
+         99999999999.0, false},
         {"empty", "<t></t>", ENTRY_CONTAINER, "", 0, 0, false},
         {"only blanks", "<t>   </t>", ENTRY_CONTAINER, "", 0, 0, false},
     };
@@ -318,7 +319,8 @@ TEST(Object, NamesThatAreNoXmlNamesAreNotWritten)
     unnamed.object.root.addChild("a", 1);
     testing::internal::CaptureStderr();
     unnamed.object.saveToXML("unnamed.xml");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Object entry name is not a valid XML name, not saved: \n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Object entry name is not a valid XML name, not saved: \n");
     EXPECT_FALSE(scratch.exists("unnamed.xml"));
 
     Tree tree;

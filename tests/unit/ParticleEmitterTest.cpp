@@ -90,7 +90,7 @@ public:
 class ParticleEmitterTest : public SceneTestRig {
 protected:
     std::unique_ptr<SceneParticleEmitter> makeEmitter(const EmitterSpec& spec,
-                                                       Scene* into = nullptr)
+                                                      Scene* into = nullptr)
     {
         testing::internal::CaptureStderr();
         auto emitter = std::make_unique<SceneParticleEmitter>(
@@ -146,12 +146,13 @@ TEST_F(ParticleEmitterTest, GravityIsSubtractedAndChangesTheVelocityBeforeThePar
         emitter->Trigger();
         emitter->speedMod = c.speedMod;
         Particle* particle = emitter->getParticles()[0];
-        EXPECT_TRUE(vectorsNear(particle->liveBody()->getPosition(), Vector3(2, 3, 4), 0)) << c.name;
+        EXPECT_TRUE(vectorsNear(particle->liveBody()->getPosition(), Vector3(2, 3, 4), 0))
+            << c.name;
 
         runFrame(*emitter, 500);
         EXPECT_TRUE(vectorsNear(particle->velVector, Vector3(0, c.velocityY, 0), 1e-12)) << c.name;
-        EXPECT_TRUE(vectorsNear(particle->liveBody()->getPosition(),
-                                Vector3(2, 3 + c.motionY, 4), 1e-12))
+        EXPECT_TRUE(
+            vectorsNear(particle->liveBody()->getPosition(), Vector3(2, 3 + c.motionY, 4), 1e-12))
             << c.name;
     }
 }

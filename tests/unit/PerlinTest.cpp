@@ -67,12 +67,9 @@ TEST(Perlin, LatticePointsAreZero)
         Number x, y;
     };
     const Case cases[] = {
-        {"origin", 0, 0},
-        {"positive", 3, 7},
-        {"negative", -2, -9},
-        {"below the coordinate offset", -5000, 12},
-        {"far away", 1e12, -1e12},
-        {"beyond any integer type", 1e30, -1e300},
+        {"origin", 0, 0},          {"positive", 3, 7},
+        {"negative", -2, -9},      {"below the coordinate offset", -5000, 12},
+        {"far away", 1e12, -1e12}, {"beyond any integer type", 1e30, -1e300},
     };
     Perlin perlin(1, 1.0, 1.0, 4);
     for (const Case& c : cases) {
@@ -104,7 +101,8 @@ TEST(Perlin, NoiseRepeatsEvery1024CellsEvenFarAway)
         ASSERT_NE(near, 0);
         // Far past 2^53 the fraction is lost: only the cell matters.
         const Number farX = c.x + c.shift;
-        const Number expected = farX - std::trunc(farX) == 0 ? perlin.Get(std::trunc(c.x), 0.25) : near;
+        const Number expected =
+            farX - std::trunc(farX) == 0 ? perlin.Get(std::trunc(c.x), 0.25) : near;
         EXPECT_EQ(perlin.Get(farX, 0.25), expected);
     }
 }
@@ -141,8 +139,8 @@ TEST(Perlin, OctavesSumHalvingAmplitudesAtDoublingFrequencies)
     Number octave1[2] = {0.3 * 1.5, 0.7 * 1.5};
     Number octave2[2] = {octave1[0] * 2, octave1[1] * 2};
     Number octave3[2] = {octave2[0] * 2, octave2[1] * 2};
-    const Number expected = perlin.noise2(octave1) * 2.0 + perlin.noise2(octave2) * 1.0
-                          + perlin.noise2(octave3) * 0.5;
+    const Number expected =
+        perlin.noise2(octave1) * 2.0 + perlin.noise2(octave2) * 1.0 + perlin.noise2(octave3) * 0.5;
     EXPECT_EQ(sum, expected);
 
     Perlin silent(0, 3.0, 1.0, 8);

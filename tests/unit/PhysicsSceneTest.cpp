@@ -35,7 +35,8 @@ constexpr Number FRAME = 1.0 / 60;
 // Counts the contact events it receives and runs a hook for each.
 class ContactCounter : public EventHandler {
 public:
-    void handleEvent(Event* event) override {
+    void handleEvent(Event* event) override
+    {
         ++count;
         last = *static_cast<PhysicsSceneEvent*>(event);
         if (onContact)
@@ -90,10 +91,7 @@ protected:
     }
 
     // A static 1 x 1 x 1 floor box with its top at y = 0.5.
-    PhysicsSceneEntity* floorBox()
-    {
-        return scene->addPhysicsChild(entityAt(0, 0, 0));
-    }
+    PhysicsSceneEntity* floorBox() { return scene->addPhysicsChild(entityAt(0, 0, 0)); }
 
     int frames(int count, Number seconds = FRAME)
     {
@@ -191,7 +189,8 @@ TEST_F(PhysicsSceneTest, OnlyPointsBelowDistanceZeroSendEvents)
     PhysicsSceneEntity* a = floorBox();
     CollisionSceneEntity* plain = scene->addCollisionChild(entityAt(5, 0, 0));
     btDispatcher* dispatcher = scene->getPhysicsWorld()->getDispatcher();
-    btPersistentManifold* manifold = dispatcher->getNewManifold(a->rigidBody, plain->collisionObject);
+    btPersistentManifold* manifold =
+        dispatcher->getNewManifold(a->rigidBody, plain->collisionObject);
     for (const float distance : {-0.25f, 0.0f, 0.1f}) {
         btManifoldPoint point(btVector3(0, 0.5f, 0), btVector3(0, -0.5f, 0), btVector3(0, 1, 0),
                               distance);
@@ -375,8 +374,8 @@ TEST_F(PhysicsSceneTest, ListenerDeletesTheSceneDuringItsOwnStep)
     doomed->addPhysicsChild(entityAt(0, 0.9, 0), COLLISION_SHAPE_BOX, 1);
     doomed->addCharacterChild(entityAt(3, 0.9, 0, Vector3(1, 2, 1)), 1, 1, 0.3);
     PhysicsVehicle* car = doomed->addVehicleChild(entityAt(-3, 2, 0), 10, 1);
-    car->addWheel(entityAt(-3, 1, 0), Vector3(0.5, 0, 0.5), Vector3(0, -1, 0),
-                  Vector3(-1, 0, 0), 0.5, 0.3, true);
+    car->addWheel(entityAt(-3, 1, 0), Vector3(0.5, 0, 0.5), Vector3(0, -1, 0), Vector3(-1, 0, 0),
+                  0.5, 0.3, true);
     contacts.onContact = [&](PhysicsSceneEvent*) {
         if (doomed) {
             PhysicsScene* dying = doomed;
@@ -523,8 +522,8 @@ struct MassCase {
 
 TEST_F(PhysicsSceneTest, VehicleWithoutPositiveMassIsRefused)
 {
-    for (const MassCase& c : {MassCase{"zero", 0}, MassCase{"negative", -2},
-                              MassCase{"not a number", std::nan("")}}) {
+    for (const MassCase& c :
+         {MassCase{"zero", 0}, MassCase{"negative", -2}, MassCase{"not a number", std::nan("")}}) {
         PhysicsVehicle* refused = nullptr;
         const std::string log =
             quietly([&] { refused = scene->addVehicleChild(entityAt(0, 0, 0), c.mass, 1); });
@@ -538,8 +537,8 @@ TEST_F(PhysicsSceneTest, VehicleOutsideASceneTakesNoWheelsAndIgnoresWheelOperati
 {
     PhysicsVehicle loose(entityAt(0, 0, 0), 10, 1, nullptr);
     const std::string log = quietly([&] {
-        loose.addWheel(entityAt(0, 0, 0), Vector3(), Vector3(0, -1, 0), Vector3(-1, 0, 0), 0.5,
-                       0.3, true);
+        loose.addWheel(entityAt(0, 0, 0), Vector3(), Vector3(0, -1, 0), Vector3(-1, 0, 0), 0.5, 0.3,
+                       true);
     });
     EXPECT_EQ(log, "A vehicle outside a physics scene takes no wheels\n");
     EXPECT_TRUE(loose.wheels.empty());

@@ -54,18 +54,18 @@ TEST_F(BridgeHelpTest, TopicsBecomePathsUnderTheHelpFolderWithTheIndexAsFallback
 {
     const std::string zeroInFirstChunk = "abc" + std::string(1, '\0') + std::string(996, 'x');
     mountZip("help.zip", {
-        {"media/help/Entity/setPosition.txt", "setPosition page"},
-        {"media/help/Entity/setScale/index.txt", "setScale index"},
-        {"media/help/Vector3.txt", "Vector3 page"},
-        {"media/help/index.txt", "the index"},
-        {"media/help/Empty.txt", ""},
-        {"media/help/Empty/index.txt", "Empty's index"},
-        {"media/help/Zero.txt", std::string(1, '\0') + "hidden"},
-        {"media/help/Chunks.txt", zeroInFirstChunk + "tail"},
-        {"media/help/Exact.txt", std::string(1000, 'e')},
-        {"media/help/Back/Slash.txt", "backslash page"},
-        {"media/help/Colon/Sub.txt", "colon page"},
-    });
+                             {"media/help/Entity/setPosition.txt", "setPosition page"},
+                             {"media/help/Entity/setScale/index.txt", "setScale index"},
+                             {"media/help/Vector3.txt", "Vector3 page"},
+                             {"media/help/index.txt", "the index"},
+                             {"media/help/Empty.txt", ""},
+                             {"media/help/Empty/index.txt", "Empty's index"},
+                             {"media/help/Zero.txt", std::string(1, '\0') + "hidden"},
+                             {"media/help/Chunks.txt", zeroInFirstChunk + "tail"},
+                             {"media/help/Exact.txt", std::string(1000, 'e')},
+                             {"media/help/Back/Slash.txt", "backslash page"},
+                             {"media/help/Colon/Sub.txt", "colon page"},
+                         });
     scratch.write("media/help/Native.txt", "a native file");
     struct Case {
         const char* topic;
@@ -94,10 +94,10 @@ TEST_F(BridgeHelpTest, TopicsBecomePathsUnderTheHelpFolderWithTheIndexAsFallback
 TEST_F(BridgeHelpTest, TopicsThatLeaveTheHelpFolderAreRefusedWithALogLine)
 {
     mountZip("help.zip", {
-        {"media/secret.txt", "not help"},
-        {"media/help/index.txt", "the index"},
-        {"media/help/secret.txt", "a page named secret"},
-    });
+                             {"media/secret.txt", "not help"},
+                             {"media/help/index.txt", "the index"},
+                             {"media/help/secret.txt", "a page named secret"},
+                         });
     for (const char* topic : {"../secret", "..\\secret", "/media/secret", "\\media\\secret",
                               "C:\\media\\secret", "a/../../secret"}) {
         std::string logged;

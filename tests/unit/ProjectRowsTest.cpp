@@ -27,7 +27,8 @@ namespace {
 
 class ProjectRowsTest : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         lua_State* L = lua.state();
         luaopen_Zarnock(L);
         lua_settop(L, 0);
@@ -42,7 +43,8 @@ protected:
     void run(const std::string& code) { ASSERT_EQ(lua.run(code), "") << code; }
 
     template <typename T>
-    T& object(const char* name) {
+    T& object(const char* name)
+    {
         return *static_cast<T*>(lua.handle(name));
     }
 
@@ -55,7 +57,8 @@ struct RejectedCall {
     const char* error;
 };
 
-TEST_F(ProjectRowsTest, SlotsOfTheWrongKindAreRejectedBeforeTheBridgeIsCalled) {
+TEST_F(ProjectRowsTest, SlotsOfTheWrongKindAreRejectedBeforeTheBridgeIsCalled)
+{
     run("q = Zarncore.Quaternion(1, 0, 0, 0); e = Zarncore.Vector3(0, 0, 0)");
     const RejectedCall cases[] = {
         {"Squad without its flag", "Project.project_bridge_Squad(bridge, 0.5, q, q, q, q)",
@@ -94,7 +97,8 @@ TEST_F(ProjectRowsTest, SlotsOfTheWrongKindAreRejectedBeforeTheBridgeIsCalled) {
     run("Zarncore.delete_Quaternion(q); Zarncore.delete_Vector3(e)");
 }
 
-TEST_F(ProjectRowsTest, SlerpTakesShortestPathOnlyFromABooleanInSlot5) {
+TEST_F(ProjectRowsTest, SlerpTakesShortestPathOnlyFromABooleanInSlot5)
+{
     // Opposite hemispheres: the two paths give different quaternions.
     const Quaternion from(1, 0, 0, 0);
     const Quaternion to(-0.6, 0.8, 0, 0);
@@ -121,7 +125,8 @@ TEST_F(ProjectRowsTest, SlerpTakesShortestPathOnlyFromABooleanInSlot5) {
     run("Zarncore.delete_Quaternion(a); Zarncore.delete_Quaternion(b)");
 }
 
-TEST_F(ProjectRowsTest, SquadPassesItsFlagAndCopiesTheFourQuaternions) {
+TEST_F(ProjectRowsTest, SquadPassesItsFlagAndCopiesTheFourQuaternions)
+{
     const Quaternion p(1, 0, 0, 0), a(0.8, 0.6, 0, 0), b(0.6, 0, 0.8, 0), q(-0.6, 0, 0, 0.8);
     run("p = Zarncore.Quaternion(1, 0, 0, 0); a = Zarncore.Quaternion(0.8, 0.6, 0, 0); "
         "b = Zarncore.Quaternion(0.6, 0, 0.8, 0); q = Zarncore.Quaternion(-0.6, 0, 0, 0.8)");
@@ -137,11 +142,13 @@ TEST_F(ProjectRowsTest, SquadPassesItsFlagAndCopiesTheFourQuaternions) {
     run("for _, x in ipairs({p, a, b, q}) do Zarncore.delete_Quaternion(x) end");
 }
 
-TEST_F(ProjectRowsTest, ProductsKeepTheOrderOfTheirArguments) {
+TEST_F(ProjectRowsTest, ProductsKeepTheOrderOfTheirArguments)
+{
     // Row vectors: translating by (1, 2, 3) and then scaling by 2 moves the
     // origin to (2, 4, 6); the other order would give (1, 2, 3).
     run("t = Zarncore.Matrix4(); Zarncore.Matrix4_setPosition(t, 1, 2, 3); "
-        "two = Zarncore.Vector3(2, 2, 2); s = Zarncore.Matrix4(); Zarncore.Matrix4_setScale(s, two); "
+        "two = Zarncore.Vector3(2, 2, 2); s = Zarncore.Matrix4(); Zarncore.Matrix4_setScale(s, "
+        "two); "
         "m = Project.project_bridge_mmult(bridge, t, s)");
     const Vector3 origin = object<Matrix4>("m").getPosition();
     EXPECT_EQ(origin.x, 2);
@@ -153,12 +160,14 @@ TEST_F(ProjectRowsTest, ProductsKeepTheOrderOfTheirArguments) {
     run("z = Zarncore.Quaternion(0.8, 0, 0, 0.6); x = Zarncore.Quaternion(0.6, 0.8, 0, 0); "
         "r = Project.project_bridge_qmult(bridge, z, x)");
     EXPECT_EQ(object<Quaternion>("r"), aboutZ * aboutX);
-    run("Zarncore.delete_Vector3(two); Zarncore.delete_Matrix4(t); Zarncore.delete_Matrix4(s); Zarncore.delete_Matrix4(m); "
+    run("Zarncore.delete_Vector3(two); Zarncore.delete_Matrix4(t); Zarncore.delete_Matrix4(s); "
+        "Zarncore.delete_Matrix4(m); "
         "Zarncore.delete_Quaternion(z); Zarncore.delete_Quaternion(x); "
         "Zarncore.delete_Quaternion(r)");
 }
 
-TEST_F(ProjectRowsTest, ArrayIndicesRoundToEvenAndOutOfRangeGivesTheEmptyValue) {
+TEST_F(ProjectRowsTest, ArrayIndicesRoundToEvenAndOutOfRangeGivesTheEmptyValue)
+{
     SceneEntity first, second, third;
     lua.setHandle("entities", new EntityArray(std::vector<SceneEntity*>{&first, &second, &third}));
     lua.setHandle("names", new StringArray(std::vector<std::string>{"north", "south"}));
@@ -168,9 +177,9 @@ TEST_F(ProjectRowsTest, ArrayIndicesRoundToEvenAndOutOfRangeGivesTheEmptyValue) 
         SceneEntity* expected;
     };
     const Case cases[] = {
-        {"0", &first},   {"0.5", &first}, {"1.5", &third}, {"2.5", &third},
-        {"-0.4", &first}, {"-0.6", nullptr}, {"3", nullptr}, {"-1", nullptr},
-        {"2^32 + 1", &second},
+        {"0", &first},   {"0.5", &first},  {"1.5", &third},
+        {"2.5", &third}, {"-0.4", &first}, {"-0.6", nullptr},
+        {"3", nullptr},  {"-1", nullptr},  {"2^32 + 1", &second},
     };
     for (const Case& c : cases) {
         run(std::string("e = Project.EntityArray_get(entities, ") + c.index + ")");
@@ -196,16 +205,19 @@ TEST_F(ProjectRowsTest, ArrayIndicesRoundToEvenAndOutOfRangeGivesTheEmptyValue) 
     EXPECT_EQ(first.getParentEntity(), nullptr) << "the entities were only listed";
 }
 
-TEST_F(ProjectRowsTest, DeleteRowsIgnoreANullHandle) {
+TEST_F(ProjectRowsTest, DeleteRowsIgnoreANullHandle)
+{
     for (const char* row : {"delete_SceneEcho", "delete_EntityArray", "delete_StringArray",
                             "delete_VectorArray", "delete_project_bridge"}) {
         EXPECT_EQ(lua.run(std::string("Project.") + row + "(null)"), "") << row;
     }
 }
 
-TEST_F(ProjectRowsTest, EveryBridgeAndEveryRegistryListIsNew) {
+TEST_F(ProjectRowsTest, EveryBridgeAndEveryRegistryListIsNew)
+{
     run("other = Project.project_bridge(); "
-        "a = Project.project_bridge_room_objs(bridge); b = Project.project_bridge_room_objs(other); "
+        "a = Project.project_bridge_room_objs(bridge); b = "
+        "Project.project_bridge_room_objs(other); "
         "na = Project.StringArray_size(a); nb = Project.StringArray_size(b); "
         "results = select('#', Project.delete_project_bridge(other))");
     EXPECT_NE(lua.handle("other"), lua.handle("bridge"));
@@ -216,7 +228,8 @@ TEST_F(ProjectRowsTest, EveryBridgeAndEveryRegistryListIsNew) {
     run("Project.delete_StringArray(a); Project.delete_StringArray(b)");
 }
 
-TEST_F(ProjectRowsTest, TheUnkeptRegistryGivesFixedResults) {
+TEST_F(ProjectRowsTest, TheUnkeptRegistryGivesFixedResults)
+{
     run("e = Zarncore.Vector3(0, 0, 0); "
         "id = Project.project_bridge_room_id(bridge, 'door'); "
         "name = Project.project_bridge_room_name(bridge, e); "
@@ -233,7 +246,8 @@ TEST_F(ProjectRowsTest, TheUnkeptRegistryGivesFixedResults) {
     EXPECT_EQ(lua.number("cleared"), 0);
 }
 
-TEST_F(ProjectRowsTest, WithoutACurrentRoomTheRoomRowsGiveEmptyResults) {
+TEST_F(ProjectRowsTest, WithoutACurrentRoomTheRoomRowsGiveEmptyResults)
+{
     ASSERT_EQ(room_auto::singleton(), nullptr);
     run("e = Zarncore.Vector3(0, 0, 0); "
         "screen = Project.project_bridge_room_screen(bridge); "
@@ -256,7 +270,8 @@ TEST_F(ProjectRowsTest, WithoutACurrentRoomTheRoomRowsGiveEmptyResults) {
         "Project.delete_VectorArray(diamonds); Project.delete_EntityArray(carpets)");
 }
 
-TEST_F(ProjectRowsTest, EchoRowsKeepTheEchoedEntityAndGiveTheUnitBox) {
+TEST_F(ProjectRowsTest, EchoRowsKeepTheEchoedEntityAndGiveTheUnitBox)
+{
     SceneEntity echoed;
     echoed.custEntityType = "lantern";
     lua.setHandle("echoed", &echoed);
@@ -273,12 +288,14 @@ TEST_F(ProjectRowsTest, EchoRowsKeepTheEchoedEntityAndGiveTheUnitBox) {
 
 class ProjectRowsSaveTest : public ProjectRowsTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ProjectRowsTest::SetUp();
         kept = save;
         save = save_file();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         save = kept;
         ProjectRowsTest::TearDown();
     }
@@ -287,7 +304,8 @@ protected:
     save_file kept;
 };
 
-TEST_F(ProjectRowsSaveTest, TheSavedLevelRoundsItsSlotAndWritesOnlyWhenItRises) {
+TEST_F(ProjectRowsSaveTest, TheSavedLevelRoundsItsSlotAndWritesOnlyWhenItRises)
+{
     save.priority = 5;
     save.file = "media/title.svg";
     testing::internal::CaptureStderr();
@@ -307,7 +325,8 @@ TEST_F(ProjectRowsSaveTest, TheSavedLevelRoundsItsSlotAndWritesOnlyWhenItRises) 
 
 class ProjectRowsHelpTest : public FileFixtures::FileLayerTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         lua_pushnil(lua.state());
         luaopen_Project(lua.state());
         lua_settop(lua.state(), 0);
@@ -316,7 +335,8 @@ protected:
     LuaTestState lua;
 };
 
-TEST_F(ProjectRowsHelpTest, HelpComesBackAsAScriptString) {
+TEST_F(ProjectRowsHelpTest, HelpComesBackAsAScriptString)
+{
     mountZip("help.zip", {{"media/help/Entity/setPosition.txt", "Moves the entity."}});
     ASSERT_EQ(lua.run("b = Project.project_bridge(); "
                       "found = Project.project_bridge_help(b, 'Entity.setPosition'); "

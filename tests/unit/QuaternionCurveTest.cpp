@@ -113,8 +113,8 @@ TEST(QuaternionCurve, ClosedCurveWrapsToTheFirstKey)
     const Quaternion firstIncoming = aboutZ(100);
     std::array<BezierCurve, 4> curves;  // w, x, y, z
     auto add = [&](const Quaternion& in, const Quaternion& at, const Quaternion& out) {
-        const Number components[3][4] = {{in.w, in.x, in.y, in.z}, {at.w, at.x, at.y, at.z},
-                                         {out.w, out.x, out.y, out.z}};
+        const Number components[3][4] = {
+            {in.w, in.x, in.y, in.z}, {at.w, at.x, at.y, at.z}, {out.w, out.x, out.y, out.z}};
         for (int c = 0; c < 4; ++c)
             curves[c].addControlPoint2dWithHandles(0, components[0][c], 0, components[1][c], 0,
                                                    components[2][c]);
@@ -125,8 +125,8 @@ TEST(QuaternionCurve, ClosedCurveWrapsToTheFirstKey)
     const QuaternionCurve curve(&curves[0], &curves[1], &curves[2], &curves[3]);
 
     const Quaternion wrapped = curve.interpolate(2u, 0.5, true);
-    EXPECT_TRUE(quaternionsNear(wrapped,
-                                Quaternion::Squad(0.5, key, lastOutgoing, firstIncoming, key, true), 0));
+    EXPECT_TRUE(quaternionsNear(
+        wrapped, Quaternion::Squad(0.5, key, lastOutgoing, firstIncoming, key, true), 0));
     EXPECT_FALSE(quaternionsNear(wrapped, key, 1e-3));
     EXPECT_TRUE(quaternionsNear(curve.interpolate(2u, 1, true), key, 0));
 }

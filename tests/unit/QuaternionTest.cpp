@@ -60,7 +60,8 @@ TEST(Quaternion, HamiltonProduct)
 
 TEST(Quaternion, InverseCases)
 {
-    const Quaternion samples[] = {Quaternion(1, 2, 3, 4), aboutAxis(73, 0, 1, 0), Quaternion(0, 0, 0, -0.5)};
+    const Quaternion samples[] = {Quaternion(1, 2, 3, 4), aboutAxis(73, 0, 1, 0),
+                                  Quaternion(0, 0, 0, -0.5)};
     for (const Quaternion& q : samples) {
         SCOPED_TRACE(describe(q));
         EXPECT_TRUE(quaternionsNear(q * q.Inverse(), Quaternion(), 1e-14));
@@ -113,7 +114,8 @@ TEST(Quaternion, MatrixConversionsCoverEveryBranch)
         Quaternion q;
     };
     const Case cases[] = {
-        {"positive trace", aboutAxis(30, 1 / std::sqrt(14.0), 2 / std::sqrt(14.0), 3 / std::sqrt(14.0))},
+        {"positive trace",
+         aboutAxis(30, 1 / std::sqrt(14.0), 2 / std::sqrt(14.0), 3 / std::sqrt(14.0))},
         {"x largest", aboutAxis(170, 1, 0, 0)},
         {"y largest", aboutAxis(170, 0, 1, 0)},
         {"z largest", aboutAxis(170, 0, 0, 1)},
@@ -185,7 +187,8 @@ TEST(Quaternion, ToAngleAxis)
     const Case cases[] = {
         {"quarter turn about z", aboutAxis(90, 0, 0, 1), M_PI / 2, Vector3(0, 0, 1)},
         {"no vector part", Quaternion(), 0, Vector3(1, 0, 0)},
-        {"w just past 1 still gives an angle", Quaternion(1 + 1e-12, 1e-3, 0, 0), 0, Vector3(1, 0, 0)},
+        {"w just past 1 still gives an angle", Quaternion(1 + 1e-12, 1e-3, 0, 0), 0,
+         Vector3(1, 0, 0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -49,7 +49,8 @@ std::unique_ptr<Mesh> squareMesh()
 
 }  // namespace
 
-TEST(RendererLights, AddLightFillsTheGroupOfItsType) {
+TEST(RendererLights, AddLightFillsTheGroupOfItsType)
+{
     struct Case {
         const char* name;
         int type;
@@ -74,13 +75,14 @@ TEST(RendererLights, AddLightFillsTheGroupOfItsType) {
     }
 }
 
-TEST(RendererLights, AddLightDropsTheColourAlphaAndDefaultsTheTextureMatrix) {
+TEST(RendererLights, AddLightDropsTheColourAlphaAndDefaultsTheTextureMatrix)
+{
     FakeRenderer renderer;
     Matrix4 shadowMatrix;
     shadowMatrix.setPosition(5, 6, 7);
     addLightAt(renderer, 3, Vector3(1, 2, 3));
-    renderer.addLight(0, Vector3(), Vector3(), SPOT_LIGHT, Color(), Color(), 0, 0, 0, 0, 0, 0,
-                      true, &shadowMatrix, nullptr);
+    renderer.addLight(0, Vector3(), Vector3(), SPOT_LIGHT, Color(), Color(), 0, 0, 0, 0, 0, 0, true,
+                      &shadowMatrix, nullptr);
 
     const LightInfo& area = renderer.getAreaLights()[0];
     EXPECT_EQ(describe(area.color), describe(Vector3(1.0, 0.5, 0.25)));
@@ -96,7 +98,8 @@ TEST(RendererLights, AddLightDropsTheColourAlphaAndDefaultsTheTextureMatrix) {
     EXPECT_EQ(describe(spot.textureMatrix.getPosition()), describe(Vector3(5, 6, 7)));
 }
 
-TEST(RendererLights, ClearLightsEmptiesEveryGroup) {
+TEST(RendererLights, ClearLightsEmptiesEveryGroup)
+{
     FakeRenderer renderer;
     addLightAt(renderer, 0, Vector3(), AREA_LIGHT);
     addLightAt(renderer, 0, Vector3(), SPOT_LIGHT);
@@ -109,7 +112,8 @@ TEST(RendererLights, ClearLightsEmptiesEveryGroup) {
     EXPECT_TRUE(renderer.getSpotLights().empty());
 }
 
-TEST(RendererLights, SortPutsImportanceFirstThenNearness) {
+TEST(RendererLights, SortPutsImportanceFirstThenNearness)
+{
     struct Case {
         const char* name;
         Matrix4 camera;
@@ -120,17 +124,29 @@ TEST(RendererLights, SortPutsImportanceFirstThenNearness) {
     Matrix4 cameraAtX10;
     cameraAtX10.setPosition(10, 0, 0);
     const Case cases[] = {
-        {"importance beats nearness", Matrix4(), Vector3(),
-         {{0, Vector3(1, 0, 0)}, {1, Vector3(50, 0, 0)}}, {50, 1}},
-        {"equal importance, nearer first", Matrix4(), Vector3(),
-         {{0, Vector3(9, 0, 0)}, {0, Vector3(2, 0, 0)}, {0, Vector3(-5, 0, 0)}}, {2, -5, 9}},
+        {"importance beats nearness",
+         Matrix4(),
+         Vector3(),
+         {{0, Vector3(1, 0, 0)}, {1, Vector3(50, 0, 0)}},
+         {50, 1}},
+        {"equal importance, nearer first",
+         Matrix4(),
+         Vector3(),
+         {{0, Vector3(9, 0, 0)}, {0, Vector3(2, 0, 0)}, {0, Vector3(-5, 0, 0)}},
+         {2, -5, 9}},
         // Positions pass through the camera's inverse: seen from x = 10 the
         // light at x = 9 is nearest and the one at x = -5 farthest.
-        {"distances in the camera's space", cameraAtX10, Vector3(),
-         {{0, Vector3(-5, 0, 0)}, {0, Vector3(9, 0, 0)}, {0, Vector3(2, 0, 0)}}, {9, 2, -5}},
+        {"distances in the camera's space",
+         cameraAtX10,
+         Vector3(),
+         {{0, Vector3(-5, 0, 0)}, {0, Vector3(9, 0, 0)}, {0, Vector3(2, 0, 0)}},
+         {9, 2, -5}},
         // The reference point is the modelview translation.
-        {"distances from the modelview translation", Matrix4(), Vector3(-8, 0, 0),
-         {{0, Vector3(1, 0, 0)}, {0, Vector3(-6, 0, 0)}}, {-6, 1}},
+        {"distances from the modelview translation",
+         Matrix4(),
+         Vector3(-8, 0, 0),
+         {{0, Vector3(1, 0, 0)}, {0, Vector3(-6, 0, 0)}},
+         {-6, 1}},
     };
     for (const Case& c : cases) {
         FakeRenderer renderer;
@@ -143,7 +159,8 @@ TEST(RendererLights, SortPutsImportanceFirstThenNearness) {
     }
 }
 
-TEST(RendererLights, SortOrdersSpotLightsAndLeavesTheFullListAlone) {
+TEST(RendererLights, SortOrdersSpotLightsAndLeavesTheFullListAlone)
+{
     FakeRenderer renderer;
     addLightAt(renderer, 0, Vector3(7, 0, 0), SPOT_LIGHT);
     addLightAt(renderer, 0, Vector3(1, 0, 0), SPOT_LIGHT);
@@ -152,7 +169,8 @@ TEST(RendererLights, SortOrdersSpotLightsAndLeavesTheFullListAlone) {
     EXPECT_EQ(renderer.getLights()[0].position.x, 7);
 }
 
-TEST(RendererLights, SortSurvivesLightsAtNaNPositionsAndPutsThemLast) {
+TEST(RendererLights, SortSurvivesLightsAtNaNPositionsAndPutsThemLast)
+{
     FakeRenderer renderer;
     for (int i = 0; i < 40; ++i) {
         addLightAt(renderer, 0, i % 3 == 0 ? Vector3(NaN, 0, 0) : Vector3(i, 0, 0));
@@ -167,7 +185,8 @@ TEST(RendererLights, SortSurvivesLightsAtNaNPositionsAndPutsThemLast) {
         EXPECT_LT(xs[i - 1], xs[i]);
 }
 
-TEST(RendererRayTest, IsOneSidedWithTolerantEdges) {
+TEST(RendererRayTest, IsOneSidedWithTolerantEdges)
+{
     struct Case {
         const char* name;
         Vector3 origin;
@@ -211,7 +230,8 @@ TEST(RendererRayTest, IsOneSidedWithTolerantEdges) {
     }
 }
 
-TEST(RendererArrayCache, PushRebuildsOnlyWhatIsDirtyOrMissing) {
+TEST(RendererArrayCache, PushRebuildsOnlyWhatIsDirtyOrMissing)
+{
     FakeRenderer renderer;
     std::unique_ptr<Mesh> mesh = squareMesh();
 
@@ -237,7 +257,8 @@ TEST(RendererArrayCache, PushRebuildsOnlyWhatIsDirtyOrMissing) {
     EXPECT_EQ(renderer.pushedArrays.back(), mesh->renderArrays[POSITION_ARRAY].get());
 }
 
-TEST(RendererArrayCache, ClearedMeshRebuildsFromNothing) {
+TEST(RendererArrayCache, ClearedMeshRebuildsFromNothing)
+{
     FakeRenderer renderer;
     std::unique_ptr<Mesh> mesh = squareMesh();
     renderer.pushDataArrayForMesh(mesh.get(), TEXCOORD_ARRAY);
@@ -248,7 +269,8 @@ TEST(RendererArrayCache, ClearedMeshRebuildsFromNothing) {
     EXPECT_EQ(mesh->renderArrays[TEXCOORD_ARRAY]->size, 2);
 }
 
-TEST(RendererArrayCache, BadArgumentsPushNothing) {
+TEST(RendererArrayCache, BadArgumentsPushNothing)
+{
     struct Case {
         const char* name;
         bool withMesh;
@@ -267,7 +289,8 @@ TEST(RendererArrayCache, BadArgumentsPushNothing) {
     }
 }
 
-TEST(RendererBillboard, ReplacesOnlyTheRotationBlock) {
+TEST(RendererBillboard, ReplacesOnlyTheRotationBlock)
+{
     struct Case {
         const char* name;
         bool scaled;
@@ -288,14 +311,15 @@ TEST(RendererBillboard, ReplacesOnlyTheRotationBlock) {
         else
             renderer.billboardMatrix();
         const Matrix4 result = renderer.getModelviewMatrix();
-        const Number expected[16] = {c.diagonal.x, 0, 0, 4, 0, c.diagonal.y, 0, 8,
-                                     0, 0, c.diagonal.z, 12, 13, 14, 15, 16};
+        const Number expected[16] = {
+            c.diagonal.x, 0, 0, 4, 0, c.diagonal.y, 0, 8, 0, 0, c.diagonal.z, 12, 13, 14, 15, 16};
         for (int i = 0; i < 16; ++i)
             EXPECT_EQ(result.ml[i], expected[i]) << c.name << " element " << i;
     }
 }
 
-TEST(RendererState, ColourSettersStoreOpaqueColours) {
+TEST(RendererState, ColourSettersStoreOpaqueColours)
+{
     FakeRenderer renderer;
     EXPECT_EQ(renderer.clearColor.r, 0.20000000298023224);
     EXPECT_EQ(renderer.clearColor.a, 0.0);
@@ -308,7 +332,8 @@ TEST(RendererState, ColourSettersStoreOpaqueColours) {
     EXPECT_EQ(FakeRenderer::text(renderer.ambientColor), "(0.1, 0.2, 0.3, 1)");
 }
 
-TEST(RendererState, CameraPositionMovesTheModelviewTheOtherWay) {
+TEST(RendererState, CameraPositionMovesTheModelviewTheOtherWay)
+{
     FakeRenderer renderer;
     renderer.setCameraPosition(Vector3(1, -2, 3));
     EXPECT_EQ(describe(renderer.cameraPosition), describe(Vector3(1, -2, 3)));
@@ -316,7 +341,8 @@ TEST(RendererState, CameraPositionMovesTheModelviewTheOtherWay) {
     EXPECT_EQ(describe(renderer.getModelviewMatrix().getPosition()), describe(Vector3(-1, 2, -3)));
 }
 
-TEST(RendererState, ViewportAndFieldOfViewReapplyTheViewport) {
+TEST(RendererState, ViewportAndFieldOfViewReapplyTheViewport)
+{
     struct Case {
         const char* name;
         void (*change)(Renderer&);
@@ -339,7 +365,8 @@ TEST(RendererState, ViewportAndFieldOfViewReapplyTheViewport) {
     }
 }
 
-TEST(TextureBase, ConstructorCopiesOrZeroesThePixels) {
+TEST(TextureBase, ConstructorCopiesOrZeroesThePixels)
+{
     const char rgb[2 * 2 * 3] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     struct Case {
         const char* name;
@@ -357,15 +384,16 @@ TEST(TextureBase, ConstructorCopiesOrZeroesThePixels) {
         ASSERT_EQ(texture.getPixelSize(), c.pixelSize) << c.name;
         ASSERT_NE(texture.getTextureData(), nullptr) << c.name;
         const std::vector<char> zeros(4 * c.pixelSize, 0);
-        EXPECT_EQ(std::memcmp(texture.getTextureData(), c.data ? c.data : zeros.data(),
-                              4 * c.pixelSize),
-                  0)
+        EXPECT_EQ(
+            std::memcmp(texture.getTextureData(), c.data ? c.data : zeros.data(), 4 * c.pixelSize),
+            0)
             << c.name;
         EXPECT_EQ(texture.getResourceType(), RES_TEXTURE) << c.name;
     }
 }
 
-TEST(TextureBase, AnAbsurdSizeGivesAnEmptyTexture) {
+TEST(TextureBase, AnAbsurdSizeGivesAnEmptyTexture)
+{
     CaptureStderr();
     FakeTexture texture(1u << 20, 1u << 20, nullptr, false, false, PIXEL_RGBA);
     EXPECT_EQ(GetCapturedStderr(), "Texture size 1048576x1048576 refused\n");
@@ -374,7 +402,8 @@ TEST(TextureBase, AnAbsurdSizeGivesAnEmptyTexture) {
     EXPECT_EQ(texture.getTextureData(), nullptr);
 }
 
-TEST(TextureBase, ScrollAccumulatesWithoutWrapping) {
+TEST(TextureBase, ScrollAccumulatesWithoutWrapping)
+{
     struct Case {
         const char* name;
         int elapsedMs;
@@ -401,7 +430,8 @@ TEST(TextureBase, ScrollAccumulatesWithoutWrapping) {
     }
 }
 
-TEST(TextureBase, SetImageDataTakesAnImageOfTheSameSize) {
+TEST(TextureBase, SetImageDataTakesAnImageOfTheSameSize)
+{
     FakeTexture texture(2, 1, nullptr, false, false, PIXEL_RGBA);
     Image image(2, 1, PIXEL_RGB);
     image.setPixel(1, 0, Color(1.0, 0.0, 0.0, 1.0));
@@ -412,7 +442,8 @@ TEST(TextureBase, SetImageDataTakesAnImageOfTheSameSize) {
     EXPECT_EQ(static_cast<unsigned char>(texture.getTextureData()[3]), 255);
 }
 
-TEST(TextureBase, SetImageDataRefusesWhatDoesNotFit) {
+TEST(TextureBase, SetImageDataRefusesWhatDoesNotFit)
+{
     struct Case {
         const char* name;
         int width;

@@ -26,11 +26,14 @@ namespace {
 class TestResource : public Resource {
 public:
     TestResource(int type, const char* name, std::vector<std::string>* newDeletions = nullptr)
-        : Resource(type), deletions(newDeletions) {
+        : Resource(type), deletions(newDeletions)
+    {
         setResourceName(name);
     }
-    ~TestResource() override {
-        if (deletions) deletions->push_back(getResourceName().getSTLString());
+    ~TestResource() override
+    {
+        if (deletions)
+            deletions->push_back(getResourceName().getSTLString());
     }
 
 private:
@@ -39,7 +42,8 @@ private:
 
 // The lines of a log that start with one of the prefixes, in order.
 std::vector<std::string> linesStartingWith(const std::string& log,
-                                           const std::vector<std::string>& prefixes) {
+                                           const std::vector<std::string>& prefixes)
+{
     std::vector<std::string> lines;
     size_t start = 0;
     while (start < log.size()) {
@@ -57,9 +61,11 @@ std::vector<std::string> linesStartingWith(const std::string& log,
     return lines;
 }
 
-std::vector<std::string> namesOf(const std::vector<Resource*>& resources) {
+std::vector<std::string> namesOf(const std::vector<Resource*>& resources)
+{
     std::vector<std::string> names;
-    for (const Resource* resource : resources) names.push_back(resource->getResourceName().c_str());
+    for (const Resource* resource : resources)
+        names.push_back(resource->getResourceName().c_str());
     return names;
 }
 
@@ -74,39 +80,93 @@ struct LookupCase {
     const char* expectedLog;
 };
 
-TEST(ResourceLookup, FirstMatchOfTypeAndNameWithTheDefaultTextureAsFallback) {
+TEST(ResourceLookup, FirstMatchOfTypeAndNameWithTheDefaultTextureAsFallback)
+{
     const LookupCase cases[] = {
-        {"texture found", {{RES_TEXTURE, "stone.png"}}, RES_TEXTURE, "stone.png", 0,
+        {"texture found",
+         {{RES_TEXTURE, "stone.png"}},
+         RES_TEXTURE,
+         "stone.png",
+         0,
          "requested stone.png\n"},
         {"missing texture answers the default",
-         {{RES_TEXTURE, "stone.png"}, {RES_TEXTURE, "default.png"}}, RES_TEXTURE, "grass.png", 1,
+         {{RES_TEXTURE, "stone.png"}, {RES_TEXTURE, "default.png"}},
+         RES_TEXTURE,
+         "grass.png",
+         1,
          "requested grass.png\nrequested default.png\n"},
-        {"missing texture without a default", {{RES_TEXTURE, "stone.png"}}, RES_TEXTURE,
-         "grass.png", -1, "requested grass.png\nrequested default.png\nreturn NULL\n"},
-        {"missing default itself", {{RES_TEXTURE, "stone.png"}}, RES_TEXTURE, "default.png", -1,
+        {"missing texture without a default",
+         {{RES_TEXTURE, "stone.png"}},
+         RES_TEXTURE,
+         "grass.png",
+         -1,
+         "requested grass.png\nrequested default.png\nreturn NULL\n"},
+        {"missing default itself",
+         {{RES_TEXTURE, "stone.png"}},
+         RES_TEXTURE,
+         "default.png",
+         -1,
          "requested default.png\nreturn NULL\n"},
-        {"missing material has no fallback", {{RES_TEXTURE, "default.png"}}, RES_MATERIAL,
-         "Rock", -1, "requested Rock\nreturn NULL\n"},
-        {"missing cube map has no fallback", {{RES_TEXTURE, "default.png"}}, RES_CUBEMAP, "sky",
-         -1, "requested sky\nreturn NULL\n"},
+        {"missing material has no fallback",
+         {{RES_TEXTURE, "default.png"}},
+         RES_MATERIAL,
+         "Rock",
+         -1,
+         "requested Rock\nreturn NULL\n"},
+        {"missing cube map has no fallback",
+         {{RES_TEXTURE, "default.png"}},
+         RES_CUBEMAP,
+         "sky",
+         -1,
+         "requested sky\nreturn NULL\n"},
         {"same name as texture, asked as material",
-         {{RES_TEXTURE, "Rock"}, {RES_MATERIAL, "Rock"}}, RES_MATERIAL, "Rock", 1,
+         {{RES_TEXTURE, "Rock"}, {RES_MATERIAL, "Rock"}},
+         RES_MATERIAL,
+         "Rock",
+         1,
          "requested Rock\n"},
         {"same name as material, asked as texture",
-         {{RES_MATERIAL, "Rock"}, {RES_TEXTURE, "Rock"}}, RES_TEXTURE, "Rock", 1,
+         {{RES_MATERIAL, "Rock"}, {RES_TEXTURE, "Rock"}},
+         RES_TEXTURE,
+         "Rock",
+         1,
          "requested Rock\n"},
-        {"first of two registered wins", {{RES_SHADER, "Lit"}, {RES_SHADER, "Lit"}}, RES_SHADER,
-         "Lit", 0, "requested Lit\n"},
-        {"names compare case-sensitively", {{RES_MATERIAL, "rock"}}, RES_MATERIAL, "Rock", -1,
+        {"first of two registered wins",
+         {{RES_SHADER, "Lit"}, {RES_SHADER, "Lit"}},
+         RES_SHADER,
+         "Lit",
+         0,
+         "requested Lit\n"},
+        {"names compare case-sensitively",
+         {{RES_MATERIAL, "rock"}},
+         RES_MATERIAL,
+         "Rock",
+         -1,
          "requested Rock\nreturn NULL\n"},
-        {"a prefix of a name is not the name", {{RES_PROGRAM, "lit.vert"}}, RES_PROGRAM, "lit.ver",
-         -1, "requested lit.ver\nreturn NULL\n"},
-        {"a longer name is not the name", {{RES_PROGRAM, "lit.vert"}}, RES_PROGRAM, "lit.verts",
-         -1, "requested lit.verts\nreturn NULL\n"},
-        {"an empty registry", {}, RES_TEXTURE, "", -1,
+        {"a prefix of a name is not the name",
+         {{RES_PROGRAM, "lit.vert"}},
+         RES_PROGRAM,
+         "lit.ver",
+         -1,
+         "requested lit.ver\nreturn NULL\n"},
+        {"a longer name is not the name",
+         {{RES_PROGRAM, "lit.vert"}},
+         RES_PROGRAM,
+         "lit.verts",
+         -1,
+         "requested lit.verts\nreturn NULL\n"},
+        {"an empty registry",
+         {},
+         RES_TEXTURE,
+         "",
+         -1,
          "requested \nrequested default.png\nreturn NULL\n"},
-        {"format characters in a name are text", {{RES_MATERIAL, "%s%n"}}, RES_MATERIAL, "%s%n",
-         0, "requested %s%n\n"},
+        {"format characters in a name are text",
+         {{RES_MATERIAL, "%s%n"}},
+         RES_MATERIAL,
+         "%s%n",
+         0,
+         "requested %s%n\n"},
     };
     for (const LookupCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -123,7 +183,8 @@ TEST(ResourceLookup, FirstMatchOfTypeAndNameWithTheDefaultTextureAsFallback) {
     }
 }
 
-TEST(ResourceRegistry, DeletesEachResourceOnceInRegistryOrder) {
+TEST(ResourceRegistry, DeletesEachResourceOnceInRegistryOrder)
+{
     std::vector<std::string> deletions;
     auto* manager = new ResourceManager();
     auto* first = new TestResource(RES_TEXTURE, "first", &deletions);
@@ -140,7 +201,8 @@ TEST(ResourceRegistry, DeletesEachResourceOnceInRegistryOrder) {
     EXPECT_EQ(deletions, (std::vector<std::string>{"first", "second"}));
 }
 
-TEST(ResourceRegistry, ReadFileNeverReads) {
+TEST(ResourceRegistry, ReadFileNeverReads)
+{
     ScratchFolder scratch;
     scratch.write("present.txt", "bytes");
     ResourceManager manager;
@@ -150,7 +212,8 @@ TEST(ResourceRegistry, ReadFileNeverReads) {
 
 // ---------------------------------------------------------- file system
 
-TEST(ResourceFileSystem, OnlyTheManagerThatStartedPhysicsFSStopsIt) {
+TEST(ResourceFileSystem, OnlyTheManagerThatStartedPhysicsFSStopsIt)
+{
     ScratchFolder scratch;
     scratch.write("mounted/inside.txt", "x");
     ASSERT_FALSE(PHYSFS_isInit()) << "another test left PhysicsFS running";
@@ -176,7 +239,8 @@ struct ArchiveCase {
     const char* expectedLog;
 };
 
-TEST(ResourceFileSystem, ArchivesAreAppendedAndRefusalsLogged) {
+TEST(ResourceFileSystem, ArchivesAreAppendedAndRefusalsLogged)
+{
     ScratchFolder scratch;
     scratch.write("first.zip", FileFixtures::makeZip({{"shared.txt", "first"}}));
     scratch.write("second.zip",
@@ -188,8 +252,7 @@ TEST(ResourceFileSystem, ArchivesAreAppendedAndRefusalsLogged) {
         {"zip", "first.zip", "Added archive: %s\n"},
         {"second zip", "second.zip", "Added archive: %s\n"},
         {"folder", "", "Added archive: %s\n"},
-        {"missing file", "missing.zip",
-         "Error adding archive to resource manager... not found\n"},
+        {"missing file", "missing.zip", "Error adding archive to resource manager... not found\n"},
         {"file of no archive format", "plain.txt",
          "Error adding archive to resource manager... unsupported\n"},
     };
@@ -197,7 +260,8 @@ TEST(ResourceFileSystem, ArchivesAreAppendedAndRefusalsLogged) {
         SCOPED_TRACE(c.name);
         const std::string path = root + c.path;
         std::string expected = c.expectedLog;
-        if (size_t at = expected.find("%s"); at != std::string::npos) expected.replace(at, 2, path);
+        if (size_t at = expected.find("%s"); at != std::string::npos)
+            expected.replace(at, 2, path);
         testing::internal::CaptureStderr();
         manager.addArchive(path);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);
@@ -219,20 +283,26 @@ TEST(ResourceFileSystem, ArchivesAreAppendedAndRefusalsLogged) {
 class TestShaderModule : public ZarnockShaderModule {
 public:
     TestShaderModule(std::set<std::string> newExtensions, const ResourceManager** newManager)
-        : extensions(std::move(newExtensions)), manager(newManager) {}
+        : extensions(std::move(newExtensions)), manager(newManager)
+    {
+    }
 
-    bool acceptsExtension(const String& extension) override {
+    bool acceptsExtension(const String& extension) override
+    {
         return extensions.count(extension.getSTLString()) != 0;
     }
-    Resource* createProgramFromFile(const String& extension, const String& fullPath) override {
+    Resource* createProgramFromFile(const String& extension, const String& fullPath) override
+    {
         calls.push_back(extension.getSTLString() + " " + fullPath.getSTLString());
         texturesAtCall.push_back(countTextures());
-        if (refused.count(fullPath.getSTLString())) return nullptr;
+        if (refused.count(fullPath.getSTLString()))
+            return nullptr;
         return new TestResource(RES_PROGRAM, "unnamed");
     }
     String getShaderType() override { return "test"; }
     Shader* createShader(TiXmlNode*) override { return nullptr; }
-    bool applyShaderMaterial(Renderer*, Material*, ShaderBinding*, unsigned int) override {
+    bool applyShaderMaterial(Renderer*, Material*, ShaderBinding*, unsigned int) override
+    {
         return false;
     }
     void clearShader() override {}
@@ -243,7 +313,8 @@ public:
     std::vector<int> texturesAtCall;
 
 private:
-    int countTextures() const {
+    int countTextures() const
+    {
         int count = 0;
         for (const Resource* resource : (*manager)->getResources())
             count += resource->getResourceType() == RES_TEXTURE;
@@ -258,7 +329,8 @@ private:
 // folder that is the current folder.
 class ResourceFolderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         services = new CoreServices();
         CoreServices::setInstance(services);
         renderer.Resize(64, 64);
@@ -268,7 +340,8 @@ protected:
     void TearDown() override { delete services; }
 
     // A PNG file of the given size, as bytes.
-    std::string pngBytes(int width, int height) {
+    std::string pngBytes(int width, int height)
+    {
         Image image(width, height, PIXEL_RGBA);
         image.fill(1, 0, 0, 1);
         const std::string path = scratch.path("made.png").string();
@@ -277,13 +350,15 @@ protected:
         std::filesystem::remove(path);
         return bytes;
     }
-    void writePng(const std::string& relative, int width = 2, int height = 1) {
+    void writePng(const std::string& relative, int width = 2, int height = 1)
+    {
         scratch.write(relative, pngBytes(width, height));
     }
 
     // Runs the load and keeps the log lines of the passes.
     std::vector<std::string> load(void (ResourceManager::*pass)(const String&, bool),
-                                  const char* folder, bool recursive) {
+                                  const char* folder, bool recursive)
+    {
         testing::internal::CaptureStderr();
         testing::internal::CaptureStdout();
         (manager->*pass)(folder, recursive);
@@ -291,11 +366,13 @@ protected:
         return linesStartingWith(testing::internal::GetCapturedStderr(),
                                  {"Adding", "Skipping", "XML Error", "Registering"});
     }
-    std::vector<std::string> loadAll(const char* folder, bool recursive) {
+    std::vector<std::string> loadAll(const char* folder, bool recursive)
+    {
         return load(&ResourceManager::addDirResource, folder, recursive);
     }
 
-    Texture* texture(size_t index) {
+    Texture* texture(size_t index)
+    {
         return dynamic_cast<Texture*>(manager->getResources().at(index));
     }
 
@@ -312,7 +389,8 @@ struct TextureFolderCase {
     std::vector<std::string> log;
 };
 
-TEST_F(ResourceFolderTest, TexturesComeFromPngFilesOnly) {
+TEST_F(ResourceFolderTest, TexturesComeFromPngFilesOnly)
+{
     writePng("content/a.png", 2, 1);
     writePng("content/b.PNG");
     scratch.write("content/notes.txt", "text");
@@ -342,7 +420,8 @@ TEST_F(ResourceFolderTest, TexturesComeFromPngFilesOnly) {
     }
 }
 
-TEST_F(ResourceFolderTest, UnreadablePngFilesAreSkippedAndTheDefaultKeepsItsName) {
+TEST_F(ResourceFolderTest, UnreadablePngFilesAreSkippedAndTheDefaultKeepsItsName)
+{
     const std::string good = pngBytes(2, 2);
     scratch.write("content/broken.png", "not a png at all");
     writePng("content/default.png", 4, 4);
@@ -368,7 +447,8 @@ TEST_F(ResourceFolderTest, UnreadablePngFilesAreSkippedAndTheDefaultKeepsItsName
     testing::internal::GetCapturedStderr();
 }
 
-TEST_F(ResourceFolderTest, FoldersInsideArchivesAreLoadedLikeNativeOnes) {
+TEST_F(ResourceFolderTest, FoldersInsideArchivesAreLoadedLikeNativeOnes)
+{
     scratch.write("first.zip", FileFixtures::makeZip({{"pack/tex/a.png", pngBytes(3, 1)}}));
     scratch.write("second.zip", FileFixtures::makeZip({{"pack/tex/a.png", pngBytes(5, 5)},
                                                        {"pack/tex/b.png", pngBytes(1, 1)}}));
@@ -383,7 +463,8 @@ TEST_F(ResourceFolderTest, FoldersInsideArchivesAreLoadedLikeNativeOnes) {
     EXPECT_EQ(texture(0)->getWidth(), 3u) << "the archive mounted first wins";
 }
 
-TEST_F(ResourceFolderTest, EveryAcceptingModuleMakesItsOwnProgram) {
+TEST_F(ResourceFolderTest, EveryAcceptingModuleMakesItsOwnProgram)
+{
     const ResourceManager* seen = manager;
     TestShaderModule glsl({"vert", "frag"}, &seen);
     TestShaderModule fragmentsOnly({"frag"}, &seen);
@@ -415,7 +496,8 @@ TEST_F(ResourceFolderTest, EveryAcceptingModuleMakesItsOwnProgram) {
     }
 }
 
-TEST_F(ResourceFolderTest, EveryTextureOfTheTreeExistsBeforeAnyProgram) {
+TEST_F(ResourceFolderTest, EveryTextureOfTheTreeExistsBeforeAnyProgram)
+{
     const ResourceManager* seen = manager;
     TestShaderModule glsl({"vert"}, &seen);
     manager->addShaderModule(&glsl);
@@ -444,7 +526,8 @@ struct DefinitionFolderCase {
     std::vector<std::string> log;
 };
 
-TEST_F(ResourceFolderTest, DefinitionFilesAreReadOncePerPassInPassOrder) {
+TEST_F(ResourceFolderTest, DefinitionFilesAreReadOncePerPassInPassOrder)
+{
     scratch.write("content/a.mat", FULL_DEFINITIONS);
     scratch.write("content/broken.mat", "<definitions><shaders></definitions>");
     scratch.write("content/comment.mat", "<!-- nothing defined yet -->\n");
@@ -463,7 +546,8 @@ TEST_F(ResourceFolderTest, DefinitionFilesAreReadOncePerPassInPassOrder) {
     auto pass = [&](const char* section, bool withSub) {
         std::vector<std::string> lines = {std::string("Adding ") + section + " from a\n"};
         lines.insert(lines.end(), unreadable.begin(), unreadable.end());
-        if (withSub) lines.push_back(std::string("Adding ") + section + " from b\n");
+        if (withSub)
+            lines.push_back(std::string("Adding ") + section + " from b\n");
         return lines;
     };
     auto expected = [&](bool withSub) {
@@ -473,7 +557,8 @@ TEST_F(ResourceFolderTest, DefinitionFilesAreReadOncePerPassInPassOrder) {
             lines.insert(lines.end(), one.begin(), one.end());
         }
         lines.push_back("Registering font: Regular\n");
-        if (withSub) lines.push_back("Registering font: c\n");
+        if (withSub)
+            lines.push_back("Registering font: c\n");
         return lines;
     };
     const DefinitionFolderCase cases[] = {
@@ -486,15 +571,16 @@ TEST_F(ResourceFolderTest, DefinitionFilesAreReadOncePerPassInPassOrder) {
     }
 }
 
-TEST_F(ResourceFolderTest, LoadingAFolderTwiceRegistersItTwiceAndLookupsKeepTheFirst) {
+TEST_F(ResourceFolderTest, LoadingAFolderTwiceRegistersItTwiceAndLookupsKeepTheFirst)
+{
     writePng("content/default.png");
     writePng("content/stone.png");
     loadAll("content", true);
     loadAll("content", true);
 
     const std::vector<Resource*>& all = manager->getResources();
-    ASSERT_EQ(namesOf(all), (std::vector<std::string>{"default.png", "stone.png", "default.png",
-                                                      "stone.png"}));
+    ASSERT_EQ(namesOf(all),
+              (std::vector<std::string>{"default.png", "stone.png", "default.png", "stone.png"}));
     std::set<const Resource*> distinct(all.begin(), all.end());
     EXPECT_EQ(distinct.size(), 4u);
     testing::internal::CaptureStderr();
@@ -503,7 +589,8 @@ TEST_F(ResourceFolderTest, LoadingAFolderTwiceRegistersItTwiceAndLookupsKeepTheF
     testing::internal::GetCapturedStderr();
 }
 
-TEST_F(ResourceFolderTest, AFolderThatCannotBeListedAddsNothing) {
+TEST_F(ResourceFolderTest, AFolderThatCannotBeListedAddsNothing)
+{
     scratch.write("file.png", pngBytes(1, 1));
     for (const char* folder : {"missing", "file.png", ""}) {
         SCOPED_TRACE(folder);

@@ -312,8 +312,8 @@ TEST_F(Rooms, AFailingScriptCostsTheRoomItsUpdateAndSaysWhy)
         {"onLoad raises", "error('no')", "updates = (updates or '') .. 'u'", "", "nil",
          "Room \"media/overlay/onLoad raises\": script \"onLoad\" failed: "
          "[string \"error('no')\"]:1: no\n"},
-        {"onUpdate raises once", "", "updates = (updates or '') .. 'u'\nlocal t = nil; t.x = 1",
-         "", "u",
+        {"onUpdate raises once", "", "updates = (updates or '') .. 'u'\nlocal t = nil; t.x = 1", "",
+         "u",
          "Room \"media/overlay/onUpdate raises once\": script \"onUpdate\" failed: "
          "[string \"updates = (updates or '') .. 'u'...\"]:2: "
          "attempt to index local 't' (a nil value)\n"},

@@ -93,7 +93,8 @@ TEST(SaveFile, ReadsWhatTheFileHoldsAndKeepsTheRest)
         const char* file;
     };
     const Case cases[] = {
-        {"decimal priority truncates", "<kestrune_save priority=\"3.7\"><file>a.svg</file></kestrune_save>", 3, "a.svg"},
+        {"decimal priority truncates",
+         "<kestrune_save priority=\"3.7\"><file>a.svg</file></kestrune_save>", 3, "a.svg"},
         {"negative decimal truncates toward zero", "<kestrune_save priority=\"-2.9\"/>", -2, ""},
         {"another root name", "<progress priority=\"5\"><file>b.svg</file></progress>", 5, "b.svg"},
         {"no priority attribute", "<kestrune_save><file>c.svg</file></kestrune_save>", 0, "c.svg"},
@@ -136,7 +137,8 @@ TEST(SaveFile, AWriteThatFailsIsLoggedAndLeavesTheOldRecordWhole)
         record.priority = 8;
         std::string logged = saveQuietly(record);
 
-        EXPECT_NE(logged.find("Could not write the save file save.xml: "), std::string::npos) << logged;
+        EXPECT_NE(logged.find("Could not write the save file save.xml: "), std::string::npos)
+            << logged;
         if (std::string(c.blocked) != "save.xml") {
             EXPECT_EQ(folder.read("save.xml"), old);
         }

@@ -49,9 +49,9 @@ public:
         i32(MESH_TRIANGLES).u32(1);
         for (int corner = 0; corner < 3; ++corner) {
             f32(corner == 1).f32(corner == 2).f32(0);  // position
-            f32(0).f32(0).f32(1);                    // normal
-            f32(1).f32(1).f32(1).f32(1);             // colour
-            f32(0).f32(0).u32(0);                    // uv, no assignments
+            f32(0).f32(0).f32(1);                      // normal
+            f32(1).f32(1).f32(1).f32(1);               // colour
+            f32(0).f32(0).u32(0);                      // uv, no assignments
         }
         return *this;
     }
@@ -277,8 +277,15 @@ TEST_F(SceneFileTest, MalformedFilesStopWithALogLineKeepingWholeRecords)
         {"negative property count",
          withSpawn(SceneBytes().header(0, 2)).common(3).str("spawn").i32(-1), 1},
         {"mesh cut short",
-         withSpawn(SceneBytes().header(0, 2)).common(0).str("m").f64(1).f64(1).f64(1).f64(1).i32(
-             MESH_TRIANGLES).u32(5),
+         withSpawn(SceneBytes().header(0, 2))
+             .common(0)
+             .str("m")
+             .f64(1)
+             .f64(1)
+             .f64(1)
+             .f64(1)
+             .i32(MESH_TRIANGLES)
+             .u32(5),
          1},
         {"record cut short", withSpawn(SceneBytes().header(0, 2)).raw(std::string(50, '\0')), 1},
     };

@@ -97,8 +97,7 @@ TEST_F(SceneLabelTest, SetTextHandsTheOldTextTextureBack)
         const std::string destroyedFirst = callWith("destroyTexture", label.getTexture());
         renderer.clearCalls();
         label.setText("second");
-        EXPECT_EQ(renderer.callsNamed("destroyTexture"),
-                  std::vector<std::string>{destroyedFirst});
+        EXPECT_EQ(renderer.callsNamed("destroyTexture"), std::vector<std::string>{destroyedFirst});
         EXPECT_TRUE(isListed(label.getTexture()));
         EXPECT_EQ(materials()->getTextures().size(), before + 1);
     }

@@ -177,8 +177,8 @@ TEST_F(SceneManagerTest, RenderTextureDrawsItsSceneAtItsOwnSize)
     EXPECT_EQ(entity.renders, 1);
     EXPECT_EQ(widthWhileDrawn, 256);
     EXPECT_EQ(renderer.getViewportWidth(), 64);
-    const int bound = indexOfCall(
-        renderer, callWith("bindFrameBufferTexture", texture.getTargetTexture()));
+    const int bound =
+        indexOfCall(renderer, callWith("bindFrameBufferTexture", texture.getTargetTexture()));
     const int unbound = renderer.indexOf("unbindFramebuffers", bound);
     const int cleared = renderer.indexOf("clearScreen", unbound);
     EXPECT_GE(bound, 0);
@@ -230,8 +230,8 @@ TEST_F(SceneManagerTest, RefusedSizesMakeNoTexturesAndDrawNothing)
         int width;
         int height;
     };
-    for (const Case& c : {Case{"negative width", -4, 8}, Case{"negative height", 8, -1},
-                          Case{"zero", 0, 8}}) {
+    for (const Case& c :
+         {Case{"negative width", -4, 8}, Case{"negative height", 8, -1}, Case{"zero", 0, 8}}) {
         SCOPED_TRACE(c.name);
         renderer.clearCalls();
         CaptureStderr();

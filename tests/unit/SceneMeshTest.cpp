@@ -107,9 +107,9 @@ TEST_F(SceneMeshTest, MaterialDrawsWithTheMeshTextureAsDiffuse)
 
     renderer.clearCalls();
     sceneMesh.Render();
-    const int applied = indexOfCall(
-        renderer, "applyMaterial(" + FakeRenderer::text(material.get()) + ", " +
-                      FakeRenderer::text(binding) + ", 0)");
+    const int applied =
+        indexOfCall(renderer, "applyMaterial(" + FakeRenderer::text(material.get()) + ", " +
+                                  FakeRenderer::text(binding) + ", 0)");
     EXPECT_EQ(applied, 0);
     EXPECT_EQ(renderer.countOf("setTexture"), 0u);
     EXPECT_EQ(renderer.calls.back(), "clearShader()");
@@ -185,7 +185,8 @@ TEST_F(SceneMeshTest, ClearedMeshInVertexBufferModeDrawsItsArrays)
     EXPECT_EQ(renderer.countOf("drawVertexBuffer"), 0u);
     EXPECT_EQ(renderer.countOf("drawArrays"), 1u);
     sceneMesh.cacheToVertexBuffer(true);
-    EXPECT_EQ(renderer.countOf("createVertexBufferForMesh"), 1u) << "a new buffer for the cleared mesh";
+    EXPECT_EQ(renderer.countOf("createVertexBufferForMesh"), 1u)
+        << "a new buffer for the cleared mesh";
 }
 
 TEST_F(SceneMeshTest, SetMeshReturnsToTheImmediatePath)

@@ -42,8 +42,7 @@ const PrimitiveCase kPrimitives[] = {
     {"torus", PRIMITIVE_TORUS, 2, 0.5, 8, 6, MESH_TRIANGLES, 96, Vector3(4, 0.5, 4)},
     {"unknown type", 7, 1, 1, 1, 0, MESH_QUADS, 0, Vector3()},
     {"negative type", -1, 1, 1, 1, 0, MESH_QUADS, 0, Vector3()},
-    {"sphere with NaN rings", PRIMITIVE_SPHERE, 1, kNaN, 8, 0, MESH_TRIANGLES, 0,
-     Vector3(2, 2, 2)},
+    {"sphere with NaN rings", PRIMITIVE_SPHERE, 1, kNaN, 8, 0, MESH_TRIANGLES, 0, Vector3(2, 2, 2)},
     {"sphere with negative segments", PRIMITIVE_SPHERE, 1, 4, -3, 0, MESH_TRIANGLES, 0,
      Vector3(2, 2, 2)},
     {"sphere with absurd segments", PRIMITIVE_SPHERE, 1, 4, 1e12, 0, MESH_TRIANGLES,
@@ -114,8 +113,8 @@ TEST(ScenePrimitiveCounts, KeepsTheWholePartWithinTheRange)
         Number value;
         int expected;
     } cases[] = {
-        {"fraction", 16.9, 16},   {"negative fraction", -0.5, 0}, {"NaN", kNaN, 0},
-        {"huge", 1e300, 256},     {"minus infinity", -1e300, 0},  {"at the top", 256, 256},
+        {"fraction", 16.9, 16}, {"negative fraction", -0.5, 0}, {"NaN", kNaN, 0},
+        {"huge", 1e300, 256},   {"minus infinity", -1e300, 0},  {"at the top", 256, 256},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

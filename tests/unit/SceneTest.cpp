@@ -207,7 +207,8 @@ TEST_F(SceneTest, CustomEntitiesAreFoundByTypeButNeverDrawn)
     for (CountingEntity* entity : {&door, &key, &otherDoor})
         scene.addCustomEntity(entity);
     EXPECT_EQ(scene.getCustomEntityByType("door"), &door);
-    EXPECT_EQ(scene.getCustomEntitiesByType("door"), (std::vector<SceneEntity*>{&door, &otherDoor}));
+    EXPECT_EQ(scene.getCustomEntitiesByType("door"),
+              (std::vector<SceneEntity*>{&door, &otherDoor}));
     EXPECT_EQ(scene.getCustomEntityByType("Door"), nullptr);
     scene.Render(nullptr);
     EXPECT_EQ(door.renders + door.updates, 0);
@@ -374,9 +375,9 @@ TEST_F(SceneTest, ShadowCastingSpotLightRendersItsDepthMapWithoutClearingTheFram
     scene.Render(nullptr);
 
     EXPECT_EQ(renderer.countOf("clearScreen"), 0u) << "the frame drawn so far stays";
-    EXPECT_EQ(renderer.callsNamed("bindFrameBufferTexture"),
-              std::vector<std::string>{
-                  callWith("bindFrameBufferTexture", light->getZBufferTexture())});
+    EXPECT_EQ(
+        renderer.callsNamed("bindFrameBufferTexture"),
+        std::vector<std::string>{callWith("bindFrameBufferTexture", light->getZBufferTexture())});
     EXPECT_EQ(renderer.callsNamed("cullFrontFaces"),
               (std::vector<std::string>{"cullFrontFaces(true)", "cullFrontFaces(false)"}));
     EXPECT_EQ(caster.renders, 2) << "depth pass and main pass";

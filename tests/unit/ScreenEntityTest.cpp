@@ -20,14 +20,16 @@ namespace {
 class ProbeEntity : public LoggingScreenEntity {
 public:
     ProbeEntity(std::vector<std::string>* sharedLog, std::string entityName, bool canFocus = false)
-        : LoggingScreenEntity(sharedLog, std::move(entityName)) {
+        : LoggingScreenEntity(sharedLog, std::move(entityName))
+    {
         focusable = canFocus;
     }
     void onKeyUp(ZarnKEY key, wchar16) override { write("keyup " + std::to_string(key)); }
 };
 
 // A box centred at (x, y) in middle mode, matrix built.
-void placeMiddle(ScreenEntity& entity, Number x, Number y, Number w, Number h) {
+void placeMiddle(ScreenEntity& entity, Number x, Number y, Number w, Number h)
+{
     entity.setPositionMode(ScreenEntity::POSITION_MIDDLE);
     entity.setWidth(w);
     entity.setHeight(h);
@@ -35,18 +37,20 @@ void placeMiddle(ScreenEntity& entity, Number x, Number y, Number w, Number h) {
     entity.rebuildTransformMatrix();
 }
 
-std::vector<int> codesOf(const InputRecorder& recorder) {
+std::vector<int> codesOf(const InputRecorder& recorder)
+{
     std::vector<int> codes;
-    for (const auto& record : recorder.records) codes.push_back(record.code);
+    for (const auto& record : recorder.records)
+        codes.push_back(record.code);
     return codes;
 }
 
 constexpr std::initializer_list<int> kAllMouseCodes = {
-    INPUT_MOUSE_DOWN,  INPUT_MOUSE_UP,       INPUT_MOUSE_MOVE,       INPUT_MOUSE_OVER,
-    INPUT_MOUSE_OUT,   INPUT_DOUBLE_CLICK,   INPUT_MOUSE_UP_OUTSIDE, INPUT_WHEEL_UP,
-    INPUT_WHEEL_DOWN};
+    INPUT_MOUSE_DOWN,   INPUT_MOUSE_UP,         INPUT_MOUSE_MOVE, INPUT_MOUSE_OVER, INPUT_MOUSE_OUT,
+    INPUT_DOUBLE_CLICK, INPUT_MOUSE_UP_OUTSIDE, INPUT_WHEEL_UP,   INPUT_WHEEL_DOWN};
 
-TEST(ScreenEntityPositionMatrix, TranslationByModeAndSnapping) {
+TEST(ScreenEntityPositionMatrix, TranslationByModeAndSnapping)
+{
     struct Case {
         const char* name;
         int mode;
@@ -82,7 +86,8 @@ TEST(ScreenEntityPositionMatrix, TranslationByModeAndSnapping) {
     }
 }
 
-TEST(ScreenEntityPositionMatrix, CornerModeShiftsChildrenToTheTopLeft) {
+TEST(ScreenEntityPositionMatrix, CornerModeShiftsChildrenToTheTopLeft)
+{
     FakeRenderer renderer;
     ScreenEntity corner;
     corner.setWidth(3);
@@ -97,7 +102,8 @@ TEST(ScreenEntityPositionMatrix, CornerModeShiftsChildrenToTheTopLeft) {
     EXPECT_EQ(renderer.countOf("translate2D"), 0u);
 }
 
-TEST(ScreenEntityHitTest, PointInsidePolygonByWindingAngle) {
+TEST(ScreenEntityHitTest, PointInsidePolygonByWindingAngle)
+{
     Polygon square;
     square.addVertex(0, 0, 0);
     square.addVertex(10, 0, 0);
@@ -123,7 +129,8 @@ TEST(ScreenEntityHitTest, PointInsidePolygonByWindingAngle) {
     EXPECT_FALSE(isPointInsidePolygon2D(nullptr, Vector2(0, 0)));
 }
 
-TEST(ScreenEntityHitTest, HitBoxFollowsTheWorldMatrix) {
+TEST(ScreenEntityHitTest, HitBoxFollowsTheWorldMatrix)
+{
     ScreenEntity box;
     placeMiddle(box, 50, 50, 20, 10);
     EXPECT_TRUE(box.hitTest(59, 54));
@@ -143,7 +150,8 @@ TEST(ScreenEntityHitTest, HitBoxFollowsTheWorldMatrix) {
     parent.removeChild(&box);
 }
 
-TEST(ScreenEntityHitTest, HitBoxKeepsFractionsAndIsCentredInCornerMode) {
+TEST(ScreenEntityHitTest, HitBoxKeepsFractionsAndIsCentredInCornerMode)
+{
     ScreenEntity corner;  // corner mode at (0, 0), 3 x 3: centre at (1, 1)
     corner.setWidth(3);
     corner.setHeight(3);
@@ -156,7 +164,8 @@ TEST(ScreenEntityHitTest, HitBoxKeepsFractionsAndIsCentredInCornerMode) {
 class ScreenEntityInput : public testing::Test {
 protected:
     ScreenEntityInput() { recorder.listen(&entity, kAllMouseCodes); }
-    void SetUp() override {
+    void SetUp() override
+    {
         placeMiddle(entity, 50, 50, 20, 20);
         entity.processInputEvents = true;
     }
@@ -165,7 +174,8 @@ protected:
     InputRecorder recorder;
 };
 
-TEST_F(ScreenEntityInput, MouseDownByFlagsAndHit) {
+TEST_F(ScreenEntityInput, MouseDownByFlagsAndHit)
+{
     struct Case {
         const char* name;
         bool process, enabled;
@@ -183,8 +193,8 @@ TEST_F(ScreenEntityInput, MouseDownByFlagsAndHit) {
         recorder.records.clear();
         entity.processInputEvents = c.process;
         entity.enabled = c.enabled;
-        EXPECT_EQ(entity._onMouseDown(c.point.x, c.point.y, MOUSE_BUTTON_RIGHT, 5000),
-                  c.taken) << c.name;
+        EXPECT_EQ(entity._onMouseDown(c.point.x, c.point.y, MOUSE_BUTTON_RIGHT, 5000), c.taken)
+            << c.name;
         EXPECT_EQ(codesOf(recorder), c.codes) << c.name;
     }
     // The hit case: local point in the entity's space, button and time kept.
@@ -201,7 +211,8 @@ TEST_F(ScreenEntityInput, MouseDownByFlagsAndHit) {
     EXPECT_EQ(log, std::vector<std::string>{"e.down 5,-3"});
 }
 
-TEST_F(ScreenEntityInput, DoubleClickWithin399Milliseconds) {
+TEST_F(ScreenEntityInput, DoubleClickWithin399Milliseconds)
+{
     struct Case {
         const char* name;
         int timestamp;
@@ -223,14 +234,16 @@ TEST_F(ScreenEntityInput, DoubleClickWithin399Milliseconds) {
     EXPECT_DOUBLE_EQ(recorder.records.back().position.x, 52);
 }
 
-TEST_F(ScreenEntityInput, DoubleClickAcrossTheTickWrap) {
+TEST_F(ScreenEntityInput, DoubleClickAcrossTheTickWrap)
+{
     entity._onMouseDown(52, 52, 0, 2147483547);  // 100 ms before the wrap
     recorder.records.clear();
     entity._onMouseDown(52, 52, 0, -2147483549);  // 200 ms later, wrapped
     EXPECT_EQ(codesOf(recorder), (std::vector<int>{INPUT_MOUSE_DOWN, INPUT_DOUBLE_CLICK}));
 }
 
-TEST_F(ScreenEntityInput, MouseUpInsideAndOutside) {
+TEST_F(ScreenEntityInput, MouseUpInsideAndOutside)
+{
     EXPECT_TRUE(entity._onMouseUp(45, 50, MOUSE_BUTTON_LEFT, 1));
     EXPECT_FALSE(entity._onMouseUp(90, 60, MOUSE_BUTTON_MIDDLE, 2));
     ASSERT_EQ(codesOf(recorder), (std::vector<int>{INPUT_MOUSE_UP, INPUT_MOUSE_UP_OUTSIDE}));
@@ -240,7 +253,8 @@ TEST_F(ScreenEntityInput, MouseUpInsideAndOutside) {
     EXPECT_EQ(log, std::vector<std::string>{"e.up -5,0"}) << "no hook outside";
 }
 
-TEST_F(ScreenEntityInput, MoveInWithinAndOutSendsOverAndOutOnce) {
+TEST_F(ScreenEntityInput, MoveInWithinAndOutSendsOverAndOutOnce)
+{
     struct Step {
         const char* name;
         Vector2 point;
@@ -263,7 +277,8 @@ TEST_F(ScreenEntityInput, MoveInWithinAndOutSendsOverAndOutOnce) {
     EXPECT_EQ(log.size(), 5u) << "the move hook runs on every move";
 }
 
-TEST_F(ScreenEntityInput, DisabledEntityGetsOnlyMoveHookDragAndKeys) {
+TEST_F(ScreenEntityInput, DisabledEntityGetsOnlyMoveHookDragAndKeys)
+{
     std::vector<std::string> childLog;
     ProbeEntity child(&childLog, "c");
     placeMiddle(child, 0, 0, 1000, 1000);
@@ -288,7 +303,8 @@ TEST_F(ScreenEntityInput, DisabledEntityGetsOnlyMoveHookDragAndKeys) {
     entity.removeChild(&child);
 }
 
-TEST_F(ScreenEntityInput, WithoutProcessingChildrenAndWheelStillWork) {
+TEST_F(ScreenEntityInput, WithoutProcessingChildrenAndWheelStillWork)
+{
     std::vector<std::string> childLog;
     ProbeEntity child(&childLog, "c");
     InputRecorder childRecorder;
@@ -303,15 +319,16 @@ TEST_F(ScreenEntityInput, WithoutProcessingChildrenAndWheelStillWork) {
     entity._onMouseMove(50, 50, 1002);
     entity._onMouseWheelUp(50, 50, 1003);
     EXPECT_EQ(codesOf(recorder), std::vector<int>{INPUT_WHEEL_UP});
-    EXPECT_EQ(codesOf(childRecorder), (std::vector<int>{INPUT_MOUSE_DOWN, INPUT_MOUSE_UP,
-                                                        INPUT_MOUSE_MOVE, INPUT_MOUSE_OVER,
-                                                        INPUT_WHEEL_UP}));
+    EXPECT_EQ(codesOf(childRecorder),
+              (std::vector<int>{INPUT_MOUSE_DOWN, INPUT_MOUSE_UP, INPUT_MOUSE_MOVE,
+                                INPUT_MOUSE_OVER, INPUT_WHEEL_UP}));
     entity.removeChild(&child);
 }
 
 // A corner-mode parent adds its half box to the point its children test;
 // the hook and the event both get the child's local point of that hit.
-TEST(ScreenEntityMouseDown, CornerParentAdjustsTheChildPoint) {
+TEST(ScreenEntityMouseDown, CornerParentAdjustsTheChildPoint)
+{
     ScreenEntity parent;
     parent.setWidth(100);
     parent.setHeight(50);
@@ -337,7 +354,8 @@ TEST(ScreenEntityMouseDown, CornerParentAdjustsTheChildPoint) {
     parent.removeChild(&child);
 }
 
-TEST(ScreenEntityMouseDown, BlockingChildHidesTheOnesBehind) {
+TEST(ScreenEntityMouseDown, BlockingChildHidesTheOnesBehind)
+{
     std::vector<std::string> log;
     ScreenEntity parent;
     parent.setPositionMode(ScreenEntity::POSITION_MIDDLE);
@@ -367,7 +385,8 @@ TEST(ScreenEntityMouseDown, BlockingChildHidesTheOnesBehind) {
     parent.removeChild(&front);
 }
 
-TEST(ScreenEntityMouseDown, MaskMissStopsEverything) {
+TEST(ScreenEntityMouseDown, MaskMissStopsEverything)
+{
     std::vector<std::string> log;
     ProbeEntity entity(&log, "e");
     placeMiddle(entity, 0, 0, 100, 100);
@@ -385,7 +404,8 @@ TEST(ScreenEntityMouseDown, MaskMissStopsEverything) {
     entity.clearMask();
 }
 
-TEST(ScreenEntityKeys, DepthFirstInListOrder) {
+TEST(ScreenEntityKeys, DepthFirstInListOrder)
+{
     std::vector<std::string> log;
     ProbeEntity root(&log, "root"), a(&log, "a"), a1(&log, "a1"), b(&log, "b");
     root.addChild(&a);
@@ -396,7 +416,8 @@ TEST(ScreenEntityKeys, DepthFirstInListOrder) {
                                              "b.keydown 13"}));
 }
 
-TEST(ScreenEntityDrag, LimitsClampTheDraggedPosition) {
+TEST(ScreenEntityDrag, LimitsClampTheDraggedPosition)
+{
     ScreenEntity entity;
     entity.startDrag(0, 0);
     Rectangle limits;
@@ -426,7 +447,8 @@ TEST(ScreenEntityDrag, LimitsClampTheDraggedPosition) {
     EXPECT_DOUBLE_EQ(entity.getPosition2D().x, 5);
 }
 
-TEST(ScreenEntityFocus, FocusChildMovesHooksAndFlags) {
+TEST(ScreenEntityFocus, FocusChildMovesHooksAndFlags)
+{
     std::vector<std::string> log;
     ScreenEntity parent;
     ProbeEntity a(&log, "a"), b(&log, "b");
@@ -443,7 +465,8 @@ TEST(ScreenEntityFocus, FocusChildMovesHooksAndFlags) {
     EXPECT_EQ(parent.getFocusedChild(), nullptr);
 }
 
-TEST(ScreenEntityFocus, NextChildSkipsTheUnfocusableAndWraps) {
+TEST(ScreenEntityFocus, NextChildSkipsTheUnfocusableAndWraps)
+{
     std::vector<std::string> log;
     ScreenEntity parent;
     ProbeEntity a(&log, "a", true), plain(&log, "plain"), c(&log, "c", true);
@@ -469,7 +492,8 @@ TEST(ScreenEntityFocus, NextChildSkipsTheUnfocusableAndWraps) {
     EXPECT_EQ(empty.getFocusedChild(), nullptr);
 }
 
-TEST(ScreenEntityLifetime, DeletedFocusedChildLeavesNoFocus) {
+TEST(ScreenEntityLifetime, DeletedFocusedChildLeavesNoFocus)
+{
     std::vector<std::string> log;
     ScreenEntity parent;
     auto* child = new ProbeEntity(&log, "c");
@@ -488,7 +512,8 @@ TEST(ScreenEntityLifetime, DeletedFocusedChildLeavesNoFocus) {
     EXPECT_EQ(log.back(), "o.lose");
 }
 
-TEST(ScreenEntityLifetime, ListenerDeletesTheEntityDuringMouseDown) {
+TEST(ScreenEntityLifetime, ListenerDeletesTheEntityDuringMouseDown)
+{
     auto* entity = new ScreenEntity();
     placeMiddle(*entity, 0, 0, 10, 10);
     entity->processInputEvents = true;
@@ -511,7 +536,8 @@ public:
     void onKeyDown(ZarnKEY, wchar16) override { delete this; }
 };
 
-TEST(ScreenEntityLifetime, ChildDeletesItselfDuringTheKeyPass) {
+TEST(ScreenEntityLifetime, ChildDeletesItselfDuringTheKeyPass)
+{
     std::vector<std::string> log;
     ScreenEntity parent;
     auto* doomed = new SelfDeletingEntity();
@@ -523,7 +549,8 @@ TEST(ScreenEntityLifetime, ChildDeletesItselfDuringTheKeyPass) {
     EXPECT_EQ(parent.getNumChildren(), 1u);
 }
 
-TEST(ScreenEntityLifetime, ChildDeletedByItsHookDuringTheMouseDownPass) {
+TEST(ScreenEntityLifetime, ChildDeletedByItsHookDuringTheMouseDownPass)
+{
     std::vector<std::string> log;
     ScreenEntity parent;
     parent.setPositionMode(ScreenEntity::POSITION_MIDDLE);

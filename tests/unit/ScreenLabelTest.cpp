@@ -216,10 +216,10 @@ TEST_F(ScreenLabelTest, ShadowIsDrawnAfterTheLabelInItsOwnColour)
     EXPECT_EQ(colors[0], "setVertexColor(1, 0, 0, 1)");
     EXPECT_EQ(colors[1], "setVertexColor(0, 0, 1, 0.5)") << "not tinted by the label";
     const std::vector<std::string> textures = renderer().callsNamed("setTexture");
-    EXPECT_EQ(textures, (std::vector<std::string>{
-                            "setTexture(" + FakeRenderer::text(label.getTexture()) + ")",
-                            "setTexture(" + FakeRenderer::text(label.getDropShadow()->getTexture()) +
-                                ")"}));
+    EXPECT_EQ(textures,
+              (std::vector<std::string>{
+                  "setTexture(" + FakeRenderer::text(label.getTexture()) + ")",
+                  "setTexture(" + FakeRenderer::text(label.getDropShadow()->getTexture()) + ")"}));
 }
 
 TEST_F(ScreenLabelTest, SecondShadowReplacesTheFirst)

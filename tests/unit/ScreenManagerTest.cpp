@@ -20,11 +20,13 @@ namespace {
 // Keeps the exact orthographic requests, which the log prints rounded.
 class OrthoRecorder : public FakeRenderer {
 public:
-    void setOrthoMode(Number xSize, Number ySize) override {
+    void setOrthoMode(Number xSize, Number ySize) override
+    {
         requests.emplace_back(xSize, ySize);
         FakeRenderer::setOrthoMode(xSize, ySize);
     }
-    void setResolution(int x, int y) {
+    void setResolution(int x, int y)
+    {
         xRes = x;
         yRes = y;
     }
@@ -34,10 +36,15 @@ public:
 // Logs its Update (run by every Render) and runs an optional action there.
 class NamedScreen : public Screen {
 public:
-    NamedScreen(std::vector<std::string>* newLog, std::string newName) : log(newLog), name(std::move(newName)) {}
-    void Update() override {
+    NamedScreen(std::vector<std::string>* newLog, std::string newName)
+        : log(newLog), name(std::move(newName))
+    {
+    }
+    void Update() override
+    {
         log->push_back(name + ".draw");
-        if (onUpdate) onUpdate();
+        if (onUpdate)
+            onUpdate();
     }
     std::vector<std::string>* log;
     std::string name;
@@ -47,7 +54,9 @@ public:
 // A screen entity that logs the mouse downs it takes, covering the window.
 class Catcher : public ScreenEntity {
 public:
-    Catcher(std::vector<std::string>* newLog, std::string newName) : log(newLog), name(std::move(newName)) {
+    Catcher(std::vector<std::string>* newLog, std::string newName)
+        : log(newLog), name(std::move(newName))
+    {
         setPositionMode(POSITION_MIDDLE);
         setWidth(10000);
         setHeight(10000);
@@ -66,7 +75,8 @@ protected:
     std::vector<std::string> log;
 };
 
-TEST_F(ScreenManagerTest, DisabledScreenIsNotDrawnButGetsInput) {
+TEST_F(ScreenManagerTest, DisabledScreenIsNotDrawnButGetsInput)
+{
     NamedScreen first(&log, "first"), second(&log, "second");
     Catcher catcher(&log, "catcher");
     second.addChild(&catcher);
@@ -77,7 +87,8 @@ TEST_F(ScreenManagerTest, DisabledScreenIsNotDrawnButGetsInput) {
     second.removeChild(&catcher);
 }
 
-TEST_F(ScreenManagerTest, OrthographicRequestByCoordinateMode) {
+TEST_F(ScreenManagerTest, OrthographicRequestByCoordinateMode)
+{
     struct Case {
         const char* name;
         int xRes, yRes;
@@ -102,7 +113,8 @@ TEST_F(ScreenManagerTest, OrthographicRequestByCoordinateMode) {
     }
 }
 
-TEST_F(ScreenManagerTest, FirstScreenSetsTheProjectionForTheFrame) {
+TEST_F(ScreenManagerTest, FirstScreenSetsTheProjectionForTheFrame)
+{
     NamedScreen pixels(&log, "pixels"), normalised(&log, "normalised");
     normalised.setNormalizedCoordinates(true, 1);
     rig.manager()->Update();
@@ -110,17 +122,20 @@ TEST_F(ScreenManagerTest, FirstScreenSetsTheProjectionForTheFrame) {
     EXPECT_NEAR(renderer.getProjectionMatrix()[0][0], 2.0 / 640, 1e-9) << "the first one's holds";
 }
 
-TEST_F(ScreenManagerTest, ScreenAddedDuringThePassIsDrawnInIt) {
+TEST_F(ScreenManagerTest, ScreenAddedDuringThePassIsDrawnInIt)
+{
     std::unique_ptr<NamedScreen> late;
     NamedScreen early(&log, "early");
     early.onUpdate = [&] {
-        if (!late) late = std::make_unique<NamedScreen>(&log, "late");
+        if (!late)
+            late = std::make_unique<NamedScreen>(&log, "late");
     };
     rig.manager()->Update();
     EXPECT_EQ(log, (std::vector<std::string>{"early.draw", "late.draw"}));
 }
 
-TEST_F(ScreenManagerTest, ScreensDeletedDuringThePassAreSkipped) {
+TEST_F(ScreenManagerTest, ScreensDeletedDuringThePassAreSkipped)
+{
     auto* doomedLater = new NamedScreen(&log, "doomedLater");
     auto* self = new NamedScreen(&log, "self");
     NamedScreen last(&log, "last");
@@ -146,7 +161,8 @@ TEST_F(ScreenManagerTest, ScreensDeletedDuringThePassAreSkipped) {
     EXPECT_EQ(log, (std::vector<std::string>{"last.draw", "killer.draw"}));
 }
 
-TEST_F(ScreenManagerTest, RegistrationKeepsDuplicatesAndRemovesThemAll) {
+TEST_F(ScreenManagerTest, RegistrationKeepsDuplicatesAndRemovesThemAll)
+{
     NamedScreen a(&log, "a"), b(&log, "b");
     ScreenManager* manager = rig.manager();
     manager->addScreen(&a);
@@ -164,7 +180,8 @@ TEST_F(ScreenManagerTest, RegistrationKeepsDuplicatesAndRemovesThemAll) {
     EXPECT_EQ(manager->getScreens().size(), 1u);
 }
 
-TEST_F(ScreenManagerTest, InputGoesToEveryScreenInOrderAndTwiceToADuplicate) {
+TEST_F(ScreenManagerTest, InputGoesToEveryScreenInOrderAndTwiceToADuplicate)
+{
     NamedScreen a(&log, "a"), b(&log, "b");
     Catcher inA(&log, "inA"), inB(&log, "inB");
     a.addChild(&inA);
@@ -176,7 +193,8 @@ TEST_F(ScreenManagerTest, InputGoesToEveryScreenInOrderAndTwiceToADuplicate) {
     b.removeChild(&inB);
 }
 
-TEST_F(ScreenManagerTest, PlainEventsUnderInputCodesAreIgnored) {
+TEST_F(ScreenManagerTest, PlainEventsUnderInputCodesAreIgnored)
+{
     NamedScreen screen(&log, "s");
     Catcher catcher(&log, "catcher");
     screen.addChild(&catcher);
@@ -187,7 +205,8 @@ TEST_F(ScreenManagerTest, PlainEventsUnderInputCodesAreIgnored) {
     screen.removeChild(&catcher);
 }
 
-TEST_F(ScreenManagerTest, ScreenDeletedByAnInputHandlerStopsTheFanOutSafely) {
+TEST_F(ScreenManagerTest, ScreenDeletedByAnInputHandlerStopsTheFanOutSafely)
+{
     auto* doomed = new NamedScreen(&log, "doomed");
     NamedScreen after(&log, "after");
     Catcher killer(&log, "killer"), later(&log, "later");
@@ -205,7 +224,8 @@ TEST_F(ScreenManagerTest, ScreenDeletedByAnInputHandlerStopsTheFanOutSafely) {
     after.removeChild(&later);
 }
 
-TEST(ScreenEvent, CarriesItsTypeName) {
+TEST(ScreenEvent, CarriesItsTypeName)
+{
     ScreenEvent event;
     EXPECT_TRUE(event.getEventType() == String("ScreenEvent"));
 }

@@ -149,8 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EllipseCase{"tiny_gives_only_zero", 1e-300, 2, 0},
                       EllipseCase{"smallest_positive_gives_only_zero",
                                   std::numeric_limits<Number>::denorm_min(), 2, 0},
-                      EllipseCase{"largest_steps_one_degree",
-                                  std::numeric_limits<Number>::max(), 362, 360}),
+                      EllipseCase{"largest_steps_one_degree", std::numeric_limits<Number>::max(),
+                                  362, 360}),
     [](const ::testing::TestParamInfo<EllipseCase>& test) { return std::string(test.param.name); });
 
 TEST(ScreenShapeTest, FourSegmentEllipseHasItsSecondRimPointOnTheVerticalAxis)
@@ -169,9 +169,9 @@ TEST(ScreenShapeTest, BoxIsCentredWithTheTopEdgeAtVOne)
     ASSERT_EQ(vertexCount(box), 4u);
     EXPECT_EQ(box.getMesh()->getMeshType(), MESH_QUADS);
     EXPECT_EQ(box.getPositionMode(), ScreenEntity::POSITION_MIDDLE);
-    EXPECT_TRUE(boxIs(box, {Vector3(-1.5, -2, 0), Vector3(1.5, -2, 0), Vector3(1.5, 2, 0),
-                            Vector3(-1.5, 2, 0)},
-                      kBoxUVs));
+    EXPECT_TRUE(boxIs(
+        box, {Vector3(-1.5, -2, 0), Vector3(1.5, -2, 0), Vector3(1.5, 2, 0), Vector3(-1.5, 2, 0)},
+        kBoxUVs));
     EXPECT_EQ(box.getWidth(), 3);
     EXPECT_EQ(box.getHeight(), 4);
 }
@@ -184,9 +184,8 @@ TEST(ScreenShapeTest, ResizedBoxPutsItsCornersOnWholeUnitsWithTheOddUnitRightAnd
 
     box.setShapeSize(3, 5);
 
-    EXPECT_TRUE(boxIs(box, {Vector3(-1, -2, 0), Vector3(2, -2, 0), Vector3(2, 3, 0),
-                            Vector3(-1, 3, 0)},
-                      kBoxUVs))
+    EXPECT_TRUE(boxIs(
+        box, {Vector3(-1, -2, 0), Vector3(2, -2, 0), Vector3(2, 3, 0), Vector3(-1, 3, 0)}, kBoxUVs))
         << "texture coordinates unchanged";
     EXPECT_EQ(box.getWidth(), 3);
     EXPECT_EQ(box.getHeight(), 5);
@@ -316,14 +315,13 @@ TEST(ScreenShapeTest, FillDrawsTextureThenPositionsAndTextureCoordinatesWithTheM
     ScreenShape box(SHAPE_BOX, 4, 4, 0, 0);
     box.setRenderer(&renderer);
     box.Render();
-    const std::vector<std::string> expected = {"setTexture(null)",
-                                               "createRenderDataArrayForMesh(" +
-                                                   FakeRenderer::text(box.getMesh()) + ", 0)",
-                                               "pushRenderDataArray(0)",
-                                               "createRenderDataArrayForMesh(" +
-                                                   FakeRenderer::text(box.getMesh()) + ", 3)",
-                                               "pushRenderDataArray(3)",
-                                               "drawArrays(0)"};
+    const std::vector<std::string> expected = {
+        "setTexture(null)",
+        "createRenderDataArrayForMesh(" + FakeRenderer::text(box.getMesh()) + ", 0)",
+        "pushRenderDataArray(0)",
+        "createRenderDataArrayForMesh(" + FakeRenderer::text(box.getMesh()) + ", 3)",
+        "pushRenderDataArray(3)",
+        "drawArrays(0)"};
     EXPECT_EQ(renderer.calls, expected);
     EXPECT_EQ(renderer.drawnVertexCounts, std::vector<int>{4});
 }
@@ -341,11 +339,12 @@ TEST(ScreenShapeTest, OutlineIsOneWireframeDrawThatRestoresLineAndModeState)
 
     box.Render();
 
-    const std::vector<std::string> outline(renderer.calls.begin() + renderer.indexOf("drawArrays") + 1,
-                                           renderer.calls.end());
+    const std::vector<std::string> outline(
+        renderer.calls.begin() + renderer.indexOf("drawArrays") + 1, renderer.calls.end());
     const std::vector<std::string> expected = {
-        "setLineSmooth(true)", "setLineSize(2.5)", "setVertexColor(0, 1, 0, 0.5)",
-        "pushRenderDataArray(0)", "drawArrays(0)", "setLineSize(1)", "setLineSmooth(false)"};
+        "setLineSmooth(true)",    "setLineSize(2.5)", "setVertexColor(0, 1, 0, 0.5)",
+        "pushRenderDataArray(0)", "drawArrays(0)",    "setLineSize(1)",
+        "setLineSmooth(false)"};
     EXPECT_EQ(outline, expected);
     EXPECT_EQ(renderer.modesAtDraw, (std::vector<int>{RENDER_FILLED, RENDER_WIREFRAME}));
     EXPECT_EQ(renderer.getRenderMode(), RENDER_FILLED);
@@ -411,7 +410,8 @@ TEST(ScreenLineTest, FixedLineHasItsEndsInItsOwnCoordinates)
     EXPECT_TRUE(uvIs(vertexOf(line, 1)->texCoord, Vector2(1, 0)));
     EXPECT_EQ(line.getLineWidth(), 1);
     line.Update();
-    EXPECT_TRUE(vectorsNear(line.getPosition(), Vector3(0, 0, 0), 0)) << "a fixed line does not move";
+    EXPECT_TRUE(vectorsNear(line.getPosition(), Vector3(0, 0, 0), 0))
+        << "a fixed line does not move";
 }
 
 TEST(ScreenLineTest, MissingEndsStandAtTheOrigin)
@@ -429,7 +429,8 @@ TEST(ScreenLineTest, TrackingLineRunsFromTheFirstTargetToTheSecond)
     first.setPosition(10, 20);
     second.setPosition(40, 60);
     ScreenLine line(&first, &second);
-    EXPECT_TRUE(vectorsNear(*vertexOf(line, 1), Vector3(0, 0, 0), 0)) << "placed at the first update";
+    EXPECT_TRUE(vectorsNear(*vertexOf(line, 1), Vector3(0, 0, 0), 0))
+        << "placed at the first update";
     line.getMesh()->arrayDirty[POSITION_ARRAY] = false;
 
     line.Update();
@@ -519,9 +520,9 @@ TEST_F(ScreenImageTest, ImageTakesItsTexturesPixelSizeAndItsCorner)
     EXPECT_EQ(image.getWidth(), 64);
     EXPECT_EQ(image.getHeight(), 32);
     EXPECT_EQ(image.getPositionMode(), ScreenEntity::POSITION_CORNER);
-    EXPECT_TRUE(boxIs(image, {Vector3(-32, -16, 0), Vector3(32, -16, 0), Vector3(32, 16, 0),
-                              Vector3(-32, 16, 0)},
-                      kBoxUVs));
+    EXPECT_TRUE(boxIs(
+        image, {Vector3(-32, -16, 0), Vector3(32, -16, 0), Vector3(32, 16, 0), Vector3(-32, 16, 0)},
+        kBoxUVs));
     EXPECT_TRUE(image.getTexture()->clamp);
 }
 
@@ -529,8 +530,8 @@ TEST_F(ScreenImageTest, ImageCoordinatesShowAPixelRectangleCountedFromTheTop)
 {
     ScreenImage image(String(writePng("image64x32.png", 64, 32)));
     image.setImageCoordinates(16, 0, 16, 16);
-    EXPECT_TRUE(boxIs(image, {Vector3(-8, -8, 0), Vector3(8, -8, 0), Vector3(8, 8, 0),
-                              Vector3(-8, 8, 0)},
+    EXPECT_TRUE(boxIs(image,
+                      {Vector3(-8, -8, 0), Vector3(8, -8, 0), Vector3(8, 8, 0), Vector3(-8, 8, 0)},
                       {Vector2(0.25, 1), Vector2(0.5, 1), Vector2(0.5, 0.5), Vector2(0.25, 0.5)}));
     EXPECT_EQ(image.getWidth(), 16);
     EXPECT_TRUE(image.getMesh()->arrayDirty[TEXCOORD_ARRAY]);

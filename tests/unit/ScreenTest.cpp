@@ -34,7 +34,8 @@ public:
 };
 
 // A 100 x 100 box centred at (cx, cy), taking mouse input.
-void placeBox(ScreenEntity& entity, Number cx, Number cy) {
+void placeBox(ScreenEntity& entity, Number cx, Number cy)
+{
     entity.setPositionMode(ScreenEntity::POSITION_MIDDLE);
     entity.setWidth(100);
     entity.setHeight(100);
@@ -43,16 +44,19 @@ void placeBox(ScreenEntity& entity, Number cx, Number cy) {
     entity.processInputEvents = true;
 }
 
-void requestZOrder(ScreenEntity& entity, int code) {
+void requestZOrder(ScreenEntity& entity, int code)
+{
     entity.dispatchEvent(new ScreenEvent(), code);
 }
 
 class ScreenTest : public testing::Test {
 protected:
     std::vector<ScreenEntity*> order() const { return screen->getChildren(); }
-    std::vector<int> zindexes() const {
+    std::vector<int> zindexes() const
+    {
         std::vector<int> values;
-        for (const ScreenEntity* e : screen->getChildren()) values.push_back(e->zindex);
+        for (const ScreenEntity* e : screen->getChildren())
+            values.push_back(e->zindex);
         return values;
     }
 
@@ -65,7 +69,8 @@ protected:
     std::unique_ptr<Screen> screen = std::make_unique<Screen>();
 };
 
-TEST_F(ScreenTest, NewScreenRegistersWithRootFirst) {
+TEST_F(ScreenTest, NewScreenRegistersWithRootFirst)
+{
     ScreenEntity* root = screen->getRootEntity();
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(order(), std::vector<ScreenEntity*>{root});
@@ -82,7 +87,8 @@ TEST_F(ScreenTest, NewScreenRegistersWithRootFirst) {
     EXPECT_EQ(screen->getHighestZIndex(), 3);
 }
 
-TEST_F(ScreenTest, ZOrderRequests) {
+TEST_F(ScreenTest, ZOrderRequests)
+{
     struct Case {
         const char* name;
         int sender;  // 0 root, 1 a, 2 b
@@ -107,15 +113,18 @@ TEST_F(ScreenTest, ZOrderRequests) {
         ScreenEntity* entities[] = {fresh.getRootEntity(), &ea, &eb};
         requestZOrder(*entities[c.sender], c.code);
         std::vector<ScreenEntity*> expected;
-        for (int i : c.expected) expected.push_back(entities[i]);
+        for (int i : c.expected)
+            expected.push_back(entities[i]);
         EXPECT_EQ(fresh.getChildren(), expected) << c.name;
         std::vector<int> numbers;
-        for (const ScreenEntity* e : fresh.getChildren()) numbers.push_back(e->zindex);
+        for (const ScreenEntity* e : fresh.getChildren())
+            numbers.push_back(e->zindex);
         EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3})) << c.name;
     }
 }
 
-TEST_F(ScreenTest, InputEventsAndStrangersAreNotZOrderRequests) {
+TEST_F(ScreenTest, InputEventsAndStrangersAreNotZOrderRequests)
+{
     NamedEntity stranger(&log, "s");
     screen->addChild(&a);
     screen->addChild(&b);
@@ -131,7 +140,8 @@ TEST_F(ScreenTest, InputEventsAndStrangersAreNotZOrderRequests) {
     EXPECT_EQ(order(), (std::vector<ScreenEntity*>{screen->getRootEntity(), &b}));
 }
 
-TEST_F(ScreenTest, RemoveChildUnlinksEveryOccurrence) {
+TEST_F(ScreenTest, RemoveChildUnlinksEveryOccurrence)
+{
     screen->addChild(&a);
     screen->addChild(&a);
     EXPECT_EQ(screen->removeChild(&a), &a);
@@ -145,7 +155,8 @@ TEST_F(ScreenTest, RemoveChildUnlinksEveryOccurrence) {
 }
 
 // Two boxes overlapping at (50, 50); a is below b.
-TEST_F(ScreenTest, MouseRoutingTable) {
+TEST_F(ScreenTest, MouseRoutingTable)
+{
     placeBox(a, 50, 50);
     placeBox(b, 60, 50);
     screen->addChild(&a);
@@ -159,17 +170,37 @@ TEST_F(ScreenTest, MouseRoutingTable) {
     };
     const Case cases[] = {
         {"down, topmost blocks", INPUT_MOUSE_DOWN, Vector2(50, 50), true, true, {"b.down -10,0"}},
-        {"down, topmost does not block", INPUT_MOUSE_DOWN, Vector2(50, 50), true, false,
+        {"down, topmost does not block",
+         INPUT_MOUSE_DOWN,
+         Vector2(50, 50),
+         true,
+         false,
          {"b.down -10,0", "a.down 0,0"}},
-        {"down, blocking without processing", INPUT_MOUSE_DOWN, Vector2(50, 50), false, true,
+        {"down, blocking without processing",
+         INPUT_MOUSE_DOWN,
+         Vector2(50, 50),
+         false,
+         true,
          {"a.down 0,0"}},
         {"down on a alone", INPUT_MOUSE_DOWN, Vector2(5, 50), true, true, {"a.down -45,0"}},
         {"up, topmost blocks", INPUT_MOUSE_UP, Vector2(50, 50), true, true, {"b.up -10,0"}},
-        {"move reaches all", INPUT_MOUSE_MOVE, Vector2(50, 50), true, true,
+        {"move reaches all",
+         INPUT_MOUSE_MOVE,
+         Vector2(50, 50),
+         true,
+         true,
          {"b.move 50,50", "a.move 50,50"}},
-        {"wheel up reaches all", INPUT_WHEEL_UP, Vector2(50, 50), true, true,
+        {"wheel up reaches all",
+         INPUT_WHEEL_UP,
+         Vector2(50, 50),
+         true,
+         true,
          {"b.wheelup 50,50", "a.wheelup 50,50"}},
-        {"wheel down reaches all", INPUT_WHEEL_DOWN, Vector2(50, 50), true, true,
+        {"wheel down reaches all",
+         INPUT_WHEEL_DOWN,
+         Vector2(50, 50),
+         true,
+         true,
          {"b.wheeldown 50,50", "a.wheeldown 50,50"}},
         {"other codes do nothing", INPUT_MOUSE_OVER, Vector2(50, 50), true, true, {}},
     };
@@ -185,14 +216,16 @@ TEST_F(ScreenTest, MouseRoutingTable) {
     }
 }
 
-TEST_F(ScreenTest, KeysReachEveryEntityTopmostFirst) {
+TEST_F(ScreenTest, KeysReachEveryEntityTopmostFirst)
+{
     screen->addChild(&a);
     screen->addChild(&b);
     rig.sendKey(INPUT_KEY_DOWN, 40, 0);
     EXPECT_EQ(log, (std::vector<std::string>{"b.keydown 40", "a.keydown 40"}));
 }
 
-TEST_F(ScreenTest, OffsetIsTakenOffInputButNotOffGetEntityAt) {
+TEST_F(ScreenTest, OffsetIsTakenOffInputButNotOffGetEntityAt)
+{
     placeBox(a, 50, 50);
     screen->addChild(&a);
     screen->setScreenOffset(100, 0);
@@ -202,7 +235,8 @@ TEST_F(ScreenTest, OffsetIsTakenOffInputButNotOffGetEntityAt) {
     EXPECT_EQ(screen->getEntityAt(50, 50), &a);
 }
 
-TEST_F(ScreenTest, GetEntityAtFindsTheTopmostIgnoringFlags) {
+TEST_F(ScreenTest, GetEntityAtFindsTheTopmostIgnoringFlags)
+{
     placeBox(a, 50, 50);
     placeBox(b, 60, 50);
     screen->addChild(&a);
@@ -214,7 +248,8 @@ TEST_F(ScreenTest, GetEntityAtFindsTheTopmostIgnoringFlags) {
     EXPECT_EQ(screen->getEntityAt(500, 500), nullptr);
 }
 
-TEST_F(ScreenTest, DisabledScreenStillGetsInput) {
+TEST_F(ScreenTest, DisabledScreenStillGetsInput)
+{
     placeBox(a, 50, 50);
     screen->addChild(&a);
     screen->enabled = false;
@@ -223,7 +258,8 @@ TEST_F(ScreenTest, DisabledScreenStillGetsInput) {
     EXPECT_EQ(log, std::vector<std::string>{"a.down 0,0"}) << "no update and no drawing";
 }
 
-TEST_F(ScreenTest, RenderAppliesOffsetRootMatrixThenEntitiesInOrder) {
+TEST_F(ScreenTest, RenderAppliesOffsetRootMatrixThenEntitiesInOrder)
+{
     screen->addChild(&a);
     screen->addChild(&b);
     screen->getRootEntity()->setPosition(7, 8);
@@ -243,21 +279,22 @@ TEST_F(ScreenTest, RenderAppliesOffsetRootMatrixThenEntitiesInOrder) {
 // A zindex written directly takes effect at the next pass that needs the
 // order; entities added meanwhile go in front of every number the screen
 // gave, and the pass renumbers 1..n.
-TEST_F(ScreenTest, DirectZIndexWritesAreSortedBeforeTheNextPass) {
+TEST_F(ScreenTest, DirectZIndexWritesAreSortedBeforeTheNextPass)
+{
     struct Case {
         const char* name;
         void (*pass)(Screen&);
     };
     const Case cases[] = {
         {"draw", [](Screen& s) { s.Render(); }},
-        {"input", [](Screen& s) {
+        {"input",
+         [](Screen& s) {
              InputEvent event;
              event.setEventCode(INPUT_KEY_UP);
              s.handleInputEvent(&event);
          }},
-        {"z-order request", [](Screen& s) {
-             s.getRootEntity()->dispatchEvent(new ScreenEvent(), ZORDER_UP);
-         }},
+        {"z-order request",
+         [](Screen& s) { s.getRootEntity()->dispatchEvent(new ScreenEvent(), ZORDER_UP); }},
     };
     for (const Case& c : cases) {
         Screen fresh;
@@ -271,12 +308,14 @@ TEST_F(ScreenTest, DirectZIndexWritesAreSortedBeforeTheNextPass) {
         const std::vector<ScreenEntity*> expected{fresh.getRootEntity(), &eb, &ec, &ea};
         EXPECT_EQ(fresh.getChildren(), expected) << c.name;
         std::vector<int> numbers;
-        for (const ScreenEntity* e : fresh.getChildren()) numbers.push_back(e->zindex);
+        for (const ScreenEntity* e : fresh.getChildren())
+            numbers.push_back(e->zindex);
         EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3, 4})) << c.name;
     }
 }
 
-TEST_F(ScreenTest, ManyChildrenKeepTheOrderTheyWereAddedIn) {
+TEST_F(ScreenTest, ManyChildrenKeepTheOrderTheyWereAddedIn)
+{
     std::vector<std::unique_ptr<NamedEntity>> entities;
     for (int i = 0; i < 500; ++i) {
         entities.push_back(std::make_unique<NamedEntity>(&log, std::to_string(i)));
@@ -291,7 +330,8 @@ TEST_F(ScreenTest, ManyChildrenKeepTheOrderTheyWereAddedIn) {
     EXPECT_EQ(screen->getHighestZIndex(), 501);
 }
 
-TEST_F(ScreenTest, FocusHandOverWhileDrawing) {
+TEST_F(ScreenTest, FocusHandOverWhileDrawing)
+{
     NamedEntity c(&log, "c");
     screen->addChild(&a);
     screen->addChild(&c);
@@ -302,20 +342,22 @@ TEST_F(ScreenTest, FocusHandOverWhileDrawing) {
     c.hasFocus = true;
     log.clear();
     screen->Render();
-    EXPECT_EQ(log, (std::vector<std::string>{"a.update", "a.render", "a.lose", "c.gain",
-                                             "c.update", "c.render"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"a.update", "a.render", "a.lose", "c.gain", "c.update",
+                                             "c.render"}));
     EXPECT_FALSE(a.hasFocus);
     screen->removeChild(&c);
 }
 
-TEST_F(ScreenTest, UnfocusableEntitiesNeverTakeTheScreenFocus) {
+TEST_F(ScreenTest, UnfocusableEntitiesNeverTakeTheScreenFocus)
+{
     screen->addChild(&a);
     a.hasFocus = true;
     screen->Render();
     EXPECT_EQ(std::count(log.begin(), log.end(), "a.gain"), 0);
 }
 
-TEST_F(ScreenTest, RootMovesDrawingButNotHitBoxes) {
+TEST_F(ScreenTest, RootMovesDrawingButNotHitBoxes)
+{
     placeBox(a, 50, 50);
     screen->addChild(&a);
     screen->getRootEntity()->setPosition(200, 0);
@@ -326,7 +368,8 @@ TEST_F(ScreenTest, RootMovesDrawingButNotHitBoxes) {
 
 // Lifetime ------------------------------------------------------------------
 
-TEST_F(ScreenTest, DestroyedScreenStopsListeningToSurvivors) {
+TEST_F(ScreenTest, DestroyedScreenStopsListeningToSurvivors)
+{
     screen->addChild(&a);
     screen.reset();
     EXPECT_TRUE(rig.manager()->getScreens().empty());
@@ -337,7 +380,8 @@ TEST_F(ScreenTest, DestroyedScreenStopsListeningToSurvivors) {
     EXPECT_EQ(next.getChildren().back(), &a);
 }
 
-TEST_F(ScreenTest, OwningScreenDeletesEachEntityOnce) {
+TEST_F(ScreenTest, OwningScreenDeletesEachEntityOnce)
+{
     auto* owned = new NamedEntity(&log, "owned");
     screen->ownsChildren = true;
     screen->addChild(owned);
@@ -348,7 +392,8 @@ TEST_F(ScreenTest, OwningScreenDeletesEachEntityOnce) {
     EXPECT_TRUE(rig.manager()->getScreens().empty());
 }
 
-TEST_F(ScreenTest, DeletedEntityLeavesTheScreen) {
+TEST_F(ScreenTest, DeletedEntityLeavesTheScreen)
+{
     auto* doomed = new NamedEntity(&log, "doomed");
     screen->addChild(doomed);
     screen->addChild(&a);
@@ -360,7 +405,8 @@ TEST_F(ScreenTest, DeletedEntityLeavesTheScreen) {
     EXPECT_EQ(rig.renderer.countOf("multModelviewMatrix"), 1u) << "only a's own";
 }
 
-TEST_F(ScreenTest, ForgottenEntitiesLeaveTheListTogether) {
+TEST_F(ScreenTest, ForgottenEntitiesLeaveTheListTogether)
+{
     auto* twice = new NamedEntity(&log, "twice");
     auto* once = new NamedEntity(&log, "once");
     Screen other;
@@ -384,7 +430,8 @@ TEST_F(ScreenTest, ForgottenEntitiesLeaveTheListTogether) {
     EXPECT_EQ(log, (std::vector<std::string>{"a.update", "a.render", "b.update", "b.render"}));
 }
 
-TEST_F(ScreenTest, ListenerDeletesItsEntityDuringTheInputPass) {
+TEST_F(ScreenTest, ListenerDeletesItsEntityDuringTheInputPass)
+{
     auto* doomed = new NamedEntity(&log, "doomed");
     placeBox(a, 50, 50);
     placeBox(*doomed, 50, 50);
@@ -398,7 +445,8 @@ TEST_F(ScreenTest, ListenerDeletesItsEntityDuringTheInputPass) {
     EXPECT_EQ(order().size(), 2u);
 }
 
-TEST_F(ScreenTest, ListenerDeletesTheScreenDuringTheInputPass) {
+TEST_F(ScreenTest, ListenerDeletesTheScreenDuringTheInputPass)
+{
     placeBox(a, 50, 50);
     placeBox(b, 50, 50);
     screen->addChild(&a);
@@ -419,7 +467,8 @@ public:
     std::unique_ptr<Screen>* screen;
 };
 
-TEST_F(ScreenTest, EntityDeletesTheScreenDuringRender) {
+TEST_F(ScreenTest, EntityDeletesTheScreenDuringRender)
+{
     ScreenKiller killer(&screen);
     screen->addChild(&killer);
     screen->addChild(&a);
@@ -434,7 +483,8 @@ class ScreenFilterTest : public ScreenTest {
 protected:
     // A registered material of `passes` fixed-function passes; every pass
     // but the last draws into one 32 x 16 target.
-    Material* registerMaterial(const char* name, int passes) {
+    Material* registerMaterial(const char* name, int passes)
+    {
         auto* material = new Material(name);
         material->setResourceName(name);
         for (int i = 0; i < passes; ++i) {
@@ -455,13 +505,15 @@ protected:
     FakeTexture target{32, 16, nullptr, true, false, PIXEL_RGBA};
 };
 
-TEST_F(ScreenFilterTest, UnknownMaterialLeavesNoFilter) {
+TEST_F(ScreenFilterTest, UnknownMaterialLeavesNoFilter)
+{
     screen->setScreenShader("nothing");
     EXPECT_FALSE(screen->hasFilterShader());
     EXPECT_EQ(rig.renderer.countOf("createRenderTextures"), 0u);
 }
 
-TEST_F(ScreenFilterTest, TwoPassFilterDrawsIntoTargetThenWindow) {
+TEST_F(ScreenFilterTest, TwoPassFilterDrawsIntoTargetThenWindow)
+{
     testing::internal::CaptureStdout();
     Material* material = registerMaterial("blur", 2);
     testing::internal::GetCapturedStdout();
@@ -480,13 +532,15 @@ TEST_F(ScreenFilterTest, TwoPassFilterDrawsIntoTargetThenWindow) {
     EXPECT_GT(rig.renderer.indexOf("unbindFramebuffers"), rig.renderer.indexOf("translate2D"))
         << "the screen is drawn into its render texture";
     const auto quads = rig.renderer.callsNamed("drawScreenQuad");
-    EXPECT_EQ(quads, (std::vector<std::string>{"drawScreenQuad(32, 16)", "drawScreenQuad(640, 480)"}));
+    EXPECT_EQ(quads,
+              (std::vector<std::string>{"drawScreenQuad(32, 16)", "drawScreenQuad(640, 480)"}));
     EXPECT_EQ(rig.renderer.countOf("applyMaterial"), 2u);
     EXPECT_EQ(rig.renderer.countOf("clearShader"), 2u);
     EXPECT_EQ(calls.back(), "setOrthoMode(0, 0)");
 }
 
-TEST_F(ScreenFilterTest, ClearThenSetAgainReusesTheTextureAndAddsBindings) {
+TEST_F(ScreenFilterTest, ClearThenSetAgainReusesTheTextureAndAddsBindings)
+{
     testing::internal::CaptureStdout();
     registerMaterial("glow", 1);
     testing::internal::GetCapturedStdout();

@@ -86,15 +86,15 @@ protected:
     void SetUp() override
     {
         mountZip("modules.zip", {
-            {"plain.lua", "return 'plain from the archive'"},
-            {"API/api_only.lua", "return 'api only'"},
-            {"both.lua", "return 'both: plain'"},
-            {"API/both.lua", "return 'both: API'"},
-            {"Physics3D/Nested.lua", "return 'nested'"},
-            {"broken.lua", "return +"},
-            {"API/raises.lua", "error('raised')"},
-            {"empty.lua", ""},
-        });
+                                    {"plain.lua", "return 'plain from the archive'"},
+                                    {"API/api_only.lua", "return 'api only'"},
+                                    {"both.lua", "return 'both: plain'"},
+                                    {"API/both.lua", "return 'both: API'"},
+                                    {"Physics3D/Nested.lua", "return 'nested'"},
+                                    {"broken.lua", "return +"},
+                                    {"API/raises.lua", "error('raised')"},
+                                    {"empty.lua", ""},
+                                });
     }
     BareHost bare;
 };
@@ -113,9 +113,11 @@ TEST_F(ModuleLoader, FindsTheNameWithLuaThenUnderApiAndCompilesWithTheBareFileNa
         {"plain", LUA_TFUNCTION, "plain from the archive", "Loading custom class: plain.lua\n"},
         {"api_only", LUA_TFUNCTION, "api only", "Loading custom class: api_only.lua\n"},
         {"both", LUA_TFUNCTION, "both: plain", "Loading custom class: both.lua\n"},
-        {"Physics3D/Nested", LUA_TFUNCTION, "nested", "Loading custom class: Physics3D/Nested.lua\n"},
+        {"Physics3D/Nested", LUA_TFUNCTION, "nested",
+         "Loading custom class: Physics3D/Nested.lua\n"},
         {"empty", LUA_TFUNCTION, "", "Loading custom class: empty.lua\n"},
-        {"raises", LUA_TFUNCTION, "[string \"raises.lua\"]:1: raised", "Loading custom class: raises.lua\n"},
+        {"raises", LUA_TFUNCTION, "[string \"raises.lua\"]:1: raised",
+         "Loading custom class: raises.lua\n"},
         {"nowhere", LUA_TSTRING, "\n\tError - Could could not find nowhere.lua.",
          "Loading custom class: nowhere.lua\n"},
     };
@@ -181,7 +183,8 @@ TEST(StartupModules, AModuleThatCannotBeLoadedEndsTheProgramWithAPanicNamingIt)
         {"does not compile", "broken", "return +",
          "PANIC: unprotected error in call to Lua API \\(.*\\[string \"broken\\.lua\"\\]:1:"},
         {"raises with its position", "raising", "error('out of order')",
-         "PANIC: unprotected error in call to Lua API \\(\\[string \"raising\\.lua\"\\]:1: out of order\\)"},
+         "PANIC: unprotected error in call to Lua API \\(\\[string \"raising\\.lua\"\\]:1: out of "
+         "order\\)"},
         {"raises without a position", "bare", "error('no place', 0)",
          "PANIC: unprotected error in call to Lua API \\(start-up module 'bare': no place\\)"},
         {"raises a table", "tabled", "error({})",
@@ -193,11 +196,13 @@ TEST(StartupModules, AModuleThatCannotBeLoadedEndsTheProgramWithAPanicNamingIt)
         FileFixtures::ScratchFolder scratch;
         FileFixtures::ArchiveSearchPath archives;
         if (c.source) {
-            scratch.write("modules.zip", FileFixtures::makeZip({{std::string(c.module) + ".lua", c.source}}));
+            scratch.write("modules.zip",
+                          FileFixtures::makeZip({{std::string(c.module) + ".lua", c.source}}));
             ASSERT_TRUE(archives.mount(scratch.path("modules.zip")));
         }
         BareHost bare;
-        EXPECT_EXIT(bare.host.lua_require(c.module), testing::ExitedWithCode(EXIT_FAILURE), c.panic);
+        EXPECT_EXIT(bare.host.lua_require(c.module), testing::ExitedWithCode(EXIT_FAILURE),
+                    c.panic);
     }
 }
 
@@ -205,7 +210,8 @@ TEST(StartupModules, AModuleThatLoadsIsRequiredOnce)
 {
     FileFixtures::ScratchFolder scratch;
     FileFixtures::ArchiveSearchPath archives;
-    scratch.write("modules.zip", FileFixtures::makeZip({{"counted.lua", "loads = (loads or 0) + 1"}}));
+    scratch.write("modules.zip",
+                  FileFixtures::makeZip({{"counted.lua", "loads = (loads or 0) + 1"}}));
     ASSERT_TRUE(archives.mount(scratch.path("modules.zip")));
     BareHost bare;
     testing::internal::CaptureStderr();
@@ -382,7 +388,10 @@ namespace {
 // Records its ticks and deletion in a shared log; may append or kill others
 // from its tick.
 struct Probe : automaton {
-    Probe(std::string newName, std::vector<std::string>& newLog) : name(std::move(newName)), log(newLog) {}
+    Probe(std::string newName, std::vector<std::string>& newLog)
+        : name(std::move(newName)), log(newLog)
+    {
+    }
     ~Probe() override { log.push_back("delete " + name); }
     void tick() override
     {
@@ -432,8 +441,8 @@ TEST_F(Automata, OnesMadeDuringAPassTickInThatPassAndCountLivedFromTheNext)
     };
     frame();
     frame();
-    EXPECT_EQ(log, (std::vector<std::string>{"tick first lived 1", "tick late lived 0", "tick first lived 2",
-                                             "tick late lived 1"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"tick first lived 1", "tick late lived 0",
+                                             "tick first lived 2", "tick late lived 1"}));
 }
 
 TEST_F(Automata, TheDeadAreDeletedAfterEveryTickInTheOrderTheyDied)

@@ -61,7 +61,11 @@ std::unique_ptr<BezierCurve> curveOf(const CurvePoints& points)
 // "root" at the origin and its child "arm" bound at (0, 1, 0).
 std::string armSkeleton()
 {
-    return SkeletonBytes().u32(2).bone("root", -1).bone("arm", 0, Vector3(0, 1, 0)).save("arm.skel");
+    return SkeletonBytes()
+        .u32(2)
+        .bone("root", -1)
+        .bone("arm", 0, Vector3(0, 1, 0))
+        .save("arm.skel");
 }
 
 // From 0 to 2 over one second. Within a segment a path tween's point moves by
@@ -70,7 +74,10 @@ std::string armSkeleton()
 const CurvePoints rising = {{0, 0}, {0.25, 0.5}, {0.5, 1}, {0.75, 1.5}, {1, 2}};
 
 // A whole one-curve track of bone 0 moving along x.
-std::string wholeTrack() { return AnimationBytes().track(0, 1).curve(BoneTrack::LOC_X, rising).bytes; }
+std::string wholeTrack()
+{
+    return AnimationBytes().track(0, 1).curve(BoneTrack::LOC_X, rising).bytes;
+}
 
 // Deletes a skeleton when its timer fires.
 class SkeletonDeleter : public EventHandler {
@@ -174,8 +181,14 @@ TEST_F(SkeletonAnimationTest, MalformedAnimationFilesKeepTheTracksReadWhole)
          header + AnimationBytes().u32(2).track(-1, 1).bytes + twoPoints + wholeTrack(), 1, 1,
          "names no bone"},
         {"curve types past the last are read and dropped",
-         header + AnimationBytes().u32(1).track(0, 3).curve(12, rising).curve(0xFFFFFFFFu, {{0, 1}})
-                      .bytes + twoPoints,
+         header +
+             AnimationBytes()
+                 .u32(1)
+                 .track(0, 3)
+                 .curve(12, rising)
+                 .curve(0xFFFFFFFFu, {{0, 1}})
+                 .bytes +
+             twoPoints,
          1, 1, ""},
     };
     for (const Case& c : cases) {
@@ -225,8 +238,11 @@ TEST_F(SkeletonAnimationTest, ASecondCurveOfATypeReplacesTheFirst)
 {
     Skeleton skeleton(armSkeleton());
     AnimationBytes file;
-    file.f32(1).u32(1).track(0, 2).curve(BoneTrack::LOC_X, rising).curve(BoneTrack::LOC_X,
-                                                                          {{0, 4}, {0.5, 5}, {1, 6}});
+    file.f32(1)
+        .u32(1)
+        .track(0, 2)
+        .curve(BoneTrack::LOC_X, rising)
+        .curve(BoneTrack::LOC_X, {{0, 4}, {0.5, 5}, {1, 6}});
     skeleton.addAnimation("a", file.save("twice.anim"));
     BoneTrack* track = skeleton.getAnimation("a")->getBoneTrack(0);
     ASSERT_NE(track, nullptr);
@@ -478,4 +494,3 @@ TEST_F(SkeletonAnimationTest, SkeletonDeletedByATimerListenerInTheSameTimerPass)
     advance(50);
     timer.removeEventListener(&deleter, Timer::TIMER_ELAPSED);
 }
-

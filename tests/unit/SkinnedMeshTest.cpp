@@ -56,7 +56,10 @@ Mesh* pointMesh(Vector3 rest, Vector3 restNormal, const std::vector<Weight>& wei
     return mesh;
 }
 
-Vertex& onlyVertex(const SceneMesh& sceneMesh) { return *sceneMesh.getMesh()->getPolygon(0)->getVertex(0); }
+Vertex& onlyVertex(const SceneMesh& sceneMesh)
+{
+    return *sceneMesh.getMesh()->getPolygon(0)->getVertex(0);
+}
 
 // Normalising divides by a length narrowed to single precision.
 void expectNear(const Vector3& actual, const Vector3& expected, const char* what)
@@ -94,20 +97,55 @@ const Vector3 east(1, 0, 0);
 
 const SkinCase skinCases[] = {
     {"identity bone keeps the rest pose", {-1}, {{}}, {{0, 1}}, {1, 2, 3}, up, {1, 2, 3}, up},
-    {"moved bone carries the point, not the normal", {-1}, {{moved(0, 5, 0), {}}}, {{0, 1}},
-     {1, 2, 3}, up, {1, 7, 3}, up},
+    {"moved bone carries the point, not the normal",
+     {-1},
+     {{moved(0, 5, 0), {}}},
+     {{0, 1}},
+     {1, 2, 3},
+     up,
+     {1, 7, 3},
+     up},
     // The other order would give (1, 1, 0).
-    {"rest matrix before the final one", {-1}, {{quarterTurnAboutZ, moved(1, 0, 0)}}, {{0, 1}},
-     east, east, {0, 2, 0}, {0, 1, 0}},
-    {"child turns first, then follows its parent", {-1, 0},
-     {{moved(1, 0, 0), {}}, {quarterTurnAboutZ, {}}}, {{1, 1}}, east, east, {1, 1, 0}, {0, 1, 0}},
-    {"weighted between two bones lands between", {-1, -1},
-     {{moved(2, 0, 0), {}}, {moved(-2, 0, 0), {}}}, {{0, 0.25}, {1, 0.75}}, {0, 1, 0}, up,
-     {-1, 1, 0}, up},
-    {"blended normal is made unit length", {-1, -1}, {{}, {quarterTurnAboutZ, {}}},
-     {{0, 0.5}, {1, 0.5}}, {2, 0, 0}, east, {1, 1, 0}, {0.7071067811865476, 0.7071067811865476, 0}},
-    {"ids past the bones are ignored", {-1, -1}, {{moved(0, 0, 4), {}}, {}},
-     {{0, 1}, {2, 1}, {0xFFFFFFFFu, 1}}, east, up, {1, 0, 4}, up},
+    {"rest matrix before the final one",
+     {-1},
+     {{quarterTurnAboutZ, moved(1, 0, 0)}},
+     {{0, 1}},
+     east,
+     east,
+     {0, 2, 0},
+     {0, 1, 0}},
+    {"child turns first, then follows its parent",
+     {-1, 0},
+     {{moved(1, 0, 0), {}}, {quarterTurnAboutZ, {}}},
+     {{1, 1}},
+     east,
+     east,
+     {1, 1, 0},
+     {0, 1, 0}},
+    {"weighted between two bones lands between",
+     {-1, -1},
+     {{moved(2, 0, 0), {}}, {moved(-2, 0, 0), {}}},
+     {{0, 0.25}, {1, 0.75}},
+     {0, 1, 0},
+     up,
+     {-1, 1, 0},
+     up},
+    {"blended normal is made unit length",
+     {-1, -1},
+     {{}, {quarterTurnAboutZ, {}}},
+     {{0, 0.5}, {1, 0.5}},
+     {2, 0, 0},
+     east,
+     {1, 1, 0},
+     {0.7071067811865476, 0.7071067811865476, 0}},
+    {"ids past the bones are ignored",
+     {-1, -1},
+     {{moved(0, 0, 4), {}}, {}},
+     {{0, 1}, {2, 1}, {0xFFFFFFFFu, 1}},
+     east,
+     up,
+     {1, 0, 4},
+     up},
     {"no bound assignment goes to the origin", {-1}, {{}}, {{5, 1}}, {1, 2, 3}, up, {}, {}},
 };
 
@@ -120,7 +158,8 @@ protected:
     {
         auto sceneMesh =
             std::make_unique<SceneMesh>(pointMesh(skin.rest, skin.restNormal, skin.weights));
-        sceneMesh->loadSkeleton(restingSkeletonFile(std::string(skin.name) + ".skeleton", skin.parents));
+        sceneMesh->loadSkeleton(
+            restingSkeletonFile(std::string(skin.name) + ".skeleton", skin.parents));
         return sceneMesh;
     }
 };
@@ -187,7 +226,8 @@ TEST_F(SkinnedMeshTest, LoadedSkeletonIsAnOwnedChildReplacedByTheNextLoad)
     EXPECT_TRUE(sceneMesh.ownsSkeleton);
     ASSERT_EQ(sceneMesh.getNumChildren(), 1u) << "the first skeleton was deleted";
     EXPECT_EQ(sceneMesh.getChildAtIndex(0), sceneMesh.getSkeleton());
-    EXPECT_EQ(onlyVertex(sceneMesh).getBoneAssignment(0)->bone, sceneMesh.getSkeleton()->getBone(1));
+    EXPECT_EQ(onlyVertex(sceneMesh).getBoneAssignment(0)->bone,
+              sceneMesh.getSkeleton()->getBone(1));
 }
 
 TEST_F(SkinnedMeshTest, MissingSkeletonFileLeavesEveryAssignmentUnbound)

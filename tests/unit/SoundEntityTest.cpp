@@ -23,16 +23,19 @@ namespace {
 
 using Floats = std::vector<float>;
 
-Matrix4 rowsMatrix(std::initializer_list<Number> values) {
+Matrix4 rowsMatrix(std::initializer_list<Number> values)
+{
     Matrix4 m;
     int i = 0;
-    for (Number v : values) m.ml[i++] = v;
+    for (Number v : values)
+        m.ml[i++] = v;
     return m;
 }
 
 class SoundEntityTest : public SceneTestRig {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_NE(alcGetCurrentContext(), nullptr) << "ALSOFT_DRIVERS=null gives a device";
         path = wavFile({}, std::string(300, 'a')).save("entity.wav");
     }
@@ -48,17 +51,26 @@ struct PlacementCase {
 
 // Rows are x, y, z axes and the translation, used with row vectors.
 const PlacementCase placements[] = {
-    {"unrotated at (3, 4, 5)", rowsMatrix({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 3, 4, 5, 1}),
-     {3, 4, 5}, {0, 0, -1}},
-    {"third row along +x", rowsMatrix({0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1}),
-     {0, 0, 0}, {-1, 0, 0}},
+    {"unrotated at (3, 4, 5)",
+     rowsMatrix({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 3, 4, 5, 1}),
+     {3, 4, 5},
+     {0, 0, -1}},
+    {"third row along +x",
+     rowsMatrix({0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1}),
+     {0, 0, 0},
+     {-1, 0, 0}},
     {"scaled by 2: facing of length 2",
-     rowsMatrix({2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, -1, 0.5, 0, 1}), {-1, 0.5, 0}, {0, 0, -2}},
+     rowsMatrix({2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, -1, 0.5, 0, 1}),
+     {-1, 0.5, 0},
+     {0, 0, -2}},
     {"turned a quarter about y",
-     rowsMatrix({0, 0, 1, 0, 0, 1, 0, 0, -1, 0, 0, 0, 7, 0, -7, 1}), {7, 0, -7}, {1, 0, 0}},
+     rowsMatrix({0, 0, 1, 0, 0, 1, 0, 0, -1, 0, 0, 0, 7, 0, -7, 1}),
+     {7, 0, -7},
+     {1, 0, 0}},
 };
 
-TEST_F(SoundEntityTest, SceneSoundFeedsItsSourceFromTheWorldMatrix) {
+TEST_F(SoundEntityTest, SceneSoundFeedsItsSourceFromTheWorldMatrix)
+{
     for (const PlacementCase& c : placements) {
         SCOPED_TRACE(c.name);
         SceneSound entity(path, 1, 100);
@@ -70,7 +82,8 @@ TEST_F(SoundEntityTest, SceneSoundFeedsItsSourceFromTheWorldMatrix) {
     }
 }
 
-TEST_F(SoundEntityTest, SceneSoundFollowsItsParent) {
+TEST_F(SoundEntityTest, SceneSoundFollowsItsParent)
+{
     SceneEntity parent;
     parent.setPosition(10, 0, 0);
     parent.rebuildTransformMatrix();
@@ -83,7 +96,8 @@ TEST_F(SoundEntityTest, SceneSoundFollowsItsParent) {
     entity.setParentEntity(nullptr);
 }
 
-TEST_F(SoundEntityTest, SoundEntitiesOwnAPositionalSoundWithTheirDistances) {
+TEST_F(SoundEntityTest, SoundEntitiesOwnAPositionalSoundWithTheirDistances)
+{
     SceneSound scene(path, 2, 40);
     ScreenSound screen(path, 3, 60);
     for (Sound* sound : {scene.getSound(), screen.getSound()}) {
@@ -102,7 +116,8 @@ TEST_F(SoundEntityTest, SoundEntitiesOwnAPositionalSoundWithTheirDistances) {
 }
 
 // A sound made non-positional stays at the listener whatever its entity does.
-TEST_F(SoundEntityTest, NonPositionalSoundIgnoresItsEntity) {
+TEST_F(SoundEntityTest, NonPositionalSoundIgnoresItsEntity)
+{
     ScreenSound entity(path, 1, 100);
     entity.getSound()->setIsPositional(false);
     entity.setTransformByMatrixPure(placements[0].world);
@@ -111,7 +126,8 @@ TEST_F(SoundEntityTest, NonPositionalSoundIgnoresItsEntity) {
     EXPECT_EQ(sourceVector(*entity.getSound(), AL_DIRECTION), (Floats{0, 0, 0}));
 }
 
-TEST_F(SoundEntityTest, ListenersMoveTheOneListenerAndKeepUpAtY) {
+TEST_F(SoundEntityTest, ListenersMoveTheOneListenerAndKeepUpAtY)
+{
     SceneSoundListener scene;
     ScreenSoundListener screen;
     for (const PlacementCase& c : placements) {
@@ -126,7 +142,8 @@ TEST_F(SoundEntityTest, ListenersMoveTheOneListenerAndKeepUpAtY) {
     }
 }
 
-TEST_F(SoundEntityTest, ScreenSoundUsesScreenCoordinatesUnchanged) {
+TEST_F(SoundEntityTest, ScreenSoundUsesScreenCoordinatesUnchanged)
+{
     ScreenSound entity(path, 1, 1000);
     entity.setPosition(120, 80, 0);
     entity.rebuildTransformMatrix();
@@ -135,7 +152,8 @@ TEST_F(SoundEntityTest, ScreenSoundUsesScreenCoordinatesUnchanged) {
     EXPECT_EQ(sourceVector(*entity.getSound(), AL_DIRECTION), (Floats{0, 0, -1}));
 }
 
-TEST_F(SoundEntityTest, DeletingASoundEntityReleasesItsSource) {
+TEST_F(SoundEntityTest, DeletingASoundEntityReleasesItsSource)
+{
     for (bool scene : {true, false}) {
         SCOPED_TRACE(scene ? "scene sound" : "screen sound");
         Entity* entity = scene ? static_cast<Entity*>(new SceneSound(path, 1, 10))
@@ -152,14 +170,16 @@ TEST_F(SoundEntityTest, DeletingASoundEntityReleasesItsSource) {
     }
 }
 
-TEST(SoundPlacement, PositionAndFacingComeFromTheMatrixRows) {
+TEST(SoundPlacement, PositionAndFacingComeFromTheMatrixRows)
+{
     const Matrix4 world = rowsMatrix({1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0, 10, 11, 12, 1});
     const Vector3 position = soundPositionOf(world);
     const Vector3 facing = soundFacingOf(world);
     EXPECT_EQ((Floats{float(position.x), float(position.y), float(position.z)}),
               (Floats{10, 11, 12}));
     EXPECT_EQ((Floats{float(facing.x), float(facing.y), float(facing.z)}), (Floats{-7, -8, -9}));
-    const Vector3 nan = soundFacingOf(rowsMatrix({1, 0, 0, 0, 0, 1, 0, 0, NAN, 0, 1, 0, 0, 0, 0, 1}));
+    const Vector3 nan =
+        soundFacingOf(rowsMatrix({1, 0, 0, 0, 0, 1, 0, 0, NAN, 0, 1, 0, 0, 0, 0, 1}));
     EXPECT_TRUE(std::isnan(nan.x)) << "passed on as it is";
 }
 

@@ -18,7 +18,8 @@ using namespace Zarnock;
 
 namespace {
 
-TEST(SoundManager, OpeningSetsUpTheListenerAndLogsOneLine) {
+TEST(SoundManager, OpeningSetsUpTheListenerAndLogsOneLine)
+{
     testing::internal::CaptureStderr();
     SoundManager manager;
     const std::string log = testing::internal::GetCapturedStderr();
@@ -32,7 +33,8 @@ TEST(SoundManager, OpeningSetsUpTheListenerAndLogsOneLine) {
     EXPECT_EQ(alGetInteger(AL_DISTANCE_MODEL), AL_LINEAR_DISTANCE_CLAMPED);
 }
 
-TEST(SoundManager, ClosingLeavesNoContextCurrent) {
+TEST(SoundManager, ClosingLeavesNoContextCurrent)
+{
     auto* manager = new SoundManager();
     ASSERT_TRUE(manager->isOpen());
     delete manager;
@@ -50,18 +52,24 @@ struct ListenerCase {
     std::vector<float> expected;
 };
 
-TEST(SoundManager, ListenerSettersReachOpenAL) {
+TEST(SoundManager, ListenerSettersReachOpenAL)
+{
     const ListenerCase cases[] = {
-        {"position", [](SoundManager& m) { m.setListenerPosition(Vector3(3, 4, 5)); },
-         AL_POSITION, {3, 4, 5}},
+        {"position",
+         [](SoundManager& m) { m.setListenerPosition(Vector3(3, 4, 5)); },
+         AL_POSITION,
+         {3, 4, 5}},
         {"position narrowed to single precision",
-         [](SoundManager& m) { m.setListenerPosition(Vector3(0.1, -1e-3, 1e6)); }, AL_POSITION,
+         [](SoundManager& m) { m.setListenerPosition(Vector3(0.1, -1e-3, 1e6)); },
+         AL_POSITION,
          {0.1f, -1e-3f, 1e6f}},
         {"orientation keeps the up vector",
-         [](SoundManager& m) { m.setListenerOrientation(Vector3(-1, 0, 0)); }, AL_ORIENTATION,
+         [](SoundManager& m) { m.setListenerOrientation(Vector3(-1, 0, 0)); },
+         AL_ORIENTATION,
          {-1, 0, 0, 0, 1, 0}},
         {"unnormalised facing is passed as it is",
-         [](SoundManager& m) { m.setListenerOrientation(Vector3(0, 0, -2)); }, AL_ORIENTATION,
+         [](SoundManager& m) { m.setListenerOrientation(Vector3(0, 0, -2)); },
+         AL_ORIENTATION,
          {0, 0, -2, 0, 1, 0}},
         {"silence", [](SoundManager& m) { m.setGlobalVolume(0); }, AL_GAIN, {0}},
         {"half volume", [](SoundManager& m) { m.setGlobalVolume(0.5); }, AL_GAIN, {0.5f}},
@@ -79,7 +87,8 @@ TEST(SoundManager, ListenerSettersReachOpenAL) {
 
 // Sounds keep the source numbers of the context they were made on, so
 // neither a second initAL nor a script's own manager may switch contexts.
-TEST(SoundManager, OpeningAgainWhileAnOutputIsOpenKeepsIt) {
+TEST(SoundManager, OpeningAgainWhileAnOutputIsOpenKeepsIt)
+{
     SoundManager manager;
     ALCcontext* first = alcGetCurrentContext();
     ASSERT_NE(first, nullptr);
@@ -103,7 +112,8 @@ TEST(SoundManager, OpeningAgainWhileAnOutputIsOpenKeepsIt) {
 // OpenAL Soft reads its driver list once per process, so the failure runs in
 // a fresh child that sees only a driver that does not exist. Sounds made
 // then are quiet: only the sound's own farewell is logged.
-TEST(SoundManagerDeathTest, WithoutAnyDeviceStartUpLogsTheFailureAndStaysSilent) {
+TEST(SoundManagerDeathTest, WithoutAnyDeviceStartUpLogsTheFailureAndStaysSilent)
+{
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
@@ -117,7 +127,8 @@ TEST(SoundManagerDeathTest, WithoutAnyDeviceStartUpLogsTheFailureAndStaysSilent)
                 entity.Update();
                 entity.getSound()->Play(true);
                 sound.Play(false);
-                if (sound.isPlaying() || sound.getSoundSource() != 0) _exit(3);
+                if (sound.isPlaying() || sound.getSoundSource() != 0)
+                    _exit(3);
             }
             manager.closeOutput();
             _exit(manager.isOpen() ? 1 : 0);

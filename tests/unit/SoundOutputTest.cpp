@@ -30,10 +30,14 @@ namespace {
 
 constexpr int OUTPUT_RATE = 22050;
 
-void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void sleepMs(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 // A tenth of a second of a 440 Hz tone, mono 16-bit at 22050 Hz, to loop.
-std::string toneWav() {
+std::string toneWav()
+{
     WavShape shape;
     shape.bitsPerSample = 16;
     return wavFile(shape, toneSamples16(2205, 1, 22050, 440, 0.5)).save("tone.wav");
@@ -44,32 +48,39 @@ struct Mix {
     std::vector<double> left, right;
 
     // Root mean square of one channel between two times in seconds.
-    double level(const std::vector<double>& channel, double from, double to) const {
+    double level(const std::vector<double>& channel, double from, double to) const
+    {
         const size_t begin = size_t(from * OUTPUT_RATE);
         const size_t end = std::min(channel.size(), size_t(to * OUTPUT_RATE));
         double sum = 0;
-        for (size_t i = begin; i < end; ++i) sum += channel[i] * channel[i];
+        for (size_t i = begin; i < end; ++i)
+            sum += channel[i] * channel[i];
         return end > begin ? std::sqrt(sum / double(end - begin)) : -1;
     }
     double leftLevel(double from, double to) const { return level(left, from, to); }
     double rightLevel(double from, double to) const { return level(right, from, to); }
     // The louder and the quieter channel between two times.
-    double louder(double from, double to) const {
+    double louder(double from, double to) const
+    {
         return std::max(leftLevel(from, to), rightLevel(from, to));
     }
-    double quieter(double from, double to) const {
+    double quieter(double from, double to) const
+    {
         return std::min(leftLevel(from, to), rightLevel(from, to));
     }
 };
 
-std::uint32_t little(const std::string& bytes, size_t at, int count) {
+std::uint32_t little(const std::string& bytes, size_t at, int count)
+{
     std::uint32_t value = 0;
-    for (int i = count - 1; i >= 0; --i) value = value << 8 | std::uint8_t(bytes[at + i]);
+    for (int i = count - 1; i >= 0; --i)
+        value = value << 8 | std::uint8_t(bytes[at + i]);
     return value;
 }
 
 // Finds the fmt and data chunks of the driver's file; empty on a surprise.
-Mix readMix(const std::string& path) {
+Mix readMix(const std::string& path)
+{
     std::ifstream file(path, std::ios::binary);
     const std::string bytes(std::istreambuf_iterator<char>(file), {});
     Mix mix;
@@ -94,12 +105,15 @@ Mix readMix(const std::string& path) {
 class SoundOutputTest : public testing::Test {
 protected:
     // Plays `script` in a child whose output is the wave file; its mix.
-    Mix play(const char* name, void (*script)()) {
+    Mix play(const char* name, void (*script)())
+    {
         const std::string out = testing::TempDir() + name + "-mix.wav";
         const std::string config = WavBytes()
-                                       .raw("[general]\ndrivers = wave\nchannels = stereo\n"
-                                            "sample-type = int16\nfrequency = 22050\n"
-                                            "hrtf = false\n[wave]\nfile = " + out + "\n")
+                                       .raw(
+                                           "[general]\ndrivers = wave\nchannels = stereo\n"
+                                           "sample-type = int16\nfrequency = 22050\n"
+                                           "hrtf = false\n[wave]\nfile = " +
+                                           out + "\n")
                                        .save(std::string(name) + "-alsoft.conf");
         std::remove(out.c_str());
         GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -111,7 +125,8 @@ protected:
                 // completes the file.
                 {
                     SoundManager output;
-                    if (!output.isOpen()) _exit(2);
+                    if (!output.isOpen())
+                        _exit(2);
                     script();
                 }
                 _exit(0);
@@ -126,7 +141,8 @@ protected:
 constexpr double HEARD = 1000;
 constexpr double SILENT = 10;
 
-TEST_F(SoundOutputTest, APlayedSoundIsHeardUntilItIsStopped) {
+TEST_F(SoundOutputTest, APlayedSoundIsHeardUntilItIsStopped)
+{
     const Mix mix = play("stop", [] {
         Sound sound(toneWav());
         sound.Play(true);
@@ -139,7 +155,8 @@ TEST_F(SoundOutputTest, APlayedSoundIsHeardUntilItIsStopped) {
     EXPECT_LT(mix.louder(0.6, 0.85), SILENT);
 }
 
-TEST_F(SoundOutputTest, ASoundAtVolumeZeroOrNeverStartedIsNotHeard) {
+TEST_F(SoundOutputTest, ASoundAtVolumeZeroOrNeverStartedIsNotHeard)
+{
     const Mix mix = play("volume", [] {
         Sound quiet(toneWav());
         Sound idle(toneWav());
@@ -151,7 +168,8 @@ TEST_F(SoundOutputTest, ASoundAtVolumeZeroOrNeverStartedIsNotHeard) {
     EXPECT_LT(mix.louder(0, 0.35), SILENT);
 }
 
-TEST_F(SoundOutputTest, AnOggVorbisSoundIsHeard) {
+TEST_F(SoundOutputTest, AnOggVorbisSoundIsHeard)
+{
     const Mix mix = play("ogg", [] {
         Sound sound(saveOggTone("tone.ogg", 22050, 2, 22050, 440));
         sound.Play(false);
@@ -162,7 +180,8 @@ TEST_F(SoundOutputTest, AnOggVorbisSoundIsHeard) {
 }
 
 // The listener stands at the origin facing -z with +y up, so +x is its right.
-TEST_F(SoundOutputTest, PanningFollowsTheSoundEntity) {
+TEST_F(SoundOutputTest, PanningFollowsTheSoundEntity)
+{
     const Mix mix = play("pan", [] {
         SceneSound entity(toneWav(), 1, 100);
         entity.setPosition(-5, 0, 0);

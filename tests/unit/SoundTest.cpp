@@ -29,18 +29,21 @@ struct BufferInfo {
     bool operator==(const BufferInfo&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& out, const BufferInfo& b) {
+std::ostream& operator<<(std::ostream& out, const BufferInfo& b)
+{
     return out << "{size " << b.size << ", " << b.frequency << " Hz, " << b.bits << " bits, "
                << b.channels << " channels}";
 }
 
-ALuint bufferOf(const Sound& sound) {
+ALuint bufferOf(const Sound& sound)
+{
     ALint buffer = 0;
     alGetSourcei(sound.getSoundSource(), AL_BUFFER, &buffer);
     return ALuint(buffer);
 }
 
-BufferInfo infoOf(ALuint buffer) {
+BufferInfo infoOf(ALuint buffer)
+{
     BufferInfo info;
     alGetBufferi(buffer, AL_SIZE, &info.size);
     alGetBufferi(buffer, AL_FREQUENCY, &info.frequency);
@@ -54,7 +57,8 @@ protected:
     void SetUp() override { ASSERT_TRUE(output.isOpen()) << "ALSOFT_DRIVERS=null gives a device"; }
 
     // Makes the sound with the log captured; the log is kept in `log`.
-    std::unique_ptr<Sound> load(const std::string& path) {
+    std::unique_ptr<Sound> load(const std::string& path)
+    {
         testing::internal::CaptureStderr();
         auto sound = std::make_unique<Sound>(path);
         log = testing::internal::GetCapturedStderr();
@@ -65,7 +69,10 @@ protected:
     std::string log;
 };
 
-std::string bytes(size_t count, char value) { return std::string(count, value); }
+std::string bytes(size_t count, char value)
+{
+    return std::string(count, value);
+}
 
 struct WavCase {
     const char* name;
@@ -76,7 +83,8 @@ struct WavCase {
     BufferInfo buffer;
 };
 
-TEST_F(SoundTest, WavHeadersAreCheckedInOrderAndTheirSamplesUploaded) {
+TEST_F(SoundTest, WavHeadersAreCheckedInOrderAndTheirSamplesUploaded)
+{
     const std::string NOT_A_WAV = "Wrong wav file format. This file is not a .wav file ";
     const std::string LOADWAV = "LoadWav: " + NOT_A_WAV;
     using S = WavShape&;
@@ -84,71 +92,123 @@ TEST_F(SoundTest, WavHeadersAreCheckedInOrderAndTheirSamplesUploaded) {
         {"canonical mono 8-bit", {}, bytes(22050, 'a'), {}, {22050, 22050, 8, 1}},
         {"stereo 16-bit",
          wavShape([](S s) { s.channels = 2, s.sampleRate = 44100, s.bitsPerSample = 16; }),
-         bytes(400, 1), {}, {400, 44100, 16, 2}},
-        {"mono 16-bit", wavShape([](S s) { s.bitsPerSample = 16; }), bytes(10, 1), {},
+         bytes(400, 1),
+         {},
+         {400, 44100, 16, 2}},
+        {"mono 16-bit",
+         wavShape([](S s) { s.bitsPerSample = 16; }),
+         bytes(10, 1),
+         {},
          {10, 22050, 16, 1}},
-        {"stereo 8-bit", wavShape([](S s) { s.channels = 2; }), bytes(10, 1), {},
+        {"stereo 8-bit",
+         wavShape([](S s) { s.channels = 2; }),
+         bytes(10, 1),
+         {},
          {10, 22050, 8, 2}},
         {"a channel count of 3 counts as stereo",
-         wavShape([](S s) { s.channels = 3, s.bitsPerSample = 16; }), bytes(12, 1), {},
+         wavShape([](S s) { s.channels = 3, s.bitsPerSample = 16; }),
+         bytes(12, 1),
+         {},
          {12, 22050, 16, 2}},
         // Editors write these; they play as written, without a message.
-        {"fmt chunk of 18 bytes", wavShape([](S s) { s.fmtSize = 18; }), bytes(30, 1), {},
+        {"fmt chunk of 18 bytes",
+         wavShape([](S s) { s.fmtSize = 18; }),
+         bytes(30, 1),
+         {},
          {30, 22050, 8, 1}},
-        {"fmt chunk of 40 bytes", wavShape([](S s) { s.fmtSize = 40, s.bitsPerSample = 16; }),
-         bytes(30, 1), {}, {30, 22050, 16, 1}},
-        {"odd LIST chunk before data", wavShape([](S s) {
+        {"fmt chunk of 40 bytes",
+         wavShape([](S s) { s.fmtSize = 40, s.bitsPerSample = 16; }),
+         bytes(30, 1),
+         {},
+         {30, 22050, 16, 1}},
+        {"odd LIST chunk before data",
+         wavShape([](S s) {
              s.chunksBeforeData = riffChunk("LIST", "INFOx") + riffChunk("fact", "1234");
          }),
-         bytes(30, 1), {}, {30, 22050, 8, 1}},
+         bytes(30, 1),
+         {},
+         {30, 22050, 8, 1}},
         // Bytes that make no whole frame are left out rather than refused.
-        {"data size beyond the file", wavShape([](S s) { s.bitsPerSample = 16, s.dataSize = 1000; }),
-         bytes(7, 1), {}, {6, 22050, 16, 1}},
-        {"data size of partial frames", wavShape([](S s) { s.channels = 2, s.bitsPerSample = 16; }),
-         bytes(10, 1), {}, {8, 22050, 16, 2}},
-        {"data size shorter than the samples", wavShape([](S s) { s.dataSize = 5; }), bytes(30, 1),
-         {}, {5, 22050, 8, 1}},
-        {"no RIFF magic", wavShape([](S s) { s.riff = "RIFX"; }), bytes(4, 1),
-         {LOADWAV + "(no RIFF magic): "}, {4, 22050, 8, 1}},
-        {"no WAVE format", wavShape([](S s) { s.wave = "AVI "; }), bytes(4, 1),
-         {LOADWAV + "(no WAVE format): "}, {4, 22050, 8, 1}},
-        {"no fmt chunk", wavShape([](S s) { s.fmt = "fmt\t"; }), bytes(4, 1),
-         {LOADWAV + "(no 'fmt ' subchunk): "}, {4, 22050, 8, 1}},
-        {"not PCM", wavShape([](S s) { s.audioFormat = 2; }), bytes(4, 1),
-         {LOADWAV + "(audio format is not PCM): "}, {4, 22050, 8, 1}},
+        {"data size beyond the file",
+         wavShape([](S s) { s.bitsPerSample = 16, s.dataSize = 1000; }),
+         bytes(7, 1),
+         {},
+         {6, 22050, 16, 1}},
+        {"data size of partial frames",
+         wavShape([](S s) { s.channels = 2, s.bitsPerSample = 16; }),
+         bytes(10, 1),
+         {},
+         {8, 22050, 16, 2}},
+        {"data size shorter than the samples",
+         wavShape([](S s) { s.dataSize = 5; }),
+         bytes(30, 1),
+         {},
+         {5, 22050, 8, 1}},
+        {"no RIFF magic",
+         wavShape([](S s) { s.riff = "RIFX"; }),
+         bytes(4, 1),
+         {LOADWAV + "(no RIFF magic): "},
+         {4, 22050, 8, 1}},
+        {"no WAVE format",
+         wavShape([](S s) { s.wave = "AVI "; }),
+         bytes(4, 1),
+         {LOADWAV + "(no WAVE format): "},
+         {4, 22050, 8, 1}},
+        {"no fmt chunk",
+         wavShape([](S s) { s.fmt = "fmt\t"; }),
+         bytes(4, 1),
+         {LOADWAV + "(no 'fmt ' subchunk): "},
+         {4, 22050, 8, 1}},
+        {"not PCM",
+         wavShape([](S s) { s.audioFormat = 2; }),
+         bytes(4, 1),
+         {LOADWAV + "(audio format is not PCM): "},
+         {4, 22050, 8, 1}},
         // The message has no "LoadWav: " prefix; 16 bytes are read all the same.
-        {"fmt chunk too small", wavShape([](S s) { s.fmtSize = 14; }), bytes(4, 1),
-         {NOT_A_WAV + "('fmt ' chunk too small, truncated file?): "}, {4, 22050, 8, 1}},
-        {"24-bit depth stays silent", wavShape([](S s) { s.bitsPerSample = 24; }), bytes(30, 1),
+        {"fmt chunk too small",
+         wavShape([](S s) { s.fmtSize = 14; }),
+         bytes(4, 1),
+         {NOT_A_WAV + "('fmt ' chunk too small, truncated file?): "},
+         {4, 22050, 8, 1}},
+        {"24-bit depth stays silent",
+         wavShape([](S s) { s.bitsPerSample = 24; }),
+         bytes(30, 1),
          {"LoadWav: Wrong wav file format. Only 8 and 16 bits per sample can be played: "},
          {0, 22050, 8, 1}},
-        {"32-bit depth stays silent", wavShape([](S s) { s.bitsPerSample = 32; }), bytes(32, 1),
+        {"32-bit depth stays silent",
+         wavShape([](S s) { s.bitsPerSample = 32; }),
+         bytes(32, 1),
          {"LoadWav: Wrong wav file format. Only 8 and 16 bits per sample can be played: "},
          {0, 22050, 8, 1}},
-        {"chunk size beyond the file", wavShape([](S s) {
-             s.chunksBeforeData = std::string("LIST") + "\xf0\xff\xff\xff";
-         }),
-         bytes(30, 1), {LOADWAV + "(no data subchunk): "}, {0, 22050, 8, 1}},
+        {"chunk size beyond the file",
+         wavShape([](S s) { s.chunksBeforeData = std::string("LIST") + "\xf0\xff\xff\xff"; }),
+         bytes(30, 1),
+         {LOADWAV + "(no data subchunk): "},
+         {0, 22050, 8, 1}},
         // With its pad byte the size no longer fits 32 bits.
-        {"odd chunk size at the 32-bit limit", wavShape([](S s) {
-             s.chunksBeforeData = std::string("LIST") + "\xff\xff\xff\xff";
-         }),
-         bytes(30, 1), {LOADWAV + "(no data subchunk): "}, {0, 22050, 8, 1}},
+        {"odd chunk size at the 32-bit limit",
+         wavShape([](S s) { s.chunksBeforeData = std::string("LIST") + "\xff\xff\xff\xff"; }),
+         bytes(30, 1),
+         {LOADWAV + "(no data subchunk): "},
+         {0, 22050, 8, 1}},
     };
     for (const WavCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = wavFile(c.shape, c.samples).save("case.wav");
         auto sound = load(path);
         std::string expected;
-        for (const std::string& error : c.errors) expected += "SOUND ERROR: " + error + path + "\n";
+        for (const std::string& error : c.errors)
+            expected += "SOUND ERROR: " + error + path + "\n";
         EXPECT_EQ(log, expected);
         const ALuint buffer = bufferOf(*sound);
         ASSERT_NE(buffer, 0u);
         // An empty buffer reads back OpenAL's own defaults beside size 0.
         BufferInfo got = infoOf(buffer);
-        if (c.buffer.size == 0) got.frequency = got.bits = got.channels = 0;
+        if (c.buffer.size == 0)
+            got.frequency = got.bits = got.channels = 0;
         BufferInfo want = c.buffer;
-        if (want.size == 0) want.frequency = want.bits = want.channels = 0;
+        if (want.size == 0)
+            want.frequency = want.bits = want.channels = 0;
         EXPECT_EQ(got, want);
         EXPECT_EQ(alGetError(), AL_NO_ERROR);
     }
@@ -156,23 +216,26 @@ TEST_F(SoundTest, WavHeadersAreCheckedInOrderAndTheirSamplesUploaded) {
 
 // A header cut short reports every read that came up empty, in order, and
 // the checks that its zero fields then fail; nothing is uploaded.
-TEST_F(SoundTest, TruncatedWavReportsEachMissingField) {
+TEST_F(SoundTest, TruncatedWavReportsEachMissingField)
+{
     const std::string whole = wavFile({}, bytes(30, 1)).bytes;
     const std::string path = WavBytes().raw(whole.substr(0, 18)).save("short.wav");
     auto sound = load(path);
     const std::string cannotRead = "SOUND ERROR: LoadWav: Cannot read wav file " + path + "\n";
-    const std::string prefix = "SOUND ERROR: LoadWav: Wrong wav file format. This file is not a .wav file ";
+    const std::string prefix =
+        "SOUND ERROR: LoadWav: Wrong wav file format. This file is not a .wav file ";
     // "RIFF", size, "WAVE", "fmt " and two bytes of the fmt size are there.
     EXPECT_EQ(log, cannotRead +
                        "SOUND ERROR: Wrong wav file format. This file is not a .wav file ('fmt ' "
-                       "chunk too small, truncated file?): " + path + "\n" +
-                       cannotRead + prefix + "(audio format is not PCM): " + path + "\n" +
-                       cannotRead + cannotRead + cannotRead +
-                       prefix + "(no data subchunk): " + path + "\n");
+                       "chunk too small, truncated file?): " +
+                       path + "\n" + cannotRead + prefix + "(audio format is not PCM): " + path +
+                       "\n" + cannotRead + cannotRead + cannotRead + prefix +
+                       "(no data subchunk): " + path + "\n");
     EXPECT_EQ(infoOf(bufferOf(*sound)).size, 0);
 }
 
-TEST_F(SoundTest, MissingWavFileGivesASoundWithoutBuffer) {
+TEST_F(SoundTest, MissingWavFileGivesASoundWithoutBuffer)
+{
     auto sound = load("no-such-file.wav");
     EXPECT_EQ(log, "SOUND ERROR: LoadWav: Could not load wav from no-such-file.wav\n");
     EXPECT_NE(sound->getSoundSource(), 0u);
@@ -181,7 +244,8 @@ TEST_F(SoundTest, MissingWavFileGivesASoundWithoutBuffer) {
     EXPECT_EQ(alGetError(), AL_NO_ERROR);
 }
 
-TEST_F(SoundTest, OggVorbisIsDecodedTo16BitSamples) {
+TEST_F(SoundTest, OggVorbisIsDecodedTo16BitSamples)
+{
     struct OggCase {
         const char* name;
         std::string fileName;
@@ -198,14 +262,15 @@ TEST_F(SoundTest, OggVorbisIsDecodedTo16BitSamples) {
         const std::string path = saveOggTone(c.fileName, 5000, c.channels, 22050, 440);
         auto sound = load(path);
         EXPECT_EQ(log, "");
-        EXPECT_EQ(infoOf(bufferOf(*sound)), (BufferInfo{5000 * 2 * c.channels, 22050, 16,
-                                                          c.channels}));
+        EXPECT_EQ(infoOf(bufferOf(*sound)),
+                  (BufferInfo{5000 * 2 * c.channels, 22050, 16, c.channels}));
     }
 }
 
 // The file layer's archive files answer a seek with a nonzero value where a
 // native file answers 0; vorbisfile must read both.
-TEST_F(SoundTest, OggVorbisIsReadFromAMountedArchive) {
+TEST_F(SoundTest, OggVorbisIsReadFromAMountedArchive)
+{
     const std::filesystem::path folder = testing::TempDir() + "sound-archive";
     std::filesystem::create_directories(folder);
     std::filesystem::rename(saveOggTone("inner.ogg", 3000, 1, 22050, 440), folder / "inner.ogg");
@@ -217,7 +282,8 @@ TEST_F(SoundTest, OggVorbisIsReadFromAMountedArchive) {
     EXPECT_EQ(infoOf(bufferOf(*sound)), (BufferInfo{6000, 22050, 16, 1}));
 }
 
-TEST_F(SoundTest, UnreadableOggFilesGiveAnEmptyBufferAndOneMessage) {
+TEST_F(SoundTest, UnreadableOggFilesGiveAnEmptyBufferAndOneMessage)
+{
     const std::string ogg = [] {
         std::ifstream file(saveOggTone("whole.ogg", 20000, 1, 22050, 440), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(file), {});
@@ -243,7 +309,8 @@ TEST_F(SoundTest, UnreadableOggFilesGiveAnEmptyBufferAndOneMessage) {
     }
 }
 
-TEST_F(SoundTest, OggCutShortGivesTheSamplesBeforeTheCut) {
+TEST_F(SoundTest, OggCutShortGivesTheSamplesBeforeTheCut)
+{
     // Ten seconds make many pages; the cut falls inside one of them.
     const std::string path = saveOggTone("long.ogg", 220500, 1, 22050, 440);
     std::ifstream file(path, std::ios::binary);
@@ -256,7 +323,8 @@ TEST_F(SoundTest, OggCutShortGivesTheSamplesBeforeTheCut) {
     EXPECT_EQ(size % 2, 0);
 }
 
-TEST_F(SoundTest, OtherExtensionsLoadNothingAndSayNothing) {
+TEST_F(SoundTest, OtherExtensionsLoadNothingAndSayNothing)
+{
     const std::string wav = wavFile({}, bytes(30, 1)).bytes;
     for (const char* name : {"tone.Ogg", "tone.Wav", "tone", "tone.wav.txt", "tone."}) {
         SCOPED_TRACE(name);
@@ -267,7 +335,8 @@ TEST_F(SoundTest, OtherExtensionsLoadNothingAndSayNothing) {
     }
 }
 
-TEST_F(SoundTest, PositionalSettersActOnlyWhilePositional) {
+TEST_F(SoundTest, PositionalSettersActOnlyWhilePositional)
+{
     auto sound = load(wavFile({}, bytes(30, 1)).save("p.wav"));
     ALint relative = -1;
     alGetSourcei(sound->getSoundSource(), AL_SOURCE_RELATIVE, &relative);
@@ -294,7 +363,8 @@ TEST_F(SoundTest, PositionalSettersActOnlyWhilePositional) {
         EXPECT_EQ(sourceVector(*sound, property), (std::vector<float>{0, 0, 0}));
 }
 
-TEST_F(SoundTest, PlayingLoopsOnlyWhenAskedAndEndsByItself) {
+TEST_F(SoundTest, PlayingLoopsOnlyWhenAskedAndEndsByItself)
+{
     // A tenth of a second at 22050 Hz.
     auto sound = load(wavFile({}, bytes(2205, 'a')).save("short.wav"));
     sound->setPositionalProperties(2, 50);
@@ -322,7 +392,8 @@ TEST_F(SoundTest, PlayingLoopsOnlyWhenAskedAndEndsByItself) {
     EXPECT_FALSE(sound->isPlaying()) << "the null driver mixes in real time";
 }
 
-TEST_F(SoundTest, DestroyingASoundReleasesItsSourceAndBuffer) {
+TEST_F(SoundTest, DestroyingASoundReleasesItsSourceAndBuffer)
+{
     auto sound = load(wavFile({}, bytes(30, 1)).save("d.wav"));
     const ALuint source = sound->getSoundSource();
     const ALuint buffer = bufferOf(*sound);
@@ -339,7 +410,8 @@ TEST_F(SoundTest, DestroyingASoundReleasesItsSourceAndBuffer) {
 
 // A buffer that a further source still holds cannot go with the sound; the
 // refusal is not reported, and the other source keeps playing it.
-TEST_F(SoundTest, ABufferSharedWithAnotherSourceOutlivesTheSound) {
+TEST_F(SoundTest, ABufferSharedWithAnotherSourceOutlivesTheSound)
+{
     auto sound = load(wavFile({}, bytes(30, 1)).save("s.wav"));
     const ALuint buffer = bufferOf(*sound);
     const ALuint other = sound->GenSource(buffer);
@@ -354,12 +426,14 @@ TEST_F(SoundTest, ABufferSharedWithAnotherSourceOutlivesTheSound) {
 
 // OpenAL makes a limited number of sources. A sound that gets none cannot
 // hand its loaded buffer on, so the buffer goes with the sound.
-TEST_F(SoundTest, ASoundWithoutASourceReleasesItsBuffer) {
+TEST_F(SoundTest, ASoundWithoutASourceReleasesItsBuffer)
+{
     const std::string path = wavFile({}, bytes(30, 1)).save("many.wav");
     std::vector<ALuint> sources;
     for (ALuint source = 0; sources.size() < 100000; sources.push_back(source)) {
         alGenSources(1, &source);
-        if (alGetError() != AL_NO_ERROR) break;
+        if (alGetError() != AL_NO_ERROR)
+            break;
     }
     // The name the sound's buffer will get: OpenAL hands out the lowest free
     // one, so a leaked buffer would still answer to it.
@@ -377,7 +451,8 @@ TEST_F(SoundTest, ASoundWithoutASourceReleasesItsBuffer) {
     alGetError();
 }
 
-TEST_F(SoundTest, ErrorsAreReportedWithTheOperationAndClearedBeforeNewSources) {
+TEST_F(SoundTest, ErrorsAreReportedWithTheOperationAndClearedBeforeNewSources)
+{
     auto sound = load(wavFile({}, bytes(30, 1)).save("e.wav"));
     testing::internal::CaptureStderr();
     alSourcei(0, AL_LOOPING, 1);  // leaves AL_INVALID_NAME pending
@@ -393,7 +468,8 @@ TEST_F(SoundTest, ErrorsAreReportedWithTheOperationAndClearedBeforeNewSources) {
     alDeleteSources(1, &source);
 }
 
-TEST(SoundWithoutOutput, EveryOperationIsAQuietNoOp) {
+TEST(SoundWithoutOutput, EveryOperationIsAQuietNoOp)
+{
     ASSERT_EQ(alcGetCurrentContext(), nullptr);
     const std::string path = wavFile({}, bytes(30, 1)).save("quiet.wav");
     testing::internal::CaptureStderr();
@@ -409,11 +485,11 @@ TEST(SoundWithoutOutput, EveryOperationIsAQuietNoOp) {
         EXPECT_EQ(sound.loadWAV(path), 0u);
         EXPECT_EQ(sound.GenSource(7), 0u);
     }
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "destroying sound...\ndestroying sound...\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "destroying sound...\ndestroying sound...\n");
 }
 
-TEST(SoundBytes, LittleEndianFieldsAssembleLowByteFirst) {
+TEST(SoundBytes, LittleEndianFieldsAssembleLowByteFirst)
+{
     const unsigned char bytes[] = {0x01, 0x02, 0x03, 0xF4};
     EXPECT_EQ(Sound::readByte32(bytes), 0xF4030201u);
     EXPECT_EQ(Sound::readByte16(bytes), 0x0201u);

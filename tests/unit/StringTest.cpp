@@ -10,7 +10,8 @@ using namespace Zarnock;
 
 namespace {
 
-std::string bytes(std::initializer_list<unsigned> values) {
+std::string bytes(std::initializer_list<unsigned> values)
+{
     std::string text;
     for (unsigned v : values) {
         text += char(v);
@@ -18,7 +19,8 @@ std::string bytes(std::initializer_list<unsigned> values) {
     return text;
 }
 
-WideString units(std::initializer_list<unsigned> values) {
+WideString units(std::initializer_list<unsigned> values)
+{
     WideString text;
     for (unsigned v : values) {
         text += wchar16(v);
@@ -26,7 +28,8 @@ WideString units(std::initializer_list<unsigned> values) {
     return text;
 }
 
-std::vector<std::string> piecesOf(const std::vector<String>& pieces) {
+std::vector<std::string> piecesOf(const std::vector<String>& pieces)
+{
     std::vector<std::string> result;
     for (const String& piece : pieces) {
         result.push_back(piece.contents);
@@ -36,7 +39,8 @@ std::vector<std::string> piecesOf(const std::vector<String>& pieces) {
 
 }  // namespace
 
-TEST(String, NullTextsGiveEmptyStrings) {
+TEST(String, NullTextsGiveEmptyStrings)
+{
     EXPECT_EQ(String(static_cast<const char*>(nullptr)).contents, "");
     EXPECT_EQ(String(static_cast<const wchar16*>(nullptr)).contents, "");
     EXPECT_EQ(String(nullptr, 0).contents, "");
@@ -47,7 +51,8 @@ TEST(String, NullTextsGiveEmptyStrings) {
     EXPECT_EQ(target.contents, "");
 }
 
-TEST(String, ByteRangeKeepsEmbeddedNul) {
+TEST(String, ByteRangeKeepsEmbeddedNul)
+{
     const char data[] = {'a', '\0', 'b', 'c'};
     const String text(data, 3);
     EXPECT_EQ(text.size(), 3u);
@@ -57,12 +62,14 @@ TEST(String, ByteRangeKeepsEmbeddedNul) {
     EXPECT_TRUE(text == String(std::string("a\0b", 3)));
 }
 
-TEST(String, ContentsIsTheStringsOwnAddress) {
+TEST(String, ContentsIsTheStringsOwnAddress)
+{
     String text("x");
     EXPECT_EQ(static_cast<void*>(&text), static_cast<void*>(&text.contents));
 }
 
-TEST(String, WideTextBecomesUtf8PerUnit) {
+TEST(String, WideTextBecomesUtf8PerUnit)
+{
     struct Case {
         const char* name;
         WideString wide;
@@ -90,12 +97,14 @@ TEST(String, WideTextBecomesUtf8PerUnit) {
     }
 }
 
-TEST(String, NulTerminatedWideTextStopsAtTerminator) {
+TEST(String, NulTerminatedWideTextStopsAtTerminator)
+{
     const wchar16 text[] = {0x48, 0xE9, 0x0, 0x41};
     EXPECT_EQ(String(text).contents, bytes({0x48, 0xC3, 0xA9}));
 }
 
-TEST(String, Utf8DecodesToSixteenBitUnits) {
+TEST(String, Utf8DecodesToSixteenBitUnits)
+{
     struct Case {
         const char* name;
         std::string utf8;
@@ -125,14 +134,16 @@ TEST(String, Utf8DecodesToSixteenBitUnits) {
     }
 }
 
-TEST(String, BmpTextSurvivesRoundTrip) {
+TEST(String, BmpTextSurvivesRoundTrip)
+{
     const WideString original = units({0x48, 0xE9, 0x20AC, 0x4E2D, 0xFFFD, 0x0});
     WideString back;
     utf8toWStr(back, String(original).contents);
     EXPECT_EQ(back, original);
 }
 
-TEST(String, OnlyUtf8EncodingActs) {
+TEST(String, OnlyUtf8EncodingActs)
+{
     String text("abc");
     EXPECT_EQ(text.getDataWithEncoding(ENCODING_UTF8), text.c_str());
     EXPECT_EQ(text.getDataSizeWithEncoding(ENCODING_UTF8), 3u);
@@ -148,7 +159,8 @@ TEST(String, OnlyUtf8EncodingActs) {
     EXPECT_EQ(text.contents, "new");
 }
 
-TEST(String, Concatenation) {
+TEST(String, Concatenation)
+{
     String text("ab");
     EXPECT_EQ((text + "cd").contents, "abcd");
     EXPECT_EQ(("x" + text).contents, "xab");
@@ -158,7 +170,8 @@ TEST(String, Concatenation) {
     EXPECT_EQ(text.contents, "ab!ab!");
 }
 
-TEST(String, Searches) {
+TEST(String, Searches)
+{
     const String text("abcabc");
     const size_t npos = String::npos;
     struct Case {
@@ -187,7 +200,8 @@ TEST(String, Searches) {
     }
 }
 
-TEST(String, Substr) {
+TEST(String, Substr)
+{
     const String text("hello");
     struct Case {
         const char* name;
@@ -208,7 +222,8 @@ TEST(String, Substr) {
     }
 }
 
-TEST(String, IntToString) {
+TEST(String, IntToString)
+{
     struct Case {
         int value;
         const char* expected;
@@ -221,7 +236,8 @@ TEST(String, IntToString) {
     }
 }
 
-TEST(String, NumberToString) {
+TEST(String, NumberToString)
+{
     struct Case {
         const char* name;
         Number value;
@@ -242,7 +258,8 @@ TEST(String, NumberToString) {
     }
 }
 
-TEST(String, NumberToStringKeepsHugeNumbersWhole) {
+TEST(String, NumberToStringKeepsHugeNumbersWhole)
+{
     // 301 digits, the point and two decimals: far more than a 128-byte buffer.
     const String text = String::NumberToString(1e300);
     EXPECT_EQ(text.size(), 304u);
@@ -251,7 +268,8 @@ TEST(String, NumberToStringKeepsHugeNumbersWhole) {
     EXPECT_EQ(String::NumberToString(-1e300).size(), 305u);
 }
 
-TEST(String, CaseMappingChangesAsciiLettersOnly) {
+TEST(String, CaseMappingChangesAsciiLettersOnly)
+{
     struct Case {
         const char* name;
         std::string text;
@@ -276,7 +294,8 @@ TEST(String, CaseMappingChangesAsciiLettersOnly) {
     }
 }
 
-TEST(String, SplitOnAnyDelimiterByte) {
+TEST(String, SplitOnAnyDelimiterByte)
+{
     using Pieces = std::vector<std::string>;
     struct Case {
         const char* name;
@@ -300,7 +319,8 @@ TEST(String, SplitOnAnyDelimiterByte) {
     }
 }
 
-TEST(String, ReplaceEveryByteOfTheSet) {
+TEST(String, ReplaceEveryByteOfTheSet)
+{
     struct Case {
         const char* name;
         const char* text;

@@ -70,7 +70,10 @@ TEST(SvgTokenize, SplitsOnEveryByteThatCannotBeInANumberOrName)
         {"style", "fill:#ff0000;font-size:40px", {"fill", "ff0000", "font-size", "40px"}},
         {"signs and dots stay inside", "10-20 1e+5 .5", {"10-20", "1e+5", ".5"}},
         {"longer property names are one token", "fill-opacity:1", {"fill-opacity", "1"}},
-        {"bytes above 127 separate", "a\xc3\xa9" "b", {"a", "b"}},
+        {"bytes above 127 separate",
+         "a\xc3\xa9"
+         "b",
+         {"a", "b"}},
         {"only separators", " ;;(#): ", {}},
         {"empty", "", {}},
     };
@@ -127,7 +130,8 @@ TEST(SvgColorFrom, ReadsTheHexadecimalPrefixAsRedGreenBlue)
         {"short form is not expanded", "fff", true, Color(0.0, 15 / 255.0, 1.0, 1.0)},
         {"a colour name's hex prefix", "blue", true, Color(0.0, 0.0, 11 / 255.0, 1.0)},
         {"0x prefix", "0x00ff00", true, Color(0.0, 1.0, 0.0, 1.0)},
-        {"alpha byte is dropped", "80112233", true, Color(0x11 / 255.0, 0x22 / 255.0, 0x33 / 255.0, 1.0)},
+        {"alpha byte is dropped", "80112233", true,
+         Color(0x11 / 255.0, 0x22 / 255.0, 0x33 / 255.0, 1.0)},
         {"beyond 32 bits saturates", "123456789a", true, Color(1.0, 1.0, 1.0, 1.0)},
         {"minus wraps modulo 2^32", "-2", true, Color(1.0, 1.0, 254 / 255.0, 1.0)},
         {"no hex digit", "none", false, Color()},
@@ -157,7 +161,10 @@ TEST(SvgTransform, OnlyTranslateAndScaleCompose)
         {"scale", "scale(2)", {0, 0}, 2},
         {"second scale number ignored", "scale(2,3)", {0, 0}, 2},
         {"matrix ignored", "matrix(1,0,0,1,5,5)", {0, 0}, 1},
-        {"rotation ignored with its numbers", "translate(1,2) rotate(30) translate(3,4)", {4, 6}, 1},
+        {"rotation ignored with its numbers",
+         "translate(1,2) rotate(30) translate(3,4)",
+         {4, 6},
+         1},
         {"offsets add unscaled", "translate(5,0) scale(2) translate(1,0)", {6, 0}, 2},
     };
     for (const Case& c : cases) {
@@ -225,7 +232,8 @@ const char* selectCommaLocale()
     }
     const std::string folder = ::testing::TempDir() + "svgloader_locales";
     std::filesystem::create_directories(folder);
-    const std::string command = "localedef -i de_DE -f UTF-8 '" + folder + "/de_DE.UTF-8' >/dev/null 2>&1";
+    const std::string command =
+        "localedef -i de_DE -f UTF-8 '" + folder + "/de_DE.UTF-8' >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0)
         return nullptr;
     setenv("LOCPATH", folder.c_str(), 1);
@@ -308,9 +316,10 @@ protected:
     // A drawing 800 x 600 around the body, loaded onto the test's screen.
     bool loadBody(const std::string& body, const std::string& rootAttributes = "")
     {
-        const std::string path = writeFile("<?xml version=\"1.0\"?>\n<!-- fixture -->\n"
-                                           "<svg width=\"800\" height=\"600\"" + rootAttributes +
-                                           ">" + body + "</svg>");
+        const std::string path = writeFile(
+            "<?xml version=\"1.0\"?>\n<!-- fixture -->\n"
+            "<svg width=\"800\" height=\"600\"" +
+            rootAttributes + ">" + body + "</svg>");
         svgloader loader(screen.get());
         testing::internal::CaptureStdout();
         const bool loaded = loader.load(path);
@@ -318,7 +327,8 @@ protected:
         return loaded;
     }
 
-    template <class T> T* only()
+    template <class T>
+    T* only()
     {
         const std::vector<ScreenEntity*> children = madeOn(*screen);
         EXPECT_EQ(children.size(), 1u);
@@ -360,14 +370,26 @@ TEST_F(SvgLoaderTest, TransformsNestAndTheRootsOwnIsIgnored)
     const Case cases[] = {
         // Corner (5 + 10) * 2 * scale, then half of the 10 * 2 * scale side.
         {"group offset scaled by the inner scale",
-         "<g transform=\"translate(10,20)\"><rect transform=\"scale(2)\" x=\"5\" y=\"5\" width=\"10\" height=\"10\"/></g>",
-         "", {(15 * 2 + 10) * kScale, (25 * 2 + 10) * kScale}, 20 * kScale},
-        {"root transform has no effect", "<rect x=\"5\" y=\"5\" width=\"10\" height=\"10\"/>",
-         " transform=\"translate(100,100) scale(3)\"", {10 * kScale, 10 * kScale}, 10 * kScale},
-        {"rotation leaves the transform", "<rect transform=\"rotate(90)\" x=\"5\" y=\"5\" width=\"10\" height=\"10\"/>",
-         "", {10 * kScale, 10 * kScale}, 10 * kScale},
-        {"units are read by their numeric prefix", "<rect x=\"5px\" y=\"5mm\" width=\"10\" height=\"10pt\"/>",
-         "", {10 * kScale, 10 * kScale}, 10 * kScale},
+         "<g transform=\"translate(10,20)\"><rect transform=\"scale(2)\" x=\"5\" y=\"5\" "
+         "width=\"10\" height=\"10\"/></g>",
+         "",
+         {(15 * 2 + 10) * kScale, (25 * 2 + 10) * kScale},
+         20 * kScale},
+        {"root transform has no effect",
+         "<rect x=\"5\" y=\"5\" width=\"10\" height=\"10\"/>",
+         " transform=\"translate(100,100) scale(3)\"",
+         {10 * kScale, 10 * kScale},
+         10 * kScale},
+        {"rotation leaves the transform",
+         "<rect transform=\"rotate(90)\" x=\"5\" y=\"5\" width=\"10\" height=\"10\"/>",
+         "",
+         {10 * kScale, 10 * kScale},
+         10 * kScale},
+        {"units are read by their numeric prefix",
+         "<rect x=\"5px\" y=\"5mm\" width=\"10\" height=\"10pt\"/>",
+         "",
+         {10 * kScale, 10 * kScale},
+         10 * kScale},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -383,8 +405,9 @@ TEST_F(SvgLoaderTest, TransformsNestAndTheRootsOwnIsIgnored)
 
 TEST_F(SvgLoaderTest, ArcBecomesAnEllipseAroundItsCentre)
 {
-    ASSERT_TRUE(loadBody("<path sodipodi:type=\"arc\" sodipodi:cx=\"100\" sodipodi:cy=\"200\" "
-                         "sodipodi:rx=\"10\" sodipodi:ry=\"5\" d=\"M 0,0 L 1,0 L 1,1\"/>"));
+    ASSERT_TRUE(
+        loadBody("<path sodipodi:type=\"arc\" sodipodi:cx=\"100\" sodipodi:cy=\"200\" "
+                 "sodipodi:rx=\"10\" sodipodi:ry=\"5\" d=\"M 0,0 L 1,0 L 1,1\"/>"));
     auto* ellipse = only<ScreenShape>();
     ASSERT_NE(ellipse, nullptr);
     EXPECT_EQ(ellipse->getShapeType(), SHAPE_ELLIPSE);
@@ -398,16 +421,27 @@ TEST_F(SvgLoaderTest, PathsBecomeMeshesAroundTheirCentroid)
     struct Case {
         const char* name;
         std::string attributes;
-        int meshType;  // -1: nothing is made
+        int meshType;               // -1: nothing is made
         std::vector<Point> points;  // in drawing units
     };
     const Case cases[] = {
-        {"closed triangle", "d=\"M 0,0 L 10,0 L 10,10 z\"", MESH_TRIANGLES, {{0, 0}, {10, 0}, {10, 10}}},
-        {"quad as a fan", "d=\"M 0,0 10,0 10,10 0,10\"", MESH_TRIANGLE_FAN, {{0, 0}, {10, 0}, {10, 10}, {0, 10}}},
-        {"relative points", "d=\"m 10,10 5,0 0,5\"", MESH_TRIANGLES, {{10, 10}, {15, 10}, {15, 15}}},
+        {"closed triangle",
+         "d=\"M 0,0 L 10,0 L 10,10 z\"",
+         MESH_TRIANGLES,
+         {{0, 0}, {10, 0}, {10, 10}}},
+        {"quad as a fan",
+         "d=\"M 0,0 10,0 10,10 0,10\"",
+         MESH_TRIANGLE_FAN,
+         {{0, 0}, {10, 0}, {10, 10}, {0, 10}}},
+        {"relative points",
+         "d=\"m 10,10 5,0 0,5\"",
+         MESH_TRIANGLES,
+         {{10, 10}, {15, 10}, {15, 15}}},
         {"arc lacking a radius falls back to its path",
-         "sodipodi:type=\"arc\" sodipodi:cx=\"1\" sodipodi:cy=\"1\" sodipodi:rx=\"1\" d=\"M 0,0 L 10,0 L 10,10\"",
-         MESH_TRIANGLES, {{0, 0}, {10, 0}, {10, 10}}},
+         "sodipodi:type=\"arc\" sodipodi:cx=\"1\" sodipodi:cy=\"1\" sodipodi:rx=\"1\" d=\"M 0,0 L "
+         "10,0 L 10,10\"",
+         MESH_TRIANGLES,
+         {{0, 0}, {10, 0}, {10, 10}}},
         {"joined command letters", "d=\"M10,10 L20,20 L30,10\"", -1, {}},
         {"two points", "d=\"M 0,0 L 10,10\"", -1, {}},
         {"only curves", "d=\"M 0,0 C 1,1 2,2 3,3\"", -1, {}},
@@ -453,13 +487,16 @@ TEST_F(SvgLoaderTest, FillColoursTheEntityOnlyWhenHexadecimal)
         Color color;
     };
     const Case cases[] = {
-        {"six digits", " style=\"fill:#c8a040\"", Color(0xc8 / 255.0, 0xa0 / 255.0, 0x40 / 255.0, 1.0)},
+        {"six digits", " style=\"fill:#c8a040\"",
+         Color(0xc8 / 255.0, 0xa0 / 255.0, 0x40 / 255.0, 1.0)},
         {"short form", " style=\"fill:#fff\"", Color(0.0, 15 / 255.0, 1.0, 1.0)},
         {"colour name", " style=\"fill:blue\"", Color(0.0, 0.0, 11 / 255.0, 1.0)},
         {"none", " style=\"fill:none\"", Color()},
         {"no style", "", Color()},
-        {"later fill wins", " style=\"fill:#ff0000;stroke:#000000;fill:#00ff00\"", Color(0.0, 1.0, 0.0, 1.0)},
-        {"longer property names do not match", " style=\"fill-opacity:0.5;stroke:#ff0000\"", Color()},
+        {"later fill wins", " style=\"fill:#ff0000;stroke:#000000;fill:#00ff00\"",
+         Color(0.0, 1.0, 0.0, 1.0)},
+        {"longer property names do not match", " style=\"fill-opacity:0.5;stroke:#ff0000\"",
+         Color()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -508,11 +545,14 @@ TEST_F(SvgLoaderTest, TextBecomesALabelSizedAndLiftedByTheFace)
     };
     const Case cases[] = {
         {"default size", "<text x=\"100\" y=\"200\">Harrow</text>", "Harrow", 24 * kScale},
-        {"font size", "<text x=\"100\" y=\"200\" style=\"font-size:40px\">Harrow</text>", "Harrow", 40 * kScale},
-        {"later font size wins", "<text x=\"100\" y=\"200\" style=\"font-size:10px;font-size:20px\">Harrow</text>",
+        {"font size", "<text x=\"100\" y=\"200\" style=\"font-size:40px\">Harrow</text>", "Harrow",
+         40 * kScale},
+        {"later font size wins",
+         "<text x=\"100\" y=\"200\" style=\"font-size:10px;font-size:20px\">Harrow</text>",
          "Harrow", 20 * kScale},
-        {"nested spans", "<text x=\"100\" y=\"200\">Harrow<tspan>me<tspan>de</tspan></tspan></text>",
-         "Harrowmede", 24 * kScale},
+        {"nested spans",
+         "<text x=\"100\" y=\"200\">Harrow<tspan>me<tspan>de</tspan></tspan></text>", "Harrowmede",
+         24 * kScale},
         {"size bounded", "<text x=\"100\" y=\"200\" style=\"font-size:1e9\">H</text>", "H", 1000},
     };
     Font* mono = services()->getFontManager()->getFontByName("mono");
@@ -563,7 +603,8 @@ TEST_F(SvgLoaderTest, TextWithoutAUsableSizeOrFontMakesNoLabel)
             registerMono();
         screen = std::make_unique<Screen>();
         screen->ownsChildren = true;
-        ASSERT_TRUE(loadBody("<text x=\"1\" y=\"1\" style=\"" + c.style + "\">A</text>"
+        ASSERT_TRUE(loadBody("<text x=\"1\" y=\"1\" style=\"" + c.style +
+                             "\">A</text>"
                              "<rect x=\"0\" y=\"0\" width=\"1\" height=\"1\"/>"));
         EXPECT_NE(only<ScreenShape>(), nullptr);
         EXPECT_EQ(dynamic_cast<ScreenLabel*>(madeOn(*screen).at(0)), nullptr);
@@ -621,12 +662,14 @@ public:
 
 const char* kWholeDrawing =
     "<?xml version=\"1.0\"?>\n"
-    "<svg xmlns:zarnock=\"urn:zarnock:rooms\" width=\"800\" height=\"600\" zarnock:onLoad=\"start()\">\n"
+    "<svg xmlns:zarnock=\"urn:zarnock:rooms\" width=\"800\" height=\"600\" "
+    "zarnock:onLoad=\"start()\">\n"
     "  <sodipodi:namedview pagecolor=\"#000000\"/>\n"
     "  <!-- a comment between elements -->\n"
     "  <rect x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>\n"
     "  <g transform=\"scale(2)\">\n"
-    "    <path sodipodi:type=\"arc\" sodipodi:cx=\"5\" sodipodi:cy=\"5\" sodipodi:rx=\"1\" sodipodi:ry=\"1\"/>\n"
+    "    <path sodipodi:type=\"arc\" sodipodi:cx=\"5\" sodipodi:cy=\"5\" sodipodi:rx=\"1\" "
+    "sodipodi:ry=\"1\"/>\n"
     "    <path d=\"M 0,0 L 1,0 L 1,1\"/>\n"
     "  </g>\n"
     "  <text x=\"1\" y=\"50\">Harrow</text>\n"
@@ -708,7 +751,8 @@ TEST_F(SvgLoaderTest, UnreadableDrawingsAreRefusedWithTheScreenUnchanged)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = c.text.empty() ? ::testing::TempDir() + "svgloader_absent.svg" : writeFile(c.text);
+        const std::string path =
+            c.text.empty() ? ::testing::TempDir() + "svgloader_absent.svg" : writeFile(c.text);
         svgloader loader(nullptr);
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();

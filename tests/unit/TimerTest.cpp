@@ -17,15 +17,18 @@ namespace {
 // Counts TIMER_ELAPSED and remembers the timer's elapsed seconds at each fire.
 class FireCounter : public EventHandler {
 public:
-    explicit FireCounter(Timer& newTimer) : timer(&newTimer) {
+    explicit FireCounter(Timer& newTimer) : timer(&newTimer)
+    {
         newTimer.addEventListener(this, Timer::TIMER_ELAPSED);
     }
 
-    void handleEvent(Event* event) override {
+    void handleEvent(Event* event) override
+    {
         EXPECT_EQ(event->getDispatcher(), timer);
         EXPECT_EQ(std::string(event->getEventType().c_str()), "Event");
         elapsedAtFire.push_back(timer->getElapsedf());
-        if (onFire) onFire();
+        if (onFire)
+            onFire();
     }
 
     int fires() const { return static_cast<int>(elapsedAtFire.size()); }
@@ -53,7 +56,8 @@ struct FireCase {
     std::vector<int> firesAfterEach;
 };
 
-TEST_F(TimerTest, TriggerTimerFiresWhenMoreThanItsIntervalHasPassed) {
+TEST_F(TimerTest, TriggerTimerFiresWhenMoreThanItsIntervalHasPassed)
+{
     const FireCase cases[] = {
         {"first update only starts", 1, {100}, {0}},
         {"second update 2 ms later fires", 1, {100, 102}, {0, 1}},
@@ -75,25 +79,30 @@ TEST_F(TimerTest, TriggerTimerFiresWhenMoreThanItsIntervalHasPassed) {
     }
 }
 
-TEST_F(TimerTest, ListenerReadsTheTimeSinceThePreviousFire) {
+TEST_F(TimerTest, ListenerReadsTheTimeSinceThePreviousFire)
+{
     Timer timer(true, 1);
     FireCounter counter(timer);
-    for (unsigned int ticks : {1000u, 1016u, 1050u}) frame(ticks);
+    for (unsigned int ticks : {1000u, 1016u, 1050u})
+        frame(ticks);
     ASSERT_EQ(counter.fires(), 2);
     EXPECT_DOUBLE_EQ(counter.elapsedAtFire[0], 0.016);
     EXPECT_DOUBLE_EQ(counter.elapsedAtFire[1], 0.034);
 }
 
-TEST_F(TimerTest, TimerWithoutTriggerModeNeverFiresButCounts) {
+TEST_F(TimerTest, TimerWithoutTriggerModeNeverFiresButCounts)
+{
     Timer timer(false, 1);
     FireCounter counter(timer);
-    for (unsigned int ticks : {1000u, 1500u, 2250u}) frame(ticks);
+    for (unsigned int ticks : {1000u, 1500u, 2250u})
+        frame(ticks);
     EXPECT_EQ(counter.fires(), 0);
     EXPECT_DOUBLE_EQ(timer.getElapsedf(), 1.25);
     EXPECT_EQ(timer.getTicks(), 2250u);
 }
 
-TEST_F(TimerTest, PausedTimerCountsButNeverFiresAndResumesFromItsLastUpdate) {
+TEST_F(TimerTest, PausedTimerCountsButNeverFiresAndResumesFromItsLastUpdate)
+{
     Timer timer(true, 5);
     FireCounter counter(timer);
     frame(100);
@@ -115,7 +124,8 @@ TEST_F(TimerTest, PausedTimerCountsButNeverFiresAndResumesFromItsLastUpdate) {
     EXPECT_EQ(counter.fires(), 2);
 }
 
-TEST_F(TimerTest, ResetMakesTheNextUpdateAStart) {
+TEST_F(TimerTest, ResetMakesTheNextUpdateAStart)
+{
     Timer timer(true, 1);
     FireCounter counter(timer);
     frame(100);
@@ -128,7 +138,8 @@ TEST_F(TimerTest, ResetMakesTheNextUpdateAStart) {
     EXPECT_EQ(counter.fires(), 2);
 }
 
-TEST_F(TimerTest, PolledTimerElapsesOncePerInterval) {
+TEST_F(TimerTest, PolledTimerElapsesOncePerInterval)
+{
     Timer timer(false, 100);
     frame(1000);
     frame(1100);
@@ -141,7 +152,8 @@ TEST_F(TimerTest, PolledTimerElapsesOncePerInterval) {
     EXPECT_TRUE(timer.hasElapsed());
 }
 
-TEST_F(TimerTest, TimersRegisterForTheirWholeLife) {
+TEST_F(TimerTest, TimersRegisterForTheirWholeLife)
+{
     EXPECT_TRUE(manager()->getTimers().empty());
     {
         Timer first(true, 1);
@@ -151,7 +163,8 @@ TEST_F(TimerTest, TimersRegisterForTheirWholeLife) {
     EXPECT_TRUE(manager()->getTimers().empty());
 }
 
-TEST_F(TimerTest, TimerDeletedByItsOwnListenerTouchesNothingFreed) {
+TEST_F(TimerTest, TimerDeletedByItsOwnListenerTouchesNothingFreed)
+{
     Timer* doomed = new Timer(true, 1);
     Timer survivor(true, 1);
     FireCounter doomedCounter(*doomed);
@@ -166,7 +179,8 @@ TEST_F(TimerTest, TimerDeletedByItsOwnListenerTouchesNothingFreed) {
     EXPECT_EQ(manager()->getTimers(), std::vector<Timer*>{&survivor});
 }
 
-TEST_F(TimerTest, TimerDeletedByAnEarlierTimersListenerIsSkipped) {
+TEST_F(TimerTest, TimerDeletedByAnEarlierTimersListenerIsSkipped)
+{
     Timer killer(true, 1);
     Timer* victim = new Timer(true, 1);
     Timer after(true, 1);
@@ -181,12 +195,14 @@ TEST_F(TimerTest, TimerDeletedByAnEarlierTimersListenerIsSkipped) {
     EXPECT_EQ(afterCounter.fires(), 1) << "deleting an earlier entry skips nobody";
 }
 
-TEST_F(TimerTest, TimerCreatedDuringAPassStartsInTheNextOne) {
+TEST_F(TimerTest, TimerCreatedDuringAPassStartsInTheNextOne)
+{
     Timer creator(true, 1);
     FireCounter creatorCounter(creator);
     std::unique_ptr<Timer> created;
     creatorCounter.onFire = [&] {
-        if (!created) created = std::make_unique<Timer>(true, 1);
+        if (!created)
+            created = std::make_unique<Timer>(true, 1);
     };
 
     frame(100);

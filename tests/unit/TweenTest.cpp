@@ -35,7 +35,8 @@ constexpr Number k = 8;
 const Number halfPiShortfall = std::acos(-1.0) / 2 - 1.570796325;
 const Number quarterPi = std::acos(-1.0) / 4;
 
-TEST(TweenEaseTest, CurvesAtChosenPoints) {
+TEST(TweenEaseTest, CurvesAtChosenPoints)
+{
     const EaseCase cases[] = {
         {"linear", Tween::TWEEN_LINEAR, 0.5, 2, 4},
         {"linear at end", Tween::TWEEN_LINEAR, 2, 2, 10},
@@ -90,7 +91,8 @@ TEST(TweenEaseTest, CurvesAtChosenPoints) {
     }
 }
 
-TEST(TweenEaseTest, AllThreeBounceTypesAreOneCurve) {
+TEST(TweenEaseTest, AllThreeBounceTypesAreOneCurve)
+{
     for (Number t = 0; t <= 2; t += 0.05) {
         const Number out = Tween::ease(Tween::TWEEN_BOUNCE_OUT, t, 2, s, k);
         EXPECT_EQ(Tween::ease(Tween::TWEEN_BOUNCE_IN, t, 2, s, k), out) << t;
@@ -108,7 +110,8 @@ struct ExpoCase {
     Number sign;
 };
 
-TEST(TweenEaseTest, ExpoPowersAreSinglePrecision) {
+TEST(TweenEaseTest, ExpoPowersAreSinglePrecision)
+{
     // Exponents that are not whole numbers: a power kept in double precision
     // does not survive a round trip through float.
     const ExpoCase cases[] = {
@@ -124,10 +127,12 @@ TEST(TweenEaseTest, ExpoPowersAreSinglePrecision) {
     }
 }
 
-TEST(TweenEaseTest, EveryCurveRunsFromStartToEnd) {
+TEST(TweenEaseTest, EveryCurveRunsFromStartToEnd)
+{
     for (int type = Tween::TWEEN_LINEAR; type <= Tween::TWEEN_BOUNCE_IN_OUT; ++type) {
         // The expo curves stop short by a 1024th of the change at both ends.
-        if (type >= Tween::TWEEN_EXPO_IN && type <= Tween::TWEEN_EXPO_IN_OUT) continue;
+        if (type >= Tween::TWEEN_EXPO_IN && type <= Tween::TWEEN_EXPO_IN_OUT)
+            continue;
         EXPECT_NEAR(Tween::ease(type, 0, 3, s, k), s, 1e-7) << type;
         EXPECT_NEAR(Tween::ease(type, 3, 3, s, k), s + k, 1e-7) << type;
     }
@@ -140,10 +145,12 @@ class DoneListener : public EventHandler {
 public:
     explicit DoneListener(Tween& tween) { tween.addEventListener(this, Tween::TWEEN_DONE); }
 
-    void handleEvent(Event* event) override {
+    void handleEvent(Event* event) override
+    {
         EXPECT_EQ(std::string(event->getEventType().c_str()), "Event");
         senders.push_back(static_cast<Tween*>(event->getDispatcher()));
-        if (onDone) onDone(senders.back());
+        if (onDone)
+            onDone(senders.back());
     }
 
     std::vector<Tween*> senders;
@@ -156,14 +163,17 @@ protected:
 
     // One frame of the services' update: timers, then tweens. Frames of 125
     // ms keep every tween time exact in binary.
-    void frame() {
+    void frame()
+    {
         ticks += frameMs;
         CoreServices::getInstance()->getTimerManager()->updateTimers(ticks);
         tweens()->Update();
     }
 
-    void frames(int count) {
-        for (int i = 0; i < count; ++i) frame();
+    void frames(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            frame();
     }
 
     static TweenManager* tweens() { return CoreServices::getInstance()->getTweenManager(); }
@@ -172,7 +182,8 @@ protected:
     unsigned int frameMs = 125;
 };
 
-TEST_F(TweenTest, LinearTweenWritesTheValueBeforeEachAdvanceAndRetiresAtTheEnd) {
+TEST_F(TweenTest, LinearTweenWritesTheValueBeforeEachAdvanceAndRetiresAtTheEnd)
+{
     Number value = -1;
     Tween tween(&value, Tween::TWEEN_LINEAR, 0, 10, 1);
     DoneListener done(tween);
@@ -194,7 +205,8 @@ TEST_F(TweenTest, LinearTweenWritesTheValueBeforeEachAdvanceAndRetiresAtTheEnd) 
     EXPECT_EQ(done.senders.size(), 1u) << "TWEEN_DONE is sent once";
 }
 
-TEST_F(TweenTest, RetiredTweenKeepsWritingTheEndValue) {
+TEST_F(TweenTest, RetiredTweenKeepsWritingTheEndValue)
+{
     Number value = 0;
     Tween tween(&value, Tween::TWEEN_QUAD_IN, 3, 4, 0.25);
     frames(4);
@@ -204,18 +216,21 @@ TEST_F(TweenTest, RetiredTweenKeepsWritingTheEndValue) {
     EXPECT_EQ(value, 4);
 }
 
-TEST_F(TweenTest, AtSixtyFramesASecondTheValueIsHalfwayAtHalfTime) {
+TEST_F(TweenTest, AtSixtyFramesASecondTheValueIsHalfwayAtHalfTime)
+{
     frameMs = 16;
     Number value = 0;
     Tween tween(&value, Tween::TWEEN_LINEAR, 0, 10, 1);
     frame();
-    for (int i = 0; i < 32; ++i) frame();  // writes the value at 31 x 16 ms
+    for (int i = 0; i < 32; ++i)
+        frame();  // writes the value at 31 x 16 ms
     EXPECT_NEAR(value, 4.96, 1e-9);
     frame();
     EXPECT_NEAR(value, 5.12, 1e-9);
 }
 
-TEST_F(TweenTest, TwoTweensCompletingTogetherRetireInConsecutiveFrames) {
+TEST_F(TweenTest, TwoTweensCompletingTogetherRetireInConsecutiveFrames)
+{
     Tween first(nullptr, Tween::TWEEN_LINEAR, 0, 1, 0.25);
     Tween second(nullptr, Tween::TWEEN_LINEAR, 0, 1, 0.25);
     DoneListener firstDone(first);
@@ -231,7 +246,8 @@ TEST_F(TweenTest, TwoTweensCompletingTogetherRetireInConsecutiveFrames) {
     EXPECT_EQ(secondDone.senders.size(), 1u);
 }
 
-TEST_F(TweenTest, RepeatingTweenStartsOverAndNeverCompletes) {
+TEST_F(TweenTest, RepeatingTweenStartsOverAndNeverCompletes)
+{
     Number value = 0;
     Tween tween(&value, Tween::TWEEN_LINEAR, 0, 8, 0.25, true);
     DoneListener done(tween);
@@ -254,7 +270,8 @@ struct SpeedCase {
     int framesToComplete;
 };
 
-TEST_F(TweenTest, SpeedDividesTheDuration) {
+TEST_F(TweenTest, SpeedDividesTheDuration)
+{
     const SpeedCase cases[] = {
         {"unchanged", 0.5, 1, 6},
         {"twice as fast", 1, 2, 6},
@@ -276,7 +293,8 @@ TEST_F(TweenTest, SpeedDividesTheDuration) {
     }
 }
 
-TEST_F(TweenTest, PausedTweenStandsStillAndDoesNotCountThePause) {
+TEST_F(TweenTest, PausedTweenStandsStillAndDoesNotCountThePause)
+{
     Number value = 0;
     Tween tween(&value, Tween::TWEEN_LINEAR, 0, 10, 1);
     frames(3);
@@ -293,7 +311,8 @@ TEST_F(TweenTest, PausedTweenStandsStillAndDoesNotCountThePause) {
     EXPECT_EQ(value, 3.75);
 }
 
-TEST_F(TweenTest, ResetRunsACompleteTweenAgain) {
+TEST_F(TweenTest, ResetRunsACompleteTweenAgain)
+{
     Number value = 0;
     Tween tween(&value, Tween::TWEEN_LINEAR, 0, 10, 0.25);
     frames(4);
@@ -304,7 +323,8 @@ TEST_F(TweenTest, ResetRunsACompleteTweenAgain) {
     EXPECT_EQ(value, 0);
 }
 
-TEST_F(TweenTest, TweenWithoutATargetStillRunsToItsEnd) {
+TEST_F(TweenTest, TweenWithoutATargetStillRunsToItsEnd)
+{
     Tween tween(nullptr, Tween::TWEEN_SINE_OUT, 0, 1, 0.5);
     DoneListener done(tween);
     frames(6);
@@ -312,7 +332,8 @@ TEST_F(TweenTest, TweenWithoutATargetStillRunsToItsEnd) {
     EXPECT_EQ(done.senders.size(), 1u);
 }
 
-TEST_F(TweenTest, TweenDeletedByItsDoneListenerTouchesNothingFreed) {
+TEST_F(TweenTest, TweenDeletedByItsDoneListenerTouchesNothingFreed)
+{
     Number value = 0;
     Tween* doomed = new Tween(&value, Tween::TWEEN_LINEAR, 0, 1, 0.25);
     Tween later(nullptr, Tween::TWEEN_LINEAR, 0, 1, 2);
@@ -329,7 +350,8 @@ TEST_F(TweenTest, TweenDeletedByItsDoneListenerTouchesNothingFreed) {
     EXPECT_EQ(value, 1);
 }
 
-TEST_F(TweenTest, DoneListenerMayStartTheNextTween) {
+TEST_F(TweenTest, DoneListenerMayStartTheNextTween)
+{
     Number value = 0;
     Tween first(&value, Tween::TWEEN_LINEAR, 0, 1, 0.25);
     DoneListener done(first);
@@ -347,7 +369,8 @@ TEST_F(TweenTest, DoneListenerMayStartTheNextTween) {
     EXPECT_EQ(value, 2);
 }
 
-TEST_F(TweenTest, DestroyedTweenLeavesBothManagers) {
+TEST_F(TweenTest, DestroyedTweenLeavesBothManagers)
+{
     const size_t timersBefore = CoreServices::getInstance()->getTimerManager()->getTimers().size();
     {
         Tween tween(nullptr, Tween::TWEEN_LINEAR, 0, 1, 1);
@@ -360,7 +383,8 @@ TEST_F(TweenTest, DestroyedTweenLeavesBothManagers) {
     frames(2);
 }
 
-TEST_F(TweenTest, PathTweenStopsAtItsLastComputedPoint) {
+TEST_F(TweenTest, PathTweenStopsAtItsLastComputedPoint)
+{
     BezierCurve curve;
     curve.addControlPoint3d(0, 0, 0);
     curve.addControlPoint3d(8, 4, 0);
@@ -379,7 +403,8 @@ TEST_F(TweenTest, PathTweenStopsAtItsLastComputedPoint) {
     EXPECT_NE(position.x, curve.getPointAt(1).x) << "not moved to the curve's end";
 }
 
-TEST_F(TweenTest, PathTweenWithoutACurveOrTargetMovesNothing) {
+TEST_F(TweenTest, PathTweenWithoutACurveOrTargetMovesNothing)
+{
     Vector3 position(3, 3, 3);
     BezierCurve curve;
     curve.addControlPoint3d(0, 0, 0);
@@ -392,7 +417,8 @@ TEST_F(TweenTest, PathTweenWithoutACurveOrTargetMovesNothing) {
     EXPECT_TRUE(noTarget.isComplete());
 }
 
-TEST_F(TweenTest, QuaternionTweenFollowsTheKeysOfItsCurves) {
+TEST_F(TweenTest, QuaternionTweenFollowsTheKeysOfItsCurves)
+{
     BezierCurve w, x, y, z;
     w.addControlPoint2d(0, 1);
     w.addControlPoint2d(1, 0.7071067811865476);
@@ -414,7 +440,8 @@ TEST_F(TweenTest, QuaternionTweenFollowsTheKeysOfItsCurves) {
     EXPECT_GT(rotation.x, 0);
 }
 
-TEST_F(TweenTest, QuaternionTweenWithMissingCurvesOrTargetRunsSafely) {
+TEST_F(TweenTest, QuaternionTweenWithMissingCurvesOrTargetRunsSafely)
+{
     BezierCurve w;
     w.addControlPoint2d(0, 1);
     Quaternion rotation(0.5, 0.5, 0.5, 0.5);

@@ -116,7 +116,8 @@ TEST(Vector, CrossProducts)
 {
     EXPECT_TRUE(vectorsNear(Vector3(1, 0, 0).crossProduct(Vector3(0, 1, 0)), Vector3(0, 0, 1), 0));
     EXPECT_TRUE(vectorsNear(Vector3(0, 1, 0).crossProduct(Vector3(1, 0, 0)), Vector3(0, 0, -1), 0));
-    EXPECT_TRUE(vectorsNear(Vector3(2, 3, 4).crossProduct(Vector3(5, 6, 7)), Vector3(-3, 6, -3), 0));
+    EXPECT_TRUE(
+        vectorsNear(Vector3(2, 3, 4).crossProduct(Vector3(5, 6, 7)), Vector3(-3, 6, -3), 0));
     EXPECT_EQ(Vector2(1, 0).crossProduct(Vector2(0, 1)), 1);
     EXPECT_EQ(Vector2(0, 1).crossProduct(Vector2(1, 0)), -1);
     EXPECT_EQ(Vector3(1, 2, 3).dot(Vector3(4, -5, 6)), 12);
@@ -135,11 +136,12 @@ TEST(Vector2, AngleIsSignedAndWrapped)
         {"quarter turn counter-clockwise", Vector2(1, 0), Vector2(0, 1), M_PI / 2, 1e-12},
         {"quarter turn clockwise", Vector2(0, 1), Vector2(1, 0), -M_PI / 2, 1e-12},
         {"clockwise below the x axis", Vector2(1, 0), Vector2(0, -1), -M_PI / 2, 1e-12},
-        {"across the negative x axis wraps", Vector2(-1, 0.0001), Vector2(-1, -0.0001), 0.0002, 1e-8},
+        {"across the negative x axis wraps", Vector2(-1, 0.0001), Vector2(-1, -0.0001), 0.0002,
+         1e-8},
         {"across the other way", Vector2(-1, -0.0001), Vector2(-1, 0.0001), -0.0002, 1e-8},
         // pi exceeds the bound 3.14159265, so one 6.2831853 comes off.
-        {"half turn uses the engine's constants", Vector2(1, 0), Vector2(-1, 0),
-         M_PI - 6.2831853, 1e-15},
+        {"half turn uses the engine's constants", Vector2(1, 0), Vector2(-1, 0), M_PI - 6.2831853,
+         1e-15},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -183,8 +185,8 @@ TEST(Matrix4, ProductAppliesTheLeftOperandFirst)
 
     const Vector3 p(0.5, -2, 3);
     const Matrix4 c = rotationAboutX(30) * translation(4, 5, 6) * rotationAboutZ(-70);
-    EXPECT_TRUE(vectorsNear(c * p, rotationAboutZ(-70) * (translation(4, 5, 6) * (rotationAboutX(30) * p)),
-                            1e-12));
+    EXPECT_TRUE(vectorsNear(
+        c * p, rotationAboutZ(-70) * (translation(4, 5, 6) * (rotationAboutX(30) * p)), 1e-12));
 }
 
 TEST(Matrix4, IdentityResetsEveryElement)

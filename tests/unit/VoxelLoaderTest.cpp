@@ -59,7 +59,11 @@ public:
 // row the highest layer, with optional padding right of and below the grid.
 struct level {
     level(int sizeX, int sizeY, int sizeZ, int padColumns = 0, int padRows = 0)
-        : X(sizeX), Y(sizeY), Z(sizeZ), width(sizeX * sizeZ + padColumns), height(sizeY + padRows),
+        : X(sizeX),
+          Y(sizeY),
+          Z(sizeZ),
+          width(sizeX * sizeZ + padColumns),
+          height(sizeY + padRows),
           words(width * height, 0)
     {
     }
@@ -113,7 +117,11 @@ TEST_P(VoxelMergeCases, ReportsTheBoxesInScanOrder)
 
 const merge_case mergeCases[] = {
     {"SolidBlockIsOneBox",
-     [] { level l(3, 2, 4); l.fill(slate); return l; },
+     [] {
+         level l(3, 2, 4);
+         l.fill(slate);
+         return l;
+     },
      {{0, 0, 0, 3, 2, 4, slate}}},
     {"DistinctWordsAreUnitBoxesXOutermostZInnermost",
      [] {
@@ -125,8 +133,14 @@ const merge_case mergeCases[] = {
                      l.set(x, y, z, word++);
          return l;
      },
-     {{0, 0, 0, 1, 1, 1, 1}, {0, 0, 1, 1, 1, 1, 2}, {0, 1, 0, 1, 1, 1, 3}, {0, 1, 1, 1, 1, 1, 4},
-      {1, 0, 0, 1, 1, 1, 5}, {1, 0, 1, 1, 1, 1, 6}, {1, 1, 0, 1, 1, 1, 7}, {1, 1, 1, 1, 1, 1, 8}}},
+     {{0, 0, 0, 1, 1, 1, 1},
+      {0, 0, 1, 1, 1, 1, 2},
+      {0, 1, 0, 1, 1, 1, 3},
+      {0, 1, 1, 1, 1, 1, 4},
+      {1, 0, 0, 1, 1, 1, 5},
+      {1, 0, 1, 1, 1, 1, 6},
+      {1, 1, 0, 1, 1, 1, 7},
+      {1, 1, 1, 1, 1, 1, 8}}},
     {"LShapeGrowsAlongXFirst",
      [] {
          level l(2, 2, 1);
@@ -207,7 +221,9 @@ const merge_case mergeCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(VoxelLoader, VoxelMergeCases, testing::ValuesIn(mergeCases),
-                         [](const testing::TestParamInfo<merge_case>& test) { return test.param.name; });
+                         [](const testing::TestParamInfo<merge_case>& test) {
+                             return test.param.name;
+                         });
 
 // Laid out by hand, so the addressing is checked apart from the `level` helper.
 TEST(VoxelMerge, StrideIsTheImageWidthAndTheTopRowIsTheHighestLayer)
@@ -222,14 +238,13 @@ TEST(VoxelMerge, StrideIsTheImageWidthAndTheTopRowIsTheHighestLayer)
     ASSERT_TRUE(recorder.merge(words, 6, 2, 2, 2));
 
     const std::vector<box> expected = {
-        {0, 0, 0, 1, 1, 1, 21}, {0, 0, 1, 1, 1, 1, 23}, {0, 1, 0, 1, 1, 1, 11}, {0, 1, 1, 1, 1, 1, 13},
-        {1, 0, 0, 1, 1, 1, 22}, {1, 0, 1, 1, 1, 1, 24}, {1, 1, 0, 1, 1, 1, 12}, {1, 1, 1, 1, 1, 1, 14},
+        {0, 0, 0, 1, 1, 1, 21}, {0, 0, 1, 1, 1, 1, 23}, {0, 1, 0, 1, 1, 1, 11},
+        {0, 1, 1, 1, 1, 1, 13}, {1, 0, 0, 1, 1, 1, 22}, {1, 0, 1, 1, 1, 1, 24},
+        {1, 1, 0, 1, 1, 1, 12}, {1, 1, 1, 1, 1, 1, 14},
     };
     EXPECT_EQ(recorder.boxes, expected);
     const std::vector<uint32_t> after = {
-        0, 0, 0, 0, P, P,
-        0, 0, 0, 0, P, P,
-        P, P, P, P, P, P,
+        0, 0, 0, 0, P, P, 0, 0, 0, 0, P, P, P, P, P, P, P, P,
     };
     EXPECT_EQ(words, after) << "the grid is cleared and the padding never touched";
 }
@@ -261,7 +276,9 @@ const refused_grid refusedGrids[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(VoxelLoader, VoxelRefusedGrids, testing::ValuesIn(refusedGrids),
-                         [](const testing::TestParamInfo<refused_grid>& test) { return test.param.name; });
+                         [](const testing::TestParamInfo<refused_grid>& test) {
+                             return test.param.name;
+                         });
 
 TEST(VoxelMerge, NegativeSizeHoldsNoVoxel)
 {
@@ -322,7 +339,8 @@ struct file_case {
     bool logged;
 };
 
-class VoxelLevelFiles : public FileFixtures::FileLayerTest, public testing::WithParamInterface<file_case> {};
+class VoxelLevelFiles : public FileFixtures::FileLayerTest,
+                        public testing::WithParamInterface<file_case> {};
 
 TEST_P(VoxelLevelFiles, LoadFromTheArchives)
 {
@@ -345,24 +363,48 @@ std::string png3x1x1(const texts& chunks)
 const file_case fileCases[] = {
     {"Level", [] { return png3x1x1(gridTexts("3", "1", "1")); }, true, threeInARowBoxes, false},
     {"LastChunkOfAKeywordWins",
-     [] { return png3x1x1({{"VoxelGridDimX", "1"}, {"VoxelGridDimY", "1"}, {"VoxelGridDimZ", "1"},
-                           {"VoxelGridDimX", "3"}}); },
+     [] {
+         return png3x1x1({{"VoxelGridDimX", "1"},
+                          {"VoxelGridDimY", "1"},
+                          {"VoxelGridDimZ", "1"},
+                          {"VoxelGridDimX", "3"}});
+     },
      true, threeInARowBoxes, false},
     {"SizesReadAsAtoi", [] { return png3x1x1(gridTexts("  +3 wide", "1x", "01")); }, true,
      threeInARowBoxes, false},
-    {"SmallerGridLeavesTheRestUnread", [] { return png3x1x1(gridTexts("2", "1", "1")); }, true,
-     {{0, 0, 0, 2, 1, 1, slate}}, false},
-    {"NegativeSizeLoadsNothing", [] { return png3x1x1(gridTexts("3", "-1", "1")); }, true, {}, false},
+    {"SmallerGridLeavesTheRestUnread",
+     [] { return png3x1x1(gridTexts("2", "1", "1")); },
+     true,
+     {{0, 0, 0, 2, 1, 1, slate}},
+     false},
+    {"NegativeSizeLoadsNothing",
+     [] { return png3x1x1(gridTexts("3", "-1", "1")); },
+     true,
+     {},
+     false},
     {"ZeroSize", [] { return png3x1x1(gridTexts("3", "0", "1")); }, false, {}, true},
     {"SizeWithoutDigits", [] { return png3x1x1(gridTexts("three", "1", "1")); }, false, {}, true},
-    {"MissingSize", [] { return png3x1x1({{"VoxelGridDimX", "3"}, {"VoxelGridDimY", "1"}}); }, false,
-     {}, true},
-    {"KeywordsAreCaseSensitive", [] { return png3x1x1({{"voxelgriddimx", "3"}, {"VoxelGridDimY", "1"}, {"VoxelGridDimZ", "1"}}); },
-     false, {}, true},
+    {"MissingSize",
+     [] {
+         return png3x1x1({{"VoxelGridDimX", "3"}, {"VoxelGridDimY", "1"}});
+     },
+     false,
+     {},
+     true},
+    {"KeywordsAreCaseSensitive",
+     [] {
+         return png3x1x1({{"voxelgriddimx", "3"}, {"VoxelGridDimY", "1"}, {"VoxelGridDimZ", "1"}});
+     },
+     false,
+     {},
+     true},
     {"NarrowerThanTheGrid", [] { return png3x1x1(gridTexts("2", "1", "2")); }, false, {}, true},
     {"LowerThanTheGrid", [] { return png3x1x1(gridTexts("3", "2", "1")); }, false, {}, true},
-    {"HugeSizeIsClampedAndRefused", [] { return png3x1x1(gridTexts("99999999999999999999", "1", "1")); },
-     false, {}, true},
+    {"HugeSizeIsClampedAndRefused",
+     [] { return png3x1x1(gridTexts("99999999999999999999", "1", "1")); },
+     false,
+     {},
+     true},
     {"NotAPng", [] { return std::string("level, but not an image"); }, false, {}, true},
     {"EmptyFile", [] { return std::string(); }, false, {}, true},
     {"TruncatedPng",
@@ -370,11 +412,15 @@ const file_case fileCases[] = {
          std::string png = png3x1x1(gridTexts("3", "1", "1"));
          return png.substr(0, png.size() - 20);
      },
-     false, {}, true},
+     false,
+     {},
+     true},
 };
 
 INSTANTIATE_TEST_SUITE_P(VoxelLoader, VoxelLevelFiles, testing::ValuesIn(fileCases),
-                         [](const testing::TestParamInfo<file_case>& test) { return test.param.name; });
+                         [](const testing::TestParamInfo<file_case>& test) {
+                             return test.param.name;
+                         });
 
 class VoxelLevelArchive : public FileFixtures::FileLayerTest {};
 
@@ -459,7 +505,8 @@ TEST(VoxelTiledBox, CornerNormalsPointOutOfTheBox)
         const Number third = 1 / std::sqrt(3.0);
         const Vector3 outward(std::copysign(third, v.x), std::copysign(third, v.y),
                               std::copysign(third, v.z));
-        EXPECT_TRUE(vectorsNear(v.normal, outward, 1e-6)) << "face " << face + 1 << " at " << describe(v);
+        EXPECT_TRUE(vectorsNear(v.normal, outward, 1e-6))
+            << "face " << face + 1 << " at " << describe(v);
     });
 }
 
@@ -600,7 +647,8 @@ struct translucent_case {
     Vector3 diamond;
 };
 
-class VoxelTranslucentBoxes : public VoxelRoomLevel, public testing::WithParamInterface<translucent_case> {};
+class VoxelTranslucentBoxes : public VoxelRoomLevel,
+                              public testing::WithParamInterface<translucent_case> {};
 
 TEST_P(VoxelTranslucentBoxes, AreDrawnOpaqueAndMarked)
 {
@@ -624,7 +672,9 @@ const translucent_case translucentCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(VoxelLoader, VoxelTranslucentBoxes, testing::ValuesIn(translucentCases),
-                         [](const testing::TestParamInfo<translucent_case>& test) { return test.param.name; });
+                         [](const testing::TestParamInfo<translucent_case>& test) {
+                             return test.param.name;
+                         });
 
 TEST_F(VoxelRoomLevel, PlayerStartIsTheCentreOfTheLastWhiteBox)
 {
@@ -686,7 +736,8 @@ TEST_F(VoxelRoomArchive, LevelImageFillsTheRoom)
     image.set(3, 0, 1, voxel_exit);
     image.set(2, 1, 1, voxel_player_start);
     image.set(0, 1, 0, 0x5A0000FF);
-    scratch.write("media/overlay/room/level.png", bytesOf(encodePng(image, gridTexts("4", "2", "2"))));
+    scratch.write("media/overlay/room/level.png",
+                  bytesOf(encodePng(image, gridTexts("4", "2", "2"))));
     ASSERT_TRUE(archives.mount(scratch.path("media")));
 
     testing::internal::CaptureStderr();

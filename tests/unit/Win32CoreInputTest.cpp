@@ -9,7 +9,7 @@ using namespace Zarnock;
 
 namespace {
 
-const std::initializer_list<int> ALL_CODES = {INPUT_MOUSE_DOWN, INPUT_MOUSE_UP,  INPUT_MOUSE_MOVE,
+const std::initializer_list<int> ALL_CODES = {INPUT_MOUSE_DOWN, INPUT_MOUSE_UP,   INPUT_MOUSE_MOVE,
                                               INPUT_WHEEL_UP,   INPUT_WHEEL_DOWN, INPUT_KEY_DOWN,
                                               INPUT_KEY_UP};
 
@@ -19,7 +19,8 @@ struct Sent {
     LPARAM lParam;
 };
 
-std::vector<InputRecorder::Record> drain(FakeCoreRig& rig, const std::vector<Sent>& messages) {
+std::vector<InputRecorder::Record> drain(FakeCoreRig& rig, const std::vector<Sent>& messages)
+{
     InputRecorder recorder;
     recorder.listen(rig.core.getInput(), ALL_CODES);
     for (const Sent& sent : messages) {
@@ -32,7 +33,8 @@ std::vector<InputRecorder::Record> drain(FakeCoreRig& rig, const std::vector<Sen
 
 }  // namespace
 
-TEST(Win32CoreInput, PointerPositionsAndDeltas) {
+TEST(Win32CoreInput, PointerPositionsAndDeltas)
+{
     struct Case {
         const char* name;
         std::vector<Sent> messages;
@@ -40,21 +42,30 @@ TEST(Win32CoreInput, PointerPositionsAndDeltas) {
         Vector2 delta;     // the input's after the drain
     };
     const Case cases[] = {
-        {"the first move counts from (-1, -1)", {{WM_MOUSEMOVE, 0, makeLParam(10, 20)}},
-         Vector2(10, 20), Vector2(11, 21)},
+        {"the first move counts from (-1, -1)",
+         {{WM_MOUSEMOVE, 0, makeLParam(10, 20)}},
+         Vector2(10, 20),
+         Vector2(11, 21)},
         {"a later move counts from the previous one",
          {{WM_MOUSEMOVE, 0, makeLParam(10, 20)}, {WM_MOUSEMOVE, 0, makeLParam(15, 12)}},
-         Vector2(15, 12), Vector2(5, -8)},
-        {"coordinates are signed 16-bit halves", {{WM_MOUSEMOVE, 0, makeLParam(-5, -300)}},
-         Vector2(-5, -300), Vector2(-4, -299)},
-        {"a click before any move is at (0, 0)", {{WM_LBUTTONDOWN, 0, makeLParam(50, 60)}},
-         Vector2(0, 0), Vector2(0, 0)},
+         Vector2(15, 12),
+         Vector2(5, -8)},
+        {"coordinates are signed 16-bit halves",
+         {{WM_MOUSEMOVE, 0, makeLParam(-5, -300)}},
+         Vector2(-5, -300),
+         Vector2(-4, -299)},
+        {"a click before any move is at (0, 0)",
+         {{WM_LBUTTONDOWN, 0, makeLParam(50, 60)}},
+         Vector2(0, 0),
+         Vector2(0, 0)},
         {"a click is at the last move, not where the message says",
          {{WM_MOUSEMOVE, 0, makeLParam(7, 8)}, {WM_RBUTTONUP, 0, makeLParam(99, 99)}},
-         Vector2(7, 8), Vector2(8, 9)},
+         Vector2(7, 8),
+         Vector2(8, 9)},
         {"the wheel is at the pointer",
          {{WM_MOUSEMOVE, 0, makeLParam(30, 40)}, {WM_MOUSEWHEEL, makeWParam(0, -240), 0}},
-         Vector2(30, 40), Vector2(31, 41)},
+         Vector2(30, 40),
+         Vector2(31, 41)},
     };
     for (const Case& c : cases) {
         FakeCoreRig rig;
@@ -67,7 +78,8 @@ TEST(Win32CoreInput, PointerPositionsAndDeltas) {
     }
 }
 
-TEST(Win32CoreInput, KeysCarryTheirMappedCodeAndCharacter) {
+TEST(Win32CoreInput, KeysCarryTheirMappedCodeAndCharacter)
+{
     struct Case {
         const char* name;
         std::vector<Sent> messages;
@@ -77,15 +89,23 @@ TEST(Win32CoreInput, KeysCarryTheirMappedCodeAndCharacter) {
     };
     const Case cases[] = {
         {"a held key repeats its key-down, then one key-up",
-         {{WM_KEYDOWN, 'A', 1}, {WM_KEYDOWN, 'A', 1 | KEY_WAS_DOWN}, {WM_KEYDOWN, 'A', 1 | KEY_WAS_DOWN},
+         {{WM_KEYDOWN, 'A', 1},
+          {WM_KEYDOWN, 'A', 1 | KEY_WAS_DOWN},
+          {WM_KEYDOWN, 'A', 1 | KEY_WAS_DOWN},
           {WM_KEYUP, 'A', 1 | KEY_WAS_DOWN | KEY_RELEASED}},
          {INPUT_KEY_DOWN, INPUT_KEY_DOWN, INPUT_KEY_DOWN, INPUT_KEY_UP},
          {97, 97, 97, 97},
          {0, 0, 0, 0}},
-        {"either shift sends 0", {{WM_KEYDOWN, VK_SHIFT, 1}, {WM_KEYDOWN, VK_SHIFT, 1 | KEY_EXTENDED}},
-         {INPUT_KEY_DOWN, INPUT_KEY_DOWN}, {0, 0}, {0, 0}},
-        {"control by side", {{WM_KEYDOWN, VK_CONTROL, 1}, {WM_KEYDOWN, VK_CONTROL, 1 | KEY_EXTENDED}},
-         {INPUT_KEY_DOWN, INPUT_KEY_DOWN}, {306, 305}, {0, 0}},
+        {"either shift sends 0",
+         {{WM_KEYDOWN, VK_SHIFT, 1}, {WM_KEYDOWN, VK_SHIFT, 1 | KEY_EXTENDED}},
+         {INPUT_KEY_DOWN, INPUT_KEY_DOWN},
+         {0, 0},
+         {0, 0}},
+        {"control by side",
+         {{WM_KEYDOWN, VK_CONTROL, 1}, {WM_KEYDOWN, VK_CONTROL, 1 | KEY_EXTENDED}},
+         {INPUT_KEY_DOWN, INPUT_KEY_DOWN},
+         {306, 305},
+         {0, 0}},
         {"page up", {{WM_KEYDOWN, VK_PRIOR, 1 | KEY_EXTENDED}}, {INPUT_KEY_DOWN}, {280}, {0}},
     };
     for (const Case& c : cases) {
@@ -100,18 +120,20 @@ TEST(Win32CoreInput, KeysCarryTheirMappedCodeAndCharacter) {
     }
 }
 
-TEST(Win32CoreInput, TheKeyUpOfAKeyWithACharacterCarriesNone) {
+TEST(Win32CoreInput, TheKeyUpOfAKeyWithACharacterCarriesNone)
+{
     FakeCoreRig rig;
     rig.platform.postMessage(rig.window(), WM_CHAR, 0x00E9, 1);
-    const auto records =
-        drain(rig, {{WM_KEYDOWN, VK_OEM_7, 1}, {WM_KEYUP, VK_OEM_7, 1 | KEY_WAS_DOWN | KEY_RELEASED}});
+    const auto records = drain(
+        rig, {{WM_KEYDOWN, VK_OEM_7, 1}, {WM_KEYUP, VK_OEM_7, 1 | KEY_WAS_DOWN | KEY_RELEASED}});
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].charCode, 0x00E9);
     EXPECT_EQ(records[0].key, 39);
     EXPECT_EQ(records[1].charCode, 0);
 }
 
-TEST(Win32CoreInput, ListenersSeeKeyStateAlreadyAndButtonStateNotYet) {
+TEST(Win32CoreInput, ListenersSeeKeyStateAlreadyAndButtonStateNotYet)
+{
     FakeCoreRig rig;
     CoreInput* input = rig.core.getInput();
     InputRecorder recorder;
@@ -119,7 +141,7 @@ TEST(Win32CoreInput, ListenersSeeKeyStateAlreadyAndButtonStateNotYet) {
     std::vector<bool> seen;
     recorder.onEvent = [&](InputEvent* event) {
         seen.push_back(event->getEventCode() == INPUT_KEY_DOWN ? input->getKeyState(97)
-                                                                : input->getMouseButtonState(0));
+                                                               : input->getMouseButtonState(0));
     };
     rig.send(WM_KEYDOWN, 'A', 1);
     rig.send(WM_LBUTTONDOWN, 0, 0);
@@ -128,7 +150,8 @@ TEST(Win32CoreInput, ListenersSeeKeyStateAlreadyAndButtonStateNotYet) {
     EXPECT_TRUE(input->getMouseButtonState(0)) << "stored after the listeners";
 }
 
-TEST(Win32CoreInput, EventsAreStampedWithTheDrainsTicks) {
+TEST(Win32CoreInput, EventsAreStampedWithTheDrainsTicks)
+{
     FakeCoreRig rig;
     rig.platform.ticks = 1000;
     rig.send(WM_KEYDOWN, 'A', 1);
@@ -139,7 +162,8 @@ TEST(Win32CoreInput, EventsAreStampedWithTheDrainsTicks) {
     EXPECT_EQ(records[1].timestamp, 2345);
 }
 
-TEST(Win32CoreInput, InputQueuedByAListenerIsHandedOnInTheSameDrain) {
+TEST(Win32CoreInput, InputQueuedByAListenerIsHandedOnInTheSameDrain)
+{
     FakeCoreRig rig;
     InputRecorder recorder;
     recorder.listen(rig.core.getInput(), {INPUT_KEY_DOWN});

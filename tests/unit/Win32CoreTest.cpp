@@ -27,7 +27,8 @@ constexpr const char* RENDERING_CONTEXT_LINE = "Can't Create A GL Rendering Cont
 constexpr const char* ACTIVATE_LINE = "Can't Activate The GL Rendering Context.\n";
 constexpr const char* MULTISAMPLE_LINE = "Multisampling not supported!\n";
 
-bool contains(const std::string& text, const std::string& part) {
+bool contains(const std::string& text, const std::string& part)
+{
     return text.find(part) != std::string::npos;
 }
 
@@ -49,7 +50,8 @@ struct RigSetup {
 // A core built over the platform as set up, its log captured.
 class CoreRig {
 public:
-    explicit CoreRig(const RigSetup& setup) {
+    explicit CoreRig(const RigSetup& setup)
+    {
         platform.glResult = setup.glResult;
         platform.refuseWindows = setup.refuseWindows;
         platform.sampleBuffers = setup.sampleBuffers;
@@ -60,7 +62,8 @@ public:
         log = GetCapturedStderr();
     }
 
-    size_t platformCalls(const std::string& name) const {
+    size_t platformCalls(const std::string& name) const
+    {
         size_t count = 0;
         for (const std::string& call : platform.calls) {
             count += call == name;
@@ -77,7 +80,8 @@ public:
 
 }  // namespace
 
-TEST(Win32CoreContext, AWorkingContextSetsTheRendererUpInIt) {
+TEST(Win32CoreContext, AWorkingContextSetsTheRendererUpInIt)
+{
     CoreRig rig(RigSetup{});
     EXPECT_TRUE(rig.core->hasGLContext());
     EXPECT_TRUE(contains(rig.log, FORMAT_LINE)) << rig.log;
@@ -93,7 +97,8 @@ TEST(Win32CoreContext, AWorkingContextSetsTheRendererUpInIt) {
     EXPECT_EQ(rig.renderer.calls.back(), "EndRender()");
 }
 
-TEST(Win32CoreContext, EachFailureIsLoggedAndStopsTheCoreBeforeAnyDrawing) {
+TEST(Win32CoreContext, EachFailureIsLoggedAndStopsTheCoreBeforeAnyDrawing)
+{
     struct Case {
         const char* name;
         RigSetup setup;
@@ -104,8 +109,10 @@ TEST(Win32CoreContext, EachFailureIsLoggedAndStopsTheCoreBeforeAnyDrawing) {
         {"no window", {GLContextResult::Created, true}, DEVICE_CONTEXT_LINE, false},
         {"the platform finds no window", {GLContextResult::NoWindow}, DEVICE_CONTEXT_LINE, true},
         {"no context of the kind", {GLContextResult::CreateFailed}, RENDERING_CONTEXT_LINE, true},
-        {"a context that cannot be made current", {GLContextResult::ActivateFailed},
-         ACTIVATE_LINE, true},
+        {"a context that cannot be made current",
+         {GLContextResult::ActivateFailed},
+         ACTIVATE_LINE,
+         true},
     };
     for (const Case& c : cases) {
         CoreRig rig(c.setup);
@@ -119,7 +126,8 @@ TEST(Win32CoreContext, EachFailureIsLoggedAndStopsTheCoreBeforeAnyDrawing) {
     }
 }
 
-TEST(Win32CoreContext, OnlyThePlatformsOneFormatCanBeSet) {
+TEST(Win32CoreContext, OnlyThePlatformsOneFormatCanBeSet)
+{
     struct Case {
         const char* name;
         bool usePixelFormat;
@@ -146,7 +154,8 @@ TEST(Win32CoreContext, OnlyThePlatformsOneFormatCanBeSet) {
     }
 }
 
-TEST(Win32CoreContext, ASecondVideoModeKeepsTheContext) {
+TEST(Win32CoreContext, ASecondVideoModeKeepsTheContext)
+{
     CoreRig rig(RigSetup{});
     rig.renderer.clearCalls();
     CaptureStderr();
@@ -158,7 +167,8 @@ TEST(Win32CoreContext, ASecondVideoModeKeepsTheContext) {
     EXPECT_TRUE(rig.core->Update());
 }
 
-TEST(Win32CoreContext, MultisamplingNeedsSampleBuffersInTheContext) {
+TEST(Win32CoreContext, MultisamplingNeedsSampleBuffersInTheContext)
+{
     struct Case {
         const char* name;
         int aaLevel;
@@ -184,7 +194,8 @@ TEST(Win32CoreContext, MultisamplingNeedsSampleBuffersInTheContext) {
     EXPECT_EQ(GetCapturedStderr(), MULTISAMPLE_LINE) << "no context, no samples";
 }
 
-TEST(Win32CoreContext, ReleasingTheContextStopsTheCoreAndLeavesFullScreen) {
+TEST(Win32CoreContext, ReleasingTheContextStopsTheCoreAndLeavesFullScreen)
+{
     struct Case {
         const char* name;
         bool fullScreen;
@@ -210,7 +221,8 @@ TEST(Win32CoreContext, ReleasingTheContextStopsTheCoreAndLeavesFullScreen) {
     }
 }
 
-TEST(Win32CoreContext, WindowSizesWaitForTheContext) {
+TEST(Win32CoreContext, WindowSizesWaitForTheContext)
+{
     CoreRig rig(RigSetup{GLContextResult::CreateFailed});
     ASSERT_EQ(rig.core->getServices()->getRenderer(), &rig.renderer);
     WndProc(rig.view->hwnd, WM_SIZE, SIZE_RESTORED, LPARAM(800 | (600 << 16)));

@@ -11,7 +11,8 @@ using namespace Zarnock;
 
 namespace {
 
-std::vector<UINT> codesOf(const std::vector<MSG>& messages) {
+std::vector<UINT> codesOf(const std::vector<MSG>& messages)
+{
     std::vector<UINT> codes;
     for (const MSG& message : messages) {
         codes.push_back(message.message);
@@ -21,7 +22,8 @@ std::vector<UINT> codesOf(const std::vector<MSG>& messages) {
 
 }  // namespace
 
-TEST(WndProc, RoutesInputMessagesToTheirInputEvents) {
+TEST(WndProc, RoutesInputMessagesToTheirInputEvents)
+{
     struct Case {
         const char* name;
         UINT message;
@@ -46,9 +48,9 @@ TEST(WndProc, RoutesInputMessagesToTheirInputEvents) {
     for (const Case& c : cases) {
         FakeCoreRig rig;
         InputRecorder recorder;
-        recorder.listen(rig.core.getInput(), {INPUT_MOUSE_DOWN, INPUT_MOUSE_UP, INPUT_MOUSE_MOVE,
-                                              INPUT_WHEEL_UP, INPUT_WHEEL_DOWN, INPUT_KEY_DOWN,
-                                              INPUT_KEY_UP});
+        recorder.listen(rig.core.getInput(),
+                        {INPUT_MOUSE_DOWN, INPUT_MOUSE_UP, INPUT_MOUSE_MOVE, INPUT_WHEEL_UP,
+                         INPUT_WHEEL_DOWN, INPUT_KEY_DOWN, INPUT_KEY_UP});
         rig.send(c.message, c.wParam, c.lParam);
         rig.core.checkEvents();
         ASSERT_EQ(recorder.records.size(), 1u) << c.name;
@@ -57,15 +59,16 @@ TEST(WndProc, RoutesInputMessagesToTheirInputEvents) {
     }
 }
 
-TEST(WndProc, SystemKeysStrayCharactersAndUnknownMessagesReachNoInput) {
+TEST(WndProc, SystemKeysStrayCharactersAndUnknownMessagesReachNoInput)
+{
     struct Case {
         const char* name;
         UINT message;
         WPARAM wParam;
     };
     const Case cases[] = {
-        {"alt down", WM_SYSKEYDOWN, VK_MENU},   {"alt up", WM_SYSKEYUP, VK_MENU},
-        {"F10 down", WM_SYSKEYDOWN, VK_F10},    {"a character alone", WM_CHAR, 'a'},
+        {"alt down", WM_SYSKEYDOWN, VK_MENU},    {"alt up", WM_SYSKEYUP, VK_MENU},
+        {"F10 down", WM_SYSKEYDOWN, VK_F10},     {"a character alone", WM_CHAR, 'a'},
         {"a system character", WM_SYSCHAR, 'x'}, {"a message of its own", 0x0400, 0},
     };
     for (const Case& c : cases) {
@@ -79,7 +82,8 @@ TEST(WndProc, SystemKeysStrayCharactersAndUnknownMessagesReachNoInput) {
     }
 }
 
-TEST(WndProc, KeyDownTakesTheCharacterRightBehindIt) {
+TEST(WndProc, KeyDownTakesTheCharacterRightBehindIt)
+{
     struct Case {
         const char* name;
         std::vector<MSG> queued;  // what is queued when the key-down is handled
@@ -93,11 +97,17 @@ TEST(WndProc, KeyDownTakesTheCharacterRightBehindIt) {
         {"a character above 255", {{own, WM_CHAR, 0x20AC, 1}}, 0x20AC, {}},
         {"the low 16 bits of wParam", {{own, WM_CHAR, 0x10041, 1}}, u'A', {}},
         {"a character behind a move stays",
-         {{own, WM_MOUSEMOVE, 0, 0}, {own, WM_CHAR, 'a', 1}}, 0, {WM_MOUSEMOVE, WM_CHAR}},
+         {{own, WM_MOUSEMOVE, 0, 0}, {own, WM_CHAR, 'a', 1}},
+         0,
+         {WM_MOUSEMOVE, WM_CHAR}},
         {"a message past the keyboard range is passed over",
-         {{own, 0x0500, 0, 0}, {own, WM_CHAR, 'b', 1}}, u'b', {0x0500}},
-        {"a thread message is passed over", {{nullptr, WM_QUIT, 0, 0}, {own, WM_CHAR, 'c', 1}},
-         u'c', {WM_QUIT}},
+         {{own, 0x0500, 0, 0}, {own, WM_CHAR, 'b', 1}},
+         u'b',
+         {0x0500}},
+        {"a thread message is passed over",
+         {{nullptr, WM_QUIT, 0, 0}, {own, WM_CHAR, 'c', 1}},
+         u'c',
+         {WM_QUIT}},
     };
     for (const Case& c : cases) {
         FakeCoreRig rig;
@@ -115,7 +125,8 @@ TEST(WndProc, KeyDownTakesTheCharacterRightBehindIt) {
     }
 }
 
-TEST(WndProc, SizeResizesTheRendererUnlessTheWindowHasNoArea) {
+TEST(WndProc, SizeResizesTheRendererUnlessTheWindowHasNoArea)
+{
     FakeCoreRig rig;
     rig.core.getServices()->setRenderer(nullptr);
     rig.send(WM_SIZE, SIZE_RESTORED, makeLParam(800, 600));  // no renderer: nothing to do
@@ -128,7 +139,8 @@ TEST(WndProc, SizeResizesTheRendererUnlessTheWindowHasNoArea) {
     rig.core.getServices()->setRenderer(nullptr);
 }
 
-TEST(WndProc, CloseStopsTheCoreDestroysTheWindowAndPostsQuit) {
+TEST(WndProc, CloseStopsTheCoreDestroysTheWindowAndPostsQuit)
+{
     FakeCoreRig rig;
     rig.platform.postMessage(rig.window(), WM_MOUSEMOVE, 0, 0);
     rig.send(WM_CLOSE, 0, 0);
@@ -140,14 +152,16 @@ TEST(WndProc, CloseStopsTheCoreDestroysTheWindowAndPostsQuit) {
     EXPECT_FALSE(rig.platform.postMessage(rig.window(), WM_CLOSE, 0, 0));
 }
 
-TEST(WndProc, AltF4ClosesTheWindow) {
+TEST(WndProc, AltF4ClosesTheWindow)
+{
     FakeCoreRig rig;
     rig.send(WM_SYSKEYDOWN, VK_F4, 1 | KEY_ALT_CONTEXT);
     EXPECT_FALSE(rig.core.Update());
     EXPECT_FALSE(Platform::get().isWindow(rig.window()));
 }
 
-TEST(WndProc, MessagesBeforeTheCoreExistsGetDefaultProcessing) {
+TEST(WndProc, MessagesBeforeTheCoreExistsGetDefaultProcessing)
+{
     FakePlatform platform;
     ZarnockView view(nullptr, SW_SHOW, u"Early");
     WndProc(view.hwnd, WM_KEYDOWN, 'A', 1);
@@ -158,11 +172,12 @@ TEST(WndProc, MessagesBeforeTheCoreExistsGetDefaultProcessing) {
     EXPECT_TRUE(platform.queuedCopy().empty()) << "and its WM_DESTROY posts no quit";
 }
 
-TEST(WndProc, TheViewMakesTheNamedWindowAndShowsIt) {
+TEST(WndProc, TheViewMakesTheNamedWindowAndShowsIt)
+{
     FakePlatform platform;
     ZarnockView view(nullptr, SW_SHOWNORMAL, u"Harrowmede \u00e9");
-    EXPECT_EQ(platform.calls, (std::vector<std::string>{"createWindow Harrowmede \xC3\xA9 0,0 640x480",
-                                                        "showWindow 1"}));
+    EXPECT_EQ(platform.calls, (std::vector<std::string>{
+                                  "createWindow Harrowmede \xC3\xA9 0,0 640x480", "showWindow 1"}));
     EXPECT_EQ(*static_cast<HWND*>(view.windowData), view.hwnd);
     ZarnockView second(nullptr, SW_SHOW, u"Second");
     EXPECT_NE(second.hwnd, nullptr) << "a second view finds the class registered";
@@ -171,7 +186,8 @@ TEST(WndProc, TheViewMakesTheNamedWindowAndShowsIt) {
     EXPECT_EQ(refused.hwnd, nullptr);
 }
 
-TEST(FrameLoop, TakesOneMessagePerPassUntilTheFrameSaysStop) {
+TEST(FrameLoop, TakesOneMessagePerPassUntilTheFrameSaysStop)
+{
     FakeCoreRig rig;
     InputRecorder recorder;
     recorder.listen(rig.core.getInput(), {INPUT_KEY_DOWN});
@@ -187,7 +203,8 @@ TEST(FrameLoop, TakesOneMessagePerPassUntilTheFrameSaysStop) {
     EXPECT_EQ(result, 'C') << "the wParam of the last message taken";
 }
 
-TEST(FrameLoop, QuitIsDispatchedAndDoesNotEndTheLoop) {
+TEST(FrameLoop, QuitIsDispatchedAndDoesNotEndTheLoop)
+{
     FakeCoreRig rig;
     rig.platform.postQuitMessage(7);
     int frames = 0;
@@ -196,7 +213,8 @@ TEST(FrameLoop, QuitIsDispatchedAndDoesNotEndTheLoop) {
     EXPECT_EQ(result, 7);
 }
 
-TEST(FrameLoop, ReturnsZeroWhenNoMessageWasTaken) {
+TEST(FrameLoop, ReturnsZeroWhenNoMessageWasTaken)
+{
     FakePlatform platform;
     EXPECT_EQ(runFrameLoop([] { return false; }), 0);
 }

@@ -112,7 +112,8 @@ TEST_F(FileLayerTest, SavingFailsWhereNoNativeFileCanBeWritten)
     document.LinkEndChild(new TiXmlElement("a"));
     testing::internal::CaptureStdout();
     EXPECT_FALSE(saveXmlDocument(document, "archived.xml"));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error opening file from archive (archived.xml)\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Error opening file from archive (archived.xml)\n");
     EXPECT_FALSE(saveXmlDocument(document, "no-such-folder/a.xml"));
     EXPECT_FALSE(scratch.exists("archived.xml"));
 }
@@ -124,10 +125,20 @@ TEST(XmlFile, NamesAreCheckedAgainstWhatTheParserReadsBack)
         bool valid;
     };
     const Case cases[] = {
-        {"kestrune_save", true}, {"_x", true},         {"a-b.c:d", true},  {"Zarn2", true},
-        {"\xc3\xa9t\xc3\xa9", true}, {"", false},      {"2d", false},      {"player name", false},
-        {"a<b", false},          {"-x", false},        {":x", false},      {".x", false},
-        {"a\"b", false},         {"a/b", false},
+        {"kestrune_save", true},
+        {"_x", true},
+        {"a-b.c:d", true},
+        {"Zarn2", true},
+        {"\xc3\xa9t\xc3\xa9", true},
+        {"", false},
+        {"2d", false},
+        {"player name", false},
+        {"a<b", false},
+        {"-x", false},
+        {":x", false},
+        {".x", false},
+        {"a\"b", false},
+        {"a/b", false},
     };
     ScratchFolder scratch;
     for (const Case& c : cases) {
