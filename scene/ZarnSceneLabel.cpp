@@ -42,12 +42,12 @@ SceneLabel::SceneLabel(const String& fontName, const String& text, int size, Num
 
 SceneLabel::~SceneLabel()
 {
-    releaseTextTexture();
+    releaseTexture(textTexture);
 }
 
 void SceneLabel::setText(const String& text)
 {
-    releaseTextTexture();
+    releaseTexture(textTexture);
     label->setText(text);
     const bool hasPixels = label->getPixels() && label->getWidth() > 0 && label->getHeight() > 0;
     if (hasPixels && materialManager())
@@ -56,11 +56,6 @@ void SceneLabel::setText(const String& text)
     texture = textTexture;
     showTextTexture();
     replacePlane();
-}
-
-void SceneLabel::releaseTextTexture()
-{
-    releaseTexture(textTexture);
 }
 
 void SceneLabel::showTextTexture()

@@ -34,7 +34,6 @@ public:
     Number labelScale = 1;
 
 private:
-    void releaseTextTexture();
     void showTextTexture();
     void replacePlane();
 
