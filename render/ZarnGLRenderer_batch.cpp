@@ -155,8 +155,7 @@ void OpenGLRenderer::setCapabilityState(GLCapability capability, unsigned int na
 // a current texture coordinate the batch does not know.
 bool OpenGLRenderer::drawBatched(const GLDrawBatch::Source& source)
 {
-    GLDrawBatch::Primitive primitive = GLDrawBatch::Primitive::Triangles;
-    if (!GLDrawBatch::classify(source.glPrimitive, &primitive))
+    if (!GLDrawBatch::gathers(source.glPrimitive))
         return false;
     if (currentShaderModule || wantedState.isEnabled(GLCapability::Lighting) ||
         !GLDrawBatch::isAffine(modelview()))
@@ -170,11 +169,11 @@ bool OpenGLRenderer::drawBatched(const GLDrawBatch::Source& source)
         return false;
     if (source.count <= 0 || !source.positions)
         return true;
-    if (!(wantedState == heldState) || !batch.accepts(primitive) || batch.isFull()) {
+    if (!(wantedState == heldState) || batch.isFull()) {
         flushBatch();
         applyState();
     }
-    batch.add(primitive, source, modelview(), currentColor);
+    batch.add(source, modelview(), currentColor);
     ++batchCounts.gatheredDraws;
     return true;
 }

@@ -6,9 +6,11 @@
 #include "ZarnCore.h"
 #include "ZarnCoreServices.h"
 #include "ZarnMaterial.h"
+#include "ZarnPrefetch.h"
 #include "ZarnRenderer.h"
 #include "ZarnResource.h"
 #include "ZarnResourceManager.h"
+#include "ZarnScreenShape.h"
 #include "ZarnScreenEntity.h"
 #include "ZarnScreenEvent.h"
 #include "ZarnScreenManager.h"
@@ -260,11 +262,31 @@ void Screen::Render()
         renderer->multModelviewMatrix(rootEntity->getConcatenatedMatrix());
     for (size_t i = 0; i < children.size();) {
         ScreenEntity* entity = children[i];
+        prefetchAhead(i);
         drawEntity(entity, self);
         if (!self.alive())
             return;
         if (i < children.size() && children[i] == entity)
             ++i;
+    }
+}
+
+// Drawing a large screen is bound by cache misses on entities scattered over
+// the heap: each child's object starts loading some draws ahead, and its draw
+// data (which the object points to, so it can be found only once the object
+// has arrived) some draws later.
+void Screen::prefetchAhead(size_t drawing) const
+{
+    // As much as a shape, the commonest entity; past a smaller one the hint
+    // only loads neighbouring heap memory.
+    constexpr size_t kEntityBytes = sizeof(ScreenShape);
+    constexpr size_t kObjectsAhead = 6;
+    constexpr size_t kDrawDataAhead = 3;
+    if (drawing + kObjectsAhead < children.size())
+        prefetchBytes(children[drawing + kObjectsAhead], kEntityBytes);
+    if (drawing + kDrawDataAhead < children.size()) {
+        const ScreenEntity::DrawData& data = children[drawing + kDrawDataAhead]->getDrawData();
+        prefetchBytes(data.start, data.bytes);
     }
 }
 

@@ -105,6 +105,7 @@ private:
     bool routeInput(ScreenEntity* entity, InputEvent* event, Vector2 point);
     void handOverFocus(ScreenEntity* entity);
     void drawEntity(ScreenEntity* entity, const LifetimeWatch& self);
+    void prefetchAhead(size_t drawing) const;
     bool focusedChildAlive() const;
     void applyZOrderRequest(ScreenEntity* entity, int code);
     void sortPendingChildren();

@@ -113,7 +113,17 @@ public:
     // The entity itself reacts to mouse down, up and move.
     bool processInputEvents = false;
 
+    // What drawing reads beyond this object (a mesh, say), which the screen
+    // loads a few draws ahead; a hint only. A subclass sets it once, to data
+    // it owns for its whole life.
+    struct DrawData {
+        const void* start = nullptr;
+        size_t bytes = 0;
+    };
+    const DrawData& getDrawData() const { return drawData; }
+
 protected:
+    DrawData drawData;
     bool focusable = false;
     bool dragging = false;
     Vector2 dragOffset;

@@ -5,9 +5,17 @@
 
 namespace Zarnock {
 
-ScreenMesh::ScreenMesh(int meshType) : mesh(std::make_unique<Mesh>(meshType)) {}
+// The mesh is made here and never replaced, so it can stand as the draw data
+// the screen loads ahead.
+ScreenMesh::ScreenMesh(int meshType) : mesh(std::make_unique<Mesh>(meshType))
+{
+    drawData = {mesh.get(), sizeof(Mesh)};
+}
 
-ScreenMesh::ScreenMesh(const String& fileName) : mesh(std::make_unique<Mesh>(fileName)) {}
+ScreenMesh::ScreenMesh(const String& fileName) : mesh(std::make_unique<Mesh>(fileName))
+{
+    drawData = {mesh.get(), sizeof(Mesh)};
+}
 
 ScreenMesh::~ScreenMesh() = default;
 

@@ -10,6 +10,7 @@
 #include <epoxy/gl.h>
 
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -113,12 +114,33 @@ std::unique_ptr<Screen> screenOf(const std::vector<Rectangle>& rectangles)
 
 // Until the driver has drawn the whole frame: otherwise its rasterizing
 // threads would still be busy with one frame while the next is timed.
-double secondsOf(Win32Core& core)
+struct FrameTimes {
+    double wall = 0;
+    double mainThread = 0;  // CPU time of the thread that drives the frame
+    void operator+=(const FrameTimes& other)
+    {
+        wall += other.wall;
+        mainThread += other.mainThread;
+    }
+};
+
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+FrameTimes timesOf(Win32Core& core)
 {
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = threadSeconds();
     core.Update();
     glFinish();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    FrameTimes times;
+    times.mainThread = threadSeconds() - cpuStart;
+    times.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return times;
 }
 
 // Engine and direct frames alternate, so load from elsewhere on the machine
@@ -129,21 +151,24 @@ void ShapesFrame(benchmark::State& state, ShapesEngine& engine)
     std::unique_ptr<Screen> screen = screenOf(rectangles);
     engine.renderer.setRectangles(rectangles);
     std::vector<float> direct = std::move(engine.renderer.vertices);
-    double engineSeconds = 0;
-    double directSeconds = 0;
+    FrameTimes engineTimes;
+    FrameTimes directTimes;
     for (auto _ : state) {
         screen->enabled = true;
         engine.renderer.vertices.clear();
-        engineSeconds += secondsOf(*engine.core);
+        engineTimes += timesOf(*engine.core);
         screen->enabled = false;
         engine.renderer.vertices.swap(direct);
-        directSeconds += secondsOf(*engine.core);
+        directTimes += timesOf(*engine.core);
         engine.renderer.vertices.swap(direct);
     }
     const double frames = double(state.iterations());
-    state.counters["engine_ms"] = engineSeconds / frames * 1e3;
-    state.counters["direct_ms"] = directSeconds / frames * 1e3;
-    state.counters["engine_over_direct"] = directSeconds > 0 ? engineSeconds / directSeconds : 0;
+    state.counters["engine_ms"] = engineTimes.wall / frames * 1e3;
+    state.counters["direct_ms"] = directTimes.wall / frames * 1e3;
+    state.counters["engine_cpu_ms"] = engineTimes.mainThread / frames * 1e3;
+    state.counters["direct_cpu_ms"] = directTimes.mainThread / frames * 1e3;
+    state.counters["engine_over_direct"] =
+        directTimes.wall > 0 ? engineTimes.wall / directTimes.wall : 0;
     engine.renderer.vertices.clear();
 }
 

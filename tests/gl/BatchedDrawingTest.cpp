@@ -200,8 +200,9 @@ TEST_F(BatchedDrawingTest, AScreenLooksTheSameBatchedAndUnbatched)
         screen.addChild(entity);
         return entity;
     };
+    // Every fourth an ellipse: quads and fans alternate within one batch.
     for (int i = 0; i < 12; ++i) {
-        ScreenEntity* box = add(new ScreenShape(SHAPE_BOX, 10, 6));
+        ScreenEntity* box = add(new ScreenShape(i % 4 == 3 ? SHAPE_ELLIPSE : SHAPE_BOX, 10, 6, 12));
         box->setPosition(6 + (i % 4) * 14, 5 + (i / 4) * 8);
         box->setColor(0.1 * i, 1 - 0.07 * i, 0.5, i % 3 ? 1.0 : 0.6);
     }

@@ -24,6 +24,15 @@ std::vector<unsigned char> bytesOf(const Image& image, int pixelSize)
                   : std::vector<unsigned char>();
 }
 
+// The same pixel's bytes, count times over.
+std::vector<unsigned char> repeatedPixel(const std::vector<unsigned char>& pixel, int count)
+{
+    std::vector<unsigned char> bytes;
+    for (int i = 0; i < count; i++)
+        bytes.insert(bytes.end(), pixel.begin(), pixel.end());
+    return bytes;
+}
+
 // Rows from y = 0 upwards, "/" between rows: '#' where red is 255, '.' elsewhere.
 std::string inkMask(const Image& image)
 {
@@ -205,10 +214,7 @@ TEST(Image, FillPacksEveryPixel)
 {
     Image image(3, 2, PIXEL_RGBA);
     image.fill(0.0, 1.0, 0.5, 0.25);
-    std::vector<unsigned char> expected;
-    for (int i = 0; i < 6; i++)
-        expected.insert(expected.end(), {0, 255, 127, 63});
-    EXPECT_EQ(bytesOf(image, 4), expected);
+    EXPECT_EQ(bytesOf(image, 4), repeatedPixel({0, 255, 127, 63}, 6));
 }
 
 TEST(Image, DrawRectClipsToTheImage)
@@ -497,10 +503,7 @@ TEST(Image, HugeRadiusAveragesTheWholeLine)
     const char row[] = {0, 0, 0, 0, 10, 20, 30, 40, 20, 40, 60, 80};
     Image image(row, 3, 1, PIXEL_RGBA);
     image.fastBlurHor(INT_MAX);
-    std::vector<unsigned char> expected;
-    for (int i = 0; i < 3; i++)
-        expected.insert(expected.end(), {15, 30, 45, 60});
-    EXPECT_EQ(bytesOf(image, 4), expected);
+    EXPECT_EQ(bytesOf(image, 4), repeatedPixel({15, 30, 45, 60}, 3));
 }
 
 TEST(Image, FastBlurIsHorizontalThenVertical)
