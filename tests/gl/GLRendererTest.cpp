@@ -20,10 +20,9 @@
 #include "ZarnMathTesting.h"
 
 using namespace Zarnock;
+using namespace Zarnock::PlainColors;
 
 namespace {
-
-const Rgba GREEN{0, 255, 0, 255};
 
 // Exact colours need no tolerance; blending and fog round on the way.
 constexpr int EXACT = 0;

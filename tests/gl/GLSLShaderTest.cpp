@@ -18,6 +18,7 @@
 #include "ZarnResourceManager.h"
 
 using namespace Zarnock;
+using namespace Zarnock::PlainColors;
 using testing::HasSubstr;
 using testing::UnorderedElementsAre;
 
@@ -25,8 +26,6 @@ namespace {
 
 const char* const RED_FRAGMENT = "void main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }\n";
 const char* const GREEN_FRAGMENT = "void main() { gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0); }\n";
-const Rgba RED{255, 0, 0, 255};
-const Rgba GREEN{0, 255, 0, 255};
 constexpr int EXACT = 0;
 
 GLint shaderValue(GLuint shader, GLenum name)

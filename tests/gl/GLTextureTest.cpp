@@ -18,13 +18,9 @@
 #include "ZarnImage.h"
 
 using namespace Zarnock;
+using namespace Zarnock::PlainColors;
 
 namespace {
-
-const Rgba RED{255, 0, 0, 255};
-const Rgba GREEN{0, 255, 0, 255};
-const Rgba BLUE{0, 0, 255, 255};
-const Rgba WHITE{255, 255, 255, 255};
 
 // Bottom row red, green; top row blue, white.
 const unsigned char CHECKER[2 * 2 * 4] = {255, 0, 0,   255, 0,   255, 0,   255,

@@ -35,7 +35,6 @@ constexpr Region MIDDLE{224, 194, 256, 240};
 // the level shows there in the drawing's gold and orange.
 constexpr Region SKY{224, 56, 256, 128};
 
-const Rgba PAGE{0x1c, 0x1c, 0x30, 255};
 // A few levels of the 255 a channel has, for rounding.
 constexpr int TOLERANCE = 4;
 

@@ -19,11 +19,9 @@
 #include "ZarnShaderBinding.h"
 
 using namespace Zarnock;
+using namespace Zarnock::PlainColors;
 
 namespace {
-
-const Rgba GREEN{0, 255, 0, 255};
-const Rgba BLUE{0, 0, 255, 255};
 
 class MaterialManagerGLTest : public GLRendererContext {
 protected:

@@ -17,10 +17,10 @@
 #include "ZarnTimer.h"
 
 using namespace Zarnock;
+using namespace Zarnock::PlainColors;
 
 namespace {
 
-const Rgba BLACK{0, 0, 0, 255};
 const Rgba ORANGE{255, 128, 0, 255};
 // A one-colour texture through the texture filter rounds by a level or two.
 constexpr int ROUNDING = 2;

@@ -18,11 +18,10 @@
 #include "ZarnSceneRenderTexture.h"
 
 using namespace Zarnock;
+using namespace Zarnock::PlainColors;
 
 namespace {
 
-const Rgba BLACK{0, 0, 0, 255};
-const Rgba RED{255, 0, 0, 255};
 constexpr int EXACT = 0;
 
 }  // namespace

@@ -21,16 +21,11 @@
 #include "ZarnTexture.h"
 
 using namespace Zarnock;
+using namespace Zarnock::PlainColors;
 
 namespace {
 
 using TestFonts::kSans;
-
-const Rgba BLACK{0, 0, 0, 255};
-const Rgba RED{255, 0, 0, 255};
-const Rgba GREEN{0, 255, 0, 255};
-const Rgba BLUE{0, 0, 255, 255};
-const Rgba WHITE{255, 255, 255, 255};
 
 // Edges of filled shapes are exact; interpolated gradients and blended
 // label pixels round on the way.

@@ -26,11 +26,10 @@
 #include "ZarnVertex.h"
 
 using namespace Zarnock;
+using namespace Zarnock::PlainColors;
 
 namespace {
 
-const Rgba BLACK{0, 0, 0, 255};
-const Rgba RED{255, 0, 0, 255};
 constexpr int EXACT = 0;
 
 const Number halfRoot2 = 0.70710678118654752;

@@ -19,7 +19,6 @@ constexpr double DRAWING_HEIGHT = 600;
 // A few levels of the 255 a channel has, for blending at no edge and rounding.
 constexpr int TOLERANCE = 4;
 
-const Rgba PAGE{0x1c, 0x1c, 0x30, 255};
 const Rgba GOLD{0xc8, 0xa0, 0x40, 255};
 const Rgba BLUE{0x3c, 0x6e, 0x8c, 255};
 

@@ -46,6 +46,15 @@ struct Rgba {
     int a = 0;
 };
 
+// The plain colours the GL tests draw and expect.
+namespace PlainColors {
+const Rgba BLACK{0, 0, 0, 255};
+const Rgba RED{255, 0, 0, 255};
+const Rgba GREEN{0, 255, 0, 255};
+const Rgba BLUE{0, 0, 255, 255};
+const Rgba WHITE{255, 255, 255, 255};
+}  // namespace PlainColors
+
 // Every channel within the tolerance, with a readable failure message.
 ::testing::AssertionResult pixelNear(const Rgba& actual, const Rgba& expected, int tolerance);
 

@@ -34,6 +34,8 @@ inline constexpr int SURFACE_WIDTH = 640;
 inline constexpr int SURFACE_HEIGHT = 480;
 // The game's frame budget at its 60 frames a second, in milliseconds.
 inline constexpr DWORD FRAME_MS = 16;
+// The page colour behind every room's drawing.
+const Rgba PAGE{0x1c, 0x1c, 0x30, 255};
 
 // The SDL platform on a desktop the size of the view's window, whose full
 // screen keeps the window as it is, reading the whole back buffer just before
