@@ -13,6 +13,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include "BenchClock.h"
 #include "FakeRenderer.h"
 #include "ScopedCoreServices.h"
 #include "ZarnPhysicsScene.h"
@@ -113,7 +114,7 @@ double secondsOfFrame(World& world)
 {
     const auto start = std::chrono::steady_clock::now();
     world.frame();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return secondsSince(start);
 }
 
 // Both worlds take the same frame in every iteration, so both have fallen,

@@ -10,10 +10,10 @@
 #include <epoxy/gl.h>
 
 #include <chrono>
-#include <ctime>
 #include <memory>
 #include <vector>
 
+#include "BenchClock.h"
 #include "OffscreenEngine.h"
 #include "ZarnCoreServices.h"
 #include "ZarnGLRenderer.h"
@@ -124,22 +124,15 @@ struct FrameTimes {
     }
 };
 
-double threadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
-
 FrameTimes timesOf(Win32Core& core)
 {
     const auto start = std::chrono::steady_clock::now();
-    const double cpuStart = threadSeconds();
+    const double cpuStart = threadCpuSeconds();
     core.Update();
     glFinish();
     FrameTimes times;
-    times.mainThread = threadSeconds() - cpuStart;
-    times.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    times.mainThread = threadCpuSeconds() - cpuStart;
+    times.wall = secondsSince(start);
     return times;
 }
 

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "BenchClock.h"
 #include "OffscreenEngine.h"
 #include "ZarnCamera.h"
 #include "ZarnCoreServices.h"
@@ -227,11 +228,6 @@ void LoadLevel(benchmark::State& state, const std::vector<unsigned char>& png)
     }
     state.counters["boxes"] = boxes;
     state.counters["png_kB"] = double(png.size()) / 1024;
-}
-
-double secondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // Each iteration decodes the PNG alone, then loads the level from it; the
