@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 
 #include "ZarnCoreServices.h"
 #include "ZarnEvent.h"
@@ -68,7 +69,8 @@ ParticleEmitter::ParticleEmitter(const String& newTextureFile, Mesh* newParticle
       particleType(newParticleType),
       textureFile(newTextureFile),
       emitterRadius(newEmitterRadius),
-      perlinGenerator(std::make_unique<Perlin>(3, 5.0, 1.0, randomDraw())),
+      // The seed is the C library's whole draw, not the 15-bit one.
+      perlinGenerator(std::make_unique<Perlin>(3, 5.0, 1.0, std::rand())),
       numParticles(constructorCount(particleCount)),
       emitterTimer(std::make_unique<Timer>(true, 1))
 {

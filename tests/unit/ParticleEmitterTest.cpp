@@ -19,6 +19,7 @@
 #include "ZarnMesh.h"
 #include "ZarnParticle.h"
 #include "ZarnParticleEmitter.h"
+#include "ZarnPerlin.h"
 #include "ZarnSceneMesh.h"
 #include "ZarnScreen.h"
 #include "ZarnScreenShape.h"
@@ -336,6 +337,33 @@ TEST_F(ParticleEmitterTest, RebirthDrawsTheBoxZYXThenSeedsThenDeviationXYZThenBr
     EXPECT_LE(std::fabs(offset.z), 4);
     EXPECT_GE(particle->brightnessDeviation, 0.8);
     EXPECT_LE(particle->brightnessDeviation, 1.2);
+}
+
+// The noise is seeded with the C library's whole draw, which differs from the
+// engine's 15-bit draw whenever the draw is above 32767.
+TEST_F(ParticleEmitterTest, TheNoiseIsSeededWithTheWholeFirstDraw)
+{
+    std::srand(777);
+    const int seed = std::rand();
+    ASSERT_GT(seed, 0x7FFF) << "the seed must give a draw past 15 bits";
+    std::srand(777);
+    auto emitter = makeEmitter(EmitterSpec());
+    emitter->enablePerlin(true);
+    emitter->setPerlinModSize(1);
+    Particle* particle = emitter->getParticles()[0];
+    particle->life = 0;
+    const Vector3 start = particle->liveBody()->getPosition();
+    runFrame(*emitter, 500);
+
+    const Vector3 moved = particle->liveBody()->getPosition() - start;
+    const Number t = particle->life / particle->lifespan;
+    Perlin noise(3, 5.0, 1.0, seed);
+    Perlin narrowed(3, 5.0, 1.0, seed & 0x7FFF);
+    ASSERT_NE(noise.Get(t, particle->perlinPosX), narrowed.Get(t, particle->perlinPosX))
+        << "the two seeds must give different fields here";
+    EXPECT_NEAR(moved.x, noise.Get(t, particle->perlinPosX) * 0.5, 1e-12);
+    EXPECT_NEAR(moved.y, noise.Get(t, particle->perlinPosY) * 0.5, 1e-12);
+    EXPECT_NEAR(moved.z, noise.Get(t, particle->perlinPosZ) * 0.5, 1e-12);
 }
 
 TEST_F(ParticleEmitterTest, ColourCurvesColourBirthsPlainlyAndScaleAlphaByTheBrightness)
