@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <string>
@@ -58,6 +59,16 @@ std::vector<Number> drawsAfterSeed(unsigned int seed, int count)
     for (int i = 0; i < count; ++i)
         draws.push_back((std::rand() & 0x7FFF) / 32767.0);
     return draws;
+}
+
+// The kernel must refuse a block far beyond the machine's memory; with
+// overcommit mode 1 it grants any size and the emitter would start making
+// two billion particles.
+bool kernelGrantsAnySize()
+{
+    std::ifstream mode("/proc/sys/vm/overcommit_memory");
+    int value = 0;
+    return mode >> value && value == 1;
 }
 
 class CountingMesh : public Mesh {
@@ -250,7 +261,7 @@ TEST_F(ParticleEmitterTest, ASmallerCountHidesAndFreezesTheRestAndALargerOneAdds
     }
 }
 
-TEST_F(ParticleEmitterTest, NegativeCountsAreRefusedAndEnormousOnesCapped)
+TEST_F(ParticleEmitterTest, NegativeCountsAreRefusedAndLargeOnesMadeInFull)
 {
     EmitterSpec spec;
     spec.count = 4;
@@ -270,14 +281,40 @@ TEST_F(ParticleEmitterTest, NegativeCountsAreRefusedAndEnormousOnesCapped)
     runFrame(*negative, 16);
 
     // Into no scene, so that the many bodies stay cheap to make and free.
-    spec.count = ParticleEmitter::MAX_PARTICLES + 1;
     testing::internal::CaptureStderr();
-    auto enormous = std::make_unique<SceneParticleEmitter>(
-        "no such material", nullptr, PARTICLE_BILLBOARD, EMITTER_CONTINUOUS, 1, spec.count,
-        Vector3(), Vector3(), Vector3(), Vector3());
+    auto large = std::make_unique<SceneParticleEmitter>(
+        "no such material", nullptr, PARTICLE_BILLBOARD, EMITTER_CONTINUOUS, 1, 100001, Vector3(),
+        Vector3(), Vector3(), Vector3());
     creationLog = testing::internal::GetCapturedStderr();
-    EXPECT_THAT(creationLog, HasSubstr("Particle count 100001 capped at 100000\n"));
-    EXPECT_EQ(enormous->getParticles().size(), size_t(ParticleEmitter::MAX_PARTICLES));
+    EXPECT_THAT(creationLog, testing::Not(HasSubstr("Particle count")));
+    EXPECT_EQ(large->getNumParticles(), 100001);
+    EXPECT_EQ(large->getParticles().size(), 100001u);
+}
+
+TEST_F(ParticleEmitterTest, ACountWhoseMemoryCannotBeHadIsRefusedWithALine)
+{
+    if (kernelGrantsAnySize())
+        GTEST_SKIP() << "vm.overcommit_memory is 1: no allocation is ever refused here";
+    const std::string refused = "Particle count 2147483647 refused: not enough memory\n";
+    EmitterSpec spec;
+    spec.count = 0x7FFFFFFFu;
+    auto none = makeEmitter(spec);
+    EXPECT_THAT(creationLog, HasSubstr(refused));
+    EXPECT_EQ(occurrences(creationLog, "Particle count"), 1u);
+    EXPECT_EQ(none->getNumParticles(), 0);
+    EXPECT_TRUE(none->getParticles().empty());
+    runFrame(*none, 16);
+
+    spec.count = 3;
+    auto three = makeEmitter(spec);
+    testing::internal::CaptureStderr();
+    three->setParticleCount(0x7FFFFFFF);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_THAT(log, HasSubstr(refused));
+    EXPECT_EQ(occurrences(log, "Particle count"), 1u);
+    EXPECT_EQ(three->getNumParticles(), 3);
+    EXPECT_EQ(three->getParticles().size(), 3u);
+    runFrame(*three, 16);
 }
 
 TEST_F(ParticleEmitterTest, WithNoBoxAndNoDeviationParticlesStartAtTheWorldPositionTurnedAndScaled)
