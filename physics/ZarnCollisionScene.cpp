@@ -67,10 +67,8 @@ void CollisionScene::initCollisionScene()
         Logger::log("This scene runs its own world; the collision world is kept\n");
         return;
     }
-    if (!collisionChildren.empty()) {
-        Logger::log("This scene still tracks collision entities; the collision world is kept\n");
-        return;
-    }
+    // Tracked entities stay listed; their objects leave the old world before
+    // it is freed, so they collide no more and removal finds them in no world.
     takeObjectsOut(ownWorld.get());
     freeCollisionSet();
     const btDefaultCollisionConstructionInfo info;

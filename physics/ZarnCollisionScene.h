@@ -57,9 +57,9 @@ public:
                                                     int group = 1);
 
     // A fresh, empty configuration, dispatcher, broadphase and world in place
-    // of the current ones. A scene that tracks collision entities, or runs a
-    // world of its own, logs and keeps its world: the entities' objects
-    // belong to the current world's broadphase.
+    // of the current ones. Collision entities already tracked stay listed
+    // but are in no world: they collide no more and can still be removed. A
+    // scene that runs a world of its own (a physics scene) logs and keeps it.
     void initCollisionScene();
     // Null for a null entity, or when the broadphase is full (logged). A code
     // that builds no shape gives a collision entity kept out of the world.

@@ -257,7 +257,7 @@ bool PhysicsScene::acceptsBody(const SceneEntity* entity, int type) const
     const bool buildsBody = type >= COLLISION_SHAPE_BOX && type <= COLLISION_SHAPE_CYLINDER &&
                             type != COLLISION_SHAPE_NONE && type != COLLISION_SHAPE_CHARACTER;
     if (!buildsBody)
-        Logger::log("Collision shape type %d builds no rigid body; nothing is added\n", type);
+        Logger::log("Collision shape type %d builds no rigid body; none is made\n", type);
     return buildsBody;
 }
 
@@ -291,8 +291,6 @@ PhysicsSceneEntity* PhysicsScene::trackPhysicsChild(SceneEntity* entity, int typ
 PhysicsSceneEntity* PhysicsScene::addPhysicsChild(SceneEntity* entity, int type, Number mass,
                                                   Number friction, Number restitution, int group)
 {
-    if (!acceptsBody(entity, type))
-        return nullptr;
     Scene::addEntity(entity);
     return trackPhysicsChild(entity, type, mass, friction, restitution, group);
 }
@@ -346,11 +344,11 @@ PhysicsVehicle* PhysicsScene::addVehicleChild(SceneEntity* entity, Number mass, 
 {
     if (!entity)
         return nullptr;
+    Scene::addEntity(entity);
     if (!(mass > 0)) {
-        Logger::log("A vehicle needs a mass above 0; none is added\n");
+        Logger::log("A vehicle needs a mass above 0; none is made\n");
         return nullptr;
     }
-    Scene::addEntity(entity);
     auto* raycaster = new btDefaultVehicleRaycaster(physicsWorld);
     auto* vehicle = new PhysicsVehicle(entity, mass, friction, raycaster);
     vehicle->raycaster = raycaster;

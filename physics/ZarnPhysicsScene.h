@@ -60,7 +60,8 @@ public:
     PhysicsSceneEntity* trackPhysicsChild(SceneEntity* entity, int type = 0, Number mass = 0,
                                           Number friction = 1, Number restitution = 0,
                                           int group = 1);
-    // Scene::addEntity, then trackPhysicsChild; a refused code adds nothing.
+    // Scene::addEntity, then trackPhysicsChild: a refused code leaves the
+    // entity in the list without a body.
     PhysicsSceneEntity* addPhysicsChild(SceneEntity* entity, int type = 0, Number mass = 0,
                                         Number friction = 1, Number restitution = 0, int group = 1);
     // The entity's newest physics child leaves and is deleted, then the
@@ -68,7 +69,8 @@ public:
     void removePhysicsChild(SceneEntity* entity);
     PhysicsCharacter* addCharacterChild(SceneEntity* entity, Number mass, Number friction,
                                         Number stepHeight, int group = 1);
-    // Null (logged) for a mass of 0 or less: the suspension divides by it.
+    // Scene::addEntity, then the vehicle; null (logged) for a mass of 0 or
+    // less, which the suspension divides by, with the entity left listed.
     PhysicsVehicle* addVehicleChild(SceneEntity* entity, Number mass, Number friction,
                                     int group = 1);
     // Out of the world and the lists, not deleted: the caller owns it now.

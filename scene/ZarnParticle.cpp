@@ -46,6 +46,12 @@ int Particle::knownParticleType(int particleType)
     return PARTICLE_BILLBOARD;
 }
 
+size_t Particle::footprint(bool isScreenParticle)
+{
+    const size_t body = isScreenParticle ? sizeof(ScreenShape) : sizeof(SceneMesh);
+    return sizeof(Particle) + sizeof(Particle*) + body;
+}
+
 Mesh* Particle::billboardMesh()
 {
     // Shared by every billboard of the run and never freed: bodies keep

@@ -4,6 +4,7 @@
 // places the body in a scene or screen and deletes it. Main thread.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 #include "ZarnGlobals.h"
@@ -45,6 +46,9 @@ public:
     // The type itself when it is a billboard or a mesh; any other type is
     // logged and taken as a billboard.
     static int knownParticleType(int particleType);
+    // The bytes of one particle with its body and its place in a list: what
+    // an emitter asks for before it makes many.
+    static size_t footprint(bool isScreenParticle);
     // The quad every billboard particle draws: made on first use, kept for
     // the rest of the run.
     static Mesh* billboardMesh();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
+#include <new>
 
 #include "ZarnCoreServices.h"
 #include "ZarnEvent.h"
@@ -33,10 +35,6 @@ int checkedCount(long long count)
         Logger::log("Particle count %lld refused\n", count);
         return -1;
     }
-    if (count > ParticleEmitter::MAX_PARTICLES) {
-        Logger::log("Particle count %lld capped at %d\n", count, ParticleEmitter::MAX_PARTICLES);
-        return ParticleEmitter::MAX_PARTICLES;
-    }
     return static_cast<int>(count);
 }
 
@@ -45,6 +43,18 @@ int constructorCount(unsigned int count)
     const long long signedCount = count > INT_MAX ? static_cast<long long>(count) - (1LL << 32)
                                                   : static_cast<long long>(count);
     return std::max(checkedCount(signedCount), 0);
+}
+
+// Whether a block of that size can be had now; it is given back at once.
+// operator new is called directly: the compiler may drop the allocation of an
+// unused new-expression and take it as granted.
+bool canAllocate(size_t bytes)
+{
+    void* block = ::operator new(bytes, std::nothrow);
+    if (!block)
+        return false;
+    ::operator delete(block);
+    return true;
 }
 
 // Offset of one axis of the birth box.
@@ -68,7 +78,8 @@ ParticleEmitter::ParticleEmitter(const String& newTextureFile, Mesh* newParticle
       particleType(newParticleType),
       textureFile(newTextureFile),
       emitterRadius(newEmitterRadius),
-      perlinGenerator(std::make_unique<Perlin>(3, 5.0, 1.0, randomDraw())),
+      // The seed is the C library's whole draw, not the 15-bit one.
+      perlinGenerator(std::make_unique<Perlin>(3, 5.0, 1.0, std::rand())),
       numParticles(constructorCount(particleCount)),
       emitterTimer(std::make_unique<Timer>(true, 1))
 {
@@ -94,6 +105,8 @@ void ParticleEmitter::createParticles()
         particleMaterial = static_cast<Material*>(
             services->getResourceManager()->getResource(RES_MATERIAL, textureFile));
     }
+    if (!reserveParticles(numParticles))
+        numParticles = 0;
     for (int i = 0; i < numParticles; ++i) {
         Particle* particle = newParticle();
         particles.push_back(particle);
@@ -115,10 +128,27 @@ Particle* ParticleEmitter::newParticle()
     return particle;
 }
 
+// The memory of the particles still to be made is asked for in one block
+// before any is made: a count that cannot be had is refused with a line,
+// where making the particles one by one would end the program part-way.
+bool ParticleEmitter::reserveParticles(int count)
+{
+    const size_t wanted = static_cast<size_t>(count);
+    if (wanted <= particles.size())
+        return true;
+    const size_t bytes = (wanted - particles.size()) * Particle::footprint(isScreenEmitter);
+    if (!canAllocate(bytes)) {
+        Logger::log("Particle count %d refused: not enough memory\n", count);
+        return false;
+    }
+    particles.reserve(wanted);
+    return true;
+}
+
 void ParticleEmitter::setParticleCount(int count)
 {
     count = checkedCount(count);
-    if (count < 0)
+    if (count < 0 || !reserveParticles(count))
         return;
     while (particles.size() < static_cast<size_t>(count)) {
         Particle* particle = newParticle();

@@ -42,8 +42,6 @@ enum EmitterType : int {
 
 class ParticleEmitter {
 public:
-    // Counts above this are capped, and negative ones refused, with a log line.
-    static constexpr int MAX_PARTICLES = 100000;
     // Seconds; a lifespan at or below 0 (or NaN) is held to this.
     static constexpr Number MIN_LIFESPAN = 0.001;
 
@@ -64,10 +62,12 @@ public:
     virtual Matrix4 getBaseMatrix() = 0;
 
     // Takes the material (scene) or texture (screen), makes numParticles
-    // particles at random ages, placed, then runs one update.
+    // particles at random ages, placed, then runs one update. A count whose
+    // memory cannot be had makes none (logged).
     void createParticles();
     // New particles are added and shown; extra ones are hidden and no longer
-    // updated. A negative count changes nothing (logged).
+    // updated. A negative count, or one whose memory cannot be had, changes
+    // nothing (logged).
     void setParticleCount(int count);
     void resetParticle(Particle* particle);
     // One frame, of the length the timer measured between its last updates.
@@ -132,6 +132,9 @@ protected:
     std::unique_ptr<Timer> emitterTimer;
 
 private:
+    // False (logged) when the memory for the particles still to be made up
+    // to count cannot be had.
+    bool reserveParticles(int count);
     // A particle with the emitter's direction, deviation and lifespan.
     Particle* newParticle();
     void moveParticle(Particle* particle, Number dt);

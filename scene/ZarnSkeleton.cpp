@@ -5,6 +5,8 @@
 // rotation (w, x, y, z).
 #include "ZarnSkeleton.h"
 
+#include <cstdlib>
+
 #include "OSBasics.h"
 #include "ZarnBone.h"
 #include "ZarnGlobals.h"
@@ -81,12 +83,19 @@ bool readBones(OSFILE* file, std::vector<std::unique_ptr<Bone>>& read)
     return true;
 }
 
-// Three draws in 0..32766 over 32767: blue first, then green, then red.
+// The C library's own draw modulo 32767, not the engine's 15-bit draw: with
+// glibc's range up to 2^31 - 1 the two give different channels.
+Number randomLineChannel()
+{
+    return std::rand() % 32767 / 32767.0;
+}
+
+// Three channels drawn blue first, then green, then red.
 Color randomLineColor()
 {
-    const Number blue = randomDraw() % 32767 / 32767.0;
-    const Number green = randomDraw() % 32767 / 32767.0;
-    const Number red = randomDraw() % 32767 / 32767.0;
+    const Number blue = randomLineChannel();
+    const Number green = randomLineChannel();
+    const Number red = randomLineChannel();
     return Color(red, green, blue, 1.0);
 }
 

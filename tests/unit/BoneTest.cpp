@@ -331,13 +331,18 @@ TEST_F(SkeletonTest, LongNameKeepsItsFirst1023BytesAndTheFileStaysAligned)
     EXPECT_EQ(skeleton.getBone(1)->getPosition().x, 3);
 }
 
+// Each channel is the C library's whole draw modulo 32767, which differs from
+// the engine's 15-bit draw whenever the draw is above 32767.
 TEST_F(SkeletonTest, DisplayLineColourTakesBlueGreenRedFromThreeDraws)
 {
     const std::string path = SkeletonBytes().u32(2).bone("root", -1).bone("arm", 0).save("c.skel");
     std::srand(1234);
-    const Number blue = (randomDraw() % 32767) / 32767.0;
-    const Number green = (randomDraw() % 32767) / 32767.0;
-    const Number red = (randomDraw() % 32767) / 32767.0;
+    const int draws[3] = {std::rand(), std::rand(), std::rand()};
+    ASSERT_TRUE(draws[0] > 0x7FFF && draws[1] > 0x7FFF && draws[2] > 0x7FFF)
+        << "the seed must give draws past 15 bits";
+    const Number blue = (draws[0] % 32767) / 32767.0;
+    const Number green = (draws[1] % 32767) / 32767.0;
+    const Number red = (draws[2] % 32767) / 32767.0;
     std::srand(1234);
     Skeleton skeleton(path);
     auto* line = dynamic_cast<SceneLine*>(displayEntityOf(skeleton)->getChildAtIndex(1));

@@ -621,24 +621,30 @@ TEST_F(CollisionSceneTest, CodeWithoutShapeStaysOutOfTheWorld)
 }
 
 // A second set-up starts an empty world; what was tracked stays listed but
-// collides no more, and can still be removed.
-TEST_F(CollisionSceneTest, SecondSetUpStartsAnEmptyWorldOnlyWhenNothingIsTracked)
+// collides no more, and leaves (removed, or dying) without touching the new
+// world.
+TEST_F(CollisionSceneTest, SecondSetUpStartsAnEmptyWorldWhileEntitiesAreTracked)
 {
-    scene.initCollisionScene();
-    btCollisionWorld* fresh = scene.collisionWorld;
     CollisionSceneEntity* a = boxAt(0, 0, 0);
     CollisionSceneEntity* b = boxAt(0, 0.9, 0);
-    // The tracked objects belong to this world's broadphase: a new world
-    // would leave them where a later removal could not reach them.
-    const std::string log = quietly([&] { scene.initCollisionScene(); });
-    EXPECT_EQ(log, "This scene still tracks collision entities; the collision world is kept\n");
-    EXPECT_EQ(scene.collisionWorld, fresh);
     scene.Update();
-    EXPECT_TRUE(scene.testCollisionOnCollisionChild(a, b).collided);
-    scene.removeCollision(a->getSceneEntity());
-    scene.removeCollision(b->getSceneEntity());
-    EXPECT_EQ(scene.collisionWorld->getNumCollisionObjects(), 0);
+    ASSERT_TRUE(scene.testCollisionOnCollisionChild(a, b).collided);
+
     EXPECT_EQ(quietly([&] { scene.initCollisionScene(); }), "");
+    EXPECT_EQ(scene.collisionWorld->getNumCollisionObjects(), 0);
+    EXPECT_EQ(scene.getCollisionByScreenEntity(a->getSceneEntity()), a);
+    scene.Update();
+    EXPECT_FALSE(scene.testCollisionOnCollisionChild(a, b).collided);
+
+    SceneEntity* fresh = boxAt(0, 0.5, 0)->getSceneEntity();
+    scene.Update();
+    EXPECT_FALSE(scene.testCollision(a->getSceneEntity(), fresh).collided);
+    scene.removeCollision(a->getSceneEntity());
+    entities[1].reset();
+    EXPECT_EQ(scene.collisionWorld->getNumCollisionObjects(), 1);
+    EXPECT_EQ(scene.getCollisionByScreenEntity(fresh)->collisionObject,
+              scene.collisionWorld->getCollisionObjectArray()[0]);
+    scene.Update();
 }
 
 // Objects spread along x, so that no two of them pair up.

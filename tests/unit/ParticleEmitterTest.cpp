@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@
 #include "ZarnMesh.h"
 #include "ZarnParticle.h"
 #include "ZarnParticleEmitter.h"
+#include "ZarnPerlin.h"
 #include "ZarnSceneMesh.h"
 #include "ZarnScreen.h"
 #include "ZarnScreenShape.h"
@@ -57,6 +59,16 @@ std::vector<Number> drawsAfterSeed(unsigned int seed, int count)
     for (int i = 0; i < count; ++i)
         draws.push_back((std::rand() & 0x7FFF) / 32767.0);
     return draws;
+}
+
+// The kernel must refuse a block far beyond the machine's memory; with
+// overcommit mode 1 it grants any size and the emitter would start making
+// two billion particles.
+bool kernelGrantsAnySize()
+{
+    std::ifstream mode("/proc/sys/vm/overcommit_memory");
+    int value = 0;
+    return mode >> value && value == 1;
 }
 
 class CountingMesh : public Mesh {
@@ -249,7 +261,7 @@ TEST_F(ParticleEmitterTest, ASmallerCountHidesAndFreezesTheRestAndALargerOneAdds
     }
 }
 
-TEST_F(ParticleEmitterTest, NegativeCountsAreRefusedAndEnormousOnesCapped)
+TEST_F(ParticleEmitterTest, NegativeCountsAreRefusedAndLargeOnesMadeInFull)
 {
     EmitterSpec spec;
     spec.count = 4;
@@ -269,14 +281,40 @@ TEST_F(ParticleEmitterTest, NegativeCountsAreRefusedAndEnormousOnesCapped)
     runFrame(*negative, 16);
 
     // Into no scene, so that the many bodies stay cheap to make and free.
-    spec.count = ParticleEmitter::MAX_PARTICLES + 1;
     testing::internal::CaptureStderr();
-    auto enormous = std::make_unique<SceneParticleEmitter>(
-        "no such material", nullptr, PARTICLE_BILLBOARD, EMITTER_CONTINUOUS, 1, spec.count,
-        Vector3(), Vector3(), Vector3(), Vector3());
+    auto large = std::make_unique<SceneParticleEmitter>(
+        "no such material", nullptr, PARTICLE_BILLBOARD, EMITTER_CONTINUOUS, 1, 100001, Vector3(),
+        Vector3(), Vector3(), Vector3());
     creationLog = testing::internal::GetCapturedStderr();
-    EXPECT_THAT(creationLog, HasSubstr("Particle count 100001 capped at 100000\n"));
-    EXPECT_EQ(enormous->getParticles().size(), size_t(ParticleEmitter::MAX_PARTICLES));
+    EXPECT_THAT(creationLog, testing::Not(HasSubstr("Particle count")));
+    EXPECT_EQ(large->getNumParticles(), 100001);
+    EXPECT_EQ(large->getParticles().size(), 100001u);
+}
+
+TEST_F(ParticleEmitterTest, ACountWhoseMemoryCannotBeHadIsRefusedWithALine)
+{
+    if (kernelGrantsAnySize())
+        GTEST_SKIP() << "vm.overcommit_memory is 1: no allocation is ever refused here";
+    const std::string refused = "Particle count 2147483647 refused: not enough memory\n";
+    EmitterSpec spec;
+    spec.count = 0x7FFFFFFFu;
+    auto none = makeEmitter(spec);
+    EXPECT_THAT(creationLog, HasSubstr(refused));
+    EXPECT_EQ(occurrences(creationLog, "Particle count"), 1u);
+    EXPECT_EQ(none->getNumParticles(), 0);
+    EXPECT_TRUE(none->getParticles().empty());
+    runFrame(*none, 16);
+
+    spec.count = 3;
+    auto three = makeEmitter(spec);
+    testing::internal::CaptureStderr();
+    three->setParticleCount(0x7FFFFFFF);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_THAT(log, HasSubstr(refused));
+    EXPECT_EQ(occurrences(log, "Particle count"), 1u);
+    EXPECT_EQ(three->getNumParticles(), 3);
+    EXPECT_EQ(three->getParticles().size(), 3u);
+    runFrame(*three, 16);
 }
 
 TEST_F(ParticleEmitterTest, WithNoBoxAndNoDeviationParticlesStartAtTheWorldPositionTurnedAndScaled)
@@ -336,6 +374,33 @@ TEST_F(ParticleEmitterTest, RebirthDrawsTheBoxZYXThenSeedsThenDeviationXYZThenBr
     EXPECT_LE(std::fabs(offset.z), 4);
     EXPECT_GE(particle->brightnessDeviation, 0.8);
     EXPECT_LE(particle->brightnessDeviation, 1.2);
+}
+
+// The noise is seeded with the C library's whole draw, which differs from the
+// engine's 15-bit draw whenever the draw is above 32767.
+TEST_F(ParticleEmitterTest, TheNoiseIsSeededWithTheWholeFirstDraw)
+{
+    std::srand(777);
+    const int seed = std::rand();
+    ASSERT_GT(seed, 0x7FFF) << "the seed must give a draw past 15 bits";
+    std::srand(777);
+    auto emitter = makeEmitter(EmitterSpec());
+    emitter->enablePerlin(true);
+    emitter->setPerlinModSize(1);
+    Particle* particle = emitter->getParticles()[0];
+    particle->life = 0;
+    const Vector3 start = particle->liveBody()->getPosition();
+    runFrame(*emitter, 500);
+
+    const Vector3 moved = particle->liveBody()->getPosition() - start;
+    const Number t = particle->life / particle->lifespan;
+    Perlin noise(3, 5.0, 1.0, seed);
+    Perlin narrowed(3, 5.0, 1.0, seed & 0x7FFF);
+    ASSERT_NE(noise.Get(t, particle->perlinPosX), narrowed.Get(t, particle->perlinPosX))
+        << "the two seeds must give different fields here";
+    EXPECT_NEAR(moved.x, noise.Get(t, particle->perlinPosX) * 0.5, 1e-12);
+    EXPECT_NEAR(moved.y, noise.Get(t, particle->perlinPosY) * 0.5, 1e-12);
+    EXPECT_NEAR(moved.z, noise.Get(t, particle->perlinPosZ) * 0.5, 1e-12);
 }
 
 TEST_F(ParticleEmitterTest, ColourCurvesColourBirthsPlainlyAndScaleAlphaByTheBrightness)

@@ -293,24 +293,36 @@ struct RefusedCase {
     int type;
 };
 
-TEST_F(PhysicsSceneTest, CodesThatBuildNoRigidBodyAreRefused)
+// The entity joins the scene's list first; only the body is not built.
+TEST_F(PhysicsSceneTest, CodesThatBuildNoRigidBodyAddTheEntityWithoutABody)
 {
     const RefusedCase cases[] = {{"none", COLLISION_SHAPE_NONE},
                                  {"character", COLLISION_SHAPE_CHARACTER},
                                  {"negative", -1},
                                  {"above the table", 9}};
-    CountingEntity* entity = entityAt(0, 0, 0);
+    int listed = 0;
     for (const RefusedCase& c : cases) {
+        CountingEntity* entity = entityAt(0, 0, 0);
         PhysicsSceneEntity* child = nullptr;
         const std::string log = quietly([&] { child = scene->addPhysicsChild(entity, c.type, 1); });
         EXPECT_EQ(child, nullptr) << c.name;
         EXPECT_EQ(log, "Collision shape type " + std::to_string(c.type) +
-                           " builds no rigid body; nothing is added\n")
+                           " builds no rigid body; none is made\n")
             << c.name;
+        ASSERT_EQ(scene->getNumEntities(), ++listed) << c.name;
+        EXPECT_EQ(scene->getEntity(listed - 1), entity) << c.name;
+        EXPECT_EQ(scene->getPhysicsEntityBySceneEntity(entity), nullptr) << c.name;
     }
-    EXPECT_EQ(scene->getNumEntities(), 0);
     EXPECT_EQ(scene->getPhysicsWorld()->getNumCollisionObjects(), 0);
+    // Tracking alone never lists the entity.
+    quietly([&] { scene->trackPhysicsChild(entityAt(0, 0, 0), COLLISION_SHAPE_NONE); });
+    EXPECT_EQ(scene->getNumEntities(), listed);
+    EXPECT_EQ(scene->addPhysicsChild(nullptr), nullptr);
     EXPECT_EQ(scene->trackPhysicsChild(nullptr), nullptr);
+    EXPECT_EQ(scene->getNumEntities(), listed);
+    frames(2);
+    scene->removeEntity(entities.front());
+    EXPECT_EQ(scene->getNumEntities(), listed - 1);
 }
 
 TEST_F(PhysicsSceneTest, SecondCollisionSetUpOnAPhysicsSceneIsRefused)
@@ -520,17 +532,26 @@ struct MassCase {
     Number mass;
 };
 
-TEST_F(PhysicsSceneTest, VehicleWithoutPositiveMassIsRefused)
+// The entity joins the scene's list first; only the vehicle is not built.
+TEST_F(PhysicsSceneTest, VehicleWithoutPositiveMassAddsTheEntityWithoutAVehicle)
 {
+    int listed = 0;
     for (const MassCase& c :
          {MassCase{"zero", 0}, MassCase{"negative", -2}, MassCase{"not a number", std::nan("")}}) {
+        CountingEntity* entity = entityAt(0, 0, 0);
         PhysicsVehicle* refused = nullptr;
         const std::string log =
-            quietly([&] { refused = scene->addVehicleChild(entityAt(0, 0, 0), c.mass, 1); });
+            quietly([&] { refused = scene->addVehicleChild(entity, c.mass, 1); });
         EXPECT_EQ(refused, nullptr) << c.name;
-        EXPECT_EQ(log, "A vehicle needs a mass above 0; none is added\n") << c.name;
+        EXPECT_EQ(log, "A vehicle needs a mass above 0; none is made\n") << c.name;
+        ASSERT_EQ(scene->getNumEntities(), ++listed) << c.name;
+        EXPECT_EQ(scene->getEntity(listed - 1), entity) << c.name;
+        EXPECT_EQ(scene->getPhysicsEntityBySceneEntity(entity), nullptr) << c.name;
     }
-    EXPECT_EQ(scene->getNumEntities(), 0);
+    EXPECT_EQ(scene->getPhysicsWorld()->getNumCollisionObjects(), 0);
+    EXPECT_EQ(scene->addVehicleChild(nullptr, 1, 1), nullptr);
+    EXPECT_EQ(scene->getNumEntities(), listed);
+    frames(2);
 }
 
 TEST_F(PhysicsSceneTest, VehicleOutsideASceneTakesNoWheelsAndIgnoresWheelOperations)
