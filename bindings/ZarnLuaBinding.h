@@ -588,12 +588,23 @@ int getter(lua_State* L)
     return 1;
 }
 
+// What a setter row writes: a field, or a one-parameter set method standing
+// in for a field whose class must hear of every write.
+template <typename T>
+struct SetterTarget : FieldSignature<T> {
+};
+template <typename C, typename P>
+struct SetterTarget<void (C::*)(P)> {
+    using Self = C;
+    using Field = std::remove_cvref_t<P>;
+};
+
 // `<C>_set_<field>`: slot 2 is converted without a type check (0 for a
 // number that is no number, false only for nil and false).
-template <auto field>
+template <auto target>
 int setter(lua_State* L)
 {
-    using S = FieldSignature<decltype(field)>;
+    using S = SetterTarget<decltype(target)>;
     using F = typename S::Field;
     static_assert(isScalarField<F>() || std::is_same_v<F, String>,
                   "setters exist for number, integer, boolean and String fields");
@@ -601,7 +612,11 @@ int setter(lua_State* L)
     if constexpr (std::is_same_v<F, String>)
         checkFieldText(L, 2);
     return runRow(L, [](lua_State* state) {
-        selfAt<typename S::Self>(state)->*field = readSlot<F, F>(state, 2);
+        auto* self = selfAt<typename S::Self>(state);
+        if constexpr (std::is_member_function_pointer_v<decltype(target)>)
+            (self->*target)(readSlot<F, F>(state, 2));
+        else
+            self->*target = readSlot<F, F>(state, 2);
         return 0;
     });
 }

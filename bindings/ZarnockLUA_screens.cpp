@@ -66,7 +66,7 @@ const luaL_Reg screenRows[] = {
     {"ScreenEntity_get_processInputEvents", getter<&ScreenEntity::processInputEvents>},
     {"ScreenEntity_set_hasFocus", setter<&ScreenEntity::hasFocus>},
     {"ScreenEntity_set_blockMouseInput", setter<&ScreenEntity::blockMouseInput>},
-    {"ScreenEntity_set_zindex", setter<&ScreenEntity::zindex>},
+    {"ScreenEntity_set_zindex", setter<&ScreenEntity::setZIndex>},
     {"ScreenEntity_set_snapToPixels", setter<&ScreenEntity::snapToPixels>},
     {"ScreenEntity_set_processInputEvents", setter<&ScreenEntity::processInputEvents>},
     {"ScreenEntity", constructor<ScreenEntity()>},

@@ -80,17 +80,28 @@ ScreenEntity* Screen::addChild(ScreenEntity* entity)
 {
     if (!entity)
         return nullptr;
+    const bool appendsInOrder = numberedInOrder && !lists(entity);
     children.push_back(entity);
     entity->holdingScreens.push_back(this);
     entity->setRenderer(renderer);
     for (int code : kZOrderCodes)
         entity->addEventListener(this, code);
-    // The newcomer goes in front of every number this screen has handed out,
-    // so appending keeps the list in order; one sort before the next pass
-    // renumbers it and takes in any zindex written directly meanwhile.
-    entity->zindex = ++highestGivenZIndex;
-    sortPending = true;
+    // Above every number listed, the entity sorts to the end and is
+    // renumbered with the count; in order, the rest keep theirs.
+    if (appendsInOrder) {
+        entity->setZIndex(static_cast<int>(children.size()));
+        numberedInOrder = true;
+    } else {
+        entity->setZIndex(getHighestZIndex() + 1);
+        sortChildren();
+    }
     return entity;
+}
+
+bool Screen::lists(const ScreenEntity* entity) const
+{
+    const std::vector<Screen*>& holders = entity->holdingScreens;
+    return std::find(holders.begin(), holders.end(), this) != holders.end();
 }
 
 ScreenEntity* Screen::removeChild(ScreenEntity* entity)
@@ -99,7 +110,16 @@ ScreenEntity* Screen::removeChild(ScreenEntity* entity)
         return nullptr;
     unlinkEntity(entity);
     std::erase(children, entity);
+    checkNumberingAfterRemoval();
     return entity;
+}
+
+// With every entity holding its place + 1 before, the last one still holds
+// the count only when nothing before it went.
+void Screen::checkNumberingAfterRemoval()
+{
+    if (!children.empty() && children.back()->zindex != static_cast<int>(children.size()))
+        numberedInOrder = false;
 }
 
 // Takes back what addChild gave the entity, except the renderer and zindex.
@@ -113,6 +133,7 @@ void Screen::unlinkEntity(ScreenEntity* entity)
 void Screen::forgetEntity(ScreenEntity* entity)
 {
     std::erase(children, entity);
+    checkNumberingAfterRemoval();
     if (rootEntity == entity)
         rootEntity = nullptr;
 }
@@ -122,6 +143,7 @@ void Screen::forgetEntities(const std::vector<ScreenEntity*>& dying)
     const std::unordered_set<const ScreenEntity*> doomed(dying.begin(), dying.end());
     std::erase_if(children,
                   [&doomed](const ScreenEntity* listed) { return doomed.count(listed) != 0; });
+    checkNumberingAfterRemoval();
     if (doomed.count(rootEntity))
         rootEntity = nullptr;
     for (ScreenEntity* entity : dying)
@@ -135,12 +157,6 @@ ScreenEntity* Screen::getEntityAt(Number x, Number y) const
             return children[i - 1];
     }
     return nullptr;
-}
-
-void Screen::sortPendingChildren()
-{
-    if (sortPending)
-        sortChildren();
 }
 
 int Screen::getHighestZIndex() const
@@ -160,9 +176,18 @@ void Screen::sortChildren()
 {
     std::stable_sort(children.begin(), children.end(), cmpZindex);
     for (size_t i = 0; i < children.size(); ++i)
-        children[i]->zindex = static_cast<int>(i) + 1;
-    highestGivenZIndex = static_cast<int>(children.size());
-    sortPending = false;
+        children[i]->setZIndex(static_cast<int>(i) + 1);
+    numberedInOrder = eachHoldsItsPlace();
+}
+
+// An entity listed twice keeps the number of its later place.
+bool Screen::eachHoldsItsPlace() const
+{
+    for (size_t i = 0; i < children.size(); ++i) {
+        if (children[i]->zindex != static_cast<int>(i) + 1)
+            return false;
+    }
+    return true;
 }
 
 // The walk goes on after a re-sort at the next position, so a sender moved
@@ -171,7 +196,6 @@ void Screen::handleEvent(Event* event)
 {
     if (!event || !(event->getEventType() == "ScreenEvent"))
         return;
-    sortPendingChildren();
     for (size_t i = 0; i < children.size(); ++i) {
         ScreenEntity* entity = children[i];
         if (event->getDispatcher() == static_cast<EventDispatcher*>(entity))
@@ -183,16 +207,16 @@ void Screen::applyZOrderRequest(ScreenEntity* entity, int code)
 {
     switch (code) {
     case ZORDER_FRONT:
-        entity->zindex = getHighestZIndex() + 1;
+        entity->setZIndex(getHighestZIndex() + 1);
         break;
     case ZORDER_BACK:
-        entity->zindex = 0;
+        entity->setZIndex(0);
         break;
     case ZORDER_UP:
-        entity->zindex += 1;
+        entity->setZIndex(entity->zindex + 1);
         break;
     case ZORDER_DOWN:
-        entity->zindex -= 1;
+        entity->setZIndex(entity->zindex - 1);
         break;
     default:
         return;
@@ -204,7 +228,6 @@ void Screen::handleInputEvent(InputEvent* event)
 {
     if (!event)
         return;
-    sortPendingChildren();
     const Vector2 point = event->mousePosition - screenOffset;
     const LifetimeWatch self = watch();
     for (size_t i = children.size(); i > 0;) {
@@ -255,7 +278,6 @@ void Screen::Render()
     Update();
     if (!self.alive() || !renderer)
         return;
-    sortPendingChildren();
     renderer->loadIdentity();
     renderer->translate2D(screenOffset.x, screenOffset.y);
     if (rootEntity)

@@ -34,8 +34,8 @@ public:
     // Runs at the start of every Render.
     virtual void Update() {}
 
-    // Null is ignored. The entity goes in front of those already listed; the
-    // list is sorted and renumbered before the next draw, input or z-order pass.
+    // Null is ignored. The entity gets one more than the highest zindex
+    // listed (itself included), and the list is sorted and renumbered 1..n.
     ScreenEntity* addChild(ScreenEntity* entity);
     ScreenEntity* getRootEntity() const { return rootEntity; }
     const std::vector<ScreenEntity*>& getChildren() const { return children; }
@@ -93,13 +93,21 @@ protected:
     bool filterEnabled = false;
 
 private:
-    // The last zindex addChild gave; a sort resets it to the count.
-    int highestGivenZIndex = 0;
-    bool sortPending = false;
+    // Every listed entity is listed once and holds its place + 1. Then an
+    // entity added goes to the end with the count as its zindex, as the sort
+    // would put and number it, and the sort is skipped. A zindex written
+    // through ScreenEntity::setZIndex or a removal before the end clears it;
+    // a sort sets it again where it holds.
+    bool numberedInOrder = true;
     friend class ScreenEntity;
 
     // Called by a dying entity that this screen lists.
     void forgetEntity(ScreenEntity* entity);
+    // Called when the zindex of a listed entity changes.
+    void forgetNumbering() { numberedInOrder = false; }
+    bool lists(const ScreenEntity* entity) const;
+    bool eachHoldsItsPlace() const;
+    void checkNumberingAfterRemoval();
     void unlinkEntity(ScreenEntity* entity);
     // Whether the pass stops after this entity.
     bool routeInput(ScreenEntity* entity, InputEvent* event, Vector2 point);
@@ -108,7 +116,6 @@ private:
     void prefetchAhead(size_t drawing) const;
     bool focusedChildAlive() const;
     void applyZOrderRequest(ScreenEntity* entity, int code);
-    void sortPendingChildren();
     void drawFilterPasses(Renderer* target);
 
     // The focused entity may have left the list; this tells if it died.

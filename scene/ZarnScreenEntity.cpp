@@ -149,6 +149,13 @@ void ScreenEntity::setBlendingMode(int mode)
     Entity::setBlendingMode(mode);
 }
 
+void ScreenEntity::setZIndex(int value)
+{
+    zindex = value;
+    for (Screen* screen : holdingScreens)
+        screen->forgetNumbering();
+}
+
 void ScreenEntity::startDrag(Number offsetX, Number offsetY)
 {
     dragging = true;

@@ -73,6 +73,9 @@ public:
     void setPositionMode(int mode);
     int getPositionMode() const { return positionMode; }
     void setBlendingMode(int mode);
+    // Also tells the screens listing this entity that their numbering may no
+    // longer follow their order.
+    void setZIndex(int value);
 
     void startDrag(Number offsetX, Number offsetY);
     void stopDrag();
@@ -108,6 +111,8 @@ public:
     // A hit here keeps mouse-down, mouse-up and wheel events from the
     // entities behind.
     bool blockMouseInput = false;
+    // Order in the screens' top-level lists. While a screen lists the entity,
+    // write it with setZIndex: the screen does not see a plain write.
     int zindex = 0;
     bool snapToPixels = false;
     // The entity itself reacts to mouse down, up and move.

@@ -10,6 +10,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "LuaTestState.h"
 #include "ZarnLuaBinding.h"
@@ -164,6 +165,7 @@ const luaL_Reg probeRows[] = {
     {"Gauge_set_count", setter<&Gauge::count>},
     {"Gauge_set_flag", setter<&Gauge::flag>},
     {"Gauge_set_label", setter<&Gauge::label>},
+    {"Gauge_set_key", setter<&Gauge::setKey>},
     {"TaggedGauge_tagPart", method<&TaggedGauge::tagPart>},
     {"Tag_get_tag", getter<&Tag::tag>},
     {"Vector3", constructor<Vector3(Number, Number, Number)>},
@@ -536,9 +538,12 @@ TEST_F(BindingConventionTest, SettersConvertWithoutATypeCheck)
          [](const Gauge& g) { EXPECT_FALSE(g.flag); }},
         {"a number's text", "Probe.Gauge_set_label(g, 12)",
          [](const Gauge& g) { EXPECT_EQ(g.label.getSTLString(), "12"); }},
+        {"a set method gets the converted value once", "Probe.Gauge_set_key(g, '2.5')",
+         [](const Gauge& g) { EXPECT_EQ(std::pair(g.key, g.calls), std::pair(2, 1)); }},
     };
     for (const SetterCase& c : cases) {
         gauge.level = 9, gauge.count = 9, gauge.flag = false, gauge.label = "old";
+        gauge.key = 9, gauge.calls = 0;
         run(c.code);
         SCOPED_TRACE(c.name);
         c.check(gauge);

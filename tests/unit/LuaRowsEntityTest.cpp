@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "LuaTestState.h"
 #include "ScreenDrawRig.h"
@@ -227,6 +228,31 @@ TEST_F(LuaRowsEntityTest, ScreenRowsDefaultsAndTheStaticZOrderTest)
         "Zarncore.Screen_removeChild(s, a); Zarncore.Screen_removeChild(s, b); "
         "Zarncore.delete_ScreenEntity(a); Zarncore.delete_ScreenEntity(b); "
         "Zarncore.delete_Screen(s)");
+}
+
+// A script's zindex write reaches the screen: the entity added next goes on
+// top, and the numbers, the drawing and the hit search say so at once.
+TEST_F(LuaRowsEntityTest, EntityAddedAfterAZIndexWriteGoesOnTop)
+{
+    run("s = Zarncore.Screen(); "
+        "a = Zarncore.ScreenShape(1, 40, 20); Zarncore.Entity_setColor(a, 1, 0, 0, 1); "
+        "b = Zarncore.ScreenShape(1, 40, 20); Zarncore.Entity_setColor(b, 0, 0, 1, 1); "
+        "Zarncore.ScreenEntity_setPosition(a, 100, 100); "
+        "Zarncore.ScreenEntity_setPosition(b, 100, 100); "
+        "Zarncore.Screen_addChild(s, a); Zarncore.ScreenEntity_set_zindex(a, 10); "
+        "Zarncore.Screen_addChild(s, b); "
+        "za = Zarncore.ScreenEntity_get_zindex(a); zb = Zarncore.ScreenEntity_get_zindex(b); "
+        "top = Zarncore.Screen_getHighestZIndex(s)");
+    lua.expect({{"za", 2}, {"zb", 3}, {"top", 3}});
+    renderer().clearCalls();
+    run("Zarncore.Screen_Render(s); hit = Zarncore.Screen_getEntityAt(s, 110, 105)");
+    EXPECT_EQ(renderer().callsNamed("setVertexColor"),
+              (std::vector<std::string>{"setVertexColor(1, 1, 1, 1)", "setVertexColor(1, 0, 0, 1)",
+                                        "setVertexColor(0, 0, 1, 1)"}))
+        << "the root, then a, then b on top";
+    EXPECT_EQ(lua.handle("hit"), lua.handle("b"));
+    run("Zarncore.delete_Screen(s); Zarncore.delete_ScreenShape(a); "
+        "Zarncore.delete_ScreenShape(b)");
 }
 
 TEST_F(LuaRowsEntityTest, ScreenEntitySizesHitsAndHooks)

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -276,41 +278,136 @@ TEST_F(ScreenTest, RenderAppliesOffsetRootMatrixThenEntitiesInOrder)
     EXPECT_DOUBLE_EQ(model.getPosition().x, 3 + 7);
 }
 
-// A zindex written directly takes effect at the next pass that needs the
-// order; entities added meanwhile go in front of every number the screen
-// gave, and the pass renumbers 1..n.
-TEST_F(ScreenTest, DirectZIndexWritesAreSortedBeforeTheNextPass)
+// After whatever came before, adding c gives it one more than the highest
+// zindex listed and sorts and renumbers the whole list at once, so the order
+// and the numbers are right as addChild returns.
+TEST_F(ScreenTest, AddingSortsInWhatChangedSinceTheLastSort)
 {
+    struct Entities {
+        Screen& screen;
+        ScreenEntity& a;
+        ScreenEntity& b;
+    };
     struct Case {
         const char* name;
-        void (*pass)(Screen&);
+        void (*before)(Entities&);
+        std::vector<int> expected;  // 0 root, 1 a, 2 b, 3 c, in the resulting order
+        std::vector<int> numbers;
     };
     const Case cases[] = {
-        {"draw", [](Screen& s) { s.Render(); }},
-        {"input",
-         [](Screen& s) {
-             InputEvent event;
-             event.setEventCode(INPUT_KEY_UP);
-             s.handleInputEvent(&event);
-         }},
-        {"z-order request",
-         [](Screen& s) { s.getRootEntity()->dispatchEvent(new ScreenEvent(), ZORDER_UP); }},
+        {"nothing", [](Entities&) {}, {0, 1, 2, 3}, {1, 2, 3, 4}},
+        {"a written above all", [](Entities& e) { e.a.setZIndex(10); }, {0, 2, 1, 3}, {1, 2, 3, 4}},
+        {"b written below all", [](Entities& e) { e.b.setZIndex(0); }, {2, 0, 1, 3}, {1, 2, 3, 4}},
+        {"b written equal to a", [](Entities& e) { e.b.setZIndex(2); }, {0, 1, 2, 3}, {1, 2, 3, 4}},
+        {"a removed leaves a gap",
+         [](Entities& e) { e.screen.removeChild(&e.a); },
+         {0, 2, 3},
+         {1, 2, 3}},
+        {"b removed from the end",
+         [](Entities& e) { e.screen.removeChild(&e.b); },
+         {0, 1, 3},
+         {1, 2, 3}},
+        {"a sent to the back",
+         [](Entities& e) { requestZOrder(e.a, ZORDER_BACK); },
+         {1, 0, 2, 3},
+         {1, 2, 3, 4}},
+        // The earlier place keeps the number of the later one.
+        {"b added twice",
+         [](Entities& e) { e.screen.addChild(&e.b); },
+         {0, 1, 2, 2, 3},
+         {1, 2, 4, 4, 5}},
+        {"a added twice",
+         [](Entities& e) { e.screen.addChild(&e.a); },
+         {0, 2, 1, 1, 3},
+         {1, 2, 4, 4, 5}},
+        // Another screen listing b gives it the number of its own place, 2.
+        {"b renumbered by another screen",
+         [](Entities& e) {
+             Screen other;
+             other.addChild(&e.b);
+             other.removeChild(&e.b);
+         },
+         {0, 1, 2, 3},
+         {1, 2, 3, 4}},
     };
     for (const Case& c : cases) {
         Screen fresh;
         NamedEntity ea(&log, "a"), eb(&log, "b"), ec(&log, "c");
         fresh.addChild(&ea);
         fresh.addChild(&eb);
-        ea.zindex = 10;  // as a script's setter writes it
-        fresh.addChild(&ec);
-        EXPECT_EQ(ec.zindex, 4) << c.name;
-        c.pass(fresh);
-        const std::vector<ScreenEntity*> expected{fresh.getRootEntity(), &eb, &ec, &ea};
-        EXPECT_EQ(fresh.getChildren(), expected) << c.name;
+        Entities entities{fresh, ea, eb};
+        c.before(entities);
+        EXPECT_EQ(fresh.addChild(&ec), &ec) << c.name;
+        const ScreenEntity* named[] = {fresh.getRootEntity(), &ea, &eb, &ec};
+        std::vector<const ScreenEntity*> expected;
+        for (int i : c.expected)
+            expected.push_back(named[i]);
+        const std::vector<ScreenEntity*>& listed = fresh.getChildren();
+        EXPECT_EQ(std::vector<const ScreenEntity*>(listed.begin(), listed.end()), expected)
+            << c.name;
         std::vector<int> numbers;
-        for (const ScreenEntity* e : fresh.getChildren())
+        for (const ScreenEntity* e : listed)
             numbers.push_back(e->zindex);
-        EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3, 4})) << c.name;
+        EXPECT_EQ(numbers, c.numbers) << c.name;
+    }
+}
+
+// Adds the entity and checks the result against adding by the book: append,
+// one above the highest number listed (at least 1), a full sort and
+// renumbering. Numbers are kept per entity: one listed twice has one number.
+void expectAddedByTheBook(Screen& screen, ScreenEntity& entity)
+{
+    std::vector<ScreenEntity*> list = screen.getChildren();
+    list.push_back(&entity);
+    std::map<const ScreenEntity*, int> numbers;
+    int highest = 1;
+    for (const ScreenEntity* listed : list)
+        highest = std::max(highest, numbers[listed] = listed->zindex);
+    numbers[&entity] = highest + 1;
+    std::stable_sort(list.begin(), list.end(),
+                     [&numbers](const auto* x, const auto* y) { return numbers[x] < numbers[y]; });
+    for (size_t i = 0; i < list.size(); ++i)
+        numbers[list[i]] = static_cast<int>(i) + 1;
+
+    screen.addChild(&entity);
+    ASSERT_EQ(screen.getChildren(), list);
+    for (const ScreenEntity* listed : list)
+        ASSERT_EQ(listed->zindex, numbers[listed]);
+}
+
+// Every add, after any mix of writes, removals, repeated adds, z-order
+// requests and another screen's numbering, leaves what a full sort would.
+TEST_F(ScreenTest, AddingAlwaysMatchesAFullSort)
+{
+    Screen other;
+    std::vector<std::unique_ptr<ScreenEntity>> pool;
+    for (int i = 0; i < 40; ++i)
+        pool.push_back(std::make_unique<ScreenEntity>());
+    Screen* screens[] = {screen.get(), &other};
+    std::mt19937 random(2024);
+    for (int step = 0; step < 4000; ++step) {
+        SCOPED_TRACE(step);
+        Screen& target = *screens[random() % 2];
+        ScreenEntity& entity = *pool[random() % pool.size()];
+        const bool listed = std::ranges::count(target.getChildren(), &entity) != 0;
+        switch (random() % 10) {
+        case 0:
+            entity.setZIndex(static_cast<int>(random() % 15) - 2);
+            break;
+        case 1:
+            requestZOrder(entity, static_cast<int>(random() % 4));
+            break;
+        case 2:  // listed or not
+            expectAddedByTheBook(target, entity);
+            break;
+        default:
+            if (listed)
+                target.removeChild(&entity);
+            else
+                expectAddedByTheBook(target, entity);
+        }
+        if (testing::Test::HasFatalFailure())
+            return;
     }
 }
 
@@ -428,6 +525,37 @@ TEST_F(ScreenTest, ForgottenEntitiesLeaveTheListTogether)
         << "a screen not told still forgets the entity as it dies";
     screen->Render();
     EXPECT_EQ(log, (std::vector<std::string>{"a.update", "a.render", "b.update", "b.render"}));
+}
+
+// An entity gone from before the end leaves a gap in the numbers, which the
+// next entity added closes.
+TEST_F(ScreenTest, EntitiesGoneBeforeTheEndAreRenumberedAtTheNextAdd)
+{
+    struct Case {
+        const char* name;
+        void (*leave)(Screen&, NamedEntity*);
+    };
+    const Case cases[] = {
+        {"deleted", [](Screen&, NamedEntity* e) { delete e; }},
+        {"forgotten, then deleted",
+         [](Screen& s, NamedEntity* e) {
+             s.forgetEntities({e});
+             delete e;
+         }},
+    };
+    for (const Case& c : cases) {
+        Screen fresh;
+        NamedEntity ea(&log, "a"), eb(&log, "b");
+        auto* gone = new NamedEntity(&log, "gone");
+        fresh.addChild(gone);
+        fresh.addChild(&ea);
+        c.leave(fresh, gone);
+        fresh.addChild(&eb);
+        const std::vector<ScreenEntity*> expected{fresh.getRootEntity(), &ea, &eb};
+        EXPECT_EQ(fresh.getChildren(), expected) << c.name;
+        EXPECT_EQ(ea.zindex, 2) << c.name;
+        EXPECT_EQ(eb.zindex, 3) << c.name;
+    }
 }
 
 TEST_F(ScreenTest, ListenerDeletesItsEntityDuringTheInputPass)
