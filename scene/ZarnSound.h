@@ -1,7 +1,8 @@
 // One playable sound: an OpenAL source with one buffer holding the whole
 // decoded WAV or Ogg Vorbis file, read once through the file layer. Owns its
 // source and the buffer attached to it. Needs the sound manager's context to
-// be current; without one every operation is a quiet no-op. Problems become
+// be current; without one every operation is a quiet no-op, except that a
+// sound file that cannot be opened is still reported. Problems become
 // "SOUND ERROR" log lines, never failures. One engine thread.
 #pragma once
 
@@ -45,7 +46,9 @@ public:
     unsigned int GenSource();
     unsigned int GenSource(unsigned int buffer);
     // New buffers. A WAV file that cannot be opened gives 0; an Ogg file that
-    // cannot be read gives an empty buffer.
+    // cannot be read gives an empty buffer, and so does a file whose samples
+    // cannot play right (a coding, depth or channel count this output does
+    // not take), with one line saying why.
     unsigned int loadWAV(const String& fileName);
     unsigned int loadOGG(const String& fileName);
 

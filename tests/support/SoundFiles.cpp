@@ -16,6 +16,7 @@ WavBytes wavFile(const WavShape& shape, const std::string& samples)
     fmt.u16(shape.audioFormat).u16(shape.channels).u32(shape.sampleRate);
     fmt.u32(shape.sampleRate * shape.channels * shape.bitsPerSample / 8);
     fmt.u16(shape.channels * shape.bitsPerSample / 8).u16(shape.bitsPerSample);
+    fmt.raw(shape.fmtExtension);
     const std::uint32_t fmtBytes = std::max<std::uint32_t>(shape.fmtSize, 16);
     while (fmt.bytes.size() < fmtBytes)
         fmt.byte(0);
@@ -27,6 +28,18 @@ WavBytes wavFile(const WavShape& shape, const std::string& samples)
     WavBytes file;
     file.raw(shape.riff).u32(std::uint32_t(body.bytes.size())).raw(body.bytes);
     return file;
+}
+
+WavShape extensibleShape(WavShape shape, std::uint32_t code, const std::string& guidTail)
+{
+    // Every channel the mask can name, the lowest first, as WAV orders them.
+    const std::uint32_t channelMask = (std::uint32_t(1) << shape.channels) - 1;
+    WavBytes extension;
+    extension.u16(22).u16(shape.bitsPerSample).u32(channelMask).u32(code).raw(guidTail);
+    shape.audioFormat = 0xFFFE;
+    shape.fmtSize = 40;
+    shape.fmtExtension = extension.bytes;
+    return shape;
 }
 
 std::string riffChunk(const std::string& tag, const std::string& body)
@@ -55,28 +68,17 @@ void writePages(ogg_stream_state& stream, std::ofstream& out, bool flush)
     }
 }
 
-}  // namespace
-
-std::string toneSamples16(int frames, int channels, int sampleRate, double hertz, double amplitude)
+double amplitudeOf(const OggTone& tone, int channel)
 {
-    WavBytes samples;
-    for (int frame = 0; frame < frames; ++frame) {
-        const auto value =
-            std::int16_t(std::lround(amplitude * 32767 * toneAt(frame, sampleRate, hertz)));
-        for (int channel = 0; channel < channels; ++channel)
-            samples.u16(std::uint16_t(value));
-    }
-    return samples.bytes;
+    return size_t(channel) < tone.amplitudes.size() ? tone.amplitudes[size_t(channel)] : 0.5;
 }
 
-std::string saveOggTone(const std::string& fileName, int frames, int channels, int sampleRate,
-                        double hertz)
+// One logical stream, its pages written whole.
+void writeOggStream(std::ofstream& out, const OggTone& tone, int serial)
 {
-    const std::string path = ::testing::TempDir() + fileName;
-    std::ofstream out(path, std::ios::binary);
     vorbis_info info;
     vorbis_info_init(&info);
-    vorbis_encode_init_vbr(&info, channels, sampleRate, 0.4f);
+    vorbis_encode_init_vbr(&info, tone.channels, tone.sampleRate, 0.4f);
     vorbis_comment comment;
     vorbis_comment_init(&comment);
     vorbis_dsp_state dsp;
@@ -84,7 +86,7 @@ std::string saveOggTone(const std::string& fileName, int frames, int channels, i
     vorbis_block block;
     vorbis_block_init(&dsp, &block);
     ogg_stream_state stream;
-    ogg_stream_init(&stream, 1);
+    ogg_stream_init(&stream, serial);
 
     ogg_packet headers[3];
     vorbis_analysis_headerout(&dsp, &comment, &headers[0], &headers[1], &headers[2]);
@@ -92,12 +94,13 @@ std::string saveOggTone(const std::string& fileName, int frames, int channels, i
         ogg_stream_packetin(&stream, &header);
     writePages(stream, out, true);
 
-    float** buffer = vorbis_analysis_buffer(&dsp, frames);
-    for (int frame = 0; frame < frames; ++frame) {
-        for (int channel = 0; channel < channels; ++channel)
-            buffer[channel][frame] = float(0.5 * toneAt(frame, sampleRate, hertz));
+    float** buffer = vorbis_analysis_buffer(&dsp, tone.frames);
+    for (int frame = 0; frame < tone.frames; ++frame) {
+        for (int channel = 0; channel < tone.channels; ++channel)
+            buffer[channel][frame] =
+                float(amplitudeOf(tone, channel) * toneAt(frame, tone.sampleRate, tone.hertz));
     }
-    vorbis_analysis_wrote(&dsp, frames);
+    vorbis_analysis_wrote(&dsp, tone.frames);
     vorbis_analysis_wrote(&dsp, 0);
     while (vorbis_analysis_blockout(&dsp, &block) == 1) {
         vorbis_analysis(&block, nullptr);
@@ -115,7 +118,35 @@ std::string saveOggTone(const std::string& fileName, int frames, int channels, i
     vorbis_dsp_clear(&dsp);
     vorbis_comment_clear(&comment);
     vorbis_info_clear(&info);
+}
+
+}  // namespace
+
+std::string toneSamples16(int frames, int channels, int sampleRate, double hertz, double amplitude)
+{
+    WavBytes samples;
+    for (int frame = 0; frame < frames; ++frame) {
+        const auto value =
+            std::int16_t(std::lround(amplitude * 32767 * toneAt(frame, sampleRate, hertz)));
+        for (int channel = 0; channel < channels; ++channel)
+            samples.u16(std::uint16_t(value));
+    }
+    return samples.bytes;
+}
+
+std::string saveOgg(const std::string& fileName, const std::vector<OggTone>& streams)
+{
+    const std::string path = ::testing::TempDir() + fileName;
+    std::ofstream out(path, std::ios::binary);
+    for (size_t i = 0; i < streams.size(); ++i)
+        writeOggStream(out, streams[i], int(i) + 1);
     return path;
+}
+
+std::string saveOggTone(const std::string& fileName, int frames, int channels, int sampleRate,
+                        double hertz)
+{
+    return saveOgg(fileName, {{frames, channels, sampleRate, hertz}});
 }
 
 }  // namespace Zarnock

@@ -111,7 +111,8 @@ TEST(SoundManager, OpeningAgainWhileAnOutputIsOpenKeepsIt)
 
 // OpenAL Soft reads its driver list once per process, so the failure runs in
 // a fresh child that sees only a driver that does not exist. Sounds made
-// then are quiet: only the sound's own farewell is logged.
+// then are quiet but for the files that cannot be opened, and their
+// farewells.
 TEST(SoundManagerDeathTest, WithoutAnyDeviceStartUpLogsTheFailureAndStaysSilent)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -134,7 +135,10 @@ TEST(SoundManagerDeathTest, WithoutAnyDeviceStartUpLogsTheFailureAndStaysSilent)
             _exit(manager.isOpen() ? 1 : 0);
         },
         testing::ExitedWithCode(0),
-        "^InitializeAL: Cannot open preferred device\ndestroying sound...\ndestroying sound...\n$");
+        "^InitializeAL: Cannot open preferred device\n"
+        "SOUND ERROR: LoadWav: Could not load wav from no-such-file.wav\n"
+        "SOUND ERROR: Error loading OGG file!\n\n"
+        "destroying sound...\ndestroying sound...\n$");
 }
 
 }  // namespace

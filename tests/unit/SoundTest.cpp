@@ -1,12 +1,18 @@
 // Sounds on OpenAL Soft's null driver (a silent device that really mixes):
 // the WAV reader's header paths with their exact log lines, Ogg Vorbis files
-// encoded by the test, malformed files, and what the source is told.
+// encoded by the test, malformed files, and what the source is told. The
+// samples a sound plays are read back from OpenAL Soft's loopback device.
 #include <AL/al.h>
 #include <AL/alc.h>
+#define AL_ALEXT_PROTOTYPES
+#include <AL/alext.h>
 #include <gtest/gtest.h>
 #include <physfs.h>
 
+#include <array>
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -87,6 +93,7 @@ TEST_F(SoundTest, WavHeadersAreCheckedInOrderAndTheirSamplesUploaded)
 {
     const std::string NOT_A_WAV = "Wrong wav file format. This file is not a .wav file ";
     const std::string LOADWAV = "LoadWav: " + NOT_A_WAV;
+    const std::string CANNOT_READ = "LoadWav: Cannot read wav file ";
     using S = WavShape&;
     const WavCase cases[] = {
         {"canonical mono 8-bit", {}, bytes(22050, 'a'), {}, {22050, 22050, 8, 1}},
@@ -105,11 +112,78 @@ TEST_F(SoundTest, WavHeadersAreCheckedInOrderAndTheirSamplesUploaded)
          bytes(10, 1),
          {},
          {10, 22050, 8, 2}},
-        {"a channel count of 3 counts as stereo",
+        // Beyond stereo, OpenAL Soft's multi-channel formats take the WAV order.
+        {"quad 16-bit",
+         wavShape([](S s) { s.channels = 4, s.bitsPerSample = 16; }),
+         bytes(40, 1),
+         {},
+         {40, 22050, 16, 4}},
+        {"5.1 8-bit", wavShape([](S s) { s.channels = 6; }), bytes(30, 1), {}, {30, 22050, 8, 6}},
+        {"7.1 16-bit with a partial frame",
+         wavShape([](S s) { s.channels = 8, s.bitsPerSample = 16; }),
+         bytes(40, 1),
+         {},
+         {32, 22050, 16, 8}},
+        // No OpenAL format has these; as stereo they would mix the channels up.
+        {"3 channels",
          wavShape([](S s) { s.channels = 3, s.bitsPerSample = 16; }),
          bytes(12, 1),
+         {"LoadWav: Cannot play 3 channels: "},
+         {0, 0, 0, 0}},
+        {"5 channels",
+         wavShape([](S s) { s.channels = 5; }),
+         bytes(10, 1),
+         {"LoadWav: Cannot play 5 channels: "},
+         {0, 0, 0, 0}},
+        {"no channels",
+         wavShape([](S s) { s.channels = 0; }),
+         bytes(10, 1),
+         {"LoadWav: Cannot play 0 channels: "},
+         {0, 0, 0, 0}},
+        // G.711 codes expand to 16-bit samples, two bytes for each code.
+        {"mu-law mono",
+         wavShape([](S s) { s.audioFormat = 7, s.sampleRate = 8000; }),
+         bytes(30, 1),
          {},
-         {12, 22050, 16, 2}},
+         {60, 8000, 16, 1}},
+        {"A-law stereo with a partial frame",
+         wavShape([](S s) { s.audioFormat = 6, s.channels = 2; }),
+         bytes(31, 1),
+         {},
+         {60, 22050, 16, 2}},
+        {"mu-law of 16 bits",
+         wavShape([](S s) { s.audioFormat = 7, s.bitsPerSample = 16; }),
+         bytes(30, 1),
+         {"LoadWav: Wrong wav file format. Only 8-bit mu-law and A-law samples can be played: "},
+         {0, 0, 0, 0}},
+        // The extensible header names its coding in a sub-format GUID.
+        {"extensible PCM stereo 16-bit",
+         extensibleShape(wavShape([](S s) { s.channels = 2, s.bitsPerSample = 16; }), 1),
+         bytes(40, 1),
+         {},
+         {40, 22050, 16, 2}},
+        {"extensible PCM 5.1 16-bit",
+         extensibleShape(wavShape([](S s) { s.channels = 6, s.bitsPerSample = 16; }), 1),
+         bytes(48, 1),
+         {},
+         {48, 22050, 16, 6}},
+        {"extensible mu-law", extensibleShape({}, 7), bytes(30, 1), {}, {60, 22050, 16, 1}},
+        {"extensible floating point",
+         extensibleShape(wavShape([](S s) { s.bitsPerSample = 32; }), 3),
+         bytes(32, 1),
+         {LOADWAV + "(audio format is not PCM): "},
+         {0, 0, 0, 0}},
+        {"extensible ambisonic PCM",
+         extensibleShape(wavShape([](S s) { s.channels = 4, s.bitsPerSample = 16; }), 1,
+                         std::string("\x21\x07\xd3\x11\x86\x44\xc8\xc1\xca\x00\x00\x00", 12)),
+         bytes(32, 1),
+         {LOADWAV + "(audio format is not PCM): "},
+         {0, 0, 0, 0}},
+        {"extensible without room for its sub-format",
+         wavShape([](S s) { s.audioFormat = 0xFFFE, s.fmtSize = 18; }),
+         bytes(30, 1),
+         {LOADWAV + "(audio format is not PCM): "},
+         {0, 0, 0, 0}},
         // Editors write these; they play as written, without a message.
         {"fmt chunk of 18 bytes",
          wavShape([](S s) { s.fmtSize = 18; }),
@@ -159,11 +233,17 @@ TEST_F(SoundTest, WavHeadersAreCheckedInOrderAndTheirSamplesUploaded)
          bytes(4, 1),
          {LOADWAV + "(no 'fmt ' subchunk): "},
          {4, 22050, 8, 1}},
-        {"not PCM",
-         wavShape([](S s) { s.audioFormat = 2; }),
+        // ADPCM and floating point would play as noise.
+        {"ADPCM",
+         wavShape([](S s) { s.audioFormat = 2, s.bitsPerSample = 4; }),
          bytes(4, 1),
          {LOADWAV + "(audio format is not PCM): "},
-         {4, 22050, 8, 1}},
+         {0, 0, 0, 0}},
+        {"floating point",
+         wavShape([](S s) { s.audioFormat = 3, s.bitsPerSample = 32; }),
+         bytes(32, 1),
+         {LOADWAV + "(audio format is not PCM): "},
+         {0, 0, 0, 0}},
         // The message has no "LoadWav: " prefix; 16 bytes are read all the same.
         {"fmt chunk too small",
          wavShape([](S s) { s.fmtSize = 14; }),
@@ -174,23 +254,25 @@ TEST_F(SoundTest, WavHeadersAreCheckedInOrderAndTheirSamplesUploaded)
          wavShape([](S s) { s.bitsPerSample = 24; }),
          bytes(30, 1),
          {"LoadWav: Wrong wav file format. Only 8 and 16 bits per sample can be played: "},
-         {0, 22050, 8, 1}},
+         {0, 0, 0, 0}},
         {"32-bit depth stays silent",
          wavShape([](S s) { s.bitsPerSample = 32; }),
          bytes(32, 1),
          {"LoadWav: Wrong wav file format. Only 8 and 16 bits per sample can be played: "},
-         {0, 22050, 8, 1}},
+         {0, 0, 0, 0}},
+        // The search ends at the end of the file, where the next tag and size
+        // cannot be read.
         {"chunk size beyond the file",
          wavShape([](S s) { s.chunksBeforeData = std::string("LIST") + "\xf0\xff\xff\xff"; }),
          bytes(30, 1),
-         {LOADWAV + "(no data subchunk): "},
-         {0, 22050, 8, 1}},
+         {CANNOT_READ, LOADWAV + "(no data subchunk): ", CANNOT_READ},
+         {0, 0, 0, 0}},
         // With its pad byte the size no longer fits 32 bits.
         {"odd chunk size at the 32-bit limit",
          wavShape([](S s) { s.chunksBeforeData = std::string("LIST") + "\xff\xff\xff\xff"; }),
          bytes(30, 1),
-         {LOADWAV + "(no data subchunk): "},
-         {0, 22050, 8, 1}},
+         {CANNOT_READ, LOADWAV + "(no data subchunk): ", CANNOT_READ},
+         {0, 0, 0, 0}},
     };
     for (const WavCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -204,12 +286,9 @@ TEST_F(SoundTest, WavHeadersAreCheckedInOrderAndTheirSamplesUploaded)
         ASSERT_NE(buffer, 0u);
         // An empty buffer reads back OpenAL's own defaults beside size 0.
         BufferInfo got = infoOf(buffer);
-        if (c.buffer.size == 0)
+        if (got.size == 0)
             got.frequency = got.bits = got.channels = 0;
-        BufferInfo want = c.buffer;
-        if (want.size == 0)
-            want.frequency = want.bits = want.channels = 0;
-        EXPECT_EQ(got, want);
+        EXPECT_EQ(got, c.buffer);
         EXPECT_EQ(alGetError(), AL_NO_ERROR);
     }
 }
@@ -224,13 +303,15 @@ TEST_F(SoundTest, TruncatedWavReportsEachMissingField)
     const std::string cannotRead = "SOUND ERROR: LoadWav: Cannot read wav file " + path + "\n";
     const std::string prefix =
         "SOUND ERROR: LoadWav: Wrong wav file format. This file is not a .wav file ";
-    // "RIFF", size, "WAVE", "fmt " and two bytes of the fmt size are there.
+    // "RIFF", size, "WAVE", "fmt " and two bytes of the fmt size are there;
+    // then come the fmt size, audio format, channels, sample rate, bits per
+    // sample, "data" tag and data size.
     EXPECT_EQ(log, cannotRead +
                        "SOUND ERROR: Wrong wav file format. This file is not a .wav file ('fmt ' "
                        "chunk too small, truncated file?): " +
                        path + "\n" + cannotRead + prefix + "(audio format is not PCM): " + path +
-                       "\n" + cannotRead + cannotRead + cannotRead + prefix +
-                       "(no data subchunk): " + path + "\n");
+                       "\n" + cannotRead + cannotRead + cannotRead + cannotRead + prefix +
+                       "(no data subchunk): " + path + "\n" + cannotRead);
     EXPECT_EQ(infoOf(bufferOf(*sound)).size, 0);
 }
 
@@ -256,6 +337,10 @@ TEST_F(SoundTest, OggVorbisIsDecodedTo16BitSamples)
         {"stereo", "tone.ogg", 2},
         {"upper-case extension", "TONE.OGG", 1},
         {"dots before the extension", "a.wav.ogg", 1},
+        {"quad", "tone.ogg", 4},
+        {"5.1", "tone.ogg", 6},
+        {"6.1", "tone.ogg", 7},
+        {"7.1", "tone.ogg", 8},
     };
     for (const OggCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -264,6 +349,54 @@ TEST_F(SoundTest, OggVorbisIsDecodedTo16BitSamples)
         EXPECT_EQ(log, "");
         EXPECT_EQ(infoOf(bufferOf(*sound)),
                   (BufferInfo{5000 * 2 * c.channels, 22050, 16, c.channels}));
+    }
+}
+
+// No OpenAL format has these; as stereo they would mix the channels up.
+TEST_F(SoundTest, OggOfChannelsWithoutAFormatLoadsNothing)
+{
+    for (int channels : {3, 5}) {
+        SCOPED_TRACE(channels);
+        const std::string path = saveOggTone("odd.ogg", 5000, channels, 22050, 440);
+        auto sound = load(path);
+        EXPECT_EQ(log, "SOUND ERROR: LoadOgg: Cannot play " + std::to_string(channels) +
+                           " channels: " + path + "\n");
+        const ALuint buffer = bufferOf(*sound);
+        EXPECT_NE(buffer, 0u);
+        EXPECT_EQ(infoOf(buffer).size, 0);
+    }
+}
+
+// One buffer holds one format: a chained file plays its streams while they
+// share the first one's channels and rate, and stops at one that does not.
+TEST_F(SoundTest, ChainedOggPlaysUpToAStreamOfAnotherFormat)
+{
+    struct ChainCase {
+        const char* name;
+        std::vector<OggTone> streams;
+        bool changes;
+        BufferInfo buffer;
+    };
+    const ChainCase cases[] = {
+        {"one format throughout",
+         {{3000, 1, 22050}, {2000, 1, 22050}},
+         false,
+         {10000, 22050, 16, 1}},
+        {"channels change",
+         {{3000, 1, 22050}, {2000, 1, 22050}, {1000, 2, 22050}, {500, 1, 22050}},
+         true,
+         {10000, 22050, 16, 1}},
+        {"rate changes", {{3000, 2, 22050}, {1000, 2, 44100}}, true, {12000, 22050, 16, 2}},
+    };
+    for (const ChainCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = saveOgg("chain.ogg", c.streams);
+        auto sound = load(path);
+        EXPECT_EQ(log, c.changes ? "SOUND ERROR: LoadOgg: A chained stream changes channels or "
+                                   "rate; only the samples before it play: " +
+                                       path + "\n"
+                                 : "");
+        EXPECT_EQ(infoOf(bufferOf(*sound)), c.buffer);
     }
 }
 
@@ -468,14 +601,22 @@ TEST_F(SoundTest, ErrorsAreReportedWithTheOperationAndClearedBeforeNewSources)
     alDeleteSources(1, &source);
 }
 
-TEST(SoundWithoutOutput, EveryOperationIsAQuietNoOp)
+// Without an output a sound reads nothing, and says only that a file cannot
+// be opened, so a wrong name still shows on a machine without sound.
+TEST(SoundWithoutOutput, OnlyAFileThatCannotBeOpenedIsReported)
 {
     ASSERT_EQ(alcGetCurrentContext(), nullptr);
     const std::string path = wavFile({}, bytes(30, 1)).save("quiet.wav");
+    const std::string junk = "neither a WAV nor an Ogg file";
+    const std::string badWav = WavBytes().raw(junk).save("bad.wav");
+    const std::string badOgg = WavBytes().raw(junk).save("bad.ogg");
     testing::internal::CaptureStderr();
     {
         Sound sound(path);
-        Sound ogg("missing.ogg");
+        Sound unreadableWav(badWav);
+        Sound unreadableOgg(badOgg);
+        Sound missingWav("missing.wav");
+        Sound missingOgg("missing.ogg");
         sound.setIsPositional(true);
         sound.setSoundPosition(Vector3(1, 2, 3));
         sound.Play(true);
@@ -483,9 +624,173 @@ TEST(SoundWithoutOutput, EveryOperationIsAQuietNoOp)
         sound.Stop();
         EXPECT_EQ(sound.getSoundSource(), 0u);
         EXPECT_EQ(sound.loadWAV(path), 0u);
+        EXPECT_EQ(sound.loadOGG(badOgg), 0u);
         EXPECT_EQ(sound.GenSource(7), 0u);
     }
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "destroying sound...\ndestroying sound...\n");
+    std::string farewells;
+    for (int i = 0; i < 5; ++i)
+        farewells += "destroying sound...\n";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "SOUND ERROR: LoadWav: Could not load wav from missing.wav\n"
+              "SOUND ERROR: Error loading OGG file!\n\n" +
+                  farewells);
+}
+
+// OpenAL Soft's loopback device mixes on demand into memory. A source with
+// direct channels hands each of its channels unchanged to the output channel
+// of the same speaker, so each output channel shows the samples the sound
+// holds for that speaker. The output's layout is the sound's, at 22050 Hz.
+class SpeakerOutput {
+public:
+    explicit SpeakerOutput(ALCint layout)
+    {
+        if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback"))
+            return;
+        device = alcLoopbackOpenDeviceSOFT(nullptr);
+        const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT,
+                                     layout,
+                                     ALC_FORMAT_TYPE_SOFT,
+                                     ALC_SHORT_SOFT,
+                                     ALC_FREQUENCY,
+                                     RATE,
+                                     0};
+        context = device ? alcCreateContext(device, attributes) : nullptr;
+        if (context)
+            alcMakeContextCurrent(context);
+    }
+    ~SpeakerOutput()
+    {
+        alcMakeContextCurrent(nullptr);
+        if (context)
+            alcDestroyContext(context);
+        if (device)
+            alcCloseDevice(device);
+    }
+    SpeakerOutput(const SpeakerOutput&) = delete;
+    SpeakerOutput& operator=(const SpeakerOutput&) = delete;
+
+    bool isOpen() const { return context && alIsExtensionPresent("AL_SOFT_direct_channels"); }
+
+    // Plays the sound and mixes `frames` frames: one run of samples for each
+    // of the `channels` output channels.
+    std::vector<std::vector<int>> play(Sound& sound, int channels, int frames)
+    {
+        alSourcei(sound.getSoundSource(), AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
+        sound.Play(false);
+        std::vector<std::int16_t> mixed(size_t(channels * frames));
+        alcRenderSamplesSOFT(device, mixed.data(), frames);
+        std::vector<std::vector<int>> runs(static_cast<size_t>(channels));
+        for (size_t i = 0; i < mixed.size(); ++i)
+            runs[i % size_t(channels)].push_back(mixed[i]);
+        return runs;
+    }
+
+    static constexpr int RATE = 22050;
+
+private:
+    ALCdevice* device = nullptr;
+    ALCcontext* context = nullptr;
+};
+
+// Every channel of a 5.1 file holds one code throughout; each speaker must
+// get that code's value from the G.711 tables, on its own channel. The mix
+// fades in over its first frames and is off by a few steps near full scale,
+// far less than the nearest other code.
+TEST(SoundSamples, MuLawAndALawExpandToTheirLinearValuesOnTheirOwnChannels)
+{
+    SpeakerOutput output(ALC_5POINT1_SOFT);
+    if (!output.isOpen())
+        GTEST_SKIP() << "OpenAL has no loopback device with direct channels here";
+    struct CodingCase {
+        const char* name;
+        std::uint16_t audioFormat;
+        std::array<unsigned char, 6> codes;
+        std::array<int, 6> values;
+    };
+    const CodingCase cases[] = {
+        {"mu-law",
+         7,
+         {0x00, 0x0F, 0x23, 0x55, 0x80, 0xAA},
+         {-32124, -16764, -7164, -716, 32124, 5372}},
+        {"A-law", 6, {0x00, 0x0F, 0x23, 0x55, 0xAA, 0xD5}, {-5504, -6784, -23040, -8, 32256, 8}},
+    };
+    for (const CodingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string codes;
+        for (int frame = 0; frame < 2000; ++frame)
+            codes.append(c.codes.begin(), c.codes.end());
+        WavShape shape;
+        shape.audioFormat = c.audioFormat;
+        shape.channels = 6;
+        shape.sampleRate = SpeakerOutput::RATE;
+        testing::internal::CaptureStderr();
+        Sound sound(wavFile(shape, codes).save("coded.wav"));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        const auto runs = output.play(sound, 6, 1000);
+        for (size_t channel = 0; channel < 6; ++channel) {
+            SCOPED_TRACE(channel);
+            for (size_t frame = 100; frame < 1000; frame += 100)
+                EXPECT_NEAR(runs[channel][frame], c.values[channel], 4);
+        }
+    }
+}
+
+double rootMeanSquare(const std::vector<int>& samples, size_t from)
+{
+    double sum = 0;
+    for (size_t i = from; i < samples.size(); ++i)
+        sum += double(samples[i]) * samples[i];
+    return std::sqrt(sum / double(samples.size() - from));
+}
+
+// Vorbis stores the centre between the front pair and the LFE last; each
+// speaker must still get its own channel. Every speaker's tone has its own
+// loudness, the n-th of OpenAL's order n tenths of full scale.
+TEST(SoundSamples, VorbisSurroundChannelsReachTheirOwnSpeakers)
+{
+    struct LayoutCase {
+        const char* name;
+        ALCint layout;
+        std::vector<std::string> vorbisOrder;
+        std::vector<std::string> openALOrder;
+    };
+    const LayoutCase cases[] = {
+        {"quad", ALC_QUAD_SOFT, {"FL", "FR", "RL", "RR"}, {"FL", "FR", "RL", "RR"}},
+        {"5.1",
+         ALC_5POINT1_SOFT,
+         {"FL", "C", "FR", "RL", "RR", "LFE"},
+         {"FL", "FR", "C", "LFE", "RL", "RR"}},
+        {"6.1",
+         ALC_6POINT1_SOFT,
+         {"FL", "C", "FR", "SL", "SR", "RC", "LFE"},
+         {"FL", "FR", "C", "LFE", "RC", "SL", "SR"}},
+        {"7.1",
+         ALC_7POINT1_SOFT,
+         {"FL", "C", "FR", "SL", "SR", "RL", "RR", "LFE"},
+         {"FL", "FR", "C", "LFE", "RL", "RR", "SL", "SR"}},
+    };
+    for (const LayoutCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpeakerOutput output(c.layout);
+        if (!output.isOpen())
+            GTEST_SKIP() << "OpenAL has no loopback device with direct channels here";
+        const auto loudnessOf = [&](const std::string& speaker) {
+            const auto at = std::find(c.openALOrder.begin(), c.openALOrder.end(), speaker);
+            return 0.1 * double(at - c.openALOrder.begin() + 1);
+        };
+        OggTone tone{SpeakerOutput::RATE / 2, int(c.vorbisOrder.size()), SpeakerOutput::RATE, 100};
+        for (const std::string& speaker : c.vorbisOrder)
+            tone.amplitudes.push_back(loudnessOf(speaker));
+        testing::internal::CaptureStderr();
+        Sound sound(saveOgg("surround.ogg", {tone}));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        const auto runs = output.play(sound, tone.channels, tone.frames);
+        for (size_t channel = 0; channel < runs.size(); ++channel) {
+            SCOPED_TRACE(c.openALOrder[channel]);
+            const double expected = loudnessOf(c.openALOrder[channel]) * 32767 / std::sqrt(2.0);
+            EXPECT_NEAR(rootMeanSquare(runs[channel], 1000), expected, expected * 0.1);
+        }
+    }
 }
 
 TEST(SoundBytes, LittleEndianFieldsAssembleLowByteFirst)
