@@ -1,10 +1,10 @@
 #include "ZarnObject.h"
 
 #include <climits>
-#include <cmath>
 #include <cstdlib>
 
 #include "ZarnLogger.h"
+#include "ZarnPrecision.h"
 #include "ZarnXmlFile.h"
 
 namespace Zarnock {
@@ -27,18 +27,6 @@ bool isWritableName(const String& name)
         return true;
     Logger::log("Object entry name is not a valid XML name, not saved: %s\n", name.c_str());
     return false;
-}
-
-// Truncation toward zero, kept inside the int range (NaN gives 0).
-int truncateToInt(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value <= INT_MIN)
-        return INT_MIN;
-    if (value >= INT_MAX)
-        return INT_MAX;
-    return static_cast<int>(value);
 }
 
 // atoi's reading, kept inside the int range.

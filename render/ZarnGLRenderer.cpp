@@ -13,6 +13,7 @@
 #include "ZarnLogger.h"
 #include "ZarnModule.h"
 #include "ZarnPolygon.h"
+#include "ZarnPrecision.h"
 
 namespace Zarnock {
 
@@ -494,7 +495,9 @@ Vector3 OpenGLRenderer::Unproject(Number x, Number y)
     glGetIntegerv(GL_VIEWPORT, viewport);
     const GLfloat winX = static_cast<GLfloat>(x);
     const GLfloat winY = static_cast<GLfloat>(viewport[3] - y);
-    if (!std::isfinite(winX) || !std::isfinite(winY))
+    // A point with no integer pixel (NaN, infinite, beyond the int range)
+    // lies in no window: there is no depth to read under it.
+    if (!fitsInt(winX) || !fitsInt(winY))
         return Vector3();
 
     GLfloat depth = 0;

@@ -5,6 +5,7 @@
 // mesh file, and generates primitive shapes (ZarnMesh_primitives.cpp).
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -117,6 +118,7 @@ public:
 private:
     void markArraysDirty();
     void smoothNormals();
+    void reservePolygons(std::size_t added);
     void finishGeneratedShape(const Vector3& shift);
 
     std::unique_ptr<VertexBuffer> vertexBuffer;

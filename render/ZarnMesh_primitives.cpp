@@ -5,6 +5,7 @@
 #include "ZarnMesh.h"
 
 #include <cmath>
+#include <cstddef>
 
 namespace Zarnock {
 
@@ -56,6 +57,15 @@ void Mesh::finishGeneratedShape(const Vector3& shift)
     markArraysDirty();
 }
 
+// The cylinder and the cone append their polygons one by one; asking for the
+// whole list first makes a count no memory can hold fail here, at once and
+// with nothing appended, as the sphere and torus grids do, instead of after
+// gigabytes of polygons.
+void Mesh::reservePolygons(std::size_t added)
+{
+    polygons.reserve(polygons.size() + added);
+}
+
 void Mesh::createPlane(Number w, Number d)
 {
     addPolygon(newFace({corner(0, 0, d, 0, 0), corner(w, 0, d, 1, 0), corner(w, 0, 0, 1, 1),
@@ -95,7 +105,9 @@ void Mesh::createSphere(Number radius, int rings, int segments)
 {
     meshType = MESH_TRIANGLES;
     if (rings >= 2 && segments >= 1) {
-        std::vector<std::vector<Vector3>> grid(rings + 1, std::vector<Vector3>(segments));
+        // Counted as a size: rings may be the largest int.
+        const std::size_t rows = static_cast<std::size_t>(rings) + 1;
+        std::vector<std::vector<Vector3>> grid(rows, std::vector<Vector3>(segments));
         for (int l = 0; l < segments; ++l) {
             grid[0][l] = Vector3(0, -radius, 0);
             grid[rings][l] = Vector3(0, radius, 0);
@@ -135,6 +147,7 @@ void Mesh::createCylinder(Number h, Number r, int segments)
 {
     meshType = MESH_TRIANGLES;
     if (segments >= 1) {
+        reservePolygons(4 * static_cast<std::size_t>(segments));
         const Number step = TWO_PI / segments;
         auto pointAt = [&](int i) {
             const Number angle = i * step;
@@ -168,6 +181,7 @@ void Mesh::createCone(Number h, Number r, int segments)
 {
     meshType = MESH_TRIANGLES;
     if (segments >= 1) {
+        reservePolygons(2 * static_cast<std::size_t>(segments));
         const Number step = TWO_PI / segments;
         auto pointAt = [&](int i) {
             const float angle = static_cast<float>(i * step);

@@ -4,6 +4,7 @@
 
 #include "ZarnCoreServices.h"
 #include "ZarnMaterial.h"
+#include "ZarnPrecision.h"
 #include "ZarnRenderer.h"
 #include "ZarnResource.h"
 #include "ZarnResourceManager.h"
@@ -19,6 +20,14 @@ namespace {
 Renderer* servicesRenderer()
 {
     return CoreServices::getInstance()->getRenderer();
+}
+
+// Target sizes are Numbers a script may set to anything: the viewport takes
+// them truncated, a size past the int range held to the nearest int (GL then
+// holds it to the largest viewport it draws), NaN as 0.
+void setTargetViewport(Renderer* activeRenderer, Number width, Number height)
+{
+    activeRenderer->setViewportSize(truncateToInt(width), truncateToInt(height));
 }
 
 }  // namespace
@@ -196,8 +205,7 @@ void Camera::drawFilter(Texture* targetTexture, Number targetWidth, Number targe
 
     Renderer* activeRenderer = servicesRenderer();
     if (targetTexture)
-        activeRenderer->setViewportSize(static_cast<int>(targetWidth),
-                                        static_cast<int>(targetHeight));
+        setTargetViewport(activeRenderer, targetWidth, targetHeight);
     else
         activeRenderer->setViewportSize(activeRenderer->getXRes(), activeRenderer->getYRes());
     activeRenderer->bindFrameBufferTexture(colorBuffer);
@@ -214,8 +222,7 @@ void Camera::runFilterPass(Renderer* activeRenderer, int pass, Texture* targetTe
     activeRenderer->applyMaterial(screenShaderMaterial, getLocalShaderOptions(pass), pass);
     const bool lastPass = pass == screenShaderMaterial->getNumShaders() - 1;
     if (lastPass && targetTexture) {
-        activeRenderer->setViewportSize(static_cast<int>(targetWidth),
-                                        static_cast<int>(targetHeight));
+        setTargetViewport(activeRenderer, targetWidth, targetHeight);
         activeRenderer->bindFrameBufferTexture(targetTexture);
         activeRenderer->clearScreen();
         activeRenderer->loadIdentity();
@@ -243,8 +250,7 @@ void Camera::drawPassTargets(Renderer* activeRenderer, int pass)
         // A binding naming no render target of the material has no texture.
         if (!target->texture)
             continue;
-        activeRenderer->setViewportSize(static_cast<int>(target->width),
-                                        static_cast<int>(target->height));
+        setTargetViewport(activeRenderer, target->width, target->height);
         activeRenderer->bindFrameBufferTexture(target->texture);
         activeRenderer->drawScreenQuad(target->width, target->height);
         activeRenderer->unbindFramebuffers();

@@ -14,6 +14,7 @@
 #include "CapturedOutput.h"
 #include "FakeRenderer.h"
 #include "GLTestContext.h"
+#include "LuaTestState.h"
 #include "ZarnGLRenderer.h"
 #include "ZarnGLTexture.h"
 #include "ZarnImage.h"
@@ -780,6 +781,40 @@ TEST_F(GLRendererTest, UnprojectFindsThePointUnderTheCursor)
     EXPECT_NEAR(point.x, 0, 0.2);
     const Number notANumber = std::numeric_limits<Number>::quiet_NaN();
     EXPECT_TRUE(vectorsNear(renderer.Unproject(notANumber, 3), Vector3(), 0));
+}
+
+// Through the script row: a window point whose pixel no int can hold lies in
+// no window, so no depth is read under it and it gives the zero point, as NaN
+// does; a point in the window still finds the wall.
+TEST_F(GLRendererTest, UnprojectRowGivesTheZeroPointWherePixelsPassTheIntRange)
+{
+    clearToBlack();
+    renderer.setPerspectiveMode();
+    std::unique_ptr<Mesh> wall =
+        meshOf(MESH_QUADS, {{-5, -5, -4}, {5, -5, -4}, {5, 5, -4}, {-5, 5, -4}});
+    draw(*wall);
+    LuaTestState lua;
+    lua.openZarncore();
+    lua.setHandle("r", static_cast<Renderer*>(&renderer));
+    ASSERT_EQ(lua.run(R"(
+        function zeroAt(x, y)
+            local p = Z.Renderer_Unproject(r, x, y)
+            local zero = Z.Vector3_get_x(p) == 0 and Z.Vector3_get_y(p) == 0 and
+                         Z.Vector3_get_z(p) == 0
+            Z.delete_Vector3(p)
+            return zero
+        end
+    )"),
+              "");
+    lua.expect({
+        {"zeroAt(16, 16)", false, "the wall is under the middle of the window"},
+        {"zeroAt(2147483647, 16)", true, "the largest int narrows to 2^31 as a float"},
+        {"zeroAt(4294967296, 16)", true},
+        {"zeroAt(-4294967296, 16)", true},
+        {"zeroAt(16, -2147483648)", true, "the window height minus y is past the int range"},
+        {"zeroAt(16, 4294967296)", true},
+        {"zeroAt(1/0, 16)", true},
+    });
 }
 
 TEST_F(GLRendererTest, PickingRaysHitTrianglesAndQuadsFromOppositeSides)

@@ -1,20 +1,25 @@
 // The rows of meshes, polygons, vertices, fonts, labels, images, materials,
 // shaders and bindings, run from real Lua against the engine objects: default
 // arguments, new copies against field addresses, results that are dropped,
-// and calls that reach the object's own class.
+// calls that reach the object's own class, and shapes too large for memory.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <filesystem>
+#include <new>
 #include <string>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include "LuaTestState.h"
 #include "TestFonts.h"
+#include "ZarnBezierCurve.h"
 #include "ZarnLuaBinding.h"
 #include "ZarnFont.h"
 #include "ZarnImage.h"
@@ -39,6 +44,48 @@ public:
     const char* lastData = nullptr;
     int recreated = 0;
 };
+
+// The heap a test leaves to the rows it runs, as on a machine with that
+// little to spare: while a budget lives, operator new refuses (std::bad_alloc)
+// any request that would take the bytes granted since it began past its limit.
+class MemoryBudget {
+public:
+    explicit MemoryBudget(std::size_t newLimit) : limit(newLimit) { active = this; }
+    ~MemoryBudget() { active = nullptr; }
+    MemoryBudget(const MemoryBudget&) = delete;
+    MemoryBudget& operator=(const MemoryBudget&) = delete;
+
+    std::size_t granted() const { return grantedBytes; }
+
+    static void charge(std::size_t size)
+    {
+        if (!active)
+            return;
+        if (size > active->limit - active->grantedBytes)
+            throw std::bad_alloc();
+        active->grantedBytes += size;
+    }
+
+private:
+    static inline MemoryBudget* active = nullptr;
+    std::size_t limit;
+    std::size_t grantedBytes = 0;
+};
+
+}  // namespace
+
+// Every operator new of this test program passes the budget, then goes on to
+// the one it replaces (the sanitizer's or the C++ library's), which allocates
+// and frees exactly as without it.
+void* operator new(std::size_t size)
+{
+    MemoryBudget::charge(size);
+    using NewFunction = void* (*)(std::size_t);
+    static const auto next = reinterpret_cast<NewFunction>(dlsym(RTLD_NEXT, "_Znwm"));
+    return next(size);
+}
+
+namespace {
 
 class LuaRowsRenderTest : public testing::Test {
 protected:
@@ -155,6 +202,52 @@ TEST_F(LuaRowsRenderTest, MeshRowsBuildCountAndMeasureLikeTheEngine)
         {"typeAfter", 4},
         {"cleared", 0},
     });
+}
+
+// Counts no memory can hold, run with 64 MiB to spare: each row asks for what
+// it will build before building it, so it fails at once with the row's memory
+// error, having been granted almost nothing, and leaves the mesh as it was;
+// sensible calls afterwards build as always.
+TEST_F(LuaRowsRenderTest, ShapesTooLargeForMemoryFailAtOnceAndLeaveTheMeshAsItWas)
+{
+    constexpr std::size_t SPARE = std::size_t{64} << 20;
+    constexpr std::size_t BEFORE_BUILDING = std::size_t{1} << 20;
+    BezierCurve curve;
+    curve.addControlPoint2d(0, 0);
+    curve.addControlPoint2d(10, 10);
+    lua.setHandle("curve", &curve);
+    const char* const calls[] = {
+        "Z.Mesh_createCylinder(m, 1, 1, 2147483647)",   "Z.Mesh_createCone(m, 1, 1, 2147483647)",
+        "Z.Mesh_createSphere(m, 1, 2147483647, 1)",     "Z.Mesh_createSphere(m, 1, 2, 2147483647)",
+        "Z.Mesh_createTorus(m, 2, 0.5, 2147483647, 1)", "Z.ScreenCurve(curve, 2147483647)",
+    };
+    lua_State* L = lua.state();
+    for (const char* call : calls) {
+        SCOPED_TRACE(call);
+        run("m = Z.Mesh(1); Z.Mesh_createBox(m, 1, 1, 1)");
+        // Lua allocates through realloc, so inside the budget only the row
+        // itself asks operator new for memory.
+        int failed = 0;
+        std::size_t granted = 0;
+        {
+            MemoryBudget budget(SPARE);
+            failed = luaL_loadstring(L, call) || lua_pcall(L, 0, 0, 0);
+            granted = budget.granted();
+        }
+        ASSERT_TRUE(failed);
+        EXPECT_THAT(lua_tostring(L, -1), testing::EndsWith(": not enough memory"));
+        lua_pop(L, 1);
+        EXPECT_LT(granted, BEFORE_BUILDING) << "refused before anything was built";
+        lua.expect({{"Z.Mesh_getPolygonCount(m)", 6, "the box alone"}});
+        run("Z.delete_Mesh(m)");
+    }
+    run("m = Z.Mesh(1); Z.Mesh_createBox(m, 1, 1, 1); Z.Mesh_createCylinder(m, 1, 1, 8); "
+        "sc = Z.ScreenCurve(curve, 8); samples = Z.Mesh_getPolygon(Z.ScreenMesh_getMesh(sc), 1)");
+    lua.expect({
+        {"Z.Mesh_getPolygonCount(m)", 6 + 32},
+        {"Z.Polygon_getVertexCount(samples)", 8},
+    });
+    run("Z.delete_ScreenCurve(sc); Z.delete_Mesh(m)");
 }
 
 TEST_F(LuaRowsRenderTest, MeshFilesAndVertexBuffersCrossWithoutResults)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <string>
 #include <unistd.h>
@@ -17,7 +18,9 @@
 #include "ZarnCamera.h"
 #include "ZarnCoreServices.h"
 #include "ZarnFontManager.h"
+#include "ZarnImage.h"
 #include "ZarnLuaBinding.h"
+#include "ZarnMaterial.h"
 #include "ZarnScene.h"
 #include "ZarnSceneLabel.h"
 #include "ZarnSceneLight.h"
@@ -25,6 +28,7 @@
 #include "ZarnSceneMesh.h"
 #include "ZarnScenePrimitive.h"
 #include "ZarnSceneRenderTexture.h"
+#include "ZarnShader.h"
 #include "ZarnockLUA.h"
 
 using namespace Zarnock;
@@ -147,6 +151,39 @@ TEST_F(LuaRowsSceneTest, CameraRowsReachTheCameraAndTheFilterMaterialIsNilWithou
         {"f", false},
     });
     EXPECT_EQ(camera->getParentScene(), lua.handle("s"));
+    run("Z.delete_Camera(c); Z.delete_Scene(s)");
+}
+
+// A script's target size reaches the viewport truncated; one no int can hold
+// is held to the nearest int (GL then holds it to its largest viewport) and
+// NaN gives 0, on both the scene pass and the last filter pass.
+TEST_F(LuaRowsSceneTest, FilterTargetSizesPastTheIntRangeHoldTheViewportToTheNearestInt)
+{
+    Material filter("Filter");
+    auto* shader = new FixedShader();
+    filter.addShader(shader, shader->createBinding(), true);
+    FakeTexture target(8, 8, nullptr, true, false, PIXEL_RGBA);
+    FakeTexture color(8, 8, nullptr, true, false, PIXEL_RGBA);
+    FakeTexture depth(8, 8, nullptr, true, false, PIXEL_RGBA);
+    lua.setHandle("filter", &filter);
+    lua.setHandle("target", &target);
+    lua.setHandle("color", &color);
+    lua.setHandle("depth", &depth);
+    run("s = Z.Scene(); c = Z.Camera(s); Z.Camera_createPostFilter(c, filter)");
+    const struct Case {
+        const char* size;
+        Number viewport;
+    } cases[] = {
+        {"32.9", 32},        {"4294967296", INT_MAX}, {"1e300", INT_MAX}, {"1/0", INT_MAX},
+        {"-1e300", INT_MIN}, {"-1/0", INT_MIN},       {"0/0", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        run(std::string("Z.Camera_drawFilter(c, target, ") + c.size + ", " + c.size +
+            ", color, depth)");
+        EXPECT_EQ(renderer.getViewportWidth(), c.viewport);
+        EXPECT_EQ(renderer.getViewportHeight(), c.viewport);
+    }
     run("Z.delete_Camera(c); Z.delete_Scene(s)");
 }
 
