@@ -25,7 +25,7 @@ void GLSLShaderBinding::clearTexture(const String& name)
 
 void GLSLShaderBinding::addTexture(const String& name, Texture* texture)
 {
-    textures.push_back(GLSLTextureBinding{texture, name});
+    textures.push_back(GLSLTextureBinding{TextureUse(texture), name});
 }
 
 void GLSLShaderBinding::addParam(const String& typeName, const String& name, const String& value)

@@ -1,12 +1,14 @@
 // The inputs of one GLSL pass for one user: textures and cube maps under the
 // sampler names that receive their texture units, and parameter values by
-// name. Textures, cube maps and the shader stay their owners'; the values
-// that addParam makes from text belong to the binding. No GL.
+// name. Textures (of which it holds uses), cube maps and the shader stay
+// their owners'; the values that addParam makes from text belong to the
+// binding. No GL.
 #pragma once
 
 #include <vector>
 
 #include "ZarnShaderBinding.h"
+#include "ZarnTextureUse.h"
 
 namespace Zarnock {
 
@@ -15,7 +17,7 @@ class GLSLShader;
 class Texture;
 
 struct GLSLTextureBinding {
-    Texture* texture = nullptr;
+    TextureUse texture;
     String name;
 };
 

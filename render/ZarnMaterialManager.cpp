@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <unordered_map>
 
 #include "ZarnCoreServices.h"
 #include "ZarnImage.h"
@@ -21,6 +22,20 @@ std::vector<MaterialManager*>& liveManagers()
 {
     static auto* managers = new std::vector<MaterialManager*>();
     return *managers;
+}
+
+struct TextureUses {
+    int count = 0;
+    // deleteTexture was asked while the texture was in use.
+    bool deleteWhenUnused = false;
+};
+
+// The holders' uses of every texture in use, by address. Never freed, like
+// the managers' list: holders may let go during static teardown.
+std::unordered_map<const Texture*, TextureUses>& textureUses()
+{
+    static auto* uses = new std::unordered_map<const Texture*, TextureUses>();
+    return *uses;
 }
 
 const char* const DEFAULT_TEXTURE_PATH = "default.png";
@@ -132,6 +147,12 @@ void MaterialManager::deleteTexture(Texture* texture)
                     texture->getResourceName().c_str());
         return;
     }
+    // A screen or scene entity still draws with it: a label's texture
+    // shared with another entity outlives the label.
+    if (auto uses = textureUses().find(texture); uses != textureUses().end()) {
+        uses->second.deleteWhenUnused = true;
+        return;
+    }
     textures.erase(listed);
     renderer()->destroyTexture(texture);
 }
@@ -140,6 +161,29 @@ void MaterialManager::forgetTexture(const Texture* texture)
 {
     for (MaterialManager* manager : liveManagers())
         std::erase(manager->textures, texture);
+    // A waiting deletion must not fall on a later texture at this address.
+    if (auto uses = textureUses().find(texture); uses != textureUses().end())
+        uses->second.deleteWhenUnused = false;
+}
+
+void MaterialManager::takeTextureUse(const Texture* texture)
+{
+    if (texture)
+        ++textureUses()[texture].count;
+}
+
+void MaterialManager::dropTextureUse(Texture* texture)
+{
+    auto uses = textureUses().find(texture);
+    if (uses == textureUses().end() || --uses->second.count > 0)
+        return;
+    const bool deleteNow = uses->second.deleteWhenUnused;
+    textureUses().erase(uses);
+    if (!deleteNow)
+        return;
+    // Only the manager that lists it deletes it.
+    for (MaterialManager* manager : liveManagers())
+        manager->deleteTexture(texture);
 }
 
 void MaterialManager::reloadTextures()

@@ -1,8 +1,10 @@
 // The core services' factory of drawing resources: the live textures it made
 // (scrolled every frame), the installed shader modules, and the builders of
 // shaders, cube maps and materials from "mat" definition elements. It owns
-// nothing: what it builds belongs to the caller. Main thread; texture and
-// render-target calls need the renderer's context.
+// nothing: what it builds belongs to the caller. It counts the holders that
+// draw with each texture (TextureUse), so a texture is deleted only once
+// none does. Main thread; texture and render-target calls need the
+// renderer's context.
 #pragma once
 
 #include <vector>
@@ -42,8 +44,9 @@ public:
     // Not listed: it neither scrolls nor re-uploads. The type is unused.
     Texture* createFramebufferTexture(int width, int height, int type);
     Texture* getTextureByResourcePath(const String& path) const;
-    // Destroys a listed texture through the renderer. An unlisted texture,
-    // or one the resource registry owns, is left alone.
+    // Destroys a listed texture through the renderer; while a holder still
+    // draws with it, the last holder to let it go destroys it. An unlisted
+    // texture, or one the resource registry owns, is left alone.
     void deleteTexture(Texture* texture);
     void reloadTextures();
     // Scrolls every listed texture.
@@ -53,6 +56,11 @@ public:
     // The renderer calls this for every texture it destroys: each live
     // manager drops it, so no list keeps freed memory.
     static void forgetTexture(const Texture* texture);
+
+    // A holder's use of a texture begins and ends (TextureUse); null does
+    // nothing. The end of the last use finishes a deletion that waited.
+    static void takeTextureUse(const Texture* texture);
+    static void dropTextureUse(Texture* texture);
 
     void addShaderModule(ZarnockShaderModule* module);
     void reloadPrograms();

@@ -123,7 +123,7 @@ FixedShaderBinding::~FixedShaderBinding() = default;
 
 void FixedShaderBinding::addTexture(const String&, Texture* texture)
 {
-    textures.push_back(texture);
+    textures.emplace_back(texture);
 }
 
 void FixedShaderBinding::addParam(const String&, const String&, const String&) {}
@@ -135,7 +135,12 @@ void FixedShaderBinding::addCubemap(const String&, Cubemap* cubemap)
 
 Texture* FixedShaderBinding::getDiffuseTexture() const
 {
-    return textures.empty() ? nullptr : textures.front();
+    return textures.empty() ? nullptr : textures.front().get();
+}
+
+std::vector<Texture*> FixedShaderBinding::getTextures() const
+{
+    return {textures.begin(), textures.end()};
 }
 
 }  // namespace Zarnock

@@ -2,7 +2,8 @@
 // sampler name, parameter values by name, and render-target bindings. A
 // binding owns its parameter and render-target records, and the parameter
 // values it made itself; values handed to addLocalParam, the shader, the
-// textures and the cube maps stay their owners'. No GL here.
+// textures (of which it holds uses) and the cube maps stay their owners'.
+// No GL here.
 #pragma once
 
 #include <memory>
@@ -10,6 +11,7 @@
 
 #include "ZarnGlobals.h"
 #include "ZarnString.h"
+#include "ZarnTextureUse.h"
 
 namespace Zarnock {
 
@@ -103,12 +105,12 @@ public:
 
     // The first texture added, or null.
     Texture* getDiffuseTexture() const;
-    const std::vector<Texture*>& getTextures() const { return textures; }
+    std::vector<Texture*> getTextures() const;
     const std::vector<Cubemap*>& getCubemaps() const { return cubemaps; }
     FixedShader* getFixedShader() const { return fixedShader; }
 
 private:
-    std::vector<Texture*> textures;
+    std::vector<TextureUse> textures;
     std::vector<Cubemap*> cubemaps;
     FixedShader* fixedShader = nullptr;
 };

@@ -1,8 +1,9 @@
 // A primitive plane in the x-z plane showing one line of text: a Label renders
 // the text, a texture of the material manager shows it, and the plane is the
 // text image's size times the scale. The scene label owns its Label and the
-// text textures it makes, and never deletes a texture it did not make.
-// Main thread.
+// text textures it makes, which the material manager deletes once they are
+// handed back and no entity draws with them; it never deletes a texture it
+// did not make. Main thread.
 #pragma once
 
 #include <memory>

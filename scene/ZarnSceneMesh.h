@@ -1,13 +1,15 @@
 // The 3D entity that draws a Mesh with a texture or a material. It owns its
 // mesh unless marked shared (ownsMesh off, as when many bodies share one), its
-// shader binding, and its skeleton when ownsSkeleton; never the texture or the
-// material, which belong to the material and resource managers. Draws through
-// the services' renderer, from the mesh's arrays (skinned on the CPU when a
-// skeleton is set) or its vertex buffer, which is never skinned.
+// shader binding, and its skeleton when ownsSkeleton; never the texture (of
+// which it holds a use) or the material, which belong to the material and
+// resource managers. Draws through the services' renderer, from the mesh's
+// arrays (skinned on the CPU when a skeleton is set) or its vertex buffer,
+// which is never skinned.
 #pragma once
 
 #include "ZarnSceneEntity.h"
 #include "ZarnString.h"
+#include "ZarnTextureUse.h"
 
 namespace Zarnock {
 
@@ -74,7 +76,7 @@ protected:
     void deleteOwnedSkeleton();
 
     Mesh* mesh = nullptr;
-    Texture* texture = nullptr;
+    TextureUse texture;
     Material* material = nullptr;
     Skeleton* skeleton = nullptr;
     ShaderBinding* localShaderOptions = nullptr;

@@ -1,8 +1,9 @@
 // A box showing a texture at its pixel size, placed by its top-left corner,
 // or a pixel rectangle of it. The texture comes from the material manager,
 // which keeps a file's texture; one made from an Image is handed back when
-// the image is destroyed. It keeps no reference to a source Image. Without
-// any texture the image is 1 x 1. Engine thread.
+// the image is destroyed, and deleted once no entity draws with it any more.
+// It keeps no reference to a source Image. Without any texture the image is
+// 1 x 1. Engine thread.
 #pragma once
 
 #include "ZarnScreenShape.h"

@@ -39,8 +39,9 @@ ScreenLabel::ScreenLabel(const String& text, int size, const String& fontName, i
     colorAffectsChildren = false;
 }
 
-// The text texture goes with the label: a room's labels die with it, and
-// left with the material manager they would pile up with every room change.
+// The text texture goes back with the label (an entity that shares it keeps
+// it until it lets go): a room's labels die with it, and left with the
+// material manager they would pile up with every room change.
 ScreenLabel::~ScreenLabel()
 {
     releaseTexture(textTexture);

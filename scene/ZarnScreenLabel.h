@@ -1,8 +1,9 @@
 // A box showing one line of text, placed by its top-left corner and sized to
 // the rendered text, with an optional blurred drop shadow drawn after it as
 // its child. Owns its Label and its shadow, and the text texture it made,
-// which it hands back to the material manager when replaced or destroyed.
-// Engine thread; needs the renderer for textures.
+// which it hands back to the material manager when replaced or destroyed;
+// the manager deletes it once no entity draws with it any more. Engine
+// thread; needs the renderer for textures.
 #pragma once
 
 #include <memory>

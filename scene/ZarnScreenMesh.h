@@ -1,5 +1,6 @@
 // A 2D entity that draws one mesh, which it makes and owns, with one texture
-// it does not own (textures stay with the material manager). The base of the
+// it does not own but holds a use of (textures stay with the material
+// manager, which deletes none while it is in use). The base of the
 // shapes, labels, images, lines, curves and sprites of a screen. Engine
 // thread; drawing and texture loading need the renderer's context.
 #pragma once
@@ -9,6 +10,7 @@
 #include "ZarnMesh.h"
 #include "ZarnScreenEntity.h"
 #include "ZarnString.h"
+#include "ZarnTextureUse.h"
 
 namespace Zarnock {
 
@@ -37,7 +39,7 @@ public:
 
 protected:
     std::unique_ptr<Mesh> mesh;
-    Texture* texture = nullptr;
+    TextureUse texture;
 };
 
 }  // namespace Zarnock

@@ -1,9 +1,11 @@
 // Screen shapes, a textured screen mesh and a text label drawn through the
 // OpenGL renderer on a 64 x 64 offscreen context in the 2D projection,
-// checked by reading pixels back. One picture of all of them is saved as
+// checked by reading pixels back, and labels' textures that a script shares
+// with other entities. One picture of all of them is saved as
 // "screen_draw.png" in the tests' working folder for a person to look at.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -11,11 +13,14 @@
 
 #include "GLScreenServicesContext.h"
 #include "GLTestContext.h"
+#include "LuaTestState.h"
 #include "TestFonts.h"
 #include "ZarnCoreServices.h"
 #include "ZarnFontManager.h"
+#include "ZarnGLTexture.h"
 #include "ZarnImage.h"
 #include "ZarnMaterialManager.h"
+#include "ZarnSceneLabel.h"
 #include "ZarnScreenLabel.h"
 #include "ZarnScreenShape.h"
 #include "ZarnTexture.h"
@@ -70,6 +75,21 @@ protected:
     {
         std::unique_ptr<Image> picture(renderer.renderScreenToImage());
         savePictureForReview(*picture, name);
+    }
+
+    size_t listedTextures() const { return services->getMaterialManager()->getTextures().size(); }
+
+    // The most opaque texel of the texture's level 0; 0 for a texture
+    // without an image. Mipmapped textures are scaled to powers of two, so
+    // their texels are not those of the image.
+    static int highestAlpha(unsigned int textureID)
+    {
+        int highest = 0;
+        for (int y = 0; texelOf(textureID, 0, y).a >= 0; ++y) {
+            for (int x = 0; texelOf(textureID, x, y).a >= 0; ++x)
+                highest = std::max(highest, texelOf(textureID, x, y).a);
+        }
+        return highest;
     }
 };
 
@@ -207,6 +227,79 @@ TEST_F(ScreenDrawTest, DropShadowShowsBesideTheLabelUntinted)
     const int y = 8 + static_cast<int>(row);
     EXPECT_TRUE(pixelNear(pixelFromTop(8 + stemX, y), RED, EXACT)) << "the label";
     EXPECT_TRUE(pixelNear(pixelFromTop(28 + stemX, y), BLUE, EXACT)) << "its shadow, 20 right";
+}
+
+// A script gives a label's texture to another entity and deletes the label:
+// the next frame draws that entity with the text, and the texture goes with
+// the last entity that draws with it.
+class SharedLabelTextureTest : public ScreenDrawTest {
+protected:
+    void SetUp() override
+    {
+        ScreenDrawTest::SetUp();
+        if (IsSkipped())
+            return;
+        if (!canDrawLabels())
+            GTEST_SKIP() << "needs the services' material manager and fonts-dejavu-core";
+        lua.openZarncore();
+    }
+
+    LuaTestState lua;
+};
+
+TEST_F(SharedLabelTextureTest, AScreenLabelsTextureOutlivesTheLabel)
+{
+    // The shape gets the label's box: the same size, corner and texture rows.
+    ASSERT_EQ(lua.run(R"(
+        label = Z.ScreenLabel("I", 24, "sans")
+        w, h = Z.ScreenEntity_getWidth(label), Z.ScreenEntity_getHeight(label)
+        shape = Z.ScreenShape(1, w, h)
+        Z.ScreenShape_setShapeSize(shape, w, h)
+        Z.ScreenEntity_setPositionMode(shape, 0)
+        Z.Entity_setPosition(shape, 8, 8, 0)
+        Z.Polygon_flipUVY(Z.Mesh_getPolygon(Z.ScreenMesh_getMesh(shape), 0))
+        Z.ScreenMesh_setTexture(shape, Z.ScreenMesh_getTexture(label))
+    )"),
+              "");
+    const Label& text = *static_cast<ScreenLabel*>(lua.handle("label"))->getLabel();
+    const int stemY = static_cast<int>(text.getHeight() / 2);
+    const int stemX = solidColumn(text, stemY);
+    ASSERT_GE(stemX, 0) << "the stem of I is solid";
+    ASSERT_EQ(text.getPixels()[3], 0) << "the top-left pixel is empty";
+
+    ASSERT_EQ(lua.run(R"(
+        Z.delete_ScreenLabel(label)
+        Z.Entity_setRenderer(shape, Z.CoreServices_getRenderer(Z.CoreServices_getInstance(nil)))
+        Z.Entity_updateEntityMatrix(shape)
+        Z.Entity_transformAndRender(shape)
+    )"),
+              "");
+
+    EXPECT_TRUE(pixelNear(pixelFromTop(8 + stemX, 8 + stemY), WHITE, EXACT)) << "the text";
+    EXPECT_TRUE(pixelNear(pixelFromTop(8, 8), BLACK, EXACT)) << "its empty corner";
+    EXPECT_EQ(listedTextures(), 1u) << "the shape still draws with the text texture";
+    ASSERT_EQ(lua.run("Z.delete_ScreenShape(shape)"), "");
+    EXPECT_EQ(listedTextures(), 0u) << "the last entity to draw with it let go";
+}
+
+TEST_F(SharedLabelTextureTest, ASceneLabelsTextureOutlivesTheLabel)
+{
+    ASSERT_EQ(lua.run(R"(
+        label = Z.SceneLabel("sans", "I", 24, 1, 0)
+        plane = Z.ScenePrimitive(1, 1, 1)
+        Z.SceneMesh_setTexture(plane, Z.SceneMesh_getTexture(label))
+    )"),
+              "");
+    auto* label = static_cast<SceneLabel*>(lua.handle("label"));
+    const unsigned int textureID = static_cast<OpenGLTexture*>(label->getTexture())->getTextureID();
+    ASSERT_EQ(highestAlpha(textureID), 255) << "the stem of I is solid";
+
+    ASSERT_EQ(lua.run("Z.delete_SceneLabel(label); Z.SceneMesh_Render(plane)"), "");
+
+    EXPECT_EQ(highestAlpha(textureID), 255) << "the plane's texture still holds the text";
+    EXPECT_EQ(listedTextures(), 1u);
+    ASSERT_EQ(lua.run("Z.delete_ScenePrimitive(plane)"), "");
+    EXPECT_EQ(listedTextures(), 0u);
 }
 
 TEST_F(ScreenDrawTest, AllDrawablesTogetherMakeAPictureToLookAt)

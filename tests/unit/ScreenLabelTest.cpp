@@ -1,18 +1,25 @@
 // Screen labels: the box sized to the rendered text, text textures replaced
-// on every setText and deleted with the label, fonts by name, and the
-// blurred drop shadow, over the recording renderer with a DejaVu font. No GL.
+// on every setText and deleted with the label (or, while another entity
+// draws with them, once it lets go), fonts by name, and the blurred drop
+// shadow, over the recording renderer with a DejaVu font. No GL.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include "ScreenDrawRig.h"
 #include "TestFonts.h"
 #include "ZarnFontManager.h"
+#include "ZarnGLSLShaderBinding.h"
+#include "ZarnSceneLabel.h"
+#include "ZarnSceneMesh.h"
 #include "ZarnScreenImage.h"
 #include "ZarnScreenLabel.h"
+#include "ZarnShaderBinding.h"
 
 using namespace Zarnock;
 
@@ -48,6 +55,49 @@ protected:
 Vector2 uvOf(ScreenMesh& mesh, unsigned int index)
 {
     return mesh.getMesh()->getPolygon(0)->getVertex(index)->texCoord;
+}
+
+std::string destroyCall(const Texture* texture)
+{
+    return "destroyTexture(" + FakeRenderer::text(texture) + ")";
+}
+
+// An entity that made a texture of its own, and that texture.
+struct MadeTexture {
+    std::unique_ptr<Entity> maker;
+    Texture* texture = nullptr;
+};
+
+template <class Maker>
+MadeTexture madeBy(std::unique_ptr<Maker> maker)
+{
+    Texture* texture = maker->getTexture();
+    return {std::move(maker), texture};
+}
+
+struct MakerRow {
+    const char* name;
+    std::function<MadeTexture()> make;
+};
+
+// Something that draws with a texture it does not own, until it is let go.
+struct HolderRow {
+    const char* name;
+    std::function<std::shared_ptr<void>(Texture*)> hold;
+};
+
+template <class Holder>
+std::shared_ptr<void> drawingWith(std::shared_ptr<Holder> holder, Texture* texture)
+{
+    holder->setTexture(texture);
+    return holder;
+}
+
+template <class Binding>
+std::shared_ptr<void> boundTo(std::shared_ptr<Binding> binding, Texture* texture)
+{
+    binding->addTexture("diffuse", texture);
+    return binding;
 }
 
 }  // namespace
@@ -171,6 +221,78 @@ TEST_F(ScreenLabelTest, NewTextLeavesATextureGivenByTheCallerAlone)
     EXPECT_TRUE(isListed(user.getTexture())) << "the image still draws with it";
     EXPECT_NE(label.getTexture(), user.getTexture());
     EXPECT_EQ(materials()->getTextures().size(), 2u) << "the shared one and the new text";
+}
+
+// A script hands a label's texture to a shape and deletes the label: the
+// shape goes on drawing with it, so it is deleted only when the shape lets go.
+TEST_F(ScreenLabelTest, ATextureAnEntityMadeLivesWhileAnotherDrawsWithIt)
+{
+    registerFonts();
+    Image pixels(4, 4, PIXEL_RGBA);
+    const std::vector<MakerRow> makers = {
+        {"screen label", [] { return madeBy(std::make_unique<ScreenLabel>("shared", 16)); }},
+        {"scene label",
+         [] { return madeBy(std::make_unique<SceneLabel>("sans", "shared", 16, 1, 0)); }},
+        {"image from pixels", [&pixels] { return madeBy(std::make_unique<ScreenImage>(&pixels)); }},
+    };
+    const std::vector<HolderRow> holders = {
+        {"screen shape",
+         [](Texture* texture) {
+             return drawingWith(std::make_shared<ScreenShape>(SHAPE_BOX, 4, 4), texture);
+         }},
+        {"scene mesh",
+         [](Texture* texture) {
+             return drawingWith(std::make_shared<SceneMesh>(MESH_QUADS), texture);
+         }},
+        {"GLSL binding",
+         [](Texture* texture) {
+             return boundTo(std::make_shared<GLSLShaderBinding>(nullptr), texture);
+         }},
+        {"fixed binding",
+         [](Texture* texture) {
+             return boundTo(std::make_shared<FixedShaderBinding>(nullptr), texture);
+         }},
+    };
+    for (const MakerRow& maker : makers) {
+        for (const HolderRow& holder : holders) {
+            SCOPED_TRACE(std::string(maker.name) + " shared with a " + holder.name);
+            const size_t listedBefore = materials()->getTextures().size();
+            MadeTexture made = maker.make();
+            ASSERT_NE(made.texture, nullptr);
+            const std::string destroyed = destroyCall(made.texture);
+            std::shared_ptr<void> user = holder.hold(made.texture);
+            renderer().clearCalls();
+
+            made.maker.reset();
+            EXPECT_TRUE(renderer().callsNamed("destroyTexture").empty()) << "still drawn with";
+            EXPECT_EQ(materials()->getTextures().size(), listedBefore + 1);
+
+            user.reset();
+            EXPECT_EQ(renderer().callsNamed("destroyTexture"), std::vector<std::string>{destroyed});
+            EXPECT_EQ(materials()->getTextures().size(), listedBefore);
+        }
+    }
+}
+
+TEST_F(ScreenLabelTest, ReplacedTextTextureGoesWhenTheShapeSharingItTakesAnother)
+{
+    registerFonts();
+    ScreenLabel label("old", 16, "sans");
+    ScreenShape shape(SHAPE_BOX, 4, 4);
+    Texture* old = label.getTexture();
+    const std::string destroyedOld = destroyCall(old);
+    shape.setTexture(old);
+    renderer().clearCalls();
+
+    label.setText("new");
+    shape.setTexture(old);
+    EXPECT_TRUE(renderer().callsNamed("destroyTexture").empty())
+        << "the shape draws with it, and setting it again keeps it";
+    EXPECT_EQ(materials()->getTextures().size(), 2u);
+
+    shape.setTexture(label.getTexture());
+    EXPECT_EQ(renderer().callsNamed("destroyTexture"), std::vector<std::string>{destroyedOld});
+    EXPECT_EQ(materials()->getTextures(), std::vector<Texture*>{label.getTexture()});
 }
 
 TEST_F(ScreenLabelTest, DropShadowIsABlurredCopyOfTheTextBehindTheLabelsCorner)

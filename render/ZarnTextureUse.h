@@ -1,0 +1,32 @@
+// A holder's counted use of a texture it draws with but does not own: screen
+// and scene meshes and shader bindings hold their textures through it, so
+// that a texture the material manager is asked to delete while any use is
+// held lives on until the last use is let go (MaterialManager). Uses are
+// counted by address, never through the texture, so a holder may outlive a
+// texture that its owner destroyed. Main thread.
+#pragma once
+
+namespace Zarnock {
+
+class Texture;
+
+class TextureUse {
+public:
+    TextureUse() = default;
+    explicit TextureUse(Texture* newTexture);
+    TextureUse(const TextureUse& other);
+    TextureUse& operator=(const TextureUse& other);
+    // The new texture's use is taken before the old one's is let go, so
+    // setting the same texture again never deletes it.
+    TextureUse& operator=(Texture* newTexture);
+    ~TextureUse();
+
+    Texture* get() const { return texture; }
+    operator Texture*() const { return texture; }
+    Texture* operator->() const { return texture; }
+
+private:
+    Texture* texture = nullptr;
+};
+
+}  // namespace Zarnock
