@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -469,6 +471,34 @@ TEST_F(PackedContent, LevelImagesCarryTheirGridSizeAndVoxels)
         Rgba top = column == 0 ? start : column == 5 ? marker : column == 11 ? exit : empty;
         EXPECT_EQ(pixelFromTop(level, column, 0), top);
     }
+}
+
+// No list to keep: a text drawing added to content/levels/ is packed as its
+// room's level image.
+TEST_F(PackedContent, EveryLevelDrawingIsPackedAsItsRoomsLevelImage)
+{
+    const char* sourceDir = std::getenv("ZARN_SOURCE_DIR");
+    ASSERT_NE(sourceDir, nullptr) << "CTest sets ZARN_SOURCE_DIR";
+    int drawings = 0;
+    for (const fs::directory_entry& entry :
+         fs::directory_iterator(fs::path(sourceDir) / "content" / "levels")) {
+        if (entry.path().extension() != ".txt")
+            continue;
+        ++drawings;
+        const std::string image = "media/overlay/" + entry.path().stem().string() + "/level.png";
+        SCOPED_TRACE(image);
+        std::ifstream source(entry.path());
+        std::string keyword, x, y, z;
+        while (source >> keyword && keyword != "size")
+            source.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+        source >> x >> y >> z;
+        EXPECT_EQ(archiveOf(image), "media");
+        std::map<std::string, std::string> texts = pngTexts(readArchiveFile(image));
+        EXPECT_EQ(texts["VoxelGridDimX"], x);
+        EXPECT_EQ(texts["VoxelGridDimY"], y);
+        EXPECT_EQ(texts["VoxelGridDimZ"], z);
+    }
+    EXPECT_GE(drawings, 3);
 }
 
 TEST_F(PackedContent, TheArmIsASkinnedMeshWhoseAnimationTurnsEveryJoint)
