@@ -61,11 +61,7 @@ struct CodeGroup {
 
 // The enumerator's own name, so that a renamed one cannot be listed under
 // its old name.
-#define CODE(enumerator)        \
-    Code                        \
-    {                           \
-#enumerator, enumerator \
-    }
+#define CODE(enumerator) (Code{#enumerator, enumerator})
 
 std::vector<CodeGroup> codeGroups()
 {
