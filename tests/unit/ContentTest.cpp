@@ -407,6 +407,22 @@ TEST_F(PackedContent, TheTitleChimeIsAShortMonoSoundTheEngineLoads)
     testing::internal::GetCapturedStderr();
 }
 
+TEST_F(PackedContent, AKeyGivenBesideEnterLeadsToItsOwnRoomThroughTheSameListener)
+{
+    bareState(FAKE_LIBRARIES);
+    ASSERT_EQ(evaluate("require 'project_util' ~= nil"), "true");
+    ASSERT_TRUE(host.execute(readArchiveFile("media/overlay/title/onLoad.lua")));
+    ASSERT_TRUE(host.execute("project_util.key_leads_to(71, 'media/overlay/garden')"));
+    host.inject_global("ticks", 1);
+    EXPECT_EQ(evaluate("#listeners"), "1");
+
+    EXPECT_EQ(evaluate("(function() press(32); press(71); return #loaded end)()"), "0");
+    EXPECT_EQ(evaluate("#played"), "0") << "the key was given no sound";
+    EXPECT_TRUE(host.execute(readArchiveFile("media/overlay/title/onUpdate.lua")));
+    EXPECT_EQ(evaluate("table.concat(loaded, ',')"), "media/overlay/garden");
+    EXPECT_EQ(evaluate("#listeners"), "0");
+}
+
 TEST_F(PackedContent, AFailingKeyHandlerNeverRaisesIntoTheEnginesDispatch)
 {
     bareState(FAKE_LIBRARIES);
