@@ -617,6 +617,15 @@ constexpr ResultDoc operationResultDoc()
     }
 }
 
+// The description of a method or static method row.
+template <RowForm form, typename Plan, typename Result, typename... Options>
+inline constexpr RowDoc operationDoc{
+    form, slotDocsOf<Plan>, operationResultDoc<Result, Options...>(), {}};
+
+// A row's function and description, from a row type with `call` and `doc`.
+template <typename R>
+constexpr RowFunction rowOf{&R::call, &R::doc};
+
 // Calls `invoke` with the converted arguments and pushes its result.
 template <typename Plan, typename Result, typename... Options, typename Invoke>
 int callAndPush(lua_State* L, int first, Invoke invoke)
@@ -653,14 +662,11 @@ struct MethodRow {
         });
     }
 
-    static constexpr RowDoc doc{RowForm::method,
-                                slotDocsOf<Plan>,
-                                operationResultDoc<typename S::Result, Options...>(),
-                                {}};
+    static constexpr const RowDoc& doc =
+        operationDoc<RowForm::method, Plan, typename S::Result, Options...>;
 };
 template <auto member, typename... Options>
-constexpr RowFunction method{&MethodRow<member, Options...>::call,
-                             &MethodRow<member, Options...>::doc};
+constexpr RowFunction method = rowOf<MethodRow<member, Options...>>;
 
 // A static method: slot 1 is ignored, arguments from slot 2.
 template <auto function, typename... Options>
@@ -677,14 +683,11 @@ struct StaticMethodRow {
         });
     }
 
-    static constexpr RowDoc doc{RowForm::staticMethod,
-                                slotDocsOf<Plan>,
-                                operationResultDoc<typename S::Result, Options...>(),
-                                {}};
+    static constexpr const RowDoc& doc =
+        operationDoc<RowForm::staticMethod, Plan, typename S::Result, Options...>;
 };
 template <auto function, typename... Options>
-constexpr RowFunction staticMethod{&StaticMethodRow<function, Options...>::call,
-                                   &StaticMethodRow<function, Options...>::doc};
+constexpr RowFunction staticMethod = rowOf<StaticMethodRow<function, Options...>>;
 
 // `<C>`: the constructor of the signature C(P...), arguments from slot 1;
 // pushes the new object's handle.
@@ -709,8 +712,7 @@ struct ConstructorRow<C(P...), Options...> {
         RowForm::constructor, slotDocsOf<Plan>, {ResultForm::newObject, typeName<C>(), 0}, {}};
 };
 template <typename Signature, typename... Options>
-constexpr RowFunction constructor{&ConstructorRow<Signature, Options...>::call,
-                                  &ConstructorRow<Signature, Options...>::doc};
+constexpr RowFunction constructor = rowOf<ConstructorRow<Signature, Options...>>;
 
 // `delete_<C>`: a null handle does nothing. A virtual destructor runs the
 // object's most derived one.
@@ -772,8 +774,7 @@ struct GetterRow {
     static constexpr RowDoc doc{RowForm::getter, {}, result(), {}};
 };
 template <auto field, typename... Options>
-constexpr RowFunction getter{&GetterRow<field, Options...>::call,
-                             &GetterRow<field, Options...>::doc};
+constexpr RowFunction getter = rowOf<GetterRow<field, Options...>>;
 
 // `<C>_set_<field>`: slot 2 is converted without a type check (0 for a
 // number that is no number, false only for nil and false).
@@ -799,7 +800,7 @@ struct SetterRow {
     static constexpr RowDoc doc{RowForm::setter, value, {}, {}};
 };
 template <auto field>
-constexpr RowFunction setter{&SetterRow<field>::call, &SetterRow<field>::doc};
+constexpr RowFunction setter = rowOf<SetterRow<field>>;
 
 }  // namespace bind
 
