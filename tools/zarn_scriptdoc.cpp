@@ -275,7 +275,8 @@ public:
         const auto known = scriptNames.find(name);
         if (known != scriptNames.end())
             return known->second;
-        for (const std::string_view prefix : {"Zarnock::", "(anonymous namespace)::"})
+        for (const std::string_view prefix :
+             {"Zarnock::", "(anonymous namespace)::", "{anonymous}::"})
             replaceAll(name, prefix, "");
         return name;
     }
