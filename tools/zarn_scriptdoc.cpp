@@ -563,7 +563,7 @@ bool run(int argc, char** argv)
             return true;
         return fail(std::string(paths[2]) + " is stale (from line " +
                     std::to_string(firstDifferentLine(current, reference)) +
-                    "): it differs from what the row tables and tools/scripting_notes.txt "
+                    "): it differs from what the row tables and tools/scripting_*.* "
                     "give; ./scripts/docs writes it afresh");
     }
     std::ofstream out(paths[2], std::ios::binary);
