@@ -6,7 +6,6 @@
 
 #include "ZarnCollisionScene.h"
 #include "ZarnLuaBinding.h"
-#include "ZarnLuaLibrary.h"
 #include "ZarnPhysicsScene.h"
 #include "ZarnPhysicsSceneEntity.h"
 #include "ZarnockLUA.h"
@@ -17,7 +16,7 @@ namespace {
 
 using namespace bind;
 
-const luaL_Reg collisionRows[] = {
+const Row collisionRows[] = {
     {"CollisionScene", constructor<CollisionScene()>},
     // Refused (logged) on a physics scene and on one that tracks entities.
     {"CollisionScene_initCollisionScene", method<&CollisionScene::initCollisionScene>},
@@ -57,7 +56,7 @@ const luaL_Reg collisionRows[] = {
     {"delete_CollisionSceneEntity", destructor<CollisionSceneEntity>},
     {nullptr, nullptr}};
 
-const luaL_Reg physicsRows[] = {
+const Row physicsRows[] = {
     // Without a value at most one sub-step per frame.
     {"PhysicsScene", constructor<PhysicsScene(int), Defaults<0>>},
     {"PhysicsScene_Update", method<&PhysicsScene::Update>},
@@ -131,9 +130,14 @@ constexpr RowTable physics3dLib[] = {collisionRows, physicsRows};
 
 }  // namespace
 
+ScriptLibrary physics3dLibrary()
+{
+    return {"Physics3D", physics3dLib};
+}
+
 int luaopen_Physics3D(lua_State* L)
 {
-    return openLibraryWithServices(L, "Physics3D", physics3dLib);
+    return openLibraryWithServices(L, physics3dLibrary());
 }
 
 }  // namespace Zarnock

@@ -1,6 +1,7 @@
 // Script rows: each is one lua_CFunction that a template below makes from a
 // constructor, destructor, method or field, with argument and result kinds
-// taken from the declared C++ types and per-row data written in the row. A
+// taken from the declared C++ types and per-row data written in the row, and
+// a description of the same (ZarnLuaRow.h) made from the same data. A
 // wrapper checks every required slot before converting any and runs the engine
 // call inside a ScriptCall, so no Lua error jumps over a live C++ object.
 #pragma once
@@ -9,7 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <array>
 #include <functional>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -17,6 +20,7 @@
 #include <lua.hpp>
 
 #include "ZarnGlobals.h"
+#include "ZarnLuaRow.h"
 #include "ZarnString.h"
 
 namespace Zarnock {
@@ -144,8 +148,6 @@ struct CellWidth<long> {
     using type = std::int32_t;
 };
 
-enum class Kind { number, integer, boolean, text, handle, cell, value };
-
 template <typename>
 inline constexpr bool isCell = false;
 template <typename T>
@@ -272,34 +274,133 @@ void pushHandle(lua_State* L, P* pointer)
     }
 }
 
-// Pushes a result by its binding; returns the number of results. Sizes and
-// offsets come back as integers, not cells.
-template <typename B, typename R>
-int pushResult(lua_State* L, const R& result)
+// How a result of the binding type crosses. Sizes and offsets come back as
+// integers, not cells.
+template <typename B>
+constexpr ResultForm resultFormOf()
 {
     if constexpr (std::is_same_v<B, ScriptString>) {
-        lua_pushstring(L, result.c_str());
+        return ResultForm::scriptString;
     } else if constexpr (std::is_same_v<B, NewString>) {
-        lua_pushlightuserdata(L, new String(result));
+        return ResultForm::newString;
     } else if constexpr (isCell<B> || std::is_same_v<B, char16_t>) {
-        const auto bits = static_cast<typename CellWidth<CellValue<B>>::type>(result);
-        lua_pushlightuserdata(L, newValueCell(&bits, sizeof bits));
+        return ResultForm::newCell;
     } else if constexpr (std::is_same_v<B, bool>) {
-        lua_pushboolean(L, result);
+        return ResultForm::boolean;
     } else if constexpr (std::is_floating_point_v<B>) {
-        lua_pushnumber(L, result);
+        return ResultForm::number;
     } else if constexpr (std::is_integral_v<B>) {
-        pushInt32(L, static_cast<std::int32_t>(result));
+        return ResultForm::integer;
     } else if constexpr (std::is_pointer_v<B>) {
-        pushHandle(L, result);
+        return ResultForm::handle;
     } else if constexpr (std::is_same_v<B, String>) {
         static_assert(unsupported<B>, "state the String result form (Returns<ScriptString>...)");
     } else if constexpr (std::is_class_v<B>) {
-        lua_pushlightuserdata(L, new B(result));
+        return ResultForm::newObject;
     } else {
         static_assert(unsupported<B>, "state this result's kind in the row (Returns<...>)");
     }
+}
+
+// Pushes a result by its binding; returns the number of results.
+template <typename B, typename R>
+int pushResult(lua_State* L, const R& result)
+{
+    constexpr ResultForm form = resultFormOf<B>();
+    if constexpr (form == ResultForm::scriptString) {
+        lua_pushstring(L, result.c_str());
+    } else if constexpr (form == ResultForm::newString) {
+        lua_pushlightuserdata(L, new String(result));
+    } else if constexpr (form == ResultForm::newCell) {
+        const auto bits = static_cast<typename CellWidth<CellValue<B>>::type>(result);
+        lua_pushlightuserdata(L, newValueCell(&bits, sizeof bits));
+    } else if constexpr (form == ResultForm::boolean) {
+        lua_pushboolean(L, result);
+    } else if constexpr (form == ResultForm::number) {
+        lua_pushnumber(L, result);
+    } else if constexpr (form == ResultForm::integer) {
+        pushInt32(L, static_cast<std::int32_t>(result));
+    } else if constexpr (form == ResultForm::handle) {
+        pushHandle(L, result);
+    } else {
+        lua_pushlightuserdata(L, new B(result));
+    }
     return 1;
+}
+
+// Descriptions of the rows (ZarnLuaRow.h).
+
+// The name of T: scalars by what they hold (their width is the cell's
+// business); classes as the compiler spells them, namespaces included, since
+// GCC and clang both write "T = <type>" into this function's signature,
+// followed by ';' or ']'.
+template <typename T>
+constexpr std::string_view typeName()
+{
+    if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, char> ||
+                  std::is_same_v<T, char16_t>) {
+        return std::is_same_v<T, bool> ? "bool" : std::is_same_v<T, char> ? "char" : "char16_t";
+    } else if constexpr (std::is_floating_point_v<T>) {
+        return sizeof(T) == sizeof(float) ? "float" : "double";
+    } else if constexpr (std::is_integral_v<T>) {
+        return std::is_signed_v<T> ? "int" : "unsigned int";
+    } else {
+        const std::string_view signature = __PRETTY_FUNCTION__;
+        const std::size_t start = signature.find("T = ") + 4;
+        return signature.substr(start, signature.find_first_of(";]", start) - start);
+    }
+}
+
+// The class a handle points to, or the scalar or class a cell or value holds.
+template <typename B>
+constexpr std::string_view heldTypeName()
+{
+    constexpr Kind kind = kindOf<B>();
+    if constexpr (kind == Kind::handle && !std::is_void_v<std::remove_pointer_t<B>>) {
+        return typeName<std::remove_cv_t<std::remove_pointer_t<B>>>();
+    } else if constexpr (kind == Kind::cell || kind == Kind::value) {
+        return typeName<CellValue<B>>();
+    } else {
+        return {};
+    }
+}
+
+template <typename B>
+constexpr int cellBytes()
+{
+    return static_cast<int>(sizeof(typename CellWidth<CellValue<B>>::type));
+}
+
+template <typename B>
+constexpr ResultDoc resultDoc()
+{
+    constexpr ResultForm form = resultFormOf<B>();
+    if constexpr (form == ResultForm::newCell) {
+        return {form, typeName<CellValue<B>>(), cellBytes<B>()};
+    } else if constexpr (form == ResultForm::handle) {
+        return {form, heldTypeName<B>(), 0};
+    } else if constexpr (form == ResultForm::newObject) {
+        return {form, typeName<B>(), 0};
+    } else {
+        return {form, {}, 0};
+    }
+}
+
+template <auto V>
+constexpr DefaultDoc defaultDoc()
+{
+    using T = std::remove_cvref_t<decltype(V)>;
+    if constexpr (std::is_same_v<T, bool>) {
+        return {DefaultDoc::Form::boolean, V ? 1.0 : 0.0, nullptr};
+    } else if constexpr (std::is_same_v<T, std::nullptr_t>) {
+        return {DefaultDoc::Form::nil, 0, nullptr};
+    } else if constexpr (std::is_same_v<T, Real>) {
+        return {DefaultDoc::Form::number, Number(V), nullptr};
+    } else if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T>) {
+        return {DefaultDoc::Form::number, static_cast<Number>(V), nullptr};
+    } else {
+        return {DefaultDoc::Form::text, 0, V.chars};
+    }
 }
 
 // Row options.
@@ -398,6 +499,19 @@ struct ArgPlan<TypeList<P...>, Args<B...>, Defaults<V...>> {
         (std::index_sequence_for<P...>{});
     }
 
+    static constexpr std::size_t count = sizeof...(P);
+
+    template <std::size_t I>
+    static constexpr SlotDoc slotDoc()
+    {
+        SlotDoc doc{kindOf<Binding<I>>(), heldTypeName<Binding<I>>(), 0, {}};
+        if constexpr (kindOf<Binding<I>>() == Kind::cell)
+            doc.bytes = cellBytes<Binding<I>>();
+        if constexpr (I >= required)
+            doc.fallback = defaultDoc<nthValue<I - required, V...>()>();
+        return doc;
+    }
+
 private:
     template <std::size_t I>
     static void checkSlot(lua_State* L, int slot)
@@ -418,6 +532,15 @@ private:
         }
     }
 };
+
+template <typename Plan, std::size_t... I>
+constexpr std::array<SlotDoc, sizeof...(I)> slotDocs(std::index_sequence<I...>)
+{
+    return {Plan::template slotDoc<I>()...};
+}
+// The descriptions of a plan's slots, in order.
+template <typename Plan>
+inline constexpr auto slotDocsOf = slotDocs<Plan>(std::make_index_sequence<Plan::count>{});
 
 template <typename Params, typename... Options>
 using ArgPlanFor = ArgPlan<Params, typename FindOption<Args, Args<>, Options...>::type,
@@ -480,6 +603,29 @@ inline void checkSelf(lua_State* L)
     checkHandleSlot(L, 1, true);
 }
 
+// The binding of a wrapped operation's result.
+template <typename Result, typename... Options>
+using ResultBindingOf = typename BindingOf<ResultBinding<Result, Options...>>::type;
+
+template <typename Result, typename... Options>
+constexpr ResultDoc operationResultDoc()
+{
+    if constexpr (std::is_void_v<Result>) {
+        return {};
+    } else {
+        return resultDoc<ResultBindingOf<Result, Options...>>();
+    }
+}
+
+// The description of a method or static method row.
+template <RowForm form, typename Plan, typename Result, typename... Options>
+inline constexpr RowDoc operationDoc{
+    form, slotDocsOf<Plan>, operationResultDoc<Result, Options...>(), {}};
+
+// A row's function and description, from a row type with `call` and `doc`.
+template <typename R>
+constexpr RowFunction rowOf{&R::call, &R::doc};
+
 // Calls `invoke` with the converted arguments and pushes its result.
 template <typename Plan, typename Result, typename... Options, typename Invoke>
 int callAndPush(lua_State* L, int first, Invoke invoke)
@@ -489,52 +635,69 @@ int callAndPush(lua_State* L, int first, Invoke invoke)
         std::apply(invoke, values);
         return 0;
     } else {
-        using B = typename BindingOf<ResultBinding<Result, Options...>>::type;
-        return pushResult<B>(L, std::apply(invoke, values));
+        return pushResult<ResultBindingOf<Result, Options...>>(L, std::apply(invoke, values));
     }
 }
 
-// The rows.
+// The rows. Each is a RowFunction: the row's lua_CFunction and its
+// description.
 
 // `<C>_<method>`: slot 1 is the object, arguments from slot 2. Virtual
 // methods run the override of the object's own class.
 template <auto member, typename... Options>
-int method(lua_State* L)
-{
+struct MethodRow {
     using S = MethodSignature<decltype(member)>;
     using Plan = ArgPlanFor<typename S::Params, Options...>;
-    checkSelf(L);
-    Plan::check(L, 2);
-    return runRow(L, [](lua_State* state) {
-        auto* self = selfAt<typename S::Self>(state);
-        return callAndPush<Plan, typename S::Result, Options...>(
-            state, 2,
-            [self](auto&... args) -> decltype(auto) { return std::invoke(member, self, args...); });
-    });
-}
+
+    static int call(lua_State* L)
+    {
+        checkSelf(L);
+        Plan::check(L, 2);
+        return runRow(L, [](lua_State* state) {
+            auto* self = selfAt<typename S::Self>(state);
+            return callAndPush<Plan, typename S::Result, Options...>(
+                state, 2, [self](auto&... args) -> decltype(auto) {
+                    return std::invoke(member, self, args...);
+                });
+        });
+    }
+
+    static constexpr const RowDoc& doc =
+        operationDoc<RowForm::method, Plan, typename S::Result, Options...>;
+};
+template <auto member, typename... Options>
+constexpr RowFunction method = rowOf<MethodRow<member, Options...>>;
 
 // A static method: slot 1 is ignored, arguments from slot 2.
 template <auto function, typename... Options>
-int staticMethod(lua_State* L)
-{
+struct StaticMethodRow {
     using S = FunctionSignature<decltype(function)>;
     using Plan = ArgPlanFor<typename S::Params, Options...>;
-    Plan::check(L, 2);
-    return runRow(L, [](lua_State* state) {
-        return callAndPush<Plan, typename S::Result, Options...>(
-            state, 2, [](auto&... args) -> decltype(auto) { return function(args...); });
-    });
-}
+
+    static int call(lua_State* L)
+    {
+        Plan::check(L, 2);
+        return runRow(L, [](lua_State* state) {
+            return callAndPush<Plan, typename S::Result, Options...>(
+                state, 2, [](auto&... args) -> decltype(auto) { return function(args...); });
+        });
+    }
+
+    static constexpr const RowDoc& doc =
+        operationDoc<RowForm::staticMethod, Plan, typename S::Result, Options...>;
+};
+template <auto function, typename... Options>
+constexpr RowFunction staticMethod = rowOf<StaticMethodRow<function, Options...>>;
 
 // `<C>`: the constructor of the signature C(P...), arguments from slot 1;
 // pushes the new object's handle.
 template <typename Signature, typename... Options>
-struct Constructor;
+struct ConstructorRow;
 template <typename C, typename... P, typename... Options>
-struct Constructor<C(P...), Options...> {
+struct ConstructorRow<C(P...), Options...> {
     using Plan = ArgPlanFor<TypeList<P...>, Options...>;
 
-    static int row(lua_State* L)
+    static int call(lua_State* L)
     {
         Plan::check(L, 1);
         return runRow(L, [](lua_State* state) {
@@ -544,14 +707,17 @@ struct Constructor<C(P...), Options...> {
             return 1;
         });
     }
+
+    static constexpr RowDoc doc{
+        RowForm::constructor, slotDocsOf<Plan>, {ResultForm::newObject, typeName<C>(), 0}, {}};
 };
 template <typename Signature, typename... Options>
-constexpr lua_CFunction constructor = &Constructor<Signature, Options...>::row;
+constexpr RowFunction constructor = rowOf<ConstructorRow<Signature, Options...>>;
 
 // `delete_<C>`: a null handle does nothing. A virtual destructor runs the
 // object's most derived one.
 template <typename C>
-int destructor(lua_State* L)
+int destroy(lua_State* L)
 {
     luaL_checktype(L, 1, LUA_TLIGHTUSERDATA);
     return runRow(L, [](lua_State* state) {
@@ -559,6 +725,11 @@ int destructor(lua_State* L)
         return 0;
     });
 }
+template <typename C>
+inline constexpr RowDoc destructorDoc{
+    RowForm::destructor, {}, {ResultForm::none, {}, 0}, typeName<C>()};
+template <typename C>
+constexpr RowFunction destructor{&destroy<C>, &destructorDoc<C>};
 
 template <typename F>
 constexpr bool isScalarField()
@@ -570,23 +741,40 @@ constexpr bool isScalarField()
 // `<C>_get_<field>`: numbers, integers and booleans by value, a String as a
 // script string, anything else as the field's own address (not a copy).
 template <auto field, typename... Options>
-int getter(lua_State* L)
-{
+struct GetterRow {
     using S = FieldSignature<decltype(field)>;
     using F = typename S::Field;
-    constexpr bool byAddress = (std::is_same_v<Options, FieldAddress> || ...) ||
-                               !(isScalarField<F>() || std::is_same_v<F, String>);
-    checkSelf(L);
-    F& value = selfAt<typename S::Self>(L)->*field;
-    if constexpr (byAddress) {
-        lua_pushlightuserdata(L, &value);
-    } else if constexpr (std::is_same_v<F, String>) {
-        lua_pushstring(L, value.c_str());
-    } else {
-        pushResult<F>(L, value);
+    static constexpr bool byAddress = (std::is_same_v<Options, FieldAddress> || ...) ||
+                                      !(isScalarField<F>() || std::is_same_v<F, String>);
+
+    static int call(lua_State* L)
+    {
+        checkSelf(L);
+        F& value = selfAt<typename S::Self>(L)->*field;
+        if constexpr (byAddress) {
+            lua_pushlightuserdata(L, &value);
+        } else if constexpr (std::is_same_v<F, String>) {
+            lua_pushstring(L, value.c_str());
+        } else {
+            pushResult<F>(L, value);
+        }
+        return 1;
     }
-    return 1;
-}
+
+    static constexpr ResultDoc result()
+    {
+        if constexpr (byAddress) {
+            return {ResultForm::fieldAddress, typeName<F>(), 0};
+        } else if constexpr (std::is_same_v<F, String>) {
+            return {ResultForm::scriptString, {}, 0};
+        } else {
+            return resultDoc<F>();
+        }
+    }
+    static constexpr RowDoc doc{RowForm::getter, {}, result(), {}};
+};
+template <auto field, typename... Options>
+constexpr RowFunction getter = rowOf<GetterRow<field, Options...>>;
 
 // What a setter row writes: a field, or a one-parameter set method standing
 // in for a field whose class must hear of every write.
@@ -602,24 +790,32 @@ struct SetterTarget<void (C::*)(P)> {
 // `<C>_set_<field>`: slot 2 is converted without a type check (0 for a
 // number that is no number, false only for nil and false).
 template <auto target>
-int setter(lua_State* L)
-{
+struct SetterRow {
     using S = SetterTarget<decltype(target)>;
     using F = typename S::Field;
     static_assert(isScalarField<F>() || std::is_same_v<F, String>,
                   "setters exist for number, integer, boolean and String fields");
-    checkSelf(L);
-    if constexpr (std::is_same_v<F, String>)
-        checkFieldText(L, 2);
-    return runRow(L, [](lua_State* state) {
-        auto* self = selfAt<typename S::Self>(state);
-        if constexpr (std::is_member_function_pointer_v<decltype(target)>)
-            (self->*target)(readSlot<F, F>(state, 2));
-        else
-            self->*target = readSlot<F, F>(state, 2);
-        return 0;
-    });
-}
+
+    static int call(lua_State* L)
+    {
+        checkSelf(L);
+        if constexpr (std::is_same_v<F, String>)
+            checkFieldText(L, 2);
+        return runRow(L, [](lua_State* state) {
+            auto* self = selfAt<typename S::Self>(state);
+            if constexpr (std::is_member_function_pointer_v<decltype(target)>)
+                (self->*target)(readSlot<F, F>(state, 2));
+            else
+                self->*target = readSlot<F, F>(state, 2);
+            return 0;
+        });
+    }
+
+    static constexpr SlotDoc value[] = {{kindOf<F>(), {}, 0, {}}};
+    static constexpr RowDoc doc{RowForm::setter, value, {}, {}};
+};
+template <auto target>
+constexpr RowFunction setter = rowOf<SetterRow<target>>;
 
 }  // namespace bind
 

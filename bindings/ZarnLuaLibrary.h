@@ -8,14 +8,22 @@
 
 #include <lua.hpp>
 
+#include "ZarnLuaRow.h"
+
 namespace Zarnock {
 
-using RowTable = const luaL_Reg*;
+using RowTable = const Row*;
 
-int openLibrary(lua_State* L, const char* name, std::span<const RowTable> tables);
+// A library's name and its row tables in registration order.
+struct ScriptLibrary {
+    const char* name;
+    std::span<const RowTable> tables;
+};
+
+int openLibrary(lua_State* L, const ScriptLibrary& library);
 
 // The same, after taking the handle in slot 1, where the script host pushes
 // the services it runs on, as the process-wide services object.
-int openLibraryWithServices(lua_State* L, const char* name, std::span<const RowTable> tables);
+int openLibraryWithServices(lua_State* L, const ScriptLibrary& library);
 
 }  // namespace Zarnock

@@ -1,6 +1,5 @@
 #include "ZarnockLUA.h"
 
-#include "ZarnLuaLibrary.h"
 #include "ZarnockLUA_rows.h"
 
 namespace Zarnock {
@@ -16,9 +15,14 @@ constexpr RowTable zarncoreLib[] = {
 
 }  // namespace
 
+ScriptLibrary zarncoreLibrary()
+{
+    return {"Zarncore", zarncoreLib};
+}
+
 int luaopen_Zarnock(lua_State* L)
 {
-    return openLibrary(L, "Zarncore", zarncoreLib);
+    return openLibrary(L, zarncoreLibrary());
 }
 
 }  // namespace Zarnock

@@ -8,7 +8,7 @@ namespace Zarnock::zarncore {
 
 using namespace bind;
 
-const luaL_Reg configRows[] = {
+const Row configRows[] = {
     {"ObjectEntry_get_type", getter<&ObjectEntry::type>},
     {"ObjectEntry_get_name", getter<&ObjectEntry::name>},
     {"ObjectEntry_get_NumberVal", getter<&ObjectEntry::NumberVal>},

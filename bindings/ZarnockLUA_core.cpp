@@ -15,7 +15,7 @@ using namespace bind;
 // Key codes are declared int but cross as handles to 4-byte cells.
 using KeyCell = Cell<ZarnKEY>;
 
-const luaL_Reg coreRows[] = {
+const Row coreRows[] = {
     {"Core_Update", method<&Core::Update>},
     {"Core_enableMouse", method<&Core::enableMouse>},
     {"Core_setCursor", method<&Core::setCursor>},

@@ -9,7 +9,7 @@ namespace Zarnock::zarncore {
 
 using namespace bind;
 
-const luaL_Reg curveRows[] = {
+const Row curveRows[] = {
     {"BezierCurve", constructor<BezierCurve()>},
     {"BezierCurve_getControlPoint", method<&BezierCurve::getControlPoint>},
     {"BezierCurve_getNumControlPoints", method<&BezierCurve::getNumControlPoints>},

@@ -8,7 +8,7 @@ namespace Zarnock::zarncore {
 
 using namespace bind;
 
-const luaL_Reg entityRows[] = {
+const Row entityRows[] = {
     {"Entity_get_custEntityType", getter<&Entity::custEntityType>},
     {"Entity_get_billboardMode", getter<&Entity::billboardMode>},
     {"Entity_get_billboardRoll", getter<&Entity::billboardRoll>},

@@ -21,7 +21,7 @@ void logText(const char* text)
 
 using namespace bind;
 
-const luaL_Reg eventRows[] = {
+const Row eventRows[] = {
     {"Event", constructor<Event()>},
     {"Event_getEventCode", method<&Event::getEventCode>},
     {"Event_getDispatcher", method<&Event::getDispatcher>},

@@ -9,7 +9,7 @@ namespace Zarnock::zarncore {
 
 using namespace bind;
 
-const luaL_Reg fileRows[] = {
+const Row fileRows[] = {
     {"OSBasics_open", staticMethod<&OSBasics::open>},
     {"OSBasics_close", staticMethod<&OSBasics::close>},
     {"OSBasics_read", staticMethod<&OSBasics::read>},

@@ -41,7 +41,7 @@ void shaderBindingAddLocalParam(ShaderBinding* binding, const String& name, void
 
 }  // namespace
 
-const luaL_Reg materialRows[] = {
+const Row materialRows[] = {
     {"Texture_get_scrollSpeedX", getter<&Texture::scrollSpeedX>},
     {"Texture_get_scrollSpeedY", getter<&Texture::scrollSpeedY>},
     {"Texture_get_clamp", getter<&Texture::clamp>},

@@ -12,7 +12,7 @@ namespace Zarnock::zarncore {
 
 using namespace bind;
 
-const luaL_Reg mathRows[] = {
+const Row mathRows[] = {
     {"Vector2_get_x", getter<&Vector2::x>},
     {"Vector2_get_y", getter<&Vector2::y>},
     {"Vector2_set_x", setter<&Vector2::x>},

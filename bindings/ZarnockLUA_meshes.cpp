@@ -32,7 +32,7 @@ void meshLoadFromFile(Mesh* mesh, OSFILE* file)
 
 }  // namespace
 
-const luaL_Reg meshRows[] = {
+const Row meshRows[] = {
     {"Mesh_get_useVertexColors", getter<&Mesh::useVertexColors>},
     {"Mesh_set_useVertexColors", setter<&Mesh::useVertexColors>},
     {"Mesh", constructor<Mesh(int)>},

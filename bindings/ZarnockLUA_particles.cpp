@@ -20,7 +20,7 @@ using EmitterSignature = Emitter(String, Holder*, int, int, Number, unsigned int
 
 }  // namespace
 
-const luaL_Reg particleRows[] = {
+const Row particleRows[] = {
     {"Particle_get_velVector", getter<&Particle::velVector>},
     {"Particle_get_dirVector", getter<&Particle::dirVector>},
     {"Particle_get_deviation", getter<&Particle::deviation>},

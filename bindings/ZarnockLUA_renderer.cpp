@@ -13,7 +13,7 @@ namespace Zarnock::zarncore {
 
 using namespace bind;
 
-const luaL_Reg rendererRows[] = {
+const Row rendererRows[] = {
     {"Renderer_get_ambientColor", getter<&Renderer::ambientColor>},
     {"Renderer_get_clearColor", getter<&Renderer::clearColor>},
     {"Renderer_get_exposureLevel", getter<&Renderer::exposureLevel>},

@@ -8,7 +8,7 @@ namespace Zarnock::zarncore {
 
 using namespace bind;
 
-const luaL_Reg resourceRows[] = {
+const Row resourceRows[] = {
     {"Resource", constructor<Resource(int)>},
     {"Resource_getResourceName", method<&Resource::getResourceName, Returns<NewString>>},
     {"Resource_getResourceType", method<&Resource::getResourceType>},

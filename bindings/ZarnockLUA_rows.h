@@ -2,49 +2,49 @@
 // ended by a null pair; the opener registers them all.
 #pragma once
 
-#include <lua.hpp>
+#include "ZarnLuaRow.h"
 
 namespace Zarnock::zarncore {
 
 // Core, CoreServices, CoreInput, InputEvent, ZarnockModule, ZarnockViewBase.
-extern const luaL_Reg coreRows[];
+extern const Row coreRows[];
 // Event, EventDispatcher, EventHandler, Logger.
-extern const luaL_Reg eventRows[];
+extern const Row eventRows[];
 // Vector2, Vector3, Quaternion, Matrix4, Color, Rectangle.
-extern const luaL_Reg mathRows[];
+extern const Row mathRows[];
 // BezierCurve, QuaternionCurve, Perlin.
-extern const luaL_Reg curveRows[];
+extern const Row curveRows[];
 // Timer, TimerManager, Tween, QuaternionTween, BezierPathTween, TweenManager.
-extern const luaL_Reg timerRows[];
+extern const Row timerRows[];
 // String.
-extern const luaL_Reg stringRows[];
+extern const Row stringRows[];
 // OSBasics, OSFILE, OSFileEntry, Data.
-extern const luaL_Reg fileRows[];
+extern const Row fileRows[];
 // ObjectEntry, Config.
-extern const luaL_Reg configRows[];
+extern const Row configRows[];
 // Resource, ResourceManager.
-extern const luaL_Reg resourceRows[];
+extern const Row resourceRows[];
 // Texture, Cubemap, Image, Material, MaterialManager, Shader, ShaderBinding,
 // FixedShader, FixedShaderBinding.
-extern const luaL_Reg materialRows[];
+extern const Row materialRows[];
 // Renderer.
-extern const luaL_Reg rendererRows[];
+extern const Row rendererRows[];
 // Mesh, Polygon, Vertex, VertexBuffer, Font, FontManager, Label.
-extern const luaL_Reg meshRows[];
+extern const Row meshRows[];
 // Entity, SceneEntity.
-extern const luaL_Reg entityRows[];
+extern const Row entityRows[];
 // Scene, Camera, SceneLight, SceneManager, SceneRenderTexture, SceneMesh,
 // ScenePrimitive, SceneLabel, SceneLine, Bone.
-extern const luaL_Reg sceneRows[];
+extern const Row sceneRows[];
 // BoneTrack, Skeleton, SkeletonAnimation.
-extern const luaL_Reg skeletonRows[];
+extern const Row skeletonRows[];
 // Screen, ScreenCurve, ScreenEntity, ScreenEvent, ScreenImage, ScreenLabel,
 // ScreenLine, ScreenManager, ScreenMesh, ScreenShape, ScreenSprite.
-extern const luaL_Reg screenRows[];
+extern const Row screenRows[];
 // Sound, SoundManager, SceneSound, SceneSoundListener, ScreenSound,
 // ScreenSoundListener.
-extern const luaL_Reg soundRows[];
+extern const Row soundRows[];
 // Particle, SceneParticleEmitter, ScreenParticleEmitter.
-extern const luaL_Reg particleRows[];
+extern const Row particleRows[];
 
 }  // namespace Zarnock::zarncore

@@ -19,7 +19,7 @@ namespace Zarnock::zarncore {
 
 using namespace bind;
 
-const luaL_Reg sceneRows[] = {
+const Row sceneRows[] = {
     {"Scene_get_clearColor", getter<&Scene::clearColor>},
     {"Scene_get_useClearColor", getter<&Scene::useClearColor>},
     {"Scene_get_ambientColor", getter<&Scene::ambientColor>},

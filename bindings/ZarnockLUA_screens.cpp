@@ -25,7 +25,7 @@ using KeyArgs = Args<Cell<ZarnKEY>, Cell<wchar16>>;
 
 }  // namespace
 
-const luaL_Reg screenRows[] = {
+const Row screenRows[] = {
     {"Screen_get_enabled", getter<&Screen::enabled>},
     {"Screen_get_ownsChildren", getter<&Screen::ownsChildren>},
     {"Screen_set_enabled", setter<&Screen::enabled>},

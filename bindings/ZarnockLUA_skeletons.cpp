@@ -11,7 +11,7 @@ namespace Zarnock::zarncore {
 
 using namespace bind;
 
-const luaL_Reg skeletonRows[] = {
+const Row skeletonRows[] = {
     {"BoneTrack_get_LocXVec", getter<&BoneTrack::LocXVec>},
     {"BoneTrack_get_LocYVec", getter<&BoneTrack::LocYVec>},
     {"BoneTrack_get_LocZVec", getter<&BoneTrack::LocZVec>},

@@ -17,7 +17,7 @@ using ALName = Cell<unsigned int>;
 
 }  // namespace
 
-const luaL_Reg soundRows[] = {
+const Row soundRows[] = {
     {"Sound", constructor<Sound(const String&)>},
     // Only a boolean is taken: a number plays without looping.
     {"Sound_Play", method<&Sound::Play, Defaults<false>>},

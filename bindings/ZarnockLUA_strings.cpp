@@ -8,7 +8,7 @@ namespace Zarnock::zarncore {
 
 using namespace bind;
 
-const luaL_Reg stringRows[] = {
+const Row stringRows[] = {
     {"String_get_contents", getter<&String::contents>},
     {"String", constructor<String()>},
     {"String_size", method<&String::size>},

@@ -11,7 +11,7 @@ namespace Zarnock::zarncore {
 
 using namespace bind;
 
-const luaL_Reg timerRows[] = {
+const Row timerRows[] = {
     {"Timer", constructor<Timer(bool, int)>},
     {"Timer_Pause", method<&Timer::Pause>},
     {"Timer_isPaused", method<&Timer::isPaused>},

@@ -1,28 +1,30 @@
 # The sample content: every content/<archive>/ folder becomes the zip archive
 # run/Internal/<archive>.pak beside the game, together with the images and
-# sounds that tools/zarn_assets makes at build time (level images from
-# content/levels/, textures, a skinned arm with its skeleton and animation,
-# the title's chime) and the fonts copied from fonts-dejavu-core under the names the
-# game looks up. `zarn_content` builds all five archives.
+# sounds that tools/zarn_assets makes at build time (a level image for every
+# text drawing in content/levels/, textures, a skinned arm with its skeleton
+# and animation, the title's chime) and the fonts copied from
+# fonts-dejavu-core under the names the game looks up. `zarn_content` builds
+# all five archives.
+#
+# An archive holds exactly the files its list names (content/<archive>/ as
+# globbed at configure time, its generated files, its fonts): a file removed
+# from the sources, or no longer generated, leaves the list and the archive
+# is packed again without it; a generated file left behind in the build
+# folder is never packed.
 #
 # The same file packs one archive when run as a script:
-#   cmake -DSTAGE=<folder> -DPAK=<file> -DTREES=<folder>|... -DFILES=<from>=<to>|... -P ZarnContent.cmake
-# ("|" separates list items: a ";" would split the custom command's arguments).
+#   cmake -DSTAGE=<folder> -DPAK=<file> -DLIST=<file> -P ZarnContent.cmake
+# where each line of LIST is "<file>=<path in the archive>".
 
 if(CMAKE_SCRIPT_MODE_FILE)
-  string(REPLACE "|" ";" TREES "${TREES}")
-  string(REPLACE "|" ";" FILES "${FILES}")
   file(REMOVE_RECURSE ${STAGE})
   file(MAKE_DIRECTORY ${STAGE})
-  foreach(tree ${TREES})
-    if(IS_DIRECTORY ${tree})
-      file(COPY ${tree}/ DESTINATION ${STAGE})
-    endif()
-  endforeach()
-  foreach(pair ${FILES})
-    string(REPLACE "=" ";" pair ${pair})
-    list(GET pair 0 from)
-    list(GET pair 1 to)
+  file(STRINGS ${LIST} pairs)
+  foreach(pair ${pairs})
+    string(FIND "${pair}" "=" split)
+    string(SUBSTRING "${pair}" 0 ${split} from)
+    math(EXPR split "${split} + 1")
+    string(SUBSTRING "${pair}" ${split} -1 to)
     get_filename_component(folder ${STAGE}/${to} DIRECTORY)
     file(MAKE_DIRECTORY ${folder})
     file(COPY_FILE ${from} ${STAGE}/${to})
@@ -72,30 +74,56 @@ function(zarn_generate archive path)
   set_property(GLOBAL APPEND PROPERTY ZARN_GENERATED_${archive} ${out})
 endfunction()
 
-# A voxel level image from its text drawing in content/levels/.
+# A voxel level image from its text drawing content/levels/<room>.txt, as
+# the level.png of the room's overlay folder. A level.png drawn by hand in
+# that folder wins: the text drawing is then not packed.
 function(zarn_level room)
   set(source ${ZARN_CONTENT_SOURCE}/levels/${room}.txt)
+  set(path media/overlay/${room}/level.png)
+  if(EXISTS ${ZARN_CONTENT_SOURCE}/media/${path})
+    message(WARNING "content/media/${path} is drawn by hand, so content/levels/${room}.txt "
+      "is left out of media.pak")
+    return()
+  endif()
   set(ZARN_GENERATE_DEPENDS ${source})
-  zarn_generate(media media/overlay/${room}/level.png level ${source} OUT)
+  zarn_generate(media ${path} level ${source} OUT)
 endfunction()
 
-# Packs content/<archive>/, its generated files and the given font copies
-# (pairs "from=path in the archive").
+# Packs the files of content/<archive>/, its generated files and the given
+# font copies (pairs "from=path in the archive"), as listed in
+# content/lists/<archive>.txt. The list is rewritten only when it changes,
+# which packs the archive again.
 function(zarn_pack archive)
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${ZARN_CONTENT_SOURCE}/${archive}/*)
+  set(tree ${ZARN_CONTENT_SOURCE}/${archive})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${tree}/*)
   get_property(generated GLOBAL PROPERTY ZARN_GENERATED_${archive})
-  set(fontFiles ${ARGN})
-  list(TRANSFORM fontFiles REPLACE "=.*$" "")
-  list(JOIN ARGN "|" fonts)
+  set(pairs ${ARGN})
+  set(inputs ${generated})
+  foreach(pair ${ARGN})
+    string(REGEX REPLACE "=.*$" "" from ${pair})
+    list(APPEND inputs ${from})
+  endforeach()
+  foreach(from ${sources})
+    file(RELATIVE_PATH to ${tree} ${from})
+    list(APPEND pairs "${from}=${to}")
+  endforeach()
+  foreach(from ${generated})
+    file(RELATIVE_PATH to ${ZARN_CONTENT_BUILD}/generated/${archive} ${from})
+    list(APPEND pairs "${from}=${to}")
+  endforeach()
+  list(SORT pairs)
+  list(JOIN pairs "\n" text)
+  set(list ${ZARN_CONTENT_BUILD}/lists/${archive}.txt)
+  file(WRITE ${list}.new "${text}\n")
+  configure_file(${list}.new ${list} COPYONLY)
   set(pak ${ZARN_PAK_DIR}/${archive}.pak)
   add_custom_command(OUTPUT ${pak}
     COMMAND ${CMAKE_COMMAND}
       -DSTAGE=${ZARN_CONTENT_BUILD}/stage/${archive}
       -DPAK=${pak}
-      "-DTREES=${ZARN_CONTENT_SOURCE}/${archive}|${ZARN_CONTENT_BUILD}/generated/${archive}"
-      "-DFILES=${fonts}"
+      -DLIST=${list}
       -P ${CMAKE_CURRENT_FUNCTION_LIST_FILE}
-    DEPENDS ${sources} ${generated} ${fontFiles} ${CMAKE_CURRENT_FUNCTION_LIST_FILE}
+    DEPENDS ${list} ${sources} ${inputs} ${CMAKE_CURRENT_FUNCTION_LIST_FILE}
     COMMENT "Packing ${archive}.pak"
     VERBATIM)
   set_property(GLOBAL APPEND PROPERTY ZARN_PAKS ${pak})
@@ -104,9 +132,11 @@ endfunction()
 zarn_generate(default default/default.png checker OUT 16 4 ff00ffff 202020ff)
 zarn_generate(media media/material/cube.png checker OUT 64 32 d8d0c0ff b8b0a0ff)
 zarn_generate(media media/sound/enter.wav chime OUT 660 990)
-zarn_level(title)
-zarn_level(level1)
-zarn_level(level2)
+file(GLOB levelSources CONFIGURE_DEPENDS ${ZARN_CONTENT_SOURCE}/levels/*.txt)
+foreach(source ${levelSources})
+  get_filename_component(room ${source} NAME_WLE)
+  zarn_level(${room})
+endforeach()
 # The jointed arm that waves in the first level.
 foreach(part mesh skeleton animation)
   zarn_generate(media media/arm/arm.${part} arm ${part} OUT)

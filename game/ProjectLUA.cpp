@@ -3,7 +3,6 @@
 #include "SceneEcho.h"
 #include "ScriptArrays.h"
 #include "ZarnLuaBinding.h"
-#include "ZarnLuaLibrary.h"
 #include "ZarnockLUA.h"
 #include "bridge.h"
 
@@ -14,7 +13,7 @@ namespace {
 using namespace bind;
 using bridge = project_bridge;
 
-constexpr luaL_Reg projectRows[] = {
+constexpr Row projectRows[] = {
     {"SceneEcho", constructor<SceneEcho(Entity*)>},
     {"SceneEcho_transformAndRender", method<&SceneEcho::transformAndRender>},
     {"SceneEcho_getEntity", method<&SceneEcho::getEntity>},
@@ -66,9 +65,14 @@ constexpr RowTable projectLib[] = {projectRows};
 
 }  // namespace
 
+ScriptLibrary projectLibrary()
+{
+    return {"Project", projectLib};
+}
+
 int luaopen_Project(lua_State* L)
 {
-    return openLibraryWithServices(L, "Project", projectLib);
+    return openLibraryWithServices(L, projectLibrary());
 }
 
 }  // namespace Zarnock

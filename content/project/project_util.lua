@@ -28,6 +28,7 @@ function project_util.on_key(handler)
 end
 
 local room_keys
+local key_rooms = {}
 local pending_room
 
 -- Stops the current room's key listening; onClose calls it.
@@ -36,23 +37,37 @@ function project_util.release_keys()
         room_keys.cancel()
         room_keys = nil
     end
+    key_rooms = {}
     pending_room = nil
 end
 
--- Pressing Enter leads to the overlay folder `folder`, playing the sound file
--- `sound` when one is given. The room changes in the next
--- project_util.update(), from the room's onUpdate: leaving a room from inside
--- its own key event would delete the listener that is running.
-function project_util.enter_leads_to(folder, sound)
-    project_util.release_keys()
-    room_keys = project_util.on_key(function(key)
-        if key == defaults.keys.enter then
-            pending_room = folder
-            if sound then
-                project_util.play_sound(sound)
+-- Pressing the key `key` (a key code, as defaults.keys lists some) leads to
+-- the overlay folder `folder`, playing the sound file `sound` when one is
+-- given. A room may give several keys, each its room; release_keys drops
+-- them all. The room changes in the next project_util.update(), from the
+-- room's onUpdate: leaving a room from inside its own key event would delete
+-- the listener that is running.
+function project_util.key_leads_to(key, folder, sound)
+    key_rooms[key] = {folder = folder, sound = sound}
+    if room_keys then
+        return
+    end
+    room_keys = project_util.on_key(function(pressed)
+        local room = key_rooms[pressed]
+        if room then
+            pending_room = room.folder
+            if room.sound then
+                project_util.play_sound(room.sound)
             end
         end
     end)
+end
+
+-- Drops the keys given before; then pressing Enter leads to the overlay
+-- folder `folder`, playing the sound file `sound` when one is given.
+function project_util.enter_leads_to(folder, sound)
+    project_util.release_keys()
+    project_util.key_leads_to(defaults.keys.enter, folder, sound)
 end
 
 local sounds = {}

@@ -29,9 +29,10 @@ public:
     }
 
     // Rows ended by a null pair, as the global table `name`.
-    void addRows(const char* name, const luaL_Reg* rows)
+    void addRows(const char* name, const Row* rows)
     {
-        luaL_register(L, name, rows);
+        const RowTable tables[] = {rows};
+        openLibrary(L, {name, tables});
         lua_pop(L, 1);
     }
 

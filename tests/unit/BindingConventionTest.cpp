@@ -120,7 +120,7 @@ static_assert(std::bit_cast<std::uint64_t>(Number(Real(-0.0))) ==
               std::bit_cast<std::uint64_t>(-0.0));
 static_assert(Number(Real(0.1)) == 0.1 && Number(Real(4.9e-324)) == 4.9e-324);
 
-const luaL_Reg probeRows[] = {
+const Row probeRows[] = {
     {"Gauge", constructor<Gauge()>},
     {"GaugeAt", constructor<Gauge(Number, int, const String&), Defaults<7, Text{"unnamed"}>>},
     {"Dial", constructor<Dial()>},
@@ -571,6 +571,114 @@ TEST_F(BindingConventionTest, EngineCallsRunInsideAScriptCall)
     run("inside = Probe.Gauge_insideScriptCall(g)");
     EXPECT_TRUE(lua.boolean("inside"));
     EXPECT_FALSE(gauge.insideScriptCall());
+}
+
+// What a row says of itself (docs/scripting.md shows it): the kind of each
+// slot, the defaults of the optional ones and the form of the result, from
+// the same per-row data the row runs on.
+// The description of the probe row of that name.
+const RowDoc& docOf(const char* name)
+{
+    for (const Row* row = probeRows; row->name; ++row) {
+        if (std::strcmp(row->name, name) == 0)
+            return *row->function.doc;
+    }
+    throw std::invalid_argument(name);
+}
+
+struct SlotCase {
+    Kind kind;
+    DefaultDoc::Form fallback;
+    Number number;
+    const char* text;
+    int bytes;
+};
+
+void expectSlots(const RowDoc& doc, std::initializer_list<SlotCase> slots)
+{
+    ASSERT_EQ(doc.args.size(), slots.size());
+    size_t i = 0;
+    for (const SlotCase& slot : slots) {
+        SCOPED_TRACE(i);
+        const SlotDoc& got = doc.args[i++];
+        EXPECT_EQ(got.kind, slot.kind);
+        EXPECT_EQ(got.bytes, slot.bytes);
+        EXPECT_EQ(got.fallback.form, slot.fallback);
+        EXPECT_EQ(got.fallback.number, slot.number);
+        EXPECT_STREQ(got.fallback.text, slot.text);
+    }
+}
+
+TEST(RowDescription, OptionalSlotsCarryTheDefaultsTheRowPasses)
+{
+    using Form = DefaultDoc::Form;
+    const RowDoc& configure = docOf("Gauge_configure");
+    EXPECT_EQ(configure.form, RowForm::method);
+    expectSlots(configure, {{Kind::number, Form::number, 1.5, nullptr, 0},
+                            {Kind::integer, Form::number, 7, nullptr, 0},
+                            {Kind::text, Form::text, 0, "none", 0},
+                            {Kind::boolean, Form::boolean, 1, nullptr, 0},
+                            {Kind::handle, Form::nil, 0, nullptr, 0}});
+    const RowDoc& gaugeAt = docOf("GaugeAt");
+    EXPECT_EQ(gaugeAt.form, RowForm::constructor);
+    expectSlots(gaugeAt, {{Kind::number, Form::required, 0, nullptr, 0},
+                          {Kind::integer, Form::number, 7, nullptr, 0},
+                          {Kind::text, Form::text, 0, "unnamed", 0}});
+}
+
+TEST(RowDescription, CellsCarryTheWidthTheRowReads)
+{
+    using Form = DefaultDoc::Form;
+    expectSlots(docOf("Gauge_setCells"), {{Kind::cell, Form::required, 0, nullptr, 4},
+                                          {Kind::cell, Form::required, 0, nullptr, 4},
+                                          {Kind::cell, Form::required, 0, nullptr, 2}});
+    expectSlots(docOf("Gauge_setKey"), {{Kind::cell, Form::required, 0, nullptr, 4}});
+}
+
+TEST(RowDescription, ResultsAreDescribedAsTheRowPushesThem)
+{
+    struct Case {
+        const char* name;
+        const char* row;
+        ResultForm form;
+        const char* type;
+        int bytes;
+    };
+    const Case cases[] = {
+        {"void", "Gauge_setFlag", ResultForm::none, "", 0},
+        {"script string", "Gauge_name", ResultForm::scriptString, "", 0},
+        {"new String", "Gauge_nameObject", ResultForm::newString, "", 0},
+        {"value copy", "Gauge_offsetCopy", ResultForm::newObject, "Vector3", 0},
+        {"pointer", "Gauge_itself", ResultForm::handle, "Gauge", 0},
+        {"size as integer", "Gauge_notFound", ResultForm::integer, "", 0},
+        {"new cell", "Gauge_ticks", ResultForm::newCell, "unsigned int", 4},
+        {"character cell", "Gauge_letterCode", ResultForm::newCell, "char16_t", 2},
+        {"constructor", "GaugeAt", ResultForm::newObject, "Gauge", 0},
+        {"field address", "Gauge_get_countAddress", ResultForm::fieldAddress, "int", 0},
+        {"scalar field", "Gauge_get_level", ResultForm::number, "", 0},
+        {"String field", "Gauge_get_label", ResultForm::scriptString, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ResultDoc& result = docOf(c.row).result;
+        EXPECT_EQ(result.form, c.form);
+        EXPECT_TRUE(result.type.ends_with(c.type)) << result.type;
+        EXPECT_EQ(result.bytes, c.bytes);
+    }
+}
+
+TEST(RowDescription, EveryRowNamesItsFormAndDeleteRowsTheirClass)
+{
+    EXPECT_EQ(docOf("Gauge_twice").form, RowForm::staticMethod);
+    EXPECT_EQ(docOf("Gauge_get_level").form, RowForm::getter);
+    const RowDoc& setLevel = docOf("Gauge_set_level");
+    EXPECT_EQ(setLevel.form, RowForm::setter);
+    ASSERT_EQ(setLevel.args.size(), 1u);
+    EXPECT_EQ(setLevel.args[0].kind, Kind::number);
+    const RowDoc& deleteGauge = docOf("delete_Gauge");
+    EXPECT_EQ(deleteGauge.form, RowForm::destructor);
+    EXPECT_TRUE(deleteGauge.deletes.ends_with("Gauge")) << deleteGauge.deletes;
+    EXPECT_EQ(deleteGauge.result.form, ResultForm::none);
 }
 
 }  // namespace

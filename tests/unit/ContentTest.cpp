@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -405,6 +407,22 @@ TEST_F(PackedContent, TheTitleChimeIsAShortMonoSoundTheEngineLoads)
     testing::internal::GetCapturedStderr();
 }
 
+TEST_F(PackedContent, AKeyGivenBesideEnterLeadsToItsOwnRoomThroughTheSameListener)
+{
+    bareState(FAKE_LIBRARIES);
+    ASSERT_EQ(evaluate("require 'project_util' ~= nil"), "true");
+    ASSERT_TRUE(host.execute(readArchiveFile("media/overlay/title/onLoad.lua")));
+    ASSERT_TRUE(host.execute("project_util.key_leads_to(71, 'media/overlay/garden')"));
+    host.inject_global("ticks", 1);
+    EXPECT_EQ(evaluate("#listeners"), "1");
+
+    EXPECT_EQ(evaluate("(function() press(32); press(71); return #loaded end)()"), "0");
+    EXPECT_EQ(evaluate("#played"), "0") << "the key was given no sound";
+    EXPECT_TRUE(host.execute(readArchiveFile("media/overlay/title/onUpdate.lua")));
+    EXPECT_EQ(evaluate("table.concat(loaded, ',')"), "media/overlay/garden");
+    EXPECT_EQ(evaluate("#listeners"), "0");
+}
+
 TEST_F(PackedContent, AFailingKeyHandlerNeverRaisesIntoTheEnginesDispatch)
 {
     bareState(FAKE_LIBRARIES);
@@ -469,6 +487,34 @@ TEST_F(PackedContent, LevelImagesCarryTheirGridSizeAndVoxels)
         Rgba top = column == 0 ? start : column == 5 ? marker : column == 11 ? exit : empty;
         EXPECT_EQ(pixelFromTop(level, column, 0), top);
     }
+}
+
+// No list to keep: a text drawing added to content/levels/ is packed as its
+// room's level image.
+TEST_F(PackedContent, EveryLevelDrawingIsPackedAsItsRoomsLevelImage)
+{
+    const char* sourceDir = std::getenv("ZARN_SOURCE_DIR");
+    ASSERT_NE(sourceDir, nullptr) << "CTest sets ZARN_SOURCE_DIR";
+    int drawings = 0;
+    for (const fs::directory_entry& entry :
+         fs::directory_iterator(fs::path(sourceDir) / "content" / "levels")) {
+        if (entry.path().extension() != ".txt")
+            continue;
+        ++drawings;
+        const std::string image = "media/overlay/" + entry.path().stem().string() + "/level.png";
+        SCOPED_TRACE(image);
+        std::ifstream source(entry.path());
+        std::string keyword, x, y, z;
+        while (source >> keyword && keyword != "size")
+            source.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+        source >> x >> y >> z;
+        EXPECT_EQ(archiveOf(image), "media");
+        std::map<std::string, std::string> texts = pngTexts(readArchiveFile(image));
+        EXPECT_EQ(texts["VoxelGridDimX"], x);
+        EXPECT_EQ(texts["VoxelGridDimY"], y);
+        EXPECT_EQ(texts["VoxelGridDimZ"], z);
+    }
+    EXPECT_GE(drawings, 3);
 }
 
 TEST_F(PackedContent, TheArmIsASkinnedMeshWhoseAnimationTurnsEveryJoint)

@@ -1,0 +1,579 @@
+// Writes docs/scripting.md, the reference of the script interface, from the
+// row tables the three libraries register (each row describes its own
+// arguments and result), the number codes of the engine's headers and two
+// files beside this one:
+//   zarn_scriptdoc <head.md> <notes.txt> <out.md>
+//       writes the reference;
+//   zarn_scriptdoc --check <head.md> <notes.txt> <scripting.md>
+//       fails, saying where, when the file differs from what it would write.
+// head.md opens the reference as it stands. notes.txt holds one-line
+// meanings: "<row>: <text>" for a row, "class <Class>: <text>" for a class,
+// "#" starts a comment line. A note for a row or class that is not registered
+// is an error, and so is a row written by hand (one without a description)
+// that has no note. Exit status 0 on success, 1 with a message otherwise.
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ZarnCollisionSceneEntity.h"
+#include "ZarnImage.h"
+#include "ZarnInputEvent.h"
+#include "ZarnLabel.h"
+#include "ZarnLightInfo.h"
+#include "ZarnMesh.h"
+#include "ZarnModule.h"
+#include "ZarnObject.h"
+#include "ZarnParticle.h"
+#include "ZarnParticleEmitter.h"
+#include "ZarnPhysicsScene.h"
+#include "ZarnRenderer.h"
+#include "ZarnResource.h"
+#include "ZarnScenePrimitive.h"
+#include "ZarnScreenEntity.h"
+#include "ZarnScreenEvent.h"
+#include "ZarnScreenShape.h"
+#include "ZarnShader.h"
+#include "ZarnTimer.h"
+#include "ZarnTween.h"
+#include "ZarnockLUA.h"
+#include "OSBasics.h"
+
+using namespace Zarnock;
+
+namespace {
+
+// The number codes scripts pass or receive, by the rows that take them.
+struct Code {
+    std::string_view name;
+    int value;
+};
+struct CodeGroup {
+    const char* title;
+    const char* usedBy;
+    std::vector<Code> codes;
+};
+
+// The enumerator's own name, so that a renamed one cannot be listed under
+// its old name.
+#define CODE(enumerator) (Code{#enumerator, enumerator})
+
+std::vector<CodeGroup> codeGroups()
+{
+    return {
+        {"Input events",
+         "the core's input object (`Core_getInput`) and screen entities; "
+         "`InputEvent_keyCode` gives the key as a Windows virtual-key code: Enter 13, "
+         "Escape 27, Space 32, A to Z 65 to 90",
+         {CODE(INPUT_MOUSE_DOWN), CODE(INPUT_MOUSE_UP), CODE(INPUT_MOUSE_MOVE),
+          CODE(INPUT_MOUSE_OVER), CODE(INPUT_MOUSE_OUT), CODE(INPUT_DOUBLE_CLICK),
+          CODE(INPUT_MOUSE_UP_OUTSIDE), CODE(INPUT_WHEEL_UP), CODE(INPUT_WHEEL_DOWN),
+          CODE(INPUT_KEY_DOWN), CODE(INPUT_KEY_UP), CODE(INPUT_JOY_BUTTON_DOWN),
+          CODE(INPUT_JOY_BUTTON_UP), CODE(INPUT_JOY_AXIS_MOVED), CODE(INPUT_JOY_ATTACHED),
+          CODE(INPUT_JOY_DETACHED)}},
+        {"Mouse buttons",
+         "`InputEvent_getMouseButton`, `CoreInput_getMouseButtonState`",
+         {CODE(MOUSE_BUTTON_LEFT), CODE(MOUSE_BUTTON_RIGHT), CODE(MOUSE_BUTTON_MIDDLE)}},
+        {"Other events",
+         "the events that timers, tweens and physics scenes send",
+         {CODE(Timer::TIMER_ELAPSED), CODE(Tween::TWEEN_DONE), CODE(PHYSICS_CONTACT)}},
+        {"Screen shape types",
+         "`ScreenShape`",
+         {CODE(SHAPE_BOX), CODE(SHAPE_ELLIPSE), CODE(SHAPE_POLYGON)}},
+        {"Mesh types",
+         "`Mesh`, `Mesh_setMeshType`, `Mesh_getMeshType`",
+         {CODE(MESH_QUADS), CODE(MESH_TRIANGLES), CODE(MESH_TRIANGLE_FAN),
+          CODE(MESH_VERTEX_TRIANGLES), CODE(MESH_LINES), CODE(MESH_POINTS)}},
+        {"Scene primitive types",
+         "`ScenePrimitive`",
+         {CODE(PRIMITIVE_BOX), CODE(PRIMITIVE_PLANE), CODE(PRIMITIVE_SPHERE),
+          CODE(PRIMITIVE_CYLINDER), CODE(PRIMITIVE_CONE), CODE(PRIMITIVE_VPLANE),
+          CODE(PRIMITIVE_TORUS)}},
+        {"Particle types",
+         "`Particle`, `SceneParticleEmitter`, `ScreenParticleEmitter`",
+         {CODE(PARTICLE_BILLBOARD), CODE(PARTICLE_MESH)}},
+        {"Emitter types",
+         "`SceneParticleEmitter`, `ScreenParticleEmitter`",
+         {CODE(EMITTER_CONTINUOUS), CODE(EMITTER_TRIGGERED)}},
+        {"Blending modes",
+         "`Entity_set_blendingMode`, `ScreenEntity_setBlendingMode`, "
+         "`Renderer_setBlendingMode`; any other value blends as normal",
+         {CODE(BLENDING_NORMAL), CODE(BLENDING_ADDITIVE), CODE(BLENDING_SATURATE)}},
+        {"Position modes",
+         "`ScreenEntity_setPositionMode`",
+         {CODE(ScreenEntity::POSITION_CORNER), CODE(ScreenEntity::POSITION_MIDDLE)}},
+        {"Collision shapes",
+         "`CollisionSceneEntity`, `CollisionScene_addCollisionChild`, "
+         "`CollisionScene_trackCollision`, `PhysicsScene_addPhysicsChild`, "
+         "`PhysicsScene_trackPhysicsChild`, `PhysicsSceneEntity`",
+         {CODE(COLLISION_SHAPE_BOX), CODE(COLLISION_SHAPE_NONE), CODE(COLLISION_SHAPE_SPHERE),
+          CODE(COLLISION_SHAPE_MESH), CODE(COLLISION_SHAPE_CHARACTER),
+          CODE(COLLISION_SHAPE_CAPSULE), CODE(COLLISION_SHAPE_PLANE), CODE(COLLISION_SHAPE_CONE),
+          CODE(COLLISION_SHAPE_CYLINDER)}},
+        {"Label anti-aliasing",
+         "`Label`, `ScreenLabel`, `SceneLabel`",
+         {CODE(ANTIALIAS_LIGHT), CODE(ANTIALIAS_NONE)}},
+        {"Light types", "`SceneLight`", {CODE(AREA_LIGHT), CODE(SPOT_LIGHT)}},
+        {"Tween easing",
+         "`Tween`, `QuaternionTween`, `BezierPathTween`; any other value is linear",
+         {CODE(Tween::TWEEN_LINEAR),       CODE(Tween::TWEEN_QUAD_IN),
+          CODE(Tween::TWEEN_QUAD_OUT),     CODE(Tween::TWEEN_QUAD_IN_OUT),
+          CODE(Tween::TWEEN_CUBIC_IN),     CODE(Tween::TWEEN_CUBIC_OUT),
+          CODE(Tween::TWEEN_CUBIC_IN_OUT), CODE(Tween::TWEEN_QUART_IN),
+          CODE(Tween::TWEEN_QUART_OUT),    CODE(Tween::TWEEN_QUART_IN_OUT),
+          CODE(Tween::TWEEN_QUINT_IN),     CODE(Tween::TWEEN_QUINT_OUT),
+          CODE(Tween::TWEEN_QUINT_IN_OUT), CODE(Tween::TWEEN_SINE_IN),
+          CODE(Tween::TWEEN_SINE_OUT),     CODE(Tween::TWEEN_SINE_IN_OUT),
+          CODE(Tween::TWEEN_EXPO_IN),      CODE(Tween::TWEEN_EXPO_OUT),
+          CODE(Tween::TWEEN_EXPO_IN_OUT),  CODE(Tween::TWEEN_CIRC_IN),
+          CODE(Tween::TWEEN_CIRC_OUT),     CODE(Tween::TWEEN_CIRC_IN_OUT),
+          CODE(Tween::TWEEN_BOUNCE_IN),    CODE(Tween::TWEEN_BOUNCE_OUT),
+          CODE(Tween::TWEEN_BOUNCE_IN_OUT)}},
+        {"Screen z-order events",
+         "`ScreenEvent`",
+         {CODE(ZORDER_FRONT), CODE(ZORDER_BACK), CODE(ZORDER_UP), CODE(ZORDER_DOWN)}},
+        {"Render modes", "`Renderer_setRenderMode`", {CODE(RENDER_FILLED), CODE(RENDER_WIREFRAME)}},
+        {"Texture filtering",
+         "`Renderer_setTextureFilteringMode`",
+         {CODE(FILTERING_NEAREST), CODE(FILTERING_LINEAR)}},
+        {"Depth functions",
+         "`Renderer_setDepthFunction`",
+         {CODE(DEPTH_GREATER), CODE(DEPTH_LESS_EQUAL)}},
+        {"Fog modes",
+         "`Renderer_enableFog`, `Scene_setFogProperties`",
+         {CODE(FOG_LINEAR), CODE(FOG_EXP), CODE(FOG_EXP2)}},
+        {"Image pixel types", "`Image`", {CODE(PIXEL_RGB), CODE(PIXEL_RGBA)}},
+        {"Resource types",
+         "`Resource`, `ResourceManager_getResource`",
+         {CODE(RES_TEXTURE), CODE(RES_MATERIAL), CODE(RES_SHADER), CODE(RES_PROGRAM),
+          CODE(RES_CUBEMAP)}},
+        {"Shader types", "`Shader_getType`", {CODE(SHADER_TYPE_FIXED), CODE(SHADER_TYPE_GLSL)}},
+        {"Module types", "`ZarnockModule_getType`", {CODE(MODULE_SHADER)}},
+        {"Object entry types",
+         "`ObjectEntry_get_type`",
+         {CODE(ENTRY_NUMBER), CODE(ENTRY_INT), CODE(ENTRY_BOOL), CODE(ENTRY_ARRAY),
+          CODE(ENTRY_STRING), CODE(ENTRY_CONTAINER)}},
+        {"File kinds",
+         "`OSFILE`, `OSFileEntry`",
+         {CODE(OSFILE_NATIVE), CODE(OSFILE_ARCHIVE), CODE(FSENTRY_FILE), CODE(FSENTRY_FOLDER)}},
+    };
+}
+
+#undef CODE
+
+bool fail(const std::string& message)
+{
+    std::fprintf(stderr, "zarn_scriptdoc: %s\n", message.c_str());
+    return false;
+}
+
+std::string readFile(const std::string& path, bool& found)
+{
+    std::ifstream file(path, std::ios::binary);
+    found = file.is_open();
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+// Notes: meanings of rows and of classes, by name.
+struct Notes {
+    std::map<std::string, std::string> rows;
+    std::map<std::string, std::string> classes;
+};
+
+bool readNotes(const std::string& text, Notes& notes)
+{
+    std::istringstream lines(text);
+    std::string line;
+    for (int number = 1; std::getline(lines, line); ++number) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        const std::size_t colon = line.find(": ");
+        if (colon == std::string::npos || line.find('|') != std::string::npos)
+            return fail("notes line " + std::to_string(number) + " is not \"<name>: <text>\"");
+        const std::string name = line.substr(0, colon);
+        const bool isClass = name.rfind("class ", 0) == 0;
+        auto& table = isClass ? notes.classes : notes.rows;
+        if (!table.emplace(isClass ? name.substr(6) : name, line.substr(colon + 2)).second)
+            return fail("two notes for " + name);
+    }
+    return true;
+}
+
+// A library's rows grouped by class, in registration order.
+struct ClassRows {
+    std::string name;
+    std::vector<const Row*> rows;
+};
+struct Library {
+    std::string name;
+    std::vector<ClassRows> classes;
+};
+
+bool belongsTo(const std::string& row, const std::string& className)
+{
+    return row == className || row == "delete_" + className || row.rfind(className + "_", 0) == 0;
+}
+
+// Every class has its delete row; a row belongs to the longest class name
+// it is made from (ScreenEntity_setPosition to ScreenEntity, not Screen).
+bool groupRows(const ScriptLibrary& source, Library& library)
+{
+    library.name = source.name;
+    std::vector<const Row*> rows;
+    std::vector<std::string> classNames;
+    for (RowTable table : source.tables) {
+        for (const Row* row = table; row->name; ++row) {
+            rows.push_back(row);
+            const std::string name = row->name;
+            if (name.rfind("delete_", 0) == 0)
+                classNames.push_back(name.substr(7));
+        }
+    }
+    for (const Row* row : rows) {
+        const std::string* owner = nullptr;
+        for (const std::string& className : classNames) {
+            if (belongsTo(row->name, className) && (!owner || className.size() > owner->size()))
+                owner = &className;
+        }
+        if (!owner)
+            return fail(std::string(row->name) + " belongs to no class of " + source.name);
+        if (library.classes.empty() || library.classes.back().name != *owner)
+            library.classes.push_back({*owner, {}});
+        library.classes.back().rows.push_back(row);
+    }
+    return true;
+}
+
+// Type names as scripts know them: the class a delete row deletes goes by
+// that row's class name (a container alias by the alias); any other type by
+// its C++ name without the engine's namespace, spelled alike by GCC and clang.
+class TypeNames {
+public:
+    explicit TypeNames(const std::vector<Library>& libraries)
+    {
+        for (const Library& library : libraries) {
+            for (const ClassRows& c : library.classes) {
+                for (const Row* row : c.rows) {
+                    const RowDoc* doc = row->function.doc;
+                    if (doc && doc->form == RowForm::destructor)
+                        scriptNames[plain(doc->deletes)] = c.name;
+                }
+            }
+        }
+    }
+
+    std::string operator()(std::string_view spelled) const
+    {
+        std::string name = plain(spelled);
+        const auto known = scriptNames.find(name);
+        if (known != scriptNames.end())
+            return known->second;
+        for (const std::string_view prefix :
+             {"Zarnock::", "(anonymous namespace)::", "{anonymous}::"})
+            replaceAll(name, prefix, "");
+        return name;
+    }
+
+    // Whether a delete row frees objects of the type.
+    bool isDeletable(std::string_view spelled) const
+    {
+        return scriptNames.count(plain(spelled)) != 0;
+    }
+
+private:
+    static void replaceAll(std::string& text, std::string_view what, std::string_view with)
+    {
+        for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += with.size())
+            text.replace(at, what.size(), with);
+    }
+
+    static std::string plain(std::string_view spelled)
+    {
+        std::string name(spelled);
+        replaceAll(name, " *", "*");
+        replaceAll(name, "> >", ">>");
+        replaceAll(name, "std::__cxx11::", "std::");
+        replaceAll(name, "std::basic_string<char>", "std::string");
+        return name;
+    }
+
+    std::map<std::string, std::string> scriptNames;
+};
+
+std::string numberText(Number value)
+{
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    return std::string(text, end);
+}
+
+std::string defaultText(const DefaultDoc& fallback)
+{
+    switch (fallback.form) {
+    case DefaultDoc::Form::number:
+        return numberText(fallback.number);
+    case DefaultDoc::Form::boolean:
+        return fallback.number != 0 ? "true" : "false";
+    case DefaultDoc::Form::text:
+        return std::string("\"") + fallback.text + "\"";
+    case DefaultDoc::Form::nil:
+        return "nil";
+    default:
+        return "";
+    }
+}
+
+std::string heldText(const TypeNames& names, std::string_view type, int bytes)
+{
+    std::string text = type.empty() ? "" : names(type);
+    if (bytes > 0)
+        text += ", " + std::to_string(bytes) + " bytes";
+    return text.empty() ? "" : " (" + text + ")";
+}
+
+std::string slotText(const TypeNames& names, const SlotDoc& slot)
+{
+    std::string text;
+    switch (slot.kind) {
+    case bind::Kind::number:
+        text = "number";
+        break;
+    case bind::Kind::integer:
+        text = "integer";
+        break;
+    case bind::Kind::boolean:
+        text = "boolean";
+        break;
+    case bind::Kind::text:
+        text = "string";
+        break;
+    case bind::Kind::handle:
+        text = "handle" + heldText(names, slot.type, 0);
+        break;
+    case bind::Kind::cell:
+    case bind::Kind::value:
+        text = "value" + heldText(names, slot.type, slot.bytes);
+        break;
+    }
+    if (slot.fallback.form != DefaultDoc::Form::required)
+        text += " = " + defaultText(slot.fallback);
+    return text;
+}
+
+std::string argumentsText(const TypeNames& names, const RowDoc& doc)
+{
+    std::vector<std::string> slots;
+    if (doc.form == RowForm::staticMethod)
+        slots.push_back("_");
+    else if (doc.form != RowForm::constructor)
+        slots.push_back("self");
+    for (const SlotDoc& slot : doc.args)
+        slots.push_back(slotText(names, slot));
+    std::string text;
+    for (const std::string& slot : slots)
+        text += (text.empty() ? "" : ", ") + slot;
+    return text.empty() ? "none" : text;
+}
+
+std::string resultText(const TypeNames& names, const ResultDoc& result)
+{
+    switch (result.form) {
+    case ResultForm::none:
+        return "none";
+    case ResultForm::number:
+        return "number";
+    case ResultForm::integer:
+        return "integer";
+    case ResultForm::boolean:
+        return "boolean";
+    case ResultForm::scriptString:
+        return "string";
+    case ResultForm::newString:
+        return "new String";
+    case ResultForm::handle:
+        return "handle" + heldText(names, result.type, 0);
+    case ResultForm::newObject:
+        return "new " + names(result.type) +
+               (names.isDeletable(result.type) ? "" : ", never freed");
+    case ResultForm::newCell:
+        return "new value" + heldText(names, result.type, result.bytes) + ", never freed";
+    case ResultForm::fieldAddress:
+        return "address of the field" + heldText(names, result.type, 0);
+    }
+    return "";
+}
+
+std::string anchorOf(const std::string& className)
+{
+    std::string anchor;
+    for (const char c : className)
+        anchor += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return anchor;
+}
+
+// The rows a text names in backticks: a text that names a row that is gone
+// is stale.
+bool namesRegisteredRows(std::string_view text, const std::set<std::string>& rowNames)
+{
+    for (std::size_t open = text.find('`'); open != std::string_view::npos;) {
+        const std::size_t close = text.find('`', open + 1);
+        const std::string name(text.substr(open + 1, close - open - 1));
+        if (!rowNames.count(name))
+            return fail("the number codes name " + name + ", which is no registered row");
+        open = text.find('`', close + 1);
+    }
+    return true;
+}
+
+bool writeCodes(std::ostream& out, const std::set<std::string>& rowNames)
+{
+    out << "## Number codes\n\n"
+           "Scripts pass these as plain numbers; the names are the engine's own.\n\n"
+           "| Codes | Used by | Names and values |\n|---|---|---|\n";
+    for (const CodeGroup& group : codeGroups()) {
+        if (!namesRegisteredRows(group.usedBy, rowNames))
+            return false;
+        out << "| " << group.title << " | " << group.usedBy << " | ";
+        std::string list;
+        for (const Code& code : group.codes) {
+            const std::size_t scope = code.name.rfind("::");
+            const std::string_view name =
+                scope == std::string_view::npos ? code.name : code.name.substr(scope + 2);
+            list += (list.empty() ? "" : ", ") + std::string("`") + std::string(name) + "` " +
+                    std::to_string(code.value);
+        }
+        out << list << " |\n";
+    }
+    out << "\n";
+    return true;
+}
+
+bool writeLibrary(std::ostream& out, const Library& library, const Notes& notes,
+                  const TypeNames& names, std::set<std::string>& noted)
+{
+    out << "## " << library.name << "\n\nClasses:";
+    for (std::size_t i = 0; i < library.classes.size(); ++i) {
+        const std::string& name = library.classes[i].name;
+        out << (i ? ", " : " ") << "[" << name << "](#" << anchorOf(name) << ")";
+    }
+    out << ".\n\n";
+    for (const ClassRows& c : library.classes) {
+        out << "### " << c.name << "\n\n";
+        if (const auto note = notes.classes.find(c.name); note != notes.classes.end()) {
+            out << note->second << "\n\n";
+            noted.insert("class " + c.name);
+        }
+        out << "| Row | Arguments | Result | Meaning |\n|---|---|---|---|\n";
+        for (const Row* row : c.rows) {
+            const auto note = notes.rows.find(row->name);
+            const std::string meaning = note == notes.rows.end() ? "" : note->second;
+            if (!meaning.empty())
+                noted.insert(row->name);
+            const RowDoc* doc = row->function.doc;
+            if (!doc && meaning.empty())
+                return fail(std::string(row->name) + " is written by hand and has no note");
+            out << "| `" << row->name << "` | "
+                << (doc ? argumentsText(names, *doc) : "see meaning") << " | "
+                << (doc ? resultText(names, doc->result) : "see meaning") << " | " << meaning
+                << " |\n";
+        }
+        out << "\n";
+    }
+    return true;
+}
+
+bool generate(const std::string& head, const Notes& notes, std::string& reference)
+{
+    std::vector<Library> libraries(3);
+    const ScriptLibrary sources[] = {zarncoreLibrary(), physics3dLibrary(), projectLibrary()};
+    std::set<std::string> rowNames;
+    for (std::size_t i = 0; i < libraries.size(); ++i) {
+        if (!groupRows(sources[i], libraries[i]))
+            return false;
+        for (const ClassRows& c : libraries[i].classes) {
+            for (const Row* row : c.rows)
+                rowNames.insert(row->name);
+        }
+    }
+    std::ostringstream out;
+    out << head << "\n";
+    if (!writeCodes(out, rowNames))
+        return false;
+    const TypeNames names(libraries);
+    std::set<std::string> noted;
+    for (const Library& library : libraries) {
+        if (!writeLibrary(out, library, notes, names, noted))
+            return false;
+    }
+    for (const auto& [name, text] : notes.rows) {
+        if (!noted.count(name))
+            return fail("the note for " + name + " names no registered row");
+    }
+    for (const auto& [name, text] : notes.classes) {
+        if (!noted.count("class " + name))
+            return fail("the note for class " + name + " names no registered class");
+    }
+    reference = out.str();
+    reference.pop_back();  // one newline at the end
+    return true;
+}
+
+// The first line where the two texts differ, counted from 1.
+int firstDifferentLine(const std::string& a, const std::string& b)
+{
+    std::istringstream left(a), right(b);
+    std::string lineA, lineB;
+    for (int number = 1;; ++number) {
+        const bool moreA = static_cast<bool>(std::getline(left, lineA));
+        const bool moreB = static_cast<bool>(std::getline(right, lineB));
+        if (moreA != moreB || lineA != lineB)
+            return number;
+        if (!moreA)
+            return 0;
+    }
+}
+
+bool run(int argc, char** argv)
+{
+    const bool check = argc == 5 && std::string_view(argv[1]) == "--check";
+    if (argc != 4 && !check)
+        return fail("usage: zarn_scriptdoc [--check] <head.md> <notes.txt> <scripting.md>");
+    char** paths = argv + (check ? 2 : 1);
+    bool found = false;
+    const std::string head = readFile(paths[0], found);
+    if (!found)
+        return fail(std::string("cannot read ") + paths[0]);
+    Notes notes;
+    const std::string notesText = readFile(paths[1], found);
+    if (!found)
+        return fail(std::string("cannot read ") + paths[1]);
+    std::string reference;
+    if (!readNotes(notesText, notes) || !generate(head, notes, reference))
+        return false;
+    if (check) {
+        const std::string current = readFile(paths[2], found);
+        if (current == reference)
+            return true;
+        return fail(std::string(paths[2]) + " is stale (from line " +
+                    std::to_string(firstDifferentLine(current, reference)) +
+                    "): it differs from what the row tables and tools/scripting_*.* "
+                    "give; ./scripts/docs writes it afresh");
+    }
+    std::ofstream out(paths[2], std::ios::binary);
+    out << reference;
+    return out.good() || fail(std::string("cannot write ") + paths[2]);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return run(argc, argv) ? 0 : 1;
+}
