@@ -51,9 +51,15 @@ set(ZARN_DEJAVU_DIR /usr/share/fonts/truetype/dejavu)
 find_file(ZARN_FONT_MONO DejaVuSansMono.ttf PATHS ${ZARN_DEJAVU_DIR} NO_DEFAULT_PATH REQUIRED)
 find_file(ZARN_FONT_WIDE DejaVuSans-Bold.ttf PATHS ${ZARN_DEJAVU_DIR} NO_DEFAULT_PATH REQUIRED)
 
+# The one writer of the engine's mesh, skeleton and animation files, for
+# zarn_assets, the tests and the fuzz seeds; it needs nothing of the engine.
+add_library(zarn_asset_writer INTERFACE)
+target_sources(zarn_asset_writer INTERFACE ${PROJECT_SOURCE_DIR}/tools/ZarnAssetWriter.h)
+target_include_directories(zarn_asset_writer INTERFACE ${PROJECT_SOURCE_DIR}/tools)
+
 add_executable(zarn_assets ${PROJECT_SOURCE_DIR}/tools/zarn_assets.cpp)
 target_include_directories(zarn_assets PRIVATE ${ZARN_LODEPNG_INCLUDE_DIR})
-target_link_libraries(zarn_assets PRIVATE ${ZARN_LODEPNG_LIBRARY})
+target_link_libraries(zarn_assets PRIVATE zarn_asset_writer ${ZARN_LODEPNG_LIBRARY})
 
 set(ZARN_CONTENT_SOURCE ${PROJECT_SOURCE_DIR}/content)
 set(ZARN_CONTENT_BUILD ${CMAKE_BINARY_DIR}/content)

@@ -21,16 +21,20 @@
 #include <lodepng.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "ZarnAssetWriter.h"
+
+using namespace Zarnock;
 
 namespace {
 
@@ -190,37 +194,12 @@ bool makeChecker(const std::string& outPath, const std::string& sizeText,
     return writePng(picture, outPath);
 }
 
-// Little-endian fields, as the engine's binary files hold them.
-struct Bytes {
-    std::string data;
-
-    Bytes& little(uint32_t value, int count)
-    {
-        for (int i = 0; i < count; ++i)
-            data.push_back(static_cast<char>(value >> (8 * i)));
-        return *this;
-    }
-    Bytes& u16(uint16_t value) { return little(value, 2); }
-    Bytes& u32(uint32_t value) { return little(value, 4); }
-    Bytes& text(const char* tag)
-    {
-        data += tag;
-        return *this;
-    }
-    Bytes& i32(int32_t value) { return u32(static_cast<uint32_t>(value)); }
-    Bytes& f32(float value)
-    {
-        uint32_t bits = 0;
-        std::memcpy(&bits, &value, sizeof bits);
-        return u32(bits);
-    }
-    bool save(const std::string& path) const
-    {
-        std::ofstream file(path, std::ios::binary);
-        file.write(data.data(), static_cast<std::streamsize>(data.size()));
-        return file.good() || fail("cannot write " + path);
-    }
-};
+// Writes a file the writers made; false with a message when it cannot.
+template <typename T>
+bool save(const LittleEndianWriter<T>& file, const std::string& path)
+{
+    return file.saveTo(path) || fail("cannot write " + path);
+}
 
 // The arm: ARM_BONES segments of ARM_SEGMENT units up from its root, each
 // a square column of ARM_WIDTH on its own bone.
@@ -229,39 +208,41 @@ constexpr float ARM_SEGMENT = 0.5f;
 constexpr float ARM_WIDTH = 0.16f;
 constexpr int32_t MESH_QUADS = 0;
 
-// One face of a segment: four corners (x, z pairs at the bottom and top).
-void addArmQuad(Bytes& mesh, int bone, const float (&corners)[4][3], const float (&normal)[3])
+// One face of a segment: four corners going round, all on the bone.
+void addArmQuad(MeshFileWriter& mesh, int bone, const FileVector (&corners)[4],
+                const FileVector& normal)
 {
-    const float uvs[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    const std::array<float, 2> uvs[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     for (int i = 0; i < 4; ++i) {
-        mesh.f32(corners[i][0]).f32(corners[i][1]).f32(corners[i][2]);
-        mesh.f32(normal[0]).f32(normal[1]).f32(normal[2]);
-        mesh.f32(1).f32(1).f32(1).f32(1);
-        mesh.f32(uvs[i][0]).f32(uvs[i][1]);
-        mesh.u32(1).u32(static_cast<uint32_t>(bone)).f32(1);
+        MeshFileVertex vertex;
+        vertex.position = corners[i];
+        vertex.normal = normal;
+        vertex.uv = uvs[i];
+        vertex.bones = {{static_cast<uint32_t>(bone), 1.0f}};
+        mesh.vertex(vertex);
     }
 }
 
 // Four sides and a top for every segment, in the rest pose.
-Bytes armMesh()
+MeshFileWriter armMesh()
 {
-    Bytes mesh;
-    mesh.i32(MESH_QUADS).u32(ARM_BONES * 5);
+    MeshFileWriter mesh;
+    mesh.header(MESH_QUADS, ARM_BONES * 5);
     const float h = ARM_WIDTH / 2;
     // The sides' corners going round, with their outward normals.
     const float ring[4][2] = {{-h, h}, {h, h}, {h, -h}, {-h, -h}};
-    const float normals[4][3] = {{0, 0, 1}, {1, 0, 0}, {0, 0, -1}, {-1, 0, 0}};
+    const FileVector normals[4] = {{0, 0, 1}, {1, 0, 0}, {0, 0, -1}, {-1, 0, 0}};
     for (int bone = 0; bone < ARM_BONES; ++bone) {
         const float bottom = bone * ARM_SEGMENT;
         const float top = bottom + ARM_SEGMENT;
         for (int side = 0; side < 4; ++side) {
             const float* a = ring[side];
             const float* b = ring[(side + 1) % 4];
-            const float corners[4][3] = {
+            const FileVector corners[4] = {
                 {a[0], bottom, a[1]}, {b[0], bottom, b[1]}, {b[0], top, b[1]}, {a[0], top, a[1]}};
             addArmQuad(mesh, bone, corners, normals[side]);
         }
-        const float cap[4][3] = {{-h, top, h}, {h, top, h}, {h, top, -h}, {-h, top, -h}};
+        const FileVector cap[4] = {{-h, top, h}, {h, top, h}, {h, top, -h}, {-h, top, -h}};
         addArmQuad(mesh, bone, cap, {0, 1, 0});
     }
     return mesh;
@@ -269,46 +250,31 @@ Bytes armMesh()
 
 // A chain of bones, each one segment above its parent; every rest matrix
 // takes the mesh from its bind place to the bone's own space.
-Bytes armSkeleton()
+SkeletonFileWriter armSkeleton()
 {
-    Bytes skeleton;
-    skeleton.u32(ARM_BONES);
+    SkeletonFileWriter skeleton;
+    skeleton.header(ARM_BONES);
     for (int bone = 0; bone < ARM_BONES; ++bone) {
-        const std::string name = "joint" + std::to_string(bone);
-        skeleton.u32(static_cast<uint32_t>(name.size()));
-        skeleton.data += name;
-        if (bone == 0)
-            skeleton.i32(0);
-        else
-            skeleton.i32(1).i32(bone - 1);
         const float up = bone == 0 ? 0 : ARM_SEGMENT;
-        skeleton.f32(0).f32(up).f32(0).f32(1).f32(1).f32(1).f32(1).f32(0).f32(0).f32(0);
-        skeleton.f32(0).f32(-bone * ARM_SEGMENT).f32(0).f32(1).f32(1).f32(1);
-        skeleton.f32(1).f32(0).f32(0).f32(0);
+        skeleton.bone("joint" + std::to_string(bone), bone - 1, {0, up, 0},
+                      {0, -bone * ARM_SEGMENT, 0});
     }
     return skeleton;
 }
 
 // Two seconds: every joint above the root bends about z and back, the root
 // turns about y; keys at 0, 1 and 2 seconds.
-Bytes waveAnimation()
+AnimationFileWriter waveAnimation()
 {
-    Bytes animation;
-    animation.f32(2).u32(ARM_BONES);
+    AnimationFileWriter animation;
+    animation.header(2, ARM_BONES);
     for (int bone = 0; bone < ARM_BONES; ++bone) {
         const float degrees = bone == 0 ? 60.0f : 35.0f;
         const float half = degrees * 3.14159265f / 360;
-        // w, x, y, z of the middle key; the first and last are the identity.
-        const float middle[4] = {std::cos(half), 0, bone == 0 ? std::sin(half) : 0,
-                                 bone == 0 ? 0 : std::sin(half)};
-        const float rest[4] = {1, 0, 0, 0};
-        animation.i32(bone).u32(4);
-        for (int component = 0; component < 4; ++component) {
-            animation.u32(3 + component).u32(3);
-            animation.f32(rest[component]).f32(0);
-            animation.f32(middle[component]).f32(1);
-            animation.f32(rest[component]).f32(2);
-        }
+        const FileQuaternion bent(std::cos(half), 0, bone == 0 ? std::sin(half) : 0,
+                                  bone == 0 ? 0 : std::sin(half));
+        animation.track(bone, 4).rotation(
+            {{0, FileQuaternion()}, {1, bent}, {2, FileQuaternion()}});
     }
     return animation;
 }
@@ -316,11 +282,11 @@ Bytes waveAnimation()
 bool makeArm(const std::string& part, const std::string& outPath)
 {
     if (part == "mesh")
-        return armMesh().save(outPath);
+        return save(armMesh(), outPath);
     if (part == "skeleton")
-        return armSkeleton().save(outPath);
+        return save(armSkeleton(), outPath);
     if (part == "animation")
-        return waveAnimation().save(outPath);
+        return save(waveAnimation(), outPath);
     return fail("arm makes a mesh, a skeleton or an animation, not " + part);
 }
 
@@ -328,14 +294,14 @@ bool makeArm(const std::string& part, const std::string& outPath)
 bool writeWav(const std::vector<int16_t>& samples, unsigned rate, const std::string& path)
 {
     const uint32_t dataSize = static_cast<uint32_t>(samples.size() * 2);
-    Bytes wav;
-    wav.text("RIFF").u32(36 + dataSize).text("WAVEfmt ").u32(16);
+    FileBytes wav;
+    wav.raw("RIFF").u32(36 + dataSize).raw("WAVEfmt ").u32(16);
     wav.u16(1).u16(1);  // PCM, mono
     wav.u32(rate).u32(rate * 2).u16(2).u16(16);
-    wav.text("data").u32(dataSize);
+    wav.raw("data").u32(dataSize);
     for (int16_t sample : samples)
         wav.u16(static_cast<uint16_t>(sample));
-    return wav.save(path);
+    return save(wav, path);
 }
 
 // Each note sounds for 0.15 s with a quick rise and an exponential fade, and

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "FakeRenderer.h"
+#include "LittleEndianBytes.h"
 #include "ScopedCoreServices.h"
-#include "SkeletonFileBytes.h"
 #include "ZarnBoneTrack.h"
 #include "ZarnMesh.h"
 #include "ZarnPolygon.h"

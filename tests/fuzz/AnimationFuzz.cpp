@@ -1,6 +1,6 @@
 // The animation file reader, on a skeleton of a root and a child.
 #include "FuzzInput.h"
-#include "RestingSkeleton.h"
+#include "ZarnAssetWriter.h"
 #include "ZarnSkeleton.h"
 
 using namespace Zarnock;
@@ -8,7 +8,7 @@ using namespace Zarnock;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const std::string skeletonFile = [] {
-        const std::string bytes = restingSkeleton({-1, 0}).bytes;
+        const std::string bytes = SkeletonFileWriter().restingBones({-1, 0}).bytes;
         return fuzz::writeInput("two.skeleton", reinterpret_cast<const uint8_t*>(bytes.data()),
                                 bytes.size());
     }();

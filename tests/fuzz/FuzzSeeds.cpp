@@ -7,8 +7,8 @@
 #include <string>
 
 #include "FuzzInput.h"
-#include "RestingSkeleton.h"
 #include "SoundFiles.h"
+#include "ZarnAssetWriter.h"
 #include "ZarnConfig.h"
 #include "ZarnImage.h"
 #include "ZarnMesh.h"
@@ -52,9 +52,8 @@ void writeMeshAndScene(const fs::path& root)
 // A root and a child, every pose at rest.
 void writeSkeleton(const fs::path& root)
 {
-    const std::string bytes = restingSkeleton({-1, 0}).bytes;
-    fuzz::writeInput((root / "Skeleton" / "two.skeleton").string(),
-                     reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    SkeletonFileWriter().restingBones({-1, 0}).saveTo(
+        (root / "Skeleton" / "two.skeleton").string());
 }
 
 void writeImage(const fs::path& root)

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "GLSceneRig.h"
+#include "LittleEndianBytes.h"
 #include "LuaTestState.h"
 #include "ScopedCoreServices.h"
-#include "SkeletonFileBytes.h"
 #include "ZarnBoneTrack.h"
 #include "ZarnGLTexture.h"
 #include "ZarnImage.h"

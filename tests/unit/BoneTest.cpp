@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "LittleEndianBytes.h"
 #include "SceneTestRig.h"
-#include "SkeletonFileBytes.h"
 #include "TestFonts.h"
 #include "ZarnBone.h"
 #include "ZarnFontManager.h"

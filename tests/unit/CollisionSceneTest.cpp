@@ -390,6 +390,7 @@ TEST_F(CollisionSceneTest, PushOutLeavesTheOtherBodyInEitherOrder)
 }
 
 // Between two walls the moves add up and cancel; the entity is skipped itself.
+// Pushing out no entity moves nothing.
 TEST_F(CollisionSceneTest, PushOutAddsTheMovesOfEveryContact)
 {
     SceneEntity* middle = entityAt(0, 0, 0);
@@ -398,9 +399,19 @@ TEST_F(CollisionSceneTest, PushOutAddsTheMovesOfEveryContact)
     boxAt(-0.9, 0, 0);
     boxAt(0, 0.95, 0);
     scene.Update();
+    const auto positions = [&] {
+        std::vector<Number> all;
+        for (const auto& entity : entities) {
+            const Vector3 at = entity->getPosition();
+            all.insert(all.end(), {at.x, at.y, at.z});
+        }
+        return all;
+    };
+    const std::vector<Number> before = positions();
+    scene.adjustForCollision(nullptr);
+    EXPECT_EQ(positions(), before);
     scene.adjustForCollision(pushed);
     expectNear(middle->getPosition(), Vector3(0, -0.05, 0), 1e-5);
-    scene.adjustForCollision(nullptr);
 }
 
 TEST_F(CollisionSceneTest, RayFindsTheClosestTrackedEntity)

@@ -142,8 +142,15 @@ protected:
 
 }  // namespace
 
+// Files on disk and archive entries, with the archives mounted for every case.
 TEST_F(FontFiles, OpeningSaysWhetherTheFileWasReadAndWhetherFreeTypeTookIt)
 {
+    ASSERT_NE(PHYSFS_init(nullptr), 0);
+    const std::string sans = readFile(kSans);
+    writeFile(path("whole.zip"), zipOfOne("Whole.ttf", sans, sans.size()));
+    writeFile(path("short.zip"), zipOfOne("Short.ttf", sans, sans.size() + 4096));
+    ASSERT_NE(PHYSFS_mount(path("whole.zip").c_str(), nullptr, 1), 0);
+    ASSERT_NE(PHYSFS_mount(path("short.zip").c_str(), nullptr, 1), 0);
     struct Case {
         const char* name;
         std::string file;
@@ -164,22 +171,25 @@ TEST_F(FontFiles, OpeningSaysWhetherTheFileWasReadAndWhetherFreeTypeTookIt)
          "Error loading font " + path("half.ttf") + "\n"},
         {"a name full of format directives", path("%s%n%d.ttf"), true, false,
          "Error loading font " + path("%s%n%d.ttf") + "\n"},
+        {"an archive entry that holds what it claims", "Whole.ttf", true, true, ""},
+        {"an archive entry that claims more than the archive holds", "Short.ttf", false, false,
+         "Invalid font file specified (Short.ttf)\n"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         CaptureStderr();
         Font font(c.file);
-        EXPECT_EQ(GetCapturedStderr(), c.log) << c.name;
-        EXPECT_EQ(font.loaded, c.loaded) << c.name;
-        EXPECT_EQ(font.isValid(), c.valid) << c.name;
-        EXPECT_EQ(font.getFace() != nullptr, c.valid)
-            << c.name << ": only a valid font hands out a face";
+        EXPECT_EQ(GetCapturedStderr(), c.log);
+        EXPECT_EQ(font.loaded, c.loaded);
+        EXPECT_EQ(font.isValid(), c.valid);
+        EXPECT_EQ(font.getFace() != nullptr, c.valid) << "only a valid font hands out a face";
         if (c.valid) {
-            ASSERT_NE(font.getFace()->charmap, nullptr) << c.name;
-            EXPECT_EQ(font.getFace()->charmap->encoding, FT_ENCODING_UNICODE) << c.name;
-            EXPECT_TRUE(drawsAnA(font))
-                << c.name << ": the face reads its glyphs from the kept buffer";
+            ASSERT_NE(font.getFace()->charmap, nullptr);
+            EXPECT_EQ(font.getFace()->charmap->encoding, FT_ENCODING_UNICODE);
+            EXPECT_TRUE(drawsAnA(font)) << "the face reads its glyphs from the kept buffer";
         }
     }
+    PHYSFS_deinit();
 }
 
 TEST_F(FontFiles, AFontIsFoundInsideTheMountedArchives)
@@ -195,36 +205,6 @@ TEST_F(FontFiles, AFontIsFoundInsideTheMountedArchives)
     EXPECT_TRUE(font.loaded);
     EXPECT_TRUE(font.isValid());
     EXPECT_TRUE(drawsAnA(font));
-    PHYSFS_deinit();
-}
-
-TEST_F(FontFiles, AnArchiveEntryThatReadsShortIsNotAFont)
-{
-    ASSERT_NE(PHYSFS_init(nullptr), 0);
-    const std::string sans = readFile(kSans);
-    writeFile(path("whole.zip"), zipOfOne("Whole.ttf", sans, sans.size()));
-    writeFile(path("short.zip"), zipOfOne("Short.ttf", sans, sans.size() + 4096));
-    ASSERT_NE(PHYSFS_mount(path("whole.zip").c_str(), nullptr, 1), 0);
-    ASSERT_NE(PHYSFS_mount(path("short.zip").c_str(), nullptr, 1), 0);
-    struct Case {
-        const char* name;
-        const char* file;
-        bool loaded;
-        bool valid;
-        std::string log;
-    };
-    const Case cases[] = {
-        {"an entry that holds what it claims", "Whole.ttf", true, true, ""},
-        {"an entry that claims more than the archive holds", "Short.ttf", false, false,
-         "Invalid font file specified (Short.ttf)\n"},
-    };
-    for (const Case& c : cases) {
-        CaptureStderr();
-        Font font(c.file);
-        EXPECT_EQ(GetCapturedStderr(), c.log) << c.name;
-        EXPECT_EQ(font.loaded, c.loaded) << c.name;
-        EXPECT_EQ(font.isValid(), c.valid) << c.name;
-    }
     PHYSFS_deinit();
 }
 

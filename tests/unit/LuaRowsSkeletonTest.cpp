@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "LittleEndianBytes.h"
 #include "LuaTestState.h"
 #include "SceneTestRig.h"
-#include "SkeletonFileBytes.h"
 #include "ZarnBoneTrack.h"
 #include "ZarnSkeleton.h"
 #include "ZarnSkeletonAnimation.h"

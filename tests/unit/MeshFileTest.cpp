@@ -4,12 +4,12 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "OSBasics.h"
+#include "ZarnAssetWriter.h"
 #include "ZarnMesh.h"
 #include "fixtures/files/FileFixtures.h"
 
@@ -19,88 +19,35 @@ using FileFixtures::ScratchFolder;
 
 namespace {
 
-// One vertex record as the file holds it.
-struct VertexRecord {
-    float position[3] = {0, 0, 0};
-    float normal[3] = {0, 0, 0};
-    float color[4] = {1, 1, 1, 1};
-    float uv[2] = {0, 0};
-    std::vector<std::pair<uint32_t, float>> bones;
-    // A count that disagrees with the assignments that follow.
-    std::optional<uint32_t> declaredBoneCount;
-};
-
-VertexRecord at(float x, float y = 0, float z = 0)
+MeshFileVertex at(float x, float y = 0, float z = 0)
 {
-    VertexRecord record;
-    record.position[0] = x;
-    record.position[1] = y;
-    record.position[2] = z;
+    MeshFileVertex record;
+    record.position = {x, y, z};
     return record;
 }
 
-// Little-endian mesh file bytes, written field by field.
-class MeshBytes {
+// Mesh file bytes, with runs of vertex records at x = 0, 1, 2...
+class MeshBytes : public MeshFileRecords<MeshBytes> {
 public:
-    MeshBytes& u32(uint32_t value)
-    {
-        FileFixtures::putLittleEndian(bytes, value, 4);
-        return *this;
-    }
-    MeshBytes& f32(float value)
-    {
-        uint32_t bits = 0;
-        std::memcpy(&bits, &value, 4);
-        return u32(bits);
-    }
-    MeshBytes& header(int32_t meshType, uint32_t faceCount)
-    {
-        return u32(static_cast<uint32_t>(meshType)).u32(faceCount);
-    }
-    MeshBytes& vertex(const VertexRecord& r)
-    {
-        for (float v : r.position)
-            f32(v);
-        for (float v : r.normal)
-            f32(v);
-        for (float v : r.color)
-            f32(v);
-        for (float v : r.uv)
-            f32(v);
-        u32(r.declaredBoneCount.value_or(static_cast<uint32_t>(r.bones.size())));
-        for (const auto& [id, weight] : r.bones)
-            u32(id).f32(weight);
-        return *this;
-    }
     MeshBytes& vertices(int count)
     {
         for (int i = 0; i < count; ++i)
             vertex(at(static_cast<float>(i)));
         return *this;
     }
-    MeshBytes& raw(const std::string& more)
-    {
-        bytes += more;
-        return *this;
-    }
-
-    std::string bytes;
 };
 
 // The triangle (0,0,0), (1,0,0), (1,1,0) with distinct attributes.
 MeshBytes triangleFile()
 {
-    VertexRecord first = at(0);
-    first.normal[2] = 1;
-    first.color[0] = 0.5f;
-    first.color[1] = 0.25f;
-    first.color[2] = 0.125f;
+    MeshFileVertex first = at(0);
+    first.normal.z = 1;
+    first.color = {0.5f, 0.25f, 0.125f, 1};
     first.bones = {{3, 0.25f}, {9, 0.75f}};
-    VertexRecord second = at(1);
-    second.uv[0] = 1;
-    VertexRecord third = at(1, 1);
-    third.uv[0] = 1;
-    third.uv[1] = 1;
+    MeshFileVertex second = at(1);
+    second.uv = {1, 0};
+    MeshFileVertex third = at(1, 1);
+    third.uv = {1, 1};
     return MeshBytes().header(MESH_TRIANGLES, 1).vertex(first).vertex(second).vertex(third);
 }
 
@@ -229,7 +176,7 @@ TEST_F(MeshFileTest, StoredWeightsAreClampedThenDividedByTheirSum)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        VertexRecord record = at(1);
+        MeshFileVertex record = at(1);
         for (float w : c.stored)
             record.bones.emplace_back(4, w);
         Mesh mesh(MESH_POINTS);
@@ -286,13 +233,8 @@ TEST_F(MeshFileTest, PolygonsReadAreAppendedAndTheArraysMarkedDirty)
 
 TEST_F(MeshFileTest, MalformedFilesAreRefusedAndLeaveTheMeshAlone)
 {
-    VertexRecord hugeBoneCount = at(0);
-    hugeBoneCount.declaredBoneCount = 0xFFFFFFFFu;
-    VertexRecord boneCountOverNextRecords = at(0);
-    boneCountOverNextRecords.declaredBoneCount = 13;  // 104 bytes: the two records after it
-    VertexRecord bonesCut = at(0);
-    bonesCut.bones = {{1, 0.5f}};
-    bonesCut.declaredBoneCount = 2;
+    MeshFileVertex oneBone = at(0);
+    oneBone.bones = {{1, 0.5f}};
     const std::string twoRecords = MeshBytes().vertices(2).bytes;
 
     const struct {
@@ -307,10 +249,11 @@ TEST_F(MeshFileTest, MalformedFilesAreRefusedAndLeaveTheMeshAlone)
         {"last record cut",
          MeshBytes().header(MESH_TRIANGLES, 1).vertices(3).bytes.substr(0, 8 + 52 * 2 + 30)},
         {"bone count larger than the file",
-         MeshBytes().header(MESH_POINTS, 1).vertex(hugeBoneCount).bytes},
+         MeshBytes().header(MESH_POINTS, 1).vertex(at(0), 0xFFFFFFFFu).bytes},
+        // 13 assignments are 104 bytes: the two records after it.
         {"bone count reaching into the next records",
-         MeshBytes().header(MESH_POINTS, 3).vertex(boneCountOverNextRecords).raw(twoRecords).bytes},
-        {"bone assignments cut", MeshBytes().header(MESH_POINTS, 1).vertex(bonesCut).bytes},
+         MeshBytes().header(MESH_POINTS, 3).vertex(at(0), 13).raw(twoRecords).bytes},
+        {"bone assignments cut", MeshBytes().header(MESH_POINTS, 1).vertex(oneBone, 2).bytes},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -47,6 +47,16 @@ std::vector<bool> flagsSet(std::initializer_list<int> types)
     return flags;
 }
 
+// Counts its deletions, so a plain build sees a buffer freed twice or never.
+class CountedVertexBuffer : public VertexBuffer {
+public:
+    explicit CountedVertexBuffer(int* newDeletions) : deletions(newDeletions) {}
+    ~CountedVertexBuffer() override { ++*deletions; }
+
+private:
+    int* deletions;
+};
+
 // ---------------------------------------------------------------- Vertex
 
 struct VertexConstructorCase {
@@ -523,24 +533,36 @@ TEST(MeshTest, ClearMeshDropsGeometryBufferAndArraysButKeepsSettings)
     EXPECT_TRUE(mesh.getRenderArrayData(POSITION_ARRAY).empty());
 }
 
-// Leaks of replaced buffers show up under the leak checker.
 TEST(MeshTest, SetVertexBufferOwnsReplacesAndDetaches)
 {
-    Mesh mesh(MESH_TRIANGLES);
-    EXPECT_FALSE(mesh.hasVertexBuffer());
-    auto* first = new VertexBuffer();
-    mesh.setVertexBuffer(first);
-    mesh.setVertexBuffer(first);
-    EXPECT_TRUE(mesh.hasVertexBuffer());
-    EXPECT_EQ(mesh.getVertexBuffer(), first);
+    int firstDeletions = 0;
+    int secondDeletions = 0;
+    int lastDeletions = 0;
+    {
+        Mesh mesh(MESH_TRIANGLES);
+        EXPECT_FALSE(mesh.hasVertexBuffer());
+        auto* first = new CountedVertexBuffer(&firstDeletions);
+        mesh.setVertexBuffer(first);
+        mesh.setVertexBuffer(first);
+        EXPECT_EQ(firstDeletions, 0) << "the same buffer again stays";
+        EXPECT_TRUE(mesh.hasVertexBuffer());
+        EXPECT_EQ(mesh.getVertexBuffer(), first);
 
-    auto* second = new VertexBuffer();
-    mesh.setVertexBuffer(second);
-    EXPECT_EQ(mesh.getVertexBuffer(), second);
+        auto* second = new CountedVertexBuffer(&secondDeletions);
+        mesh.setVertexBuffer(second);
+        EXPECT_EQ(firstDeletions, 1) << "a replaced buffer is freed";
+        EXPECT_EQ(mesh.getVertexBuffer(), second);
 
-    mesh.setVertexBuffer(nullptr);
-    EXPECT_FALSE(mesh.hasVertexBuffer()) << "a null buffer is no buffer to draw";
-    EXPECT_EQ(mesh.getVertexBuffer(), nullptr);
+        mesh.setVertexBuffer(nullptr);
+        EXPECT_EQ(secondDeletions, 1) << "a detached buffer is freed";
+        EXPECT_FALSE(mesh.hasVertexBuffer()) << "a null buffer is no buffer to draw";
+        EXPECT_EQ(mesh.getVertexBuffer(), nullptr);
+
+        mesh.setVertexBuffer(new CountedVertexBuffer(&lastDeletions));
+    }
+    EXPECT_EQ(lastDeletions, 1) << "the mesh frees the buffer it holds";
+    EXPECT_EQ(firstDeletions, 1);
+    EXPECT_EQ(secondDeletions, 1);
 }
 
 // ---------------------------------------------------------------- RenderDataArray

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "HeapProbe.h"
 #include "ZarnObject.h"
 #include "fixtures/files/FileFixtures.h"
 
@@ -81,14 +82,19 @@ TEST(ObjectEntry, LookupAnswersTheFirstChildOfThatNameOrNull)
 
 TEST(ObjectEntry, ClearDeletesTheWholeTreeAndKeepsTheLength)
 {
-    ObjectEntry entry;
-    ObjectEntry* branch = entry.addChild("branch");
-    branch->addChild("leaf")->addChild("deeper", 1);
-    branch->addChild("text", String("t"));
-    entry.addChild("second", 2);
-    entry.Clear();  // the sanitizer reports any entry left behind
-    EXPECT_TRUE(entry.children.empty());
-    EXPECT_EQ(entry.length, 2);
+    const HeapProbe probe;
+    {
+        ObjectEntry entry;
+        ObjectEntry* branch = entry.addChild("branch");
+        branch->addChild("leaf")->addChild("deeper", 1);
+        branch->addChild("text", String("t"));
+        entry.addChild("second", 2);
+        ASSERT_GT(probe.blocksLeft(), 0);
+        entry.Clear();
+        EXPECT_TRUE(entry.children.empty());
+        EXPECT_EQ(entry.length, 2);
+    }
+    EXPECT_EQ(probe.blocksLeft(), 0) << "an entry of the tree was left behind";
 }
 
 TEST(Object, TheSaveRecordIsWrittenAsAnAttributeAndAChildElement)

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ScreenDrawRig.h"
+#include "ZarnLifetime.h"
 #include "ZarnObject.h"
 #include "ZarnSceneManager.h"
 #include "ZarnScreen.h"
@@ -193,16 +194,22 @@ protected:
         return room;
     }
 
-    // What the drawing put on the room's screen; the room frees it when it
-    // dies (the leak check of the sanitizer build sees any that stay).
-    size_t drawnEntities(room_auto* room)
+    // Watches on what the drawing put on the room's screen, and on the
+    // screen; the room frees them all when it dies.
+    std::vector<LifetimeWatch> drawnEntities(room_auto* room)
     {
-        size_t drawn = 0;
+        std::vector<LifetimeWatch> drawn;
         for (ScreenEntity* entity : room->screen->getChildren()) {
             if (entity != room->screen->getRootEntity())
-                ++drawn;
+                drawn.push_back(entity->watchLife());
         }
         return drawn;
+    }
+
+    static size_t living(const std::vector<LifetimeWatch>& watches)
+    {
+        return std::count_if(watches.begin(), watches.end(),
+                             [](const LifetimeWatch& watch) { return watch.alive(); });
     }
 
     std::string global(const char* name)
@@ -265,7 +272,9 @@ TEST_F(Rooms, OverlayScriptsReplaceThoseOfTheDrawing)
            {"media/overlay/files/onUpdate.lua", "updated_by = 'file'"}});
     room_auto* room = insertRoom("media/title.svg", "media/overlay/files");
 
-    EXPECT_EQ(drawnEntities(room), 1u) << "the drawing's rectangle";
+    const std::vector<LifetimeWatch> drawn = drawnEntities(room);
+    EXPECT_EQ(drawn.size(), 1u) << "the drawing's rectangle";
+    const LifetimeWatch screen = room->screen->watch();
     EXPECT_EQ(global("source"), "file");
     EXPECT_TRUE(room->on_load.empty()) << "emptied after its run";
     ++ticks;
@@ -273,6 +282,8 @@ TEST_F(Rooms, OverlayScriptsReplaceThoseOfTheDrawing)
     EXPECT_EQ(global("updated_by"), "file");
     room->die();
     EXPECT_EQ(global("closed_by"), "drawing") << "the overlay has no onClose";
+    EXPECT_EQ(living(drawn), 0u) << "the dead room freed its drawing";
+    EXPECT_FALSE(screen.alive());
 }
 
 TEST_F(Rooms, TheDrawingsScriptsRunWithoutAnOverlay)

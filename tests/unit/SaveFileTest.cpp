@@ -51,37 +51,37 @@ TEST(SaveFile, WithoutAFileTheRecordStaysEmptyAndTheFirstSaveCreatesIt)
     EXPECT_TRUE(folder.exists("save.xml"));
 }
 
-TEST(SaveFile, WritesThePriorityAsAnAttributeAndTheFileAsAnElement)
+TEST(SaveFile, WritesThePriorityAsAnAttributeAndTheFileAsAnElementAndReadsThemBack)
 {
-    ScratchFolder folder;
-    save_file record;
-    record.priority = 3;
-    record.file = "media/title.svg";
-    EXPECT_EQ(saveQuietly(record), "");
+    struct Case {
+        const char* name;
+        int priority;
+        std::string file;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"a path", 3, "media/title.svg",
+         "<kestrune_save priority=\"3\">\n"
+         "    <file>media/title.svg</file>\n"
+         "</kestrune_save>\n"},
+        {"an empty path is an element without text", 2, "",
+         "<kestrune_save priority=\"2\">\n"
+         "    <file></file>\n"
+         "</kestrune_save>\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        save_file record;
+        record.priority = c.priority;
+        record.file = c.file;
+        EXPECT_EQ(saveQuietly(record), "");
 
-    EXPECT_EQ(folder.read("save.xml"), DECLARATION +
-                                           "<kestrune_save priority=\"3\">\n"
-                                           "    <file>media/title.svg</file>\n"
-                                           "</kestrune_save>\n");
-    save_file back = loadQuietly();
-    EXPECT_EQ(back.priority, 3);
-    EXPECT_EQ(back.file, "media/title.svg");
-}
-
-TEST(SaveFile, AnEmptyPathIsAnElementWithoutTextAndReadsBackEmpty)
-{
-    ScratchFolder folder;
-    save_file record;
-    record.priority = 2;
-    saveQuietly(record);
-
-    EXPECT_EQ(folder.read("save.xml"), DECLARATION +
-                                           "<kestrune_save priority=\"2\">\n"
-                                           "    <file></file>\n"
-                                           "</kestrune_save>\n");
-    save_file back = loadQuietly();
-    EXPECT_EQ(back.priority, 2);
-    EXPECT_EQ(back.file, "");
+        EXPECT_EQ(folder.read("save.xml"), DECLARATION + c.written);
+        save_file back = loadQuietly();
+        EXPECT_EQ(back.priority, c.priority);
+        EXPECT_EQ(back.file, c.file);
+    }
 }
 
 TEST(SaveFile, ReadsWhatTheFileHoldsAndKeepsTheRest)

@@ -8,6 +8,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FakeCoreRig.h"
@@ -33,6 +34,20 @@ public:
     void Update() override { write("update"); }
     void Render() override { write("render"); }
     void setFocusable(bool on) { focusable = on; }
+};
+
+// Counts its deletions, so a plain build sees an entity deleted twice, or
+// not at all, as well as the sanitizer does.
+class CountedEntity : public NamedEntity {
+public:
+    CountedEntity(std::vector<std::string>* newLog, std::string newName, int* newDeletions)
+        : NamedEntity(newLog, std::move(newName)), deletions(newDeletions)
+    {
+    }
+    ~CountedEntity() override { ++*deletions; }
+
+private:
+    int* deletions;
 };
 
 // A 100 x 100 box centred at (cx, cy), taking mouse input.
@@ -467,10 +482,14 @@ TEST_F(ScreenTest, RootMovesDrawingButNotHitBoxes)
 
 TEST_F(ScreenTest, DestroyedScreenStopsListeningToSurvivors)
 {
+    const size_t ownRegistrations = a.getRegistrationCount();
     screen->addChild(&a);
+    ASSERT_GT(a.getRegistrationCount(), ownRegistrations);
     screen.reset();
     EXPECT_TRUE(rig.manager()->getScreens().empty());
-    requestZOrder(a, ZORDER_FRONT);  // must not reach the dead screen
+    EXPECT_EQ(a.getRegistrationCount(), ownRegistrations)
+        << "nothing left to reach the dead screen";
+    requestZOrder(a, ZORDER_FRONT);
     a.dispatchEvent(new InputEvent(Vector2(0, 0), 0), INPUT_MOUSE_DOWN);
     Screen next;
     next.addChild(&a);
@@ -479,14 +498,20 @@ TEST_F(ScreenTest, DestroyedScreenStopsListeningToSurvivors)
 
 TEST_F(ScreenTest, OwningScreenDeletesEachEntityOnce)
 {
-    auto* owned = new NamedEntity(&log, "owned");
+    int ownedDeletions = 0;
+    int releasedDeletions = 0;
+    auto* owned = new CountedEntity(&log, "owned", &ownedDeletions);
+    auto* released = new CountedEntity(&log, "released", &releasedDeletions);
     screen->ownsChildren = true;
     screen->addChild(owned);
     screen->addChild(owned);
-    screen->addChild(&a);
-    screen->removeChild(&a);  // a is not the screen's any more
-    screen.reset();           // ASan reports a second delete
+    screen->addChild(released);
+    screen->removeChild(released);  // not the screen's any more
+    screen.reset();
     EXPECT_TRUE(rig.manager()->getScreens().empty());
+    EXPECT_EQ(ownedDeletions, 1) << "listed twice, deleted once";
+    EXPECT_EQ(releasedDeletions, 0);
+    delete released;
 }
 
 TEST_F(ScreenTest, DeletedEntityLeavesTheScreen)

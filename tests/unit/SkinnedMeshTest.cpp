@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "RestingSkeleton.h"
+#include "LittleEndianBytes.h"
 #include "SceneTestRig.h"
 #include "ZarnBone.h"
 #include "ZarnMesh.h"
@@ -23,7 +23,7 @@ namespace {
 // Every bone at rest with identity matrices; returns the file's path.
 std::string restingSkeletonFile(const std::string& fileName, const std::vector<int32_t>& parents)
 {
-    return restingSkeleton(parents).save(fileName);
+    return SkeletonBytes().restingBones(parents).save(fileName);
 }
 
 Matrix4 moved(Number x, Number y, Number z)

@@ -1,0 +1,99 @@
+#include "HeapProbe.h"
+
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZARN_SANITIZER_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZARN_SANITIZER_ALLOCATOR 1
+#endif
+#endif
+
+namespace {
+
+thread_local long liveBlocks = 0;
+
+}  // namespace
+
+#ifdef ZARN_SANITIZER_ALLOCATOR
+
+// The sanitizer runtime's own interface; its header does not come with g++.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*,
+                                                                            std::size_t),
+                                                         void (*freeHook)(const volatile void*));
+
+namespace {
+
+void countAllocation(const volatile void*, std::size_t)
+{
+    ++liveBlocks;
+}
+void countRelease(const volatile void*)
+{
+    --liveBlocks;
+}
+
+void startCounting()
+{
+    static const bool installed =
+        __sanitizer_install_malloc_and_free_hooks(countAllocation, countRelease) != 0;
+    if (!installed)
+        std::abort();
+}
+
+}  // namespace
+
+#else
+
+namespace {
+
+void startCounting() {}
+
+}  // namespace
+
+// The array, nothrow and sized forms of the standard library come here too.
+void* operator new(std::size_t size)
+{
+    for (;;) {
+        if (void* block = std::malloc(size ? size : 1)) {
+            ++liveBlocks;
+            return block;
+        }
+        std::new_handler handler = std::get_new_handler();
+        if (!handler)
+            throw std::bad_alloc();
+        handler();
+    }
+}
+
+void operator delete(void* block) noexcept
+{
+    if (block)
+        --liveBlocks;
+    std::free(block);
+}
+
+void operator delete(void* block, std::size_t) noexcept
+{
+    operator delete(block);
+}
+
+#endif
+
+namespace Zarnock {
+
+HeapProbe::HeapProbe()
+{
+    startCounting();
+    start = liveBlocks;
+}
+
+long HeapProbe::blocksLeft() const
+{
+    return liveBlocks - start;
+}
+
+}  // namespace Zarnock
