@@ -18,6 +18,7 @@
 #include "ZarnResourceManager.h"
 #include "ZarnShader.h"
 #include "ZarnShaderBinding.h"
+#include "ZarnTextureUse.h"
 #include "ZarnVector3.h"
 #include "fixtures/files/FileFixtures.h"
 
@@ -509,6 +510,26 @@ TEST_F(MaterialManagerTest, ATextureThatDiesLeavesTheListThatHasIt)
         EXPECT_EQ(manager->getTextures().back(), kept);
         manager->deleteTexture(kept);
     }
+}
+
+// A holder still drawing with a texture that its owner destroyed lets go of
+// nothing: the use of a later texture, perhaps at the same address, still
+// holds that one back.
+TEST_F(MaterialManagerTest, AUseThatOutlivesItsTextureLeavesLaterTexturesAlone)
+{
+    Texture* destroyed = manager->createTexture(1, 1, nullptr, false, false, PIXEL_RGBA);
+    auto stale = std::make_unique<TextureUse>(destroyed);
+    renderer.destroyTexture(destroyed);
+    Texture* later = manager->createTexture(1, 1, nullptr, false, false, PIXEL_RGBA);
+    TextureUse drawing(later);
+    manager->deleteTexture(later);
+    renderer.clearCalls();
+
+    stale.reset();
+    EXPECT_EQ(renderer.countOf("destroyTexture"), 0u) << "the later texture is drawn with";
+    drawing = nullptr;
+    EXPECT_EQ(renderer.countOf("destroyTexture"), 1u);
+    EXPECT_TRUE(manager->getTextures().empty());
 }
 
 TEST_F(MaterialManagerTest, ProgramsReloadPerModuleInOrderAfterTheTextures)
