@@ -66,6 +66,9 @@ CoreServices::~CoreServices()
 {
     delete resourceBuilder;
     delete materialManager;
+    // Entities the scene manager deletes below hand their textures back
+    // through the services, which must not find the freed manager.
+    materialManager = nullptr;
     // Nothing may deliver to the screen manager once it is gone.
     removeAllHandlersForListener(static_cast<EventHandler*>(screenManager));
     delete screenManager;

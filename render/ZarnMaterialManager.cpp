@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <unordered_map>
 
 #include "ZarnCoreServices.h"
 #include "ZarnImage.h"
@@ -16,40 +15,17 @@ namespace Zarnock {
 
 namespace {
 
-// Every manager alive, so a texture the renderer destroys leaves every list.
-// Never freed: a manager destroyed during static teardown still finds it.
-std::vector<MaterialManager*>& liveManagers()
-{
-    static auto* managers = new std::vector<MaterialManager*>();
-    return *managers;
-}
-
-struct TextureUses {
-    int count = 0;
-    // deleteTexture was asked while the texture was in use.
-    bool deleteWhenUnused = false;
-};
-
-// The holders' uses of every texture in use, by address. Never freed, like
-// the managers' list: holders may let go during static teardown.
-std::unordered_map<const Texture*, TextureUses>& textureUses()
-{
-    static auto* uses = new std::unordered_map<const Texture*, TextureUses>();
-    return *uses;
-}
-
 const char* const DEFAULT_TEXTURE_PATH = "default.png";
 
 }  // namespace
 
-MaterialManager::MaterialManager()
-{
-    liveManagers().push_back(this);
-}
+MaterialManager::MaterialManager() = default;
 
+// The textures listed live on and must not call back into this manager.
 MaterialManager::~MaterialManager()
 {
-    std::erase(liveManagers(), this);
+    for (Texture* texture : textures)
+        texture->listers.removeAll(this);
 }
 
 Renderer* MaterialManager::renderer()
@@ -66,9 +42,16 @@ ResourceManager* MaterialManager::registry()
 
 Texture* MaterialManager::listTexture(Texture* texture)
 {
-    if (texture)
+    if (texture) {
         textures.push_back(texture);
+        texture->listers.add(this);
+    }
     return texture;
+}
+
+void MaterialManager::forgetLink(Texture* dying)
+{
+    std::erase(textures, dying);
 }
 
 Texture* MaterialManager::createTexture(int width, int height, const char* pixels, bool clamp,
@@ -149,41 +132,36 @@ void MaterialManager::deleteTexture(Texture* texture)
     }
     // A screen or scene entity still draws with it: a label's texture
     // shared with another entity outlives the label.
-    if (auto uses = textureUses().find(texture); uses != textureUses().end()) {
-        uses->second.deleteWhenUnused = true;
+    if (texture->useCount > 0) {
+        texture->deleteWhenUnused = true;
         return;
     }
     textures.erase(listed);
+    texture->listers.remove(this);
     renderer()->destroyTexture(texture);
 }
 
-void MaterialManager::forgetTexture(const Texture* texture)
-{
-    for (MaterialManager* manager : liveManagers())
-        std::erase(manager->textures, texture);
-    // A waiting deletion must not fall on a later texture at this address.
-    if (auto uses = textureUses().find(texture); uses != textureUses().end())
-        uses->second.deleteWhenUnused = false;
-}
-
-void MaterialManager::takeTextureUse(const Texture* texture)
+void MaterialManager::forgetTexture(Texture* texture)
 {
     if (texture)
-        ++textureUses()[texture].count;
+        texture->listers.tellHolders(texture);
+}
+
+void MaterialManager::takeTextureUse(Texture* texture)
+{
+    if (texture)
+        ++texture->useCount;
 }
 
 void MaterialManager::dropTextureUse(Texture* texture)
 {
-    auto uses = textureUses().find(texture);
-    if (uses == textureUses().end() || --uses->second.count > 0)
+    if (!texture || --texture->useCount > 0 || !texture->deleteWhenUnused)
         return;
-    const bool deleteNow = uses->second.deleteWhenUnused;
-    textureUses().erase(uses);
-    if (!deleteNow)
-        return;
-    // Only the manager that lists it deletes it.
-    for (MaterialManager* manager : liveManagers())
-        manager->deleteTexture(texture);
+    // The manager listing it finishes the deletion; one that died took its
+    // listing with it.
+    const std::vector<MaterialManager*>& listers = texture->listers.getHolders();
+    if (!listers.empty())
+        listers.front()->deleteTexture(texture);
 }
 
 void MaterialManager::reloadTextures()

@@ -1,14 +1,15 @@
 // The core services' factory of drawing resources: the live textures it made
 // (scrolled every frame), the installed shader modules, and the builders of
 // shaders, cube maps and materials from "mat" definition elements. It owns
-// nothing: what it builds belongs to the caller. It counts the holders that
-// draw with each texture (TextureUse), so a texture is deleted only once
-// none does. Main thread; texture and render-target calls need the
-// renderer's context.
+// nothing: what it builds belongs to the caller, and a listed texture that
+// dies leaves the list. It counts the holders that draw with each texture
+// (TextureUse), so a texture is deleted only once none does. Main thread;
+// texture and render-target calls need the renderer's context.
 #pragma once
 
 #include <vector>
 
+#include "ZarnBackLinks.h"
 #include "ZarnString.h"
 
 class TiXmlNode;
@@ -53,13 +54,13 @@ public:
     void Update(int elapsedMs);
     const std::vector<Texture*>& getTextures() const { return textures; }
 
-    // The renderer calls this for every texture it destroys: each live
-    // manager drops it, so no list keeps freed memory.
-    static void forgetTexture(const Texture* texture);
+    // The renderer calls this for every texture it destroys: the managers
+    // listing it drop it now, as they would when it dies.
+    static void forgetTexture(Texture* texture);
 
-    // A holder's use of a texture begins and ends (TextureUse); null does
-    // nothing. The end of the last use finishes a deletion that waited.
-    static void takeTextureUse(const Texture* texture);
+    // A holder's use of a live texture begins and ends (TextureUse); null
+    // does nothing. The end of the last use finishes a deletion that waited.
+    static void takeTextureUse(Texture* texture);
     static void dropTextureUse(Texture* texture);
 
     void addShaderModule(ZarnockShaderModule* module);
@@ -79,11 +80,14 @@ public:
     void loadMaterialsFromFile(const String&) {}
 
 private:
+    friend class BackLinks<Texture, MaterialManager>;
+
     // The core services' renderer and resource registry, which must exist.
     static Renderer* renderer();
     static ResourceManager* registry();
 
     Texture* listTexture(Texture* texture);
+    void forgetLink(Texture* dying);
     bool isRegistryTexture(const Texture* texture) const;
 
     std::vector<Texture*> textures;

@@ -5,6 +5,7 @@
 
 #include "ZarnImage.h"
 #include "ZarnLogger.h"
+#include "ZarnMaterialManager.h"
 
 namespace Zarnock {
 
@@ -48,6 +49,7 @@ Texture::Texture(unsigned int newWidth, unsigned int newHeight, const char* data
 
 Texture::~Texture()
 {
+    listers.tellHolders(this);
     std::free(textureData);
 }
 

@@ -2,14 +2,18 @@
 // of the pixels (bottom row first) and scrolls its texture coordinates over
 // time. The graphics copy belongs to the implementation. Textures are made by
 // the renderer and owned by whoever asked for them (mostly the resource and
-// material managers). Main thread only.
+// material managers); the material manager listing one counts the holders
+// drawing with it (TextureUse) and is told when it dies. Main thread only.
 #pragma once
 
+#include "ZarnBackLinks.h"
+#include "ZarnLifetime.h"
 #include "ZarnResource.h"
 
 namespace Zarnock {
 
 class Image;
+class MaterialManager;
 
 class Texture : public Resource {
 public:
@@ -42,6 +46,9 @@ public:
     // an image of another size (or none) is refused with a log line.
     void setImageData(Image* image);
 
+    // Taken before a call that may destroy this texture; tells afterwards.
+    LifetimeWatch watch() const { return lifetime.watch(); }
+
     Number scrollSpeedX = 0;  // texture units a second
     Number scrollSpeedY = 0;
     bool clamp = false;
@@ -56,7 +63,15 @@ protected:
     Number scrollOffsetY = 0;
 
 private:
+    friend class MaterialManager;
+
     size_t dataBytes() const;
+
+    BackLinks<Texture, MaterialManager> listers;
+    // The holders drawing with it, and whether a deleteTexture waits for them.
+    int useCount = 0;
+    bool deleteWhenUnused = false;
+    Lifetime lifetime;
 };
 
 }  // namespace Zarnock

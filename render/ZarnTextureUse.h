@@ -1,10 +1,12 @@
 // A holder's counted use of a texture it draws with but does not own: screen
 // and scene meshes and shader bindings hold their textures through it, so
 // that a texture the material manager is asked to delete while any use is
-// held lives on until the last use is let go (MaterialManager). Uses are
-// counted by address, never through the texture, so a holder may outlive a
-// texture that its owner destroyed. Main thread.
+// held lives on until the last use is let go (MaterialManager). A holder may
+// outlive a texture that its owner destroyed: the use watches the texture's
+// life and ends with it. Main thread.
 #pragma once
+
+#include "ZarnLifetime.h"
 
 namespace Zarnock {
 
@@ -26,7 +28,10 @@ public:
     Texture* operator->() const { return texture; }
 
 private:
+    void hold(Texture* newTexture, LifetimeWatch newLife);
+
     Texture* texture = nullptr;
+    LifetimeWatch textureLife;
 };
 
 }  // namespace Zarnock

@@ -36,8 +36,7 @@ BoneTrack::BoneTrack(Bone* bone, Number newDuration) : duration(newDuration), ta
 
 BoneTrack::~BoneTrack()
 {
-    if (owner)
-        owner->forgetBoneTrack(this);
+    backLinks.tellHolders(this);
 }
 
 void BoneTrack::setCurve(int type, std::unique_ptr<BezierCurve> curve)

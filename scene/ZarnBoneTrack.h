@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "ZarnBackLinks.h"
 #include "ZarnGlobals.h"
 #include "ZarnQuaternion.h"
 #include "ZarnVector3.h"
@@ -61,6 +62,8 @@ public:
     void Update();
 
     Bone* getTargetBone() const { return targetBone; }
+    // The animation's list of tracks, told when the track dies.
+    BackLinks<BoneTrack>& getBackLinks() { return backLinks; }
     bool hasRotationTween() const { return quatTween != nullptr; }
     int getNumPathTweens() const { return static_cast<int>(pathTweens.size()); }
 
@@ -102,8 +105,9 @@ private:
     Number duration = 0;
     bool initialized = false;
     Bone* targetBone = nullptr;
-    // The animation that owns the track, told when the track is deleted.
+    // The animation whose list owns the track.
     SkeletonAnimation* owner = nullptr;
+    BackLinks<BoneTrack> backLinks;
 };
 
 }  // namespace Zarnock

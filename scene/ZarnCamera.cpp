@@ -36,7 +36,7 @@ Camera::Camera(Scene* newParentScene) : parentScene(newParentScene) {}
 
 Camera::~Camera()
 {
-    CoreServices::getInstance()->getSceneManager()->forgetCamera(this);
+    backLinks.tellHolders(this);
     deleteBindings();
     // Both textures share one frame buffer; the renderer ignores null ones.
     if (Renderer* activeRenderer = servicesRenderer()) {

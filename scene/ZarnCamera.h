@@ -64,6 +64,10 @@ public:
     Texture* getOriginalSceneTexture() const { return originalSceneTexture; }
     Texture* getZBufferSceneTexture() const { return zBufferSceneTexture; }
 
+    // What points at this camera (scenes drawn through it, render textures),
+    // told when it dies.
+    BackLinks<Camera>& getBackLinks() { return backLinks; }
+
 private:
     void deleteBindings();
     // Re-binds the scene buffers of pass 0 only when they change, since a
@@ -89,6 +93,7 @@ private:
     Texture* boundColorTexture = nullptr;
     Texture* boundDepthTexture = nullptr;
     Texture* lightDepthTexture = nullptr;
+    BackLinks<Camera> backLinks;
 };
 
 }  // namespace Zarnock

@@ -1,7 +1,5 @@
 #include "ZarnEntity.h"
 
-#include <algorithm>
-#include <cassert>
 #include <unordered_set>
 
 #include "ZarnLogger.h"
@@ -15,11 +13,7 @@ Entity::Entity() = default;
 Entity::~Entity()
 {
     lifetime.end();
-    std::vector<Entity*> holders = linkedFrom;
-    std::sort(holders.begin(), holders.end());
-    holders.erase(std::unique(holders.begin(), holders.end()), holders.end());
-    for (Entity* holder : holders)
-        holder->forgetEntity(this);
+    linkedFrom.tellHolders(this);
     for (Entity* child : children)
         dropLinkTo(child);
     children.clear();
@@ -139,20 +133,16 @@ void Entity::setMaskLink(Entity* mask)
 void Entity::noteLinkTo(Entity* target)
 {
     if (target)
-        target->linkedFrom.push_back(this);
+        target->linkedFrom.add(this);
 }
 
 void Entity::dropLinkTo(Entity* target)
 {
-    if (!target)
-        return;
-    auto& holders = target->linkedFrom;
-    const auto found = std::find(holders.begin(), holders.end(), this);
-    assert(found != holders.end());
-    holders.erase(found);
+    if (target)
+        target->linkedFrom.remove(this);
 }
 
-void Entity::forgetEntity(Entity* dying)
+void Entity::forgetLink(Entity* dying)
 {
     removeChild(dying);
     if (parentEntity == dying)

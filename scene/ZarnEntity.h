@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "ZarnBackLinks.h"
 #include "ZarnColor.h"
 #include "ZarnEntityProp.h"
 #include "ZarnLifetime.h"
@@ -197,6 +198,13 @@ protected:
     template <class Visit>
     bool visitChildren(Visit visit);
 
+    // Links held to other entities, noted in their linkedFrom.
+    void noteLinkTo(Entity* target);
+    void dropLinkTo(Entity* target);
+    // Drops every link this entity holds to a dying one; overrides drop
+    // their own links noted in linkedFrom too.
+    virtual void forgetLink(Entity* dying);
+
 private:
     void applyRenderState();
     void drawMask();
@@ -206,14 +214,14 @@ private:
     bool hasAncestor(const Entity* entity) const;
     void prepareAsMask();
 
-    // Every entity holding a link to this one (as parent, child entry or
-    // mask) stands here once per link, so a dying entity can clear them all.
     void setParentLink(Entity* parent);
     void setMaskLink(Entity* mask);
-    void noteLinkTo(Entity* target);
-    void dropLinkTo(Entity* target);
-    void forgetEntity(Entity* dying);
-    std::vector<Entity*> linkedFrom;
+
+    // Every entity holding a link to this one (as parent, child entry or
+    // mask, or as a screen entity focused on it) stands here once per link,
+    // so a dying entity can clear them all.
+    friend class BackLinks<Entity, Entity>;
+    BackLinks<Entity, Entity> linkedFrom;
     Lifetime lifetime;
 };
 

@@ -1,7 +1,6 @@
 #include "ZarnScene.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "ZarnCamera.h"
 #include "ZarnCoreServices.h"
@@ -30,9 +29,9 @@ bool sameEntity(const T* listed, const SceneEntity* entity)
 }
 
 template <typename T>
-void eraseEntity(std::vector<T*>& list, const SceneEntity* entity)
+void eraseDying(std::vector<T*>& list, const DyingSet& dying)
 {
-    std::erase_if(list, [entity](const T* listed) { return sameEntity(listed, entity); });
+    std::erase_if(list, [&dying](const T* listed) { return dying.has(listed); });
 }
 
 template <typename T>
@@ -81,9 +80,10 @@ Scene::~Scene()
     endLifetime();
     if (ownsChildren)
         deleteOwnedEntities();
-    CoreServices::getInstance()->getSceneManager()->forgetScene(this);
+    CoreServices::getInstance()->getSceneManager()->removeScene(this);
+    backLinks.tellHolders(this);
     if (ownsCamera && defaultCamera) {
-        forgetEntity(defaultCamera);
+        forgetLink(defaultCamera);
         delete defaultCamera;
     }
     // What is left lives on and must not call back into this scene.
@@ -106,7 +106,7 @@ void Scene::deleteOwnedEntities()
     for (SceneEntity* entity : pending) {
         if (!isListed(entity) || sameEntity(ownedCamera, entity))
             continue;
-        forgetEntity(entity);
+        forgetLink(entity);
         delete entity;
     }
 }
@@ -225,41 +225,41 @@ void Scene::enableLighting(bool on)
     servicesRenderer()->enableLighting(on);
 }
 
-void Scene::forgetEntity(SceneEntity* entity)
+void Scene::setActiveCamera(Camera* camera)
+{
+    activeCamera = camera;
+}
+
+void Scene::forgetLink(SceneEntity* dying)
 {
     // Derived scenes drop what they keep for the entity through removeEntity,
     // and what outlasts its listings through dropKeptEntity.
-    const auto listed = std::count(entities.begin(), entities.end(), entity);
+    const auto listed = std::count(entities.begin(), entities.end(), dying);
     for (auto i = 0; i < listed; ++i)
-        removeEntity(entity);
-    eraseEntity(entities, entity);
-    eraseEntity(sceneLights, entity);
-    eraseEntity(staticGeometry, entity);
-    eraseEntity(customEntities, entity);
-    dropKeptEntity(entity);
-    entity->unlinkScene(this);
+        removeEntity(dying);
+    dropEntities(DyingSet(dying));
+    dropKeptEntity(dying);
+    dying->unlinkScene(this);
 }
 
 void Scene::forgetEntities(const std::vector<SceneEntity*>& dying)
 {
-    std::unordered_set<const void*> plain;
+    std::vector<SceneEntity*> plain;
     for (SceneEntity* entity : dying) {
         if (keepsEntity(entity))
-            forgetEntity(entity);
+            forgetLink(entity);
         else
-            plain.insert(entity);
+            plain.push_back(entity);
     }
-    const auto dies = [&plain](const auto* listed) {
-        return plain.count(static_cast<const void*>(listed)) != 0;
-    };
-    std::erase_if(entities, dies);
-    std::erase_if(sceneLights, dies);
-    std::erase_if(staticGeometry, dies);
-    std::erase_if(customEntities, dies);
-    for (SceneEntity* entity : dying) {
-        if (plain.count(entity))
-            entity->unlinkScene(this);
-    }
+    forgetTogether(this, plain, &SceneEntity::sceneLinks, &Scene::dropEntities);
+}
+
+void Scene::dropEntities(const DyingSet& dying)
+{
+    eraseDying(entities, dying);
+    eraseDying(sceneLights, dying);
+    eraseDying(staticGeometry, dying);
+    eraseDying(customEntities, dying);
 }
 
 bool Scene::isListed(const SceneEntity* entity) const

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "ZarnBackLinks.h"
 #include "ZarnColor.h"
 #include "ZarnEventDispatcher.h"
 #include "ZarnString.h"
@@ -58,7 +59,8 @@ public:
     void addStaticGeometry(SceneMesh* mesh);
     void addCustomEntity(SceneEntity* entity);
 
-    void setActiveCamera(Camera* camera) { activeCamera = camera; }
+    // Null once that camera has died.
+    void setActiveCamera(Camera* camera);
     Camera* getActiveCamera() const { return activeCamera; }
     Camera* getDefaultCamera() const { return defaultCamera; }
     void setVirtual(bool on) { virtualScene = on; }
@@ -82,11 +84,13 @@ public:
     void loadScene(const String& fileName);
     void saveScene(const String& fileName);
 
-    // Called by a dying entity: every occurrence leaves every list.
-    void forgetEntity(SceneEntity* entity);
-    // forgetEntity for many entities about to die together, in one pass over
-    // each list; what a derived scene keeps for one goes the single way.
+    // What a dying entity's destructor would make this scene forget, for
+    // many entities about to die together, in one pass over each list; what
+    // a derived scene keeps for one goes the way of a single death.
     void forgetEntities(const std::vector<SceneEntity*>& dying);
+
+    // What points at this scene (render textures), told when it dies.
+    BackLinks<Scene>& getBackLinks() { return backLinks; }
 
     Color clearColor = Color(0.13f, 0.13f, 0.13f, 1.0f);
     bool useClearColor = false;
@@ -103,7 +107,7 @@ protected:
     std::vector<SceneEntity*> customEntities;
     bool virtualScene = false;
     Camera* defaultCamera = nullptr;
-    Camera* activeCamera = nullptr;
+    Link<Camera> activeCamera;
     std::vector<SceneEntity*> entities;
     bool lightingEnabled = false;
     bool fogEnabled = false;
@@ -122,6 +126,12 @@ protected:
     void unlinkIfUnlisted(SceneEntity* entity);
 
 private:
+    friend class BackLinks<SceneEntity, Scene>;
+
+    // Called by a dying entity, and for entities that this scene deletes:
+    // every occurrence leaves every list.
+    void forgetLink(SceneEntity* dying);
+    void dropEntities(const DyingSet& dying);
     void handLightToRenderer(SceneLight* light);
     // False when the scene died while drawing.
     bool drawEntities(Camera* camera, bool shadowCastersOnly);
@@ -129,6 +139,8 @@ private:
     bool visitList(std::vector<T*>& list, Visit visit, Stayed stayed);
     bool isListed(const SceneEntity* entity) const;
     void deleteOwnedEntities();
+
+    BackLinks<Scene> backLinks;
 };
 
 }  // namespace Zarnock

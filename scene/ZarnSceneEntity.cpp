@@ -1,7 +1,5 @@
 #include "ZarnSceneEntity.h"
 
-#include <algorithm>
-
 #include "ZarnScene.h"
 
 namespace Zarnock {
@@ -10,9 +8,7 @@ SceneEntity::SceneEntity() = default;
 
 SceneEntity::~SceneEntity()
 {
-    // Each scene unlinks itself while it forgets this entity.
-    while (!holdingScenes.empty())
-        holdingScenes.back()->forgetEntity(this);
+    sceneLinks.tellHolders(this);
 }
 
 bool SceneEntity::testMouseCollision(Number, Number)
@@ -22,13 +18,13 @@ bool SceneEntity::testMouseCollision(Number, Number)
 
 void SceneEntity::linkScene(Scene* scene)
 {
-    if (std::find(holdingScenes.begin(), holdingScenes.end(), scene) == holdingScenes.end())
-        holdingScenes.push_back(scene);
+    if (!sceneLinks.has(scene))
+        sceneLinks.add(scene);
 }
 
 void SceneEntity::unlinkScene(Scene* scene)
 {
-    std::erase(holdingScenes, scene);
+    sceneLinks.removeAll(scene);
 }
 
 }  // namespace Zarnock

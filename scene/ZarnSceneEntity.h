@@ -5,8 +5,6 @@
 // an entity that dies leaves the lists of every scene holding it.
 #pragma once
 
-#include <vector>
-
 #include "ZarnEntity.h"
 #include "ZarnEventDispatcher.h"
 
@@ -30,10 +28,11 @@ public:
     void linkScene(Scene* scene);
     void unlinkScene(Scene* scene);
     // How many scenes still hold it: none once each of them has died.
-    size_t getHoldingSceneCount() const { return holdingScenes.size(); }
+    size_t getHoldingSceneCount() const { return sceneLinks.getHolders().size(); }
 
 private:
-    std::vector<Scene*> holdingScenes;
+    friend class Scene;
+    BackLinks<SceneEntity, Scene> sceneLinks;
 };
 
 }  // namespace Zarnock

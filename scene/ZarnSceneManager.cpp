@@ -57,23 +57,6 @@ void SceneManager::unregisterRenderTexture(SceneRenderTexture* renderTexture)
     std::erase(renderTextures, renderTexture);
 }
 
-void SceneManager::forgetScene(Scene* scene)
-{
-    removeScene(scene);
-    for (SceneRenderTexture* renderTexture : renderTextures)
-        renderTexture->forgetTarget(scene);
-}
-
-void SceneManager::forgetCamera(Camera* camera)
-{
-    for (SceneRenderTexture* renderTexture : renderTextures)
-        renderTexture->forgetTarget(camera);
-    for (Scene* scene : scenes) {
-        if (scene->getActiveCamera() == camera)
-            scene->setActiveCamera(nullptr);
-    }
-}
-
 void SceneManager::Update()
 {
     Renderer* renderer = CoreServices::getInstance()->getRenderer();

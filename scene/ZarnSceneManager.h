@@ -37,11 +37,6 @@ public:
     void UpdateVirtual();
     void updateRenderTextures(Scene*) {}
 
-    // A dying scene or camera leaves the lists and every render texture and
-    // scene that pointed at it.
-    void forgetScene(Scene* scene);
-    void forgetCamera(Camera* camera);
-
     const std::vector<Scene*>& getScenes() const { return scenes; }
     const std::vector<SceneRenderTexture*>& getRenderTextures() const { return renderTextures; }
 

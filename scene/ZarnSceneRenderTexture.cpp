@@ -1,8 +1,10 @@
 #include "ZarnSceneRenderTexture.h"
 
+#include "ZarnCamera.h"
 #include "ZarnCoreServices.h"
 #include "ZarnLogger.h"
 #include "ZarnRenderer.h"
+#include "ZarnScene.h"
 #include "ZarnSceneManager.h"
 
 namespace Zarnock {
@@ -31,18 +33,6 @@ SceneRenderTexture::~SceneRenderTexture()
     for (Texture* texture :
          {targetTexture, depthTexture, filterColorBufferTexture, filterZBufferTexture})
         renderer->destroyTexture(texture);
-}
-
-void SceneRenderTexture::forgetTarget(const Scene* scene)
-{
-    if (targetScene == scene)
-        targetScene = nullptr;
-}
-
-void SceneRenderTexture::forgetTarget(const Camera* camera)
-{
-    if (targetCamera == camera)
-        targetCamera = nullptr;
 }
 
 }  // namespace Zarnock

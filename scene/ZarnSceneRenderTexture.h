@@ -1,9 +1,11 @@
 // A scene seen through a camera, drawn off-screen into a texture by the scene
 // manager's render-texture pass. It owns its four textures (target colour and
-// depth, filter colour and depth), never the scene or the camera, which it
-// forgets when they die. Registers itself with the services' scene manager
-// for its whole life. Main thread; uses the services' renderer.
+// depth, filter colour and depth), never the scene or the camera, whose links
+// clear when they die. Registers itself with the services' scene manager for
+// its whole life. Main thread; uses the services' renderer.
 #pragma once
+
+#include "ZarnBackLinks.h"
 
 namespace Zarnock {
 
@@ -28,17 +30,13 @@ public:
     Texture* getFilterZBufferTexture() const { return filterZBufferTexture; }
     void drawScreen() {}
 
-    // Called by the scene manager for a scene or camera that dies.
-    void forgetTarget(const Scene* scene);
-    void forgetTarget(const Camera* camera);
-
 private:
     Texture* filterColorBufferTexture = nullptr;
     Texture* filterZBufferTexture = nullptr;
     Texture* depthTexture = nullptr;
     Texture* targetTexture = nullptr;
-    Scene* targetScene = nullptr;
-    Camera* targetCamera = nullptr;
+    Link<Scene> targetScene;
+    Link<Camera> targetCamera;
 };
 
 }  // namespace Zarnock

@@ -82,7 +82,7 @@ ScreenEntity* Screen::addChild(ScreenEntity* entity)
         return nullptr;
     const bool appendsInOrder = numberedInOrder && !lists(entity);
     children.push_back(entity);
-    entity->holdingScreens.push_back(this);
+    entity->screenLinks.add(this);
     entity->setRenderer(renderer);
     for (int code : kZOrderCodes)
         entity->addEventListener(this, code);
@@ -100,8 +100,7 @@ ScreenEntity* Screen::addChild(ScreenEntity* entity)
 
 bool Screen::lists(const ScreenEntity* entity) const
 {
-    const std::vector<Screen*>& holders = entity->holdingScreens;
-    return std::find(holders.begin(), holders.end(), this) != holders.end();
+    return entity->screenLinks.has(this);
 }
 
 ScreenEntity* Screen::removeChild(ScreenEntity* entity)
@@ -127,27 +126,25 @@ void Screen::unlinkEntity(ScreenEntity* entity)
 {
     for (int code : kZOrderCodes)
         entity->removeEventListener(this, code);
-    std::erase(entity->holdingScreens, this);
+    entity->screenLinks.removeAll(this);
 }
 
-void Screen::forgetEntity(ScreenEntity* entity)
+void Screen::forgetLink(ScreenEntity* dying)
 {
-    std::erase(children, entity);
-    checkNumberingAfterRemoval();
-    if (rootEntity == entity)
-        rootEntity = nullptr;
+    dropEntities(DyingSet(dying));
 }
 
 void Screen::forgetEntities(const std::vector<ScreenEntity*>& dying)
 {
-    const std::unordered_set<const ScreenEntity*> doomed(dying.begin(), dying.end());
-    std::erase_if(children,
-                  [&doomed](const ScreenEntity* listed) { return doomed.count(listed) != 0; });
+    forgetTogether(this, dying, &ScreenEntity::screenLinks, &Screen::dropEntities);
+}
+
+void Screen::dropEntities(const DyingSet& dying)
+{
+    std::erase_if(children, [&dying](const ScreenEntity* listed) { return dying.has(listed); });
     checkNumberingAfterRemoval();
-    if (doomed.count(rootEntity))
+    if (dying.has(rootEntity))
         rootEntity = nullptr;
-    for (ScreenEntity* entity : dying)
-        std::erase(entity->holdingScreens, this);
 }
 
 ScreenEntity* Screen::getEntityAt(Number x, Number y) const

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "ZarnBackLinks.h"
 #include "ZarnEventDispatcher.h"
 #include "ZarnInputEvent.h"
 #include "ZarnString.h"
@@ -100,9 +101,11 @@ private:
     // a sort sets it again where it holds.
     bool numberedInOrder = true;
     friend class ScreenEntity;
+    friend class BackLinks<ScreenEntity, Screen>;
 
     // Called by a dying entity that this screen lists.
-    void forgetEntity(ScreenEntity* entity);
+    void forgetLink(ScreenEntity* dying);
+    void dropEntities(const DyingSet& dying);
     // Called when the zindex of a listed entity changes.
     void forgetNumbering() { numberedInOrder = false; }
     bool lists(const ScreenEntity* entity) const;

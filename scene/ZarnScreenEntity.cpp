@@ -52,20 +52,13 @@ ScreenEntity::ScreenEntity()
     depthTest = false;
 }
 
-// Clears the plain pointers others keep to this entity: the focus of the
-// entities focused on it and the entry of every screen listing it.
+// Every screen listing this entity forgets it; the entities focused on it
+// forget it with its other links, as the Entity part goes.
 ScreenEntity::~ScreenEntity()
 {
     endLifetime();
     setFocusLink(nullptr);
-    for (ScreenEntity* holder : focusHolders)
-        holder->focusedChild = nullptr;
-    focusHolders.clear();
-    std::vector<Screen*> screens = holdingScreens;
-    std::sort(screens.begin(), screens.end());
-    screens.erase(std::unique(screens.begin(), screens.end()), screens.end());
-    for (Screen* screen : screens)
-        screen->forgetEntity(this);
+    screenLinks.tellHolders(this);
 }
 
 Matrix4 ScreenEntity::buildPositionMatrix()
@@ -152,7 +145,7 @@ void ScreenEntity::setBlendingMode(int mode)
 void ScreenEntity::setZIndex(int value)
 {
     zindex = value;
-    for (Screen* screen : holdingScreens)
+    for (Screen* screen : screenLinks.getHolders())
         screen->forgetNumbering();
 }
 
@@ -244,13 +237,17 @@ void ScreenEntity::moveFocusTo(ScreenEntity* child)
 
 void ScreenEntity::setFocusLink(ScreenEntity* target)
 {
-    if (focusedChild) {
-        auto& holders = focusedChild->focusHolders;
-        holders.erase(std::find(holders.begin(), holders.end(), this));
-    }
+    dropLinkTo(focusedChild);
     focusedChild = target;
-    if (target)
-        target->focusHolders.push_back(this);
+    noteLinkTo(target);
+}
+
+// The dying entity is matched by address: its ScreenEntity part is gone.
+void ScreenEntity::forgetLink(Entity* dying)
+{
+    Entity::forgetLink(dying);
+    if (static_cast<const void*>(focusedChild) == dying)
+        focusedChild = nullptr;
 }
 
 bool ScreenEntity::hitTest(Number x, Number y) const

@@ -174,11 +174,12 @@ private:
     template <class Visit>
     void visitScreenChildrenFrontFirst(Vector2 point, Visit visit);
 
-    // Who keeps a plain pointer to this entity outside the transform graph,
-    // once per link: the screens listing it and the entities focused on it.
-    // The destructor clears those pointers.
-    std::vector<Screen*> holdingScreens;
-    std::vector<ScreenEntity*> focusHolders;
+    // Clears the focus held on a dying entity as well.
+    void forgetLink(Entity* dying) override;
+
+    // The screens listing this entity, once per entry; the entities focused
+    // on it are among its linkedFrom.
+    BackLinks<ScreenEntity, Screen> screenLinks;
 };
 
 }  // namespace Zarnock

@@ -248,13 +248,6 @@ void Skeleton::play(SkeletonAnimation* animation, bool once)
     animation->Play(once);
 }
 
-void Skeleton::forgetAnimation(SkeletonAnimation* animation)
-{
-    animations.forget(animation);
-    if (currentAnimation == animation)
-        currentAnimation = nullptr;
-}
-
 void Skeleton::Update()
 {
     if (currentAnimation)

@@ -53,6 +53,7 @@ public:
     void playAnimation(const String& name, bool once);
     // The same for the animation at the index; outside the list, nothing.
     void playAnimationByIndex(int index, bool once);
+    // Null once the current animation has died.
     SkeletonAnimation* getCurrentAnimation() const { return currentAnimation; }
     // Poses the bones from the current animation's tracks.
     void Update() override;
@@ -68,10 +69,7 @@ public:
     void enableBoneLabels(const String& fontName, Number size, Number scale, Color labelColor);
 
 private:
-    friend class SkeletonAnimation;
-
     void play(SkeletonAnimation* animation, bool once);
-    void forgetAnimation(SkeletonAnimation* animation);
     // Records past `firstNew` keep parent indexes that name a bone of their
     // file and close no loop; the others become roots, each logged.
     void repairParents(size_t firstNew, const String& fileName);
@@ -84,7 +82,7 @@ private:
     std::vector<std::unique_ptr<SceneLine>> boneLines;
     std::vector<std::unique_ptr<SceneLabel>> labels;
     OwningList<SkeletonAnimation> animations;
-    SkeletonAnimation* currentAnimation = nullptr;
+    Link<SkeletonAnimation> currentAnimation;
 };
 
 }  // namespace Zarnock

@@ -1,7 +1,6 @@
 #include "ZarnSkeletonAnimation.h"
 
 #include "ZarnBoneTrack.h"
-#include "ZarnSkeleton.h"
 
 namespace Zarnock {
 
@@ -12,9 +11,8 @@ SkeletonAnimation::SkeletonAnimation(const String& newName, Number newDuration)
 
 SkeletonAnimation::~SkeletonAnimation()
 {
+    backLinks.tellHolders(this);
     boneTracks.clear();
-    if (owner)
-        owner->forgetAnimation(this);
 }
 
 void SkeletonAnimation::addBoneTrack(BoneTrack* track)
@@ -22,7 +20,7 @@ void SkeletonAnimation::addBoneTrack(BoneTrack* track)
     if (!track || track->owner == this)
         return;
     if (track->owner)
-        track->owner->forgetBoneTrack(track);
+        track->owner->boneTracks.forget(track);
     track->owner = this;
     boneTracks.add(track);
 }

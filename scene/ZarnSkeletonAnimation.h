@@ -11,7 +11,6 @@
 namespace Zarnock {
 
 class BoneTrack;
-class Skeleton;
 
 class SkeletonAnimation {
 public:
@@ -35,17 +34,15 @@ public:
     void setSpeed(Number speed);
     void Update();
 
+    // The skeleton's list of animations and its current one, told when the
+    // animation dies.
+    BackLinks<SkeletonAnimation>& getBackLinks() { return backLinks; }
+
 private:
-    friend class BoneTrack;
-    friend class Skeleton;
-
-    void forgetBoneTrack(BoneTrack* track) { boneTracks.forget(track); }
-
     String name;
     Number duration = 0;
     OwningList<BoneTrack> boneTracks;
-    // The skeleton whose list holds the animation, told when it is deleted.
-    Skeleton* owner = nullptr;
+    BackLinks<SkeletonAnimation> backLinks;
 };
 
 }  // namespace Zarnock

@@ -98,7 +98,6 @@ void Skeleton::addAnimation(const String& name, const String& fileName)
         Logger::log("Error reading animation file %s\n", fileName.c_str());
     if (!animation)
         return;
-    animation->owner = this;
     animations.add(animation.release());
 }
 

@@ -4,7 +4,8 @@
 // offscreen driver, Mesa llvmpipe) and one frame that draws the rectangles
 // directly from a prepared vertex array instead, each until the driver has
 // finished it, and reports both and their ratio. Wall-clock time, since rasterizing runs on the
-// driver's threads. Also the time to make a screen of 10,000 shapes. Not a test: run it by hand.
+// driver's threads. Also the time to make a screen of 10,000 shapes and to tear down one of
+// 10,000 and of 20,000. Not a test: run it by hand.
 #include <benchmark/benchmark.h>
 
 #include <epoxy/gl.h>
@@ -176,6 +177,19 @@ void CreateShapes(benchmark::State& state)
     }
 }
 
+// Tearing the screen down, which unlinks and deletes every shape: twice the
+// shapes should take twice the time.
+void DestroyShapes(benchmark::State& state)
+{
+    const std::vector<Rectangle> rectangles = rectanglesOf(int(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<Screen> screen = screenOf(rectangles);
+        state.ResumeTiming();
+        screen.reset();
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -192,6 +206,10 @@ int main(int argc, char** argv)
         ->UseRealTime();
     benchmark::RegisterBenchmark("Screen/createShapes", CreateShapes)
         ->Arg(10000)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Screen/destroyShapes", DestroyShapes)
+        ->Arg(10000)
+        ->Arg(20000)
         ->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

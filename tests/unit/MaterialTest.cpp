@@ -18,6 +18,7 @@
 #include "ZarnResourceManager.h"
 #include "ZarnShader.h"
 #include "ZarnShaderBinding.h"
+#include "ZarnTextureUse.h"
 #include "ZarnVector3.h"
 #include "fixtures/files/FileFixtures.h"
 
@@ -476,24 +477,59 @@ TEST_F(MaterialManagerTest, DeleteTextureDestroysOnlyListedTexturesItsCallersOwn
     manager->Update(16);  // the registry texture still scrolls; the freed one is gone
 }
 
-TEST_F(MaterialManagerTest, ATextureTheRendererDestroysLeavesTheListThatHasIt)
+TEST_F(MaterialManagerTest, ATextureThatDiesLeavesTheListThatHasIt)
 {
-    MaterialManager scripts;  // a second manager, as a script may make
-    Texture* doomed = manager->createTexture(1, 1, nullptr, false, false, PIXEL_RGBA);
-    Texture* kept = keep(manager->createTexture(1, 1, nullptr, false, false, PIXEL_RGBA));
-    Texture* scriptsOwn = scripts.createTexture(1, 1, nullptr, false, false, PIXEL_RGBA);
+    struct Case {
+        const char* name;
+        void (*destroy)(Texture*);
+    };
+    const Case cases[] = {
+        {"destroyed by the renderer",
+         [](Texture* texture) {
+             MaterialManager::forgetTexture(texture);
+             delete texture;
+         }},
+        {"deleted by its owner, as the resource registry does",
+         [](Texture* texture) { delete texture; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MaterialManager scripts;  // a second manager, as a script may make
+        Texture* doomed = manager->createTexture(1, 1, nullptr, false, false, PIXEL_RGBA);
+        Texture* kept = manager->createTexture(1, 1, nullptr, false, false, PIXEL_RGBA);
+        Texture* scriptsOwn = scripts.createTexture(1, 1, nullptr, false, false, PIXEL_RGBA);
 
-    // What the renderer does for a texture destroyed by any caller.
-    MaterialManager::forgetTexture(doomed);
-    delete doomed;
-    manager->Update(16);
+        c.destroy(doomed);
+        manager->Update(16);
+        EXPECT_EQ(manager->getTextures().size(), 1u);
+        EXPECT_EQ(manager->getTextures().back(), kept);
+        EXPECT_EQ(scripts.getTextures(), (std::vector<Texture*>{scriptsOwn}));
 
-    EXPECT_EQ(manager->getTextures(), (std::vector<Texture*>{kept}));
-    EXPECT_EQ(scripts.getTextures(), (std::vector<Texture*>{scriptsOwn}));
-    MaterialManager::forgetTexture(scriptsOwn);
-    delete scriptsOwn;
-    EXPECT_TRUE(scripts.getTextures().empty());
-    EXPECT_EQ(manager->getTextures(), (std::vector<Texture*>{kept}));
+        c.destroy(scriptsOwn);
+        EXPECT_TRUE(scripts.getTextures().empty());
+        EXPECT_EQ(manager->getTextures().back(), kept);
+        manager->deleteTexture(kept);
+    }
+}
+
+// A holder still drawing with a texture that its owner destroyed lets go of
+// nothing: the use of a later texture, perhaps at the same address, still
+// holds that one back.
+TEST_F(MaterialManagerTest, AUseThatOutlivesItsTextureLeavesLaterTexturesAlone)
+{
+    Texture* destroyed = manager->createTexture(1, 1, nullptr, false, false, PIXEL_RGBA);
+    auto stale = std::make_unique<TextureUse>(destroyed);
+    renderer.destroyTexture(destroyed);
+    Texture* later = manager->createTexture(1, 1, nullptr, false, false, PIXEL_RGBA);
+    TextureUse drawing(later);
+    manager->deleteTexture(later);
+    renderer.clearCalls();
+
+    stale.reset();
+    EXPECT_EQ(renderer.countOf("destroyTexture"), 0u) << "the later texture is drawn with";
+    drawing = nullptr;
+    EXPECT_EQ(renderer.countOf("destroyTexture"), 1u);
+    EXPECT_TRUE(manager->getTextures().empty());
 }
 
 TEST_F(MaterialManagerTest, ProgramsReloadPerModuleInOrderAfterTheTextures)

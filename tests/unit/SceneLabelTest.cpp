@@ -104,6 +104,30 @@ TEST_F(SceneLabelTest, SetTextHandsTheOldTextTextureBack)
     EXPECT_EQ(materials()->getTextures().size(), before) << "the label's own texture went back";
 }
 
+// The services delete their material manager before their scene manager,
+// which deletes the scenes still listed: a label such a scene owns hands its
+// text texture back then and must not reach the freed manager. The texture
+// stays, as it would with no manager at all.
+TEST_F(SceneLabelTest, ALabelDeletedWithTheServicesFindsNoManagerToHandItsTextureTo)
+{
+    FakeRenderer ownRenderer;
+    Texture* text = nullptr;
+    {
+        ScopedCoreServices ending(&ownRenderer);
+        ending->getFontManager()->registerFont("sans", kSans);
+        auto* scene = new Scene();
+        scene->ownsChildren = true;
+        auto* label = new SceneLabel("sans", "last", 16, 1, 0);
+        scene->addEntity(label);
+        text = label->getTexture();
+        ASSERT_NE(text, nullptr);
+        ownRenderer.clearCalls();
+    }
+    CoreServices::setInstance(services.get());
+    EXPECT_EQ(indexOfCall(ownRenderer, callWith("destroyTexture", text)), -1);
+    delete text;
+}
+
 TEST_F(SceneLabelTest, TextureTheLabelDidNotMakeIsNeverDeleted)
 {
     Texture* shared = materials()->createNewTexture(4, 4, false, false, PIXEL_RGBA);

@@ -269,10 +269,12 @@ TEST_F(SceneManagerTest, DeadCameraIsForgottenByRenderTexturesAndScenes)
     auto* camera = new Camera(&target);
     auto* listed = new CountingScene();
     listed->setActiveCamera(camera);
+    target.setActiveCamera(camera);
     SceneRenderTexture texture(&target, camera, 8, 8);
     delete camera;
     EXPECT_EQ(texture.getTargetCamera(), nullptr);
     EXPECT_EQ(listed->getActiveCamera(), nullptr);
+    EXPECT_EQ(target.getActiveCamera(), nullptr) << "a scene the manager does not list";
     manager()->UpdateVirtual();
     manager()->Update();
 }
