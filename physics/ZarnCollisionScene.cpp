@@ -1,6 +1,7 @@
 #include "ZarnCollisionScene.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include <btBulletCollisionCommon.h>
 
@@ -41,8 +42,11 @@ CollisionScene::CollisionScene() : Scene()
     initCollisionScene();
 }
 
-CollisionScene::CollisionScene(bool newVirtualScene) : Scene(newVirtualScene)
+CollisionScene::CollisionScene(bool newVirtualScene, int broadphaseHandles)
+    : Scene(newVirtualScene), maxBroadphaseHandles(broadphaseHandles)
 {
+    // btAxisSweep3 counts its handles in 16 bits and keeps one for itself.
+    assert(broadphaseHandles > 1 && broadphaseHandles <= defaultBroadphaseHandles);
     initCollisionScene();
 }
 
@@ -118,7 +122,7 @@ bool CollisionScene::isInWorld(const btCollisionObject* object) const
 bool CollisionScene::hasRoomForObject() const
 {
     return collisionWorld->getBroadphase() != broadphase.get() ||
-           collisionWorld->getNumCollisionObjects() < maxCollisionObjects;
+           collisionWorld->getNumCollisionObjects() < maxCollisionObjects();
 }
 
 CollisionSceneEntity* CollisionScene::trackCollision(SceneEntity* entity, int type, int group)
@@ -127,7 +131,7 @@ CollisionSceneEntity* CollisionScene::trackCollision(SceneEntity* entity, int ty
         return nullptr;
     if (!hasRoomForObject()) {
         Logger::log("The collision world holds %d objects; no more are tracked\n",
-                    maxCollisionObjects);
+                    maxCollisionObjects());
         return nullptr;
     }
     auto* child = new CollisionSceneEntity(entity, type);
