@@ -5,6 +5,7 @@
 
 #include <btBulletCollisionCommon.h>
 
+#include "ZarnCollisionSceneEntity.h"
 #include "ZarnLogger.h"
 #include "ZarnSceneEntity.h"
 

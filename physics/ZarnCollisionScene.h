@@ -9,7 +9,6 @@
 #include <memory>
 #include <vector>
 
-#include "ZarnCollisionSceneEntity.h"
 #include "ZarnScene.h"
 #include "ZarnVector3.h"
 
@@ -21,6 +20,7 @@ class btDefaultCollisionConfiguration;
 
 namespace Zarnock {
 
+class CollisionSceneEntity;
 class SceneEntity;
 
 struct CollisionResult {

@@ -1,5 +1,7 @@
 #include "ZarnScreenCurve.h"
 
+#include "ZarnBezierCurve.h"
+
 namespace Zarnock {
 
 ScreenCurve::ScreenCurve(BezierCurve* newCurve, int newNumVertices)

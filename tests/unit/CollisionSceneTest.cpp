@@ -16,6 +16,7 @@
 #include "CapturedOutput.h"
 #include "SceneTestRig.h"
 #include "ZarnCollisionScene.h"
+#include "ZarnCollisionSceneEntity.h"
 #include "ZarnMesh.h"
 #include "ZarnPolygon.h"
 #include "ZarnSceneManager.h"
