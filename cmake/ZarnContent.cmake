@@ -156,11 +156,3 @@ zarn_pack(media "${ZARN_FONT_WIDE}=media/PrintChar21.ttf")
 
 get_property(ZARN_PAKS GLOBAL PROPERTY ZARN_PAKS)
 add_custom_target(zarn_content DEPENDS ${ZARN_PAKS})
-
-# The content test reads the packed archives; tests/ defines it later.
-function(zarn_content_test_dependency)
-  if(TARGET unit_ContentTest)
-    add_dependencies(unit_ContentTest zarn_content)
-  endif()
-endfunction()
-cmake_language(DEFER CALL zarn_content_test_dependency)

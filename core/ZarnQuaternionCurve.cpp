@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ZarnBezierCurve.h"
 #include "ZarnLogger.h"
 
 namespace Zarnock {

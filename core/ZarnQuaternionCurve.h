@@ -7,11 +7,12 @@
 #include <cassert>
 #include <vector>
 
-#include "ZarnBezierCurve.h"
 #include "ZarnGlobals.h"
 #include "ZarnQuaternion.h"
 
 namespace Zarnock {
+
+class BezierCurve;
 
 class QuatTriple {
 public:

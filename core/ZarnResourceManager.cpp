@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "ZarnLogger.h"
+#include "ZarnResource.h"
 
 namespace Zarnock {
 

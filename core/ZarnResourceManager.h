@@ -8,13 +8,14 @@
 #include <functional>
 #include <vector>
 
-#include "ZarnResource.h"
+#include "ZarnString.h"
 
 class TiXmlElement;
 
 namespace Zarnock {
 
 class OSFileEntry;
+class Resource;
 class ZarnockShaderModule;
 
 class ResourceManager {

@@ -10,6 +10,7 @@
 #include "ZarnResourceManager.h"
 #include "ZarnSoundManager.h"
 #include "ZarnWin32Core.h"
+#include "ZarnockView.h"
 #include "program.h"
 #include "room.h"
 #include "save_file.h"

@@ -5,11 +5,10 @@
 // frame loop. Never destroyed; main thread only.
 #pragma once
 
-#include "ZarnockView.h"
-
 namespace Zarnock {
 
 class Win32Core;
+class ZarnockView;
 
 class ZarnockTemplateApp {
 public:

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ZarnCollisionSceneEntity.h"
 #include "ZarnSceneEntity.h"
 
 namespace Zarnock {

@@ -1,9 +1,11 @@
 #include "ZarnCollisionScene.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include <btBulletCollisionCommon.h>
 
+#include "ZarnCollisionSceneEntity.h"
 #include "ZarnLogger.h"
 #include "ZarnSceneEntity.h"
 
@@ -41,8 +43,11 @@ CollisionScene::CollisionScene() : Scene()
     initCollisionScene();
 }
 
-CollisionScene::CollisionScene(bool newVirtualScene) : Scene(newVirtualScene)
+CollisionScene::CollisionScene(bool newVirtualScene, int broadphaseHandles)
+    : Scene(newVirtualScene), maxBroadphaseHandles(broadphaseHandles)
 {
+    // btAxisSweep3 counts its handles in 16 bits and keeps one for itself.
+    assert(broadphaseHandles > 1 && broadphaseHandles <= defaultBroadphaseHandles);
     initCollisionScene();
 }
 
@@ -116,7 +121,7 @@ bool CollisionScene::isInWorld(const btCollisionObject* object) const
 bool CollisionScene::hasRoomForObject() const
 {
     return collisionWorld->getBroadphase() != broadphase.get() ||
-           collisionWorld->getNumCollisionObjects() < maxCollisionObjects;
+           collisionWorld->getNumCollisionObjects() < maxCollisionObjects();
 }
 
 CollisionSceneEntity* CollisionScene::trackCollision(SceneEntity* entity, int type, int group)
@@ -125,7 +130,7 @@ CollisionSceneEntity* CollisionScene::trackCollision(SceneEntity* entity, int ty
         return nullptr;
     if (!hasRoomForObject()) {
         Logger::log("The collision world holds %d objects; no more are tracked\n",
-                    maxCollisionObjects);
+                    maxCollisionObjects());
         return nullptr;
     }
     auto* child = new CollisionSceneEntity(entity, type);

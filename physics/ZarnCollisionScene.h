@@ -9,7 +9,6 @@
 #include <memory>
 #include <vector>
 
-#include "ZarnCollisionSceneEntity.h"
 #include "ZarnScene.h"
 #include "ZarnVector3.h"
 
@@ -21,6 +20,7 @@ class btDefaultCollisionConfiguration;
 
 namespace Zarnock {
 
+class CollisionSceneEntity;
 class SceneEntity;
 
 struct CollisionResult {
@@ -43,7 +43,8 @@ struct RayTestResult {
 class CollisionScene : public Scene {
 public:
     CollisionScene();
-    explicit CollisionScene(bool virtualScene);
+    // Fewer broadphase handles make a world that fills with fewer objects.
+    explicit CollisionScene(bool virtualScene, int broadphaseHandles = defaultBroadphaseHandles);
     ~CollisionScene() override;
     CollisionScene(const CollisionScene&) = delete;
     CollisionScene& operator=(const CollisionScene&) = delete;
@@ -83,9 +84,11 @@ public:
     // The closest object on the segment, when it is one of this scene's.
     RayTestResult getFirstEntityInRay(const Vector3& from, const Vector3& to) const;
 
-    // btAxisSweep3 keeps one of its 16384 handles for itself.
-    static constexpr int maxBroadphaseHandles = 16384;
-    static constexpr int maxCollisionObjects = maxBroadphaseHandles - 1;
+    static constexpr int defaultBroadphaseHandles = 16384;
+    // Every broadphase that initCollisionScene builds has this many handles.
+    const int maxBroadphaseHandles = defaultBroadphaseHandles;
+    // btAxisSweep3 keeps one of its handles for itself.
+    int maxCollisionObjects() const { return maxBroadphaseHandles - 1; }
 
 protected:
     // Owned, in tracking order; an entity tracked twice stands here twice.

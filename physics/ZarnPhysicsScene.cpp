@@ -10,6 +10,7 @@
 #include "ZarnCore.h"
 #include "ZarnCoreServices.h"
 #include "ZarnLogger.h"
+#include "ZarnPhysicsSceneEntity.h"
 #include "ZarnSceneEntity.h"
 
 namespace Zarnock {

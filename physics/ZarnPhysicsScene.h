@@ -13,13 +13,16 @@
 
 #include "ZarnCollisionScene.h"
 #include "ZarnEvent.h"
-#include "ZarnPhysicsSceneEntity.h"
 
 class btCollisionObject;
 class btDiscreteDynamicsWorld;
 class btDynamicsWorld;
 
 namespace Zarnock {
+
+class PhysicsCharacter;
+class PhysicsSceneEntity;
+class PhysicsVehicle;
 
 constexpr int PHYSICS_CONTACT = 0;
 

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "ZarnRenderer.h"
+#include "ZarnRenderModes.h"
 #include "ZarnTexture.h"
 
 namespace Zarnock {

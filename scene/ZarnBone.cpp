@@ -2,6 +2,7 @@
 
 #include "ZarnCoreServices.h"
 #include "ZarnMesh.h"
+#include "ZarnRenderer.h"
 #include "ZarnSceneLabel.h"
 
 namespace Zarnock {

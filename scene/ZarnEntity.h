@@ -13,11 +13,13 @@
 #include "ZarnLifetime.h"
 #include "ZarnMatrix4.h"
 #include "ZarnQuaternion.h"
-#include "ZarnRenderer.h"
+#include "ZarnRenderModes.h"
 #include "ZarnString.h"
 #include "ZarnVector3.h"
 
 namespace Zarnock {
+
+class Renderer;
 
 class Entity {
 public:

@@ -5,6 +5,7 @@
 #include "ZarnEntity.h"
 
 #include "ZarnLogger.h"
+#include "ZarnRenderer.h"
 
 namespace Zarnock {
 

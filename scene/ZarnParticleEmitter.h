@@ -16,7 +16,6 @@
 
 #include "ZarnBezierCurve.h"
 #include "ZarnMatrix4.h"
-#include "ZarnParticle.h"
 #include "ZarnSceneEntity.h"
 #include "ZarnScreenEntity.h"
 #include "ZarnString.h"
@@ -27,6 +26,7 @@ namespace Zarnock {
 class Entity;
 class Material;
 class Mesh;
+class Particle;
 class Perlin;
 class Scene;
 class SceneMesh;

@@ -2,6 +2,7 @@
 
 #include "ZarnCoreServices.h"
 #include "ZarnFontManager.h"
+#include "ZarnLabel.h"
 #include "ZarnMaterialManager.h"
 #include "ZarnMesh.h"
 #include "ZarnShaderBinding.h"

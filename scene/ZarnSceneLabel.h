@@ -8,10 +8,11 @@
 
 #include <memory>
 
-#include "ZarnLabel.h"
 #include "ZarnScenePrimitive.h"
 
 namespace Zarnock {
+
+class Label;
 
 class SceneLabel : public ScenePrimitive {
 public:

@@ -1,7 +1,10 @@
 #include "ZarnScreenCurve.h"
 
+#include <cstddef>
 #include <memory>
 #include <vector>
+
+#include "ZarnBezierCurve.h"
 
 namespace Zarnock {
 

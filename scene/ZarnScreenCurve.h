@@ -4,10 +4,11 @@
 // read after construction. Engine thread.
 #pragma once
 
-#include "ZarnBezierCurve.h"
 #include "ZarnScreenShape.h"
 
 namespace Zarnock {
+
+class BezierCurve;
 
 class ScreenCurve : public ScreenShape {
 public:

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "ZarnPolygon.h"
+#include "ZarnRenderer.h"
 #include "ZarnScreen.h"
 
 namespace Zarnock {

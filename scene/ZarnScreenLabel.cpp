@@ -6,6 +6,7 @@
 #include "ZarnCoreServices.h"
 #include "ZarnFontManager.h"
 #include "ZarnMaterialManager.h"
+#include "ZarnScreenImage.h"
 
 namespace Zarnock {
 

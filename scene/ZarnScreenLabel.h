@@ -9,10 +9,11 @@
 #include <memory>
 
 #include "ZarnLabel.h"
-#include "ZarnScreenImage.h"
 #include "ZarnScreenShape.h"
 
 namespace Zarnock {
+
+class ScreenImage;
 
 class ScreenLabel : public ScreenShape {
 public:

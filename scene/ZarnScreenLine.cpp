@@ -1,5 +1,7 @@
 #include "ZarnScreenLine.h"
 
+#include "ZarnRenderer.h"
+
 namespace Zarnock {
 
 ScreenLine::ScreenLine(Vector2* start, Vector2* end) : ScreenMesh(MESH_LINES)

@@ -2,6 +2,7 @@
 
 #include "ZarnCoreServices.h"
 #include "ZarnMaterialManager.h"
+#include "ZarnRenderer.h"
 
 namespace Zarnock {
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "ZarnRenderer.h"
+
 namespace Zarnock {
 
 namespace {

@@ -15,6 +15,7 @@
 
 #include "OffscreenEngine.h"
 #include "ZarnGLRenderer.h"
+#include "ZarnParticle.h"
 #include "ZarnParticleEmitter.h"
 #include "ZarnScene.h"
 #include "ZarnTimer.h"

@@ -16,6 +16,7 @@
 #include "BenchClock.h"
 #include "FakeRenderer.h"
 #include "ScopedCoreServices.h"
+#include "ZarnCollisionSceneEntity.h"
 #include "ZarnPhysicsScene.h"
 #include "ZarnSceneEntity.h"
 

@@ -14,6 +14,7 @@
 #include "TestFonts.h"
 #include "ZarnBone.h"
 #include "ZarnFontManager.h"
+#include "ZarnLabel.h"
 #include "ZarnMathTesting.h"
 #include "ZarnQuaternion.h"
 #include "ZarnSceneLabel.h"

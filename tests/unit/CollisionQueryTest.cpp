@@ -8,6 +8,7 @@
 
 #include "CapturedOutput.h"
 #include "SceneTestRig.h"
+#include "ZarnCollisionSceneEntity.h"
 #include "physics.h"
 
 using namespace Zarnock;

@@ -16,6 +16,7 @@
 #include "CapturedOutput.h"
 #include "SceneTestRig.h"
 #include "ZarnCollisionScene.h"
+#include "ZarnCollisionSceneEntity.h"
 #include "ZarnMesh.h"
 #include "ZarnPolygon.h"
 #include "ZarnSceneManager.h"
@@ -659,21 +660,24 @@ TEST_F(CollisionSceneTest, SecondSetUpStartsAnEmptyWorldWhileEntitiesAreTracked)
 }
 
 // Objects spread along x, so that no two of them pair up.
+// A world of 64 handles fills as the 16384 of a default scene would.
 TEST_F(CollisionSceneTest, FullBroadphaseRefusesTheNextEntity)
 {
+    EXPECT_EQ(scene.maxCollisionObjects(), 16383);
+    OpenCollisionScene small(true, 64);
     SceneEntity* entity = entityAt(0, 0, 0, Vector3(0.01, 0.01, 0.01));
-    const Number step = 1900.0 / CollisionScene::maxCollisionObjects;
-    for (int i = 0; i < CollisionScene::maxCollisionObjects; ++i) {
+    const Number step = 1900.0 / small.maxCollisionObjects();
+    for (int i = 0; i < small.maxCollisionObjects(); ++i) {
         entity->setPosition(-950 + i * step, 0, 0);
-        ASSERT_NE(scene.trackCollision(entity), nullptr) << i;
+        ASSERT_NE(small.trackCollision(entity), nullptr) << i;
     }
     CollisionSceneEntity* refused = nullptr;
-    const std::string log = quietly([&] { refused = scene.addCollisionChild(entityAt(0, 5, 0)); });
+    const std::string log = quietly([&] { refused = small.addCollisionChild(entityAt(0, 5, 0)); });
     EXPECT_EQ(refused, nullptr);
-    EXPECT_EQ(log, "The collision world holds 16383 objects; no more are tracked\n");
-    EXPECT_EQ(scene.collisionWorld->getNumCollisionObjects(), CollisionScene::maxCollisionObjects);
-    scene.removeCollision(entity);
-    EXPECT_NE(scene.trackCollision(entity), nullptr);
+    EXPECT_EQ(log, "The collision world holds 63 objects; no more are tracked\n");
+    EXPECT_EQ(small.collisionWorld->getNumCollisionObjects(), 63);
+    small.removeCollision(entity);
+    EXPECT_NE(small.trackCollision(entity), nullptr);
 }
 
 // Teardown with objects in the world, tracked twice, without shape, and a

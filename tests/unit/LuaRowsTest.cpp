@@ -1,14 +1,12 @@
 // The three script libraries against the checked-in lists of their row
-// names (bindings/rows/*.txt): every finished class registers exactly its
-// rows, nothing else is registered, and the classes still pending are
-// reported. Also how the openers make, record and reuse their tables.
+// names (bindings/rows/*.txt): each library registers exactly the rows its
+// list names. Also how the openers make, record and reuse their tables.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <iostream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -26,7 +24,6 @@ namespace {
 
 struct RowClass {
     std::string name;
-    bool pending = false;
     std::vector<std::string> rows;
 };
 
@@ -41,10 +38,10 @@ std::vector<RowClass> readRowList(const std::string& fileName)
         if (line.empty() || line[0] == '#')
             continue;
         std::istringstream words(line);
-        std::string first, second, status;
-        words >> first >> second >> status;
+        std::string first, second;
+        words >> first >> second;
         if (first == "class") {
-            classes.push_back({second, status == "pending", {}});
+            classes.push_back({second, {}});
         } else if (!classes.empty()) {
             classes.back().rows.push_back(first);
         } else {
@@ -107,34 +104,17 @@ TEST(LuaRowsTest, TheListsNameEveryRowOnceUnderItsClass)
     }
 }
 
-TEST(LuaRowsTest, EachLibraryRegistersTheRowsOfItsFinishedClassesAndNothingElse)
+TEST(LuaRowsTest, EachLibraryRegistersExactlyTheListedRows)
 {
     for (const Library& library : libraries) {
-        std::set<std::string> expected;
         std::set<std::string> listed;
-        std::ostringstream pending;
-        size_t pendingRows = 0;
-        for (const RowClass& c : readRowList(library.listFile)) {
+        for (const RowClass& c : readRowList(library.listFile))
             listed.insert(c.rows.begin(), c.rows.end());
-            if (c.pending) {
-                pending << " " << c.name << " (" << c.rows.size() << ")";
-                pendingRows += c.rows.size();
-            } else {
-                expected.insert(c.rows.begin(), c.rows.end());
-            }
-        }
         const std::set<std::string> registered = registeredRows(library);
-        for (const std::string& name : registered) {
+        for (const std::string& name : registered)
             EXPECT_TRUE(listed.count(name)) << library.table << " registers unknown row " << name;
-            EXPECT_TRUE(expected.count(name) || !listed.count(name))
-                << library.table << " registers " << name << " of a class marked pending";
-        }
-        for (const std::string& name : expected) {
+        for (const std::string& name : listed)
             EXPECT_TRUE(registered.count(name)) << library.table << " lacks row " << name;
-        }
-        // The gap, for whoever reads the test log.
-        std::cout << library.table << ": " << registered.size() << " of " << library.rowCount
-                  << " rows registered; " << pendingRows << " pending:" << pending.str() << "\n";
     }
 }
 

@@ -12,6 +12,7 @@
 #include "TestFonts.h"
 #include "ZarnFontManager.h"
 #include "ZarnImage.h"
+#include "ZarnLabel.h"
 #include "ZarnMaterial.h"
 #include "ZarnMaterialManager.h"
 #include "ZarnMesh.h"
