@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <new>
 
+#include <dlfcn.h>
+
 #if defined(__SANITIZE_ADDRESS__)
 #define ZARN_SANITIZER_ALLOCATOR 1
 #elif defined(__has_feature)
@@ -46,6 +48,17 @@ void startCounting()
 
 }  // namespace
 
+// Past the budget, the sanitizer's own operator new, which allocates, records
+// and frees exactly as without this one (a failed request there ends the
+// process instead of throwing, so the budget refuses first).
+void* operator new(std::size_t size)
+{
+    Zarnock::MemoryBudget::charge(size);
+    using NewFunction = void* (*)(std::size_t);
+    static const auto sanitizerNew = reinterpret_cast<NewFunction>(dlsym(RTLD_NEXT, "_Znwm"));
+    return sanitizerNew(size);
+}
+
 #else
 
 namespace {
@@ -57,6 +70,7 @@ void startCounting() {}
 // The array, nothrow and sized forms of the standard library come here too.
 void* operator new(std::size_t size)
 {
+    Zarnock::MemoryBudget::charge(size);
     for (;;) {
         if (void* block = std::malloc(size ? size : 1)) {
             ++liveBlocks;
@@ -94,6 +108,25 @@ HeapProbe::HeapProbe()
 long HeapProbe::blocksLeft() const
 {
     return liveBlocks - start;
+}
+
+MemoryBudget::MemoryBudget(std::size_t newLimit) : limit(newLimit)
+{
+    active = this;
+}
+
+MemoryBudget::~MemoryBudget()
+{
+    active = nullptr;
+}
+
+void MemoryBudget::charge(std::size_t size)
+{
+    if (!active)
+        return;
+    if (size > active->limit - active->grantedBytes)
+        throw std::bad_alloc();
+    active->grantedBytes += size;
 }
 
 }  // namespace Zarnock

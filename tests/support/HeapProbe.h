@@ -4,7 +4,10 @@
 // the whole test program); the sanitizer build counts every block through the
 // sanitizer allocator's hooks. Take the probe, run the code, and check that
 // blocksLeft() is back at 0 once everything the code made should be gone.
+// The same replaced operator new keeps a MemoryBudget, in either build.
 #pragma once
+
+#include <cstddef>
 
 namespace Zarnock {
 
@@ -17,6 +20,29 @@ public:
 
 private:
     long start = 0;
+};
+
+// The heap a test leaves to the code it runs, as on a machine with that
+// little to spare: while a budget lives, operator new refuses (std::bad_alloc)
+// any request that would take the bytes granted since it began past its
+// limit. Lua allocates through realloc, so under a budget only engine code
+// asks operator new for memory.
+class MemoryBudget {
+public:
+    explicit MemoryBudget(std::size_t newLimit);
+    ~MemoryBudget();
+    MemoryBudget(const MemoryBudget&) = delete;
+    MemoryBudget& operator=(const MemoryBudget&) = delete;
+
+    std::size_t granted() const { return grantedBytes; }
+
+    // Called by operator new for every request; throws past the limit.
+    static void charge(std::size_t size);
+
+private:
+    static inline MemoryBudget* active = nullptr;
+    std::size_t limit;
+    std::size_t grantedBytes = 0;
 };
 
 }  // namespace Zarnock

@@ -14,9 +14,9 @@
 #include <new>
 #include <string>
 
-#include <dlfcn.h>
 #include <unistd.h>
 
+#include "HeapProbe.h"
 #include "LuaTestState.h"
 #include "TestFonts.h"
 #include "ZarnBezierCurve.h"
@@ -44,48 +44,6 @@ public:
     const char* lastData = nullptr;
     int recreated = 0;
 };
-
-// The heap a test leaves to the rows it runs, as on a machine with that
-// little to spare: while a budget lives, operator new refuses (std::bad_alloc)
-// any request that would take the bytes granted since it began past its limit.
-class MemoryBudget {
-public:
-    explicit MemoryBudget(std::size_t newLimit) : limit(newLimit) { active = this; }
-    ~MemoryBudget() { active = nullptr; }
-    MemoryBudget(const MemoryBudget&) = delete;
-    MemoryBudget& operator=(const MemoryBudget&) = delete;
-
-    std::size_t granted() const { return grantedBytes; }
-
-    static void charge(std::size_t size)
-    {
-        if (!active)
-            return;
-        if (size > active->limit - active->grantedBytes)
-            throw std::bad_alloc();
-        active->grantedBytes += size;
-    }
-
-private:
-    static inline MemoryBudget* active = nullptr;
-    std::size_t limit;
-    std::size_t grantedBytes = 0;
-};
-
-}  // namespace
-
-// Every operator new of this test program passes the budget, then goes on to
-// the one it replaces (the sanitizer's or the C++ library's), which allocates
-// and frees exactly as without it.
-void* operator new(std::size_t size)
-{
-    MemoryBudget::charge(size);
-    using NewFunction = void* (*)(std::size_t);
-    static const auto next = reinterpret_cast<NewFunction>(dlsym(RTLD_NEXT, "_Znwm"));
-    return next(size);
-}
-
-namespace {
 
 class LuaRowsRenderTest : public testing::Test {
 protected:
