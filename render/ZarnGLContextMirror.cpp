@@ -7,10 +7,8 @@
 namespace Zarnock {
 
 // The binding on unit 0 is not read back: it stays the renderer's record.
-void GLContextMirror::readIfLapsed()
+void GLContextMirror::read()
 {
-    if (known)
-        return;
     const unsigned int bound = heldState.texture0;
     heldState = GLFixedState::read();
     heldState.texture0 = bound;
@@ -22,43 +20,12 @@ void GLContextMirror::readIfLapsed()
     known = true;
 }
 
-GLFixedState& GLContextMirror::wanted()
-{
-    readIfLapsed();
-    return wantedState;
-}
-
-const GLFixedState& GLContextMirror::held()
-{
-    readIfLapsed();
-    return heldState;
-}
-
-bool GLContextMirror::isStateSynced()
-{
-    readIfLapsed();
-    return wantedState == heldState;
-}
-
 void GLContextMirror::syncState()
 {
     if (!known || wantedState == heldState)
         return;
     wantedState.applyOver(heldState);
     heldState = wantedState;
-}
-
-const Matrix4& GLContextMirror::modelview()
-{
-    readIfLapsed();
-    return modelviewStack.back();
-}
-
-Matrix4& GLContextMirror::changeModelview()
-{
-    readIfLapsed();
-    modelviewStale = true;
-    return modelviewStack.back();
 }
 
 void GLContextMirror::pushModelview()
@@ -80,12 +47,6 @@ void GLContextMirror::restartModelviewStack()
 {
     modelviewStack.assign(1, Matrix4());
     known = false;
-}
-
-const float* GLContextMirror::color()
-{
-    readIfLapsed();
-    return currentColor;
 }
 
 void GLContextMirror::setColor(float r, float g, float b, float a)

@@ -1,10 +1,8 @@
-// The OpenGL renderer's copy of the context it draws with: the modelview
-// stack, the current colour and the per-entity fixed-function state, both as
-// asked for and as the context holds it. The renderer's setters change only
-// the copy; sync makes the context hold what was asked for. When GL code
-// other than the renderer's may have changed the context, forget lets the
-// copy lapse, and its next use reads the context back first. Owned by the
-// renderer; every call but forget and forgetBinding needs its context current.
+// The OpenGL renderer's copy of its context: the modelview stack, the current
+// colour and the fixed-function state as asked for and as held. Setters change
+// the copy, sync brings the context up to it; forget lets the copy lapse when
+// other GL code may have changed the context, and its next use reads the
+// context back. Needs the context current, but for forget and forgetBinding.
 #pragma once
 
 #include <vector>
@@ -17,23 +15,44 @@ namespace Zarnock {
 class GLContextMirror {
 public:
     // The state asked for, to change.
-    GLFixedState& wanted();
+    GLFixedState& wanted()
+    {
+        readIfLapsed();
+        return wantedState;
+    }
     // The state the context holds.
-    const GLFixedState& held();
-    bool isStateSynced();
+    const GLFixedState& held()
+    {
+        readIfLapsed();
+        return heldState;
+    }
+    bool isStateSynced() { return wanted() == heldState; }
     // Sets in the context the state asked for, and nothing else.
     void syncState();
 
-    const Matrix4& modelview();
+    const Matrix4& modelview()
+    {
+        readIfLapsed();
+        return modelviewStack.back();
+    }
     // The top of the stack, to change.
-    Matrix4& changeModelview();
+    Matrix4& changeModelview()
+    {
+        readIfLapsed();
+        modelviewStale = true;
+        return modelviewStack.back();
+    }
     void pushModelview();
     // Popping the last matrix does nothing, as the context's underflow does.
     void popModelview();
     // One matrix left, the context's, read at the next use.
     void restartModelviewStack();
 
-    const float* color();
+    const float* color()
+    {
+        readIfLapsed();
+        return currentColor;
+    }
     void setColor(float r, float g, float b, float a);
 
     // The context gets what differs from the copy: the state, the top of the
@@ -53,7 +72,12 @@ public:
     void textureDeleted(unsigned int name);
 
 private:
-    void readIfLapsed();
+    void readIfLapsed()
+    {
+        if (!known)
+            read();
+    }
+    void read();
 
     GLFixedState wantedState;
     GLFixedState heldState;

@@ -1,14 +1,10 @@
 // The OpenGL implementation of the renderer: fixed-function drawing with client
 // arrays and buffer objects, EXT framebuffer objects for render textures, and
-// GLU for projections and picking. Its setters change a copy of the context
-// (GLContextMirror), which is synced before anything draws or reads outside
-// the batch. Within a frame (BeginRender to EndRender) it gathers unlit,
-// shader-less draws into one batch, flushed before anything that needs the
-// picture or another state; with batching off it gathers none. Outside a
-// frame each call is a frame of its own: it reads the context and leaves it
-// synced, so GL code of the caller between calls counts. Textures it made
-// tell it before they change. Needs a compatibility-profile context current
-// for every operation except construction and destruction.
+// GLU for projections and picking. Setters change a copy of the context, which
+// is synced before anything draws outside the batch; within a frame unlit,
+// shader-less draws are gathered into batches, and outside a frame each call
+// syncs at once. Needs a compatibility-profile context current for every
+// operation except construction and destruction.
 #pragma once
 
 #include <array>
@@ -145,7 +141,12 @@ private:
     // Ends every call that changed or read the copy: outside a frame the
     // context gets the change at once, and the copy lapses, since the
     // caller's own GL code may change the context before the next call.
-    void settle();
+    void settle()
+    {
+        if (!inFrame)
+            syncAndLapse();
+    }
+    void syncAndLapse();
     void flushBatch();
     // False when the draw cannot join a batch and must be drawn at once.
     bool drawBatched(const GLDrawBatch::Source& source);

@@ -25,10 +25,8 @@ void OpenGLRenderer::sync()
     mirror.sync();
 }
 
-void OpenGLRenderer::settle()
+void OpenGLRenderer::syncAndLapse()
 {
-    if (inFrame || !mirror.isKnown())
-        return;
     mirror.sync();
     mirror.forget();
 }
