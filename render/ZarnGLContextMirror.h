@@ -65,7 +65,6 @@ public:
     void forgetContextColor() { colorStale = true; }
 
     void forget() { known = false; }
-    bool isKnown() const { return known; }
     // The next texture asked for on unit 0 is bound, whatever is bound now.
     void forgetBinding();
     // Deleting a texture unbinds it.

@@ -2,8 +2,6 @@
 // draws into a batch, and the points where the context catches up.
 #include "ZarnGLRenderer.h"
 
-#include <epoxy/gl.h>
-
 namespace Zarnock {
 
 void OpenGLRenderer::setBatching(bool on)
