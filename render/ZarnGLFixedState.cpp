@@ -12,13 +12,25 @@ constexpr GLenum kCapabilityNames[] = {
     GL_BLEND,       GL_DEPTH_TEST, GL_ALPHA_TEST, GL_CULL_FACE,
     GL_LINE_SMOOTH, GL_FOG,        GL_LIGHTING,   GL_COLOR_MATERIAL,
 };
-constexpr int kTextureUnits = 4;
 constexpr GLfloat kAlphaReference = 0.01f;
 
-GLenum textureUnitOf(int capability)
-{
-    return GL_TEXTURE0 + static_cast<GLenum>(capability - static_cast<int>(GLCapability::Texture0));
-}
+constexpr int kFirstTextureCapability = static_cast<int>(GLCapability::Texture0);
+
+// Selects each unit once however often it is asked for.
+class TextureUnitSelector {
+public:
+    explicit TextureUnitSelector(int selectedUnit) : selected(selectedUnit) {}
+    void select(int unit)
+    {
+        if (unit == selected)
+            return;
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+        selected = unit;
+    }
+
+private:
+    int selected;
+};
 
 GLint getInteger(GLenum name)
 {
@@ -49,8 +61,7 @@ bool readAlphaFunction()
     return getInteger(GL_ALPHA_TEST_FUNC) == GL_GREATER && reference == kAlphaReference;
 }
 
-}  // namespace
-
+// The blend function of a BLENDING_* mode; any other value blends as normal.
 void applyBlendMode(int blendingMode)
 {
     switch (blendingMode) {
@@ -71,6 +82,8 @@ void applyAlphaFunction()
     glAlphaFunc(GL_GREATER, kAlphaReference);
 }
 
+}  // namespace
+
 GLFixedState GLFixedState::read()
 {
     GLFixedState state;
@@ -78,11 +91,10 @@ GLFixedState GLFixedState::read()
     for (GLenum name : kCapabilityNames)
         state.enabled[i++] = glIsEnabled(name);
     const GLint activeUnit = getInteger(GL_ACTIVE_TEXTURE);
-    for (int unit = 0; unit < kTextureUnits; ++unit, ++i) {
+    state.activeTexture = activeUnit - GL_TEXTURE0;
+    for (int unit = 0; unit < TEXTURE_UNITS; ++unit, ++i) {
         glActiveTexture(GL_TEXTURE0 + unit);
         state.enabled[i] = glIsEnabled(GL_TEXTURE_2D);
-        if (unit == 0)
-            state.texture0 = static_cast<unsigned int>(getInteger(GL_TEXTURE_BINDING_2D));
     }
     glActiveTexture(static_cast<GLenum>(activeUnit));
     state.blendMode = readBlendMode();
@@ -97,26 +109,25 @@ GLFixedState GLFixedState::read()
 
 void GLFixedState::applyOver(const GLFixedState& held) const
 {
-    bool unitChanged = false;
+    TextureUnitSelector units(held.activeTexture);
     for (int i = 0; i < static_cast<int>(GLCapability::Count); ++i) {
         if (enabled[i] == held.enabled[i])
             continue;
         GLenum name = GL_TEXTURE_2D;
-        if (i >= static_cast<int>(GLCapability::Texture0)) {
-            glActiveTexture(textureUnitOf(i));
-            unitChanged = true;
-        } else {
+        if (i >= kFirstTextureCapability)
+            units.select(i - kFirstTextureCapability);
+        else
             name = kCapabilityNames[i];
-        }
         if (enabled[i])
             glEnable(name);
         else
             glDisable(name);
     }
-    if (unitChanged || texture0 != held.texture0)
-        glActiveTexture(GL_TEXTURE0);
-    if (texture0 != held.texture0)
+    if (texture0 != held.texture0) {
+        units.select(0);
         glBindTexture(GL_TEXTURE_2D, texture0);
+    }
+    units.select(activeTexture);
     if (blendMode != held.blendMode && blendMode >= 0)
         applyBlendMode(blendMode);
     if (depthMask != held.depthMask)

@@ -2,14 +2,12 @@
 // textures and render targets are in ZarnGLRenderer_draw.cpp.
 #include "ZarnGLRenderer.h"
 
-#include <algorithm>
 #include <cmath>
 
 // epoxy first: it stands in for GL/gl.h, which GLU would otherwise include.
 #include <epoxy/gl.h>
 #include <GL/glu.h>
 
-#include "ZarnGLRendererScope.h"
 #include "ZarnLogger.h"
 #include "ZarnModule.h"
 #include "ZarnPolygon.h"
@@ -66,7 +64,6 @@ void rotateMatrixZ(Matrix4& m, float degrees)
 
 void OpenGLRenderer::Resize(int width, int height)
 {
-    const ImmediateScope scope(*this);
     if (width < 0 || height < 0) {
         Logger::log("Refusing a window size of %dx%d\n", width, height);
         return;
@@ -85,71 +82,76 @@ void OpenGLRenderer::Resize(int width, int height)
     loadPerspective(static_cast<Number>(width) / height);
     glViewport(0, 0, width, height);
     glScissor(0, 0, width, height);
-    glMatrixMode(GL_MODELVIEW);
 
-    glLineWidth(1.0f);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    setLineSize(1);
+    setBlendingMode(BLENDING_NORMAL);
     glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-    glEnable(GL_BLEND);
     glShadeModel(GL_SMOOTH);
-    glDepthFunc(GL_LEQUAL);
-    glEnable(GL_DEPTH_TEST);
-    glLineWidth(1.0f);
+    setDepthFunction(DEPTH_LESS_EQUAL);
+    enableDepthTest(true);
     // Picking may run before the first frame (a room's start-up script).
     sceneProjectionMatrix = getProjectionMatrix();
 }
 
-void OpenGLRenderer::loadPerspective(Number aspect)
+// Gathered draws were made under the old projection.
+template <typename Change>
+void OpenGLRenderer::changeProjection(Change change)
 {
+    flushBatch();
     glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(fov, aspect, nearPlane, farPlane);
+    change();
+    glMatrixMode(GL_MODELVIEW);
 }
 
+void OpenGLRenderer::loadPerspective(Number aspect)
+{
+    changeProjection([&] {
+        glLoadIdentity();
+        gluPerspective(fov, aspect, nearPlane, farPlane);
+    });
+}
+
+// A frame still open ends first. The frame starts from what the context holds,
+// which GL code between frames may have changed.
 void OpenGLRenderer::BeginRender()
 {
-    endDeferredFrame();
+    sync();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glLoadIdentity();
-    currentTexture = nullptr;
+    forgetCurrentTexture();
     batchCounts = BatchCounts();
-    if (batchingEnabled)
-        beginDeferredFrame();
+    inFrame = true;
+    mirror.restartModelviewStack();
 }
 
 void OpenGLRenderer::EndRender()
 {
-    endDeferredFrame();
+    sync();
+    inFrame = false;
+    mirror.forget();
 }
 
 void OpenGLRenderer::resetViewport()
 {
-    const ImmediateScope scope(*this);
     if (viewportWidth > 0 && viewportHeight > 0) {
         // Both sizes are narrowed before the division, as the aspect always was.
         loadPerspective(static_cast<float>(viewportWidth) / static_cast<float>(viewportHeight));
     }
     const GLsizei width = static_cast<GLsizei>(viewportWidth);
     const GLsizei height = static_cast<GLsizei>(viewportHeight);
+    flushBatch();
     glViewport(0, 0, width, height);
     glScissor(0, 0, width, height);
-    glMatrixMode(GL_MODELVIEW);
 }
 
 void OpenGLRenderer::loadIdentity()
 {
-    if (deferring()) {
-        modelview() = Matrix4();
-        modelviewStale = true;
-        return;
-    }
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    mirror.changeModelview() = Matrix4();
+    settle();
 }
 
 void OpenGLRenderer::setOrthoMode(Number xSize, Number ySize)
 {
-    const ImmediateScope scope(*this);
     if (xSize == 0)
         xSize = xRes;
     if (ySize == 0)
@@ -157,52 +159,49 @@ void OpenGLRenderer::setOrthoMode(Number xSize, Number ySize)
     setBlendingMode(BLENDING_NORMAL);
     // The first 2D projection of a frame holds until setPerspectiveMode.
     if (!orthoMode) {
-        glDisable(GL_LIGHTING);
-        glMatrixMode(GL_PROJECTION);
-        glDisable(GL_CULL_FACE);
-        glPushMatrix();
-        glLoadIdentity();
-        glOrtho(0, xSize, ySize, 0, -1, 1);
+        mirror.wanted().setEnabled(GLCapability::Lighting, false);
+        enableBackfaceCulling(false);
+        changeProjection([&] {
+            glPushMatrix();
+            glLoadIdentity();
+            glOrtho(0, xSize, ySize, 0, -1, 1);
+        });
         orthoMode = true;
     }
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    loadIdentity();
 }
 
 void OpenGLRenderer::_setOrthoMode()
 {
-    const ImmediateScope scope(*this);
     if (!orthoMode) {
-        glMatrixMode(GL_PROJECTION);
-        glPushMatrix();
-        glLoadIdentity();
-        glOrtho(-1, 1, -1, 1, nearPlane, farPlane);
+        changeProjection([&] {
+            glPushMatrix();
+            glLoadIdentity();
+            glOrtho(-1, 1, -1, 1, nearPlane, farPlane);
+        });
         orthoMode = true;
     }
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    loadIdentity();
 }
 
 void OpenGLRenderer::setPerspectiveMode()
 {
-    const ImmediateScope scope(*this);
     setBlendingMode(BLENDING_NORMAL);
     if (orthoMode) {
-        glEnable(GL_DEPTH_TEST);
-        glEnable(GL_CULL_FACE);
-        glMatrixMode(GL_PROJECTION);
-        glPopMatrix();
+        enableDepthTest(true);
+        enableBackfaceCulling(true);
+        changeProjection([] { glPopMatrix(); });
         orthoMode = false;
     }
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    loadIdentity();
     sceneProjectionMatrix = getProjectionMatrix();
-    currentTexture = nullptr;
+    forgetCurrentTexture();
 }
 
 void OpenGLRenderer::enableBackfaceCulling(bool enable)
 {
-    setCapabilityState(GLCapability::CullFace, GL_CULL_FACE, enable);
+    mirror.wanted().setEnabled(GLCapability::CullFace, enable);
+    settle();
 }
 
 void OpenGLRenderer::setClearColor(Number r, Number g, Number b)
@@ -214,8 +213,7 @@ void OpenGLRenderer::setClearColor(Number r, Number g, Number b)
 
 void OpenGLRenderer::clearScreen()
 {
-    const ImmediateScope scope(*this);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    OpenGLRenderer::clearBuffer(true, true);
 }
 
 void OpenGLRenderer::translate2D(Number x, Number y)
@@ -230,23 +228,15 @@ void OpenGLRenderer::translate3D(const Vector3& position)
 
 void OpenGLRenderer::translate3D(Number x, Number y, Number z)
 {
-    if (deferring()) {
-        translateMatrix(modelview(), static_cast<float>(x), static_cast<float>(y),
-                        static_cast<float>(z));
-        modelviewStale = true;
-        return;
-    }
-    glTranslatef(static_cast<GLfloat>(x), static_cast<GLfloat>(y), static_cast<GLfloat>(z));
+    translateMatrix(mirror.changeModelview(), static_cast<float>(x), static_cast<float>(y),
+                    static_cast<float>(z));
+    settle();
 }
 
 void OpenGLRenderer::rotate2D(Number degrees)
 {
-    if (deferring()) {
-        rotateMatrixZ(modelview(), static_cast<float>(degrees));
-        modelviewStale = true;
-        return;
-    }
-    glRotatef(static_cast<GLfloat>(degrees), 0.0f, 0.0f, 1.0f);
+    rotateMatrixZ(mirror.changeModelview(), static_cast<float>(degrees));
+    settle();
 }
 
 void OpenGLRenderer::scale2D(const Vector2& scale)
@@ -256,61 +246,40 @@ void OpenGLRenderer::scale2D(const Vector2& scale)
 
 void OpenGLRenderer::setVertexColor(Number r, Number g, Number b, Number a)
 {
-    if (deferring()) {
-        const float color[4] = {static_cast<float>(r), static_cast<float>(g), static_cast<float>(b),
-                                static_cast<float>(a)};
-        std::copy(color, color + 4, currentColor);
-        colorStale = true;
-        return;
-    }
-    glColor4f(static_cast<GLfloat>(r), static_cast<GLfloat>(g), static_cast<GLfloat>(b),
-              static_cast<GLfloat>(a));
+    mirror.setColor(static_cast<float>(r), static_cast<float>(g), static_cast<float>(b),
+                    static_cast<float>(a));
+    settle();
 }
 
 void OpenGLRenderer::scale3D(const Vector3& scale)
 {
-    if (deferring()) {
-        scaleMatrix(modelview(), static_cast<float>(scale.x), static_cast<float>(scale.y),
-                    static_cast<float>(scale.z));
-        modelviewStale = true;
-        return;
-    }
-    glScalef(static_cast<GLfloat>(scale.x), static_cast<GLfloat>(scale.y),
-             static_cast<GLfloat>(scale.z));
+    scaleMatrix(mirror.changeModelview(), static_cast<float>(scale.x), static_cast<float>(scale.y),
+                static_cast<float>(scale.z));
+    settle();
 }
 
 void OpenGLRenderer::pushMatrix()
 {
-    if (deferring())
-        modelviewStack.push_back(modelview());
-    else
-        glPushMatrix();
+    mirror.pushModelview();
+    settle();
 }
 
-// Popping the last matrix does nothing, as the context's underflow does.
 void OpenGLRenderer::popMatrix()
 {
-    if (!deferring()) {
-        glPopMatrix();
-        return;
-    }
-    if (modelviewStack.size() > 1) {
-        modelviewStack.pop_back();
-        modelviewStale = true;
-    }
+    mirror.popModelview();
+    settle();
 }
 
 void OpenGLRenderer::setLineSmooth(bool enable)
 {
-    setCapabilityState(GLCapability::LineSmooth, GL_LINE_SMOOTH, enable);
+    mirror.wanted().setEnabled(GLCapability::LineSmooth, enable);
+    settle();
 }
 
 void OpenGLRenderer::setLineSize(Number width)
 {
-    if (deferring())
-        wantedState.lineWidth = static_cast<GLfloat>(width);
-    else
-        glLineWidth(static_cast<GLfloat>(width));
+    mirror.wanted().lineWidth = static_cast<GLfloat>(width);
+    settle();
 }
 
 void OpenGLRenderer::enableLighting(bool enable)
@@ -320,15 +289,17 @@ void OpenGLRenderer::enableLighting(bool enable)
 
 void OpenGLRenderer::enableFog(bool enable)
 {
-    setCapabilityState(GLCapability::Fog, GL_FOG, enable);
+    mirror.wanted().setEnabled(GLCapability::Fog, enable);
     if (!enable)
         setClearColorGL(clearColor, clearColor.a);
+    settle();
 }
 
+// Gathered draws may be fogged.
 void OpenGLRenderer::setFogProperties(int fogMode, Color fogColor, Number density,
                                       Number startDepth, Number endDepth)
 {
-    const ImmediateScope scope(*this);
+    flushBatch();
     GLint mode = GL_LINEAR;
     if (fogMode == FOG_EXP)
         mode = GL_EXP;
@@ -346,34 +317,24 @@ void OpenGLRenderer::setFogProperties(int fogMode, Color fogColor, Number densit
 
 void OpenGLRenderer::multModelviewMatrix(const Matrix4& m)
 {
-    if (deferring()) {
-        modelview() = m * modelview();
-        modelviewStale = true;
-        return;
-    }
-    glMultMatrixd(m.ml);
+    Matrix4& modelview = mirror.changeModelview();
+    modelview = m * modelview;
+    settle();
 }
 
 void OpenGLRenderer::setModelviewMatrix(const Matrix4& m)
 {
-    if (deferring()) {
-        modelview() = m;
-        modelviewStale = true;
-        return;
-    }
-    glLoadMatrixd(m.ml);
+    mirror.changeModelview() = m;
+    settle();
 }
 
 void OpenGLRenderer::setBlendingMode(int blendingMode)
 {
-    if (deferring()) {
-        const bool named = blendingMode == BLENDING_ADDITIVE || blendingMode == BLENDING_SATURATE;
-        wantedState.blendMode = named ? blendingMode : BLENDING_NORMAL;
-        wantedState.setEnabled(GLCapability::Blend, true);
-        return;
-    }
-    applyBlendMode(blendingMode);
-    glEnable(GL_BLEND);
+    GLFixedState& state = mirror.wanted();
+    const bool named = blendingMode == BLENDING_ADDITIVE || blendingMode == BLENDING_SATURATE;
+    state.blendMode = named ? blendingMode : BLENDING_NORMAL;
+    state.setEnabled(GLCapability::Blend, true);
+    settle();
 }
 
 void OpenGLRenderer::setDepthFunction(int depthFunction)
@@ -385,23 +346,20 @@ void OpenGLRenderer::setDepthFunction(int depthFunction)
         function = GL_LEQUAL;
     else
         return;
-    if (deferring())
-        wantedState.depthFunction = function;
-    else
-        glDepthFunc(function);
+    mirror.wanted().depthFunction = function;
+    settle();
 }
 
 void OpenGLRenderer::enableDepthTest(bool enable)
 {
-    setCapabilityState(GLCapability::DepthTest, GL_DEPTH_TEST, enable);
+    mirror.wanted().setEnabled(GLCapability::DepthTest, enable);
+    settle();
 }
 
 void OpenGLRenderer::enableDepthWrite(bool enable)
 {
-    if (deferring())
-        wantedState.depthMask = enable;
-    else
-        glDepthMask(enable ? GL_TRUE : GL_FALSE);
+    mirror.wanted().depthMask = enable;
+    settle();
 }
 
 void OpenGLRenderer::setClippingPlanes(Number newNearPlane, Number newFarPlane)
@@ -413,17 +371,16 @@ void OpenGLRenderer::setClippingPlanes(Number newNearPlane, Number newFarPlane)
 
 void OpenGLRenderer::enableAlphaTest(bool enable)
 {
-    if (deferring()) {
-        wantedState.alphaFunctionSet = wantedState.alphaFunctionSet || enable;
-    } else if (enable) {
-        applyAlphaFunction();
-    }
-    setCapabilityState(GLCapability::AlphaTest, GL_ALPHA_TEST, enable);
+    GLFixedState& state = mirror.wanted();
+    state.alphaFunctionSet = state.alphaFunctionSet || enable;
+    state.setEnabled(GLCapability::AlphaTest, enable);
+    settle();
 }
 
+// A clear honours the depth mask, so the state is synced first.
 void OpenGLRenderer::clearBuffer(bool colorBuffer, bool depthBuffer)
 {
-    const ImmediateScope scope(*this);
+    sync();
     const GLbitfield mask =
         (colorBuffer ? GL_COLOR_BUFFER_BIT : 0) | (depthBuffer ? GL_DEPTH_BUFFER_BIT : 0);
     if (mask != 0)
@@ -433,45 +390,37 @@ void OpenGLRenderer::clearBuffer(bool colorBuffer, bool depthBuffer)
 void OpenGLRenderer::drawToColorBuffer(bool enable)
 {
     // A render texture has no back buffer: its colour goes to attachment 0.
-    const ImmediateScope scope(*this);
+    flushBatch();
     const GLenum colorTarget = currentFrameBufferTexture ? GL_COLOR_ATTACHMENT0_EXT : GL_BACK;
     glDrawBuffer(enable ? colorTarget : GL_NONE);
 }
 
 void OpenGLRenderer::cullFrontFaces(bool enable)
 {
-    const ImmediateScope scope(*this);
+    flushBatch();
     glCullFace(enable ? GL_FRONT : GL_BACK);
     cullingFrontFaces = enable;
 }
 
+// The units are cleared in turn, so the last one stays selected.
 void OpenGLRenderer::clearShader()
 {
-    if (deferring() && !currentShaderModule) {
-        for (GLCapability capability :
-             {GLCapability::ColorMaterial, GLCapability::Lighting, GLCapability::Fog,
-              GLCapability::Texture0, GLCapability::Texture1, GLCapability::Texture2,
-              GLCapability::Texture3}) {
-            wantedState.setEnabled(capability, false);
-        }
-        currentMaterial = nullptr;
-        return;
+    GLFixedState& state = mirror.wanted();
+    for (GLCapability capability :
+         {GLCapability::ColorMaterial, GLCapability::Lighting, GLCapability::Fog,
+          GLCapability::Texture0, GLCapability::Texture1, GLCapability::Texture2,
+          GLCapability::Texture3}) {
+        state.setEnabled(capability, false);
     }
-    const ImmediateScope scope(*this);
-    glDisable(GL_COLOR_MATERIAL);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_FOG);
-    for (GLenum unit = GL_TEXTURE0; unit <= GL_TEXTURE3; ++unit) {
-        glActiveTexture(unit);
-        glDisable(GL_TEXTURE_2D);
-    }
+    state.activeTexture = GLFixedState::TEXTURE_UNITS - 1;
     if (currentShaderModule) {
         currentShaderModule->clearShader();
         currentShaderModule = nullptr;
         // The module bound its textures from unit 0 up.
-        currentTexture = nullptr;
+        forgetCurrentTexture();
     }
     currentMaterial = nullptr;
+    settle();
 }
 
 Matrix4 OpenGLRenderer::getProjectionMatrix()
@@ -481,14 +430,14 @@ Matrix4 OpenGLRenderer::getProjectionMatrix()
 
 Matrix4 OpenGLRenderer::getModelviewMatrix()
 {
-    if (deferring())
-        return modelview();
-    return readMatrix(GL_MODELVIEW_MATRIX);
+    const Matrix4 modelview = mirror.modelview();
+    settle();
+    return modelview;
 }
 
 Vector3 OpenGLRenderer::Unproject(Number x, Number y)
 {
-    const ImmediateScope scope(*this);
+    flushBatch();
     const Matrix4 modelview = getModelviewMatrix();
     const Matrix4 projection = getProjectionMatrix();
     GLint viewport[4] = {};

@@ -1,28 +1,31 @@
 // The OpenGL implementation of the renderer: fixed-function drawing with client
 // arrays and buffer objects, EXT framebuffer objects for render textures, and
-// GLU for projections and picking. Within a frame (BeginRender to EndRender)
-// it keeps the modelview stack, the colour and the per-entity state on the
-// CPU and gathers unlit, shader-less draws into one batch, flushed before
-// anything that needs the picture or another state; outside a frame, or with
-// batching off, every call goes straight to the context. Needs a
-// compatibility-profile context current for every operation except
-// construction and destruction.
+// GLU for projections and picking. Setters change a copy of the context, which
+// is synced before anything draws outside the batch; within a frame unlit,
+// shader-less draws are gathered into batches, and outside a frame each call
+// syncs at once. Needs a compatibility-profile context current for every
+// operation except construction and destruction.
 #pragma once
 
 #include <array>
-#include <vector>
+#include <memory>
 
+#include "ZarnGLContextMirror.h"
 #include "ZarnGLDrawBatch.h"
-#include "ZarnGLFixedState.h"
 #include "ZarnRenderDataArray.h"
 #include "ZarnRenderer.h"
 
 namespace Zarnock {
 
+class OpenGLVertexBuffer;
+
 class OpenGLRenderer : public Renderer {
 public:
     OpenGLRenderer() = default;
-    ~OpenGLRenderer() override;
+    // The context may be gone already: a frame still open is dropped, not drawn.
+    ~OpenGLRenderer() override = default;
+    OpenGLRenderer(const OpenGLRenderer&) = delete;
+    OpenGLRenderer& operator=(const OpenGLRenderer&) = delete;
 
     using Renderer::setClearColor;
 
@@ -108,14 +111,14 @@ public:
     Matrix4 getModelviewMatrix() override;
     Vector3 Unproject(Number x, Number y) override;
 
-    // On by default; switching it draws what is gathered first. Meant to be
-    // switched between frames: within one, a matrix pushed before the switch
-    // is not popped by a pop after it.
+    // On by default; switching it draws what is gathered first.
     void setBatching(bool on);
     bool isBatching() const { return batchingEnabled; }
-    // Called by a texture before its image changes or it is deleted, so that
-    // draws gathered with it are made first.
-    static void textureChanging(unsigned int textureID, bool deleted);
+    // Called by a texture this renderer made before its image changes or it
+    // is deleted, so that draws gathered with it are made first.
+    void textureChanging(unsigned int textureID, bool deleted);
+    // How textures reach the renderer that made them; it lapses with the renderer.
+    std::weak_ptr<OpenGLRenderer> getTextureLink() const { return self; }
 
     // Since the current or last frame began: draws that joined a batch, and
     // the batches drawn for them.
@@ -126,28 +129,35 @@ public:
     const BatchCounts& getBatchCounts() const { return batchCounts; }
 
 private:
-    class ImmediateScope;
     struct PushedArray {
         const float* data = nullptr;
         int size = 0;
     };
 
-    void beginDeferredFrame();
-    void endDeferredFrame();
-    bool deferring() const { return inFrame && batchingEnabled && immediateDepth == 0; }
+    bool gathering() const { return inFrame && batchingEnabled; }
     // Before anything that draws or reads outside the batch: the batch is
     // drawn and the context gets the modelview, colour and state asked for.
-    void prepareImmediate();
-    // After GL code that may have changed state behind the CPU copies.
-    void rereadState();
+    void sync();
+    // Ends every call that changed or read the copy: outside a frame the
+    // context gets the change at once, and the copy lapses, since the
+    // caller's own GL code may change the context before the next call.
+    void settle()
+    {
+        if (!inFrame)
+            syncAndLapse();
+    }
+    void syncAndLapse();
     void flushBatch();
-    void applyState();
-    void setCapabilityState(GLCapability capability, unsigned int name, bool enable);
     // False when the draw cannot join a batch and must be drawn at once.
     bool drawBatched(const GLDrawBatch::Source& source);
     void drawPushedArrays(unsigned int primitive);
-    void forgetTextureID(unsigned int textureID);
-    Matrix4& modelview() { return modelviewStack.back(); }
+    void drawBuffer(const OpenGLVertexBuffer& buffer, bool useVertexColors);
+    // The next setTexture binds, whatever is bound.
+    void forgetCurrentTexture();
+    // Flushes the batch and selects the projection matrix for a change; the
+    // modelview matrix is selected again after it.
+    template <typename Change>
+    void changeProjection(Change change);
 
     // The primitive drawn for a mesh type in the current render mode.
     unsigned int primitiveFor(int meshType) const;
@@ -170,21 +180,12 @@ private:
 
     bool batchingEnabled = true;
     bool inFrame = false;
-    // Operations that talk to the context directly run with batching paused.
-    int immediateDepth = 0;
+    GLContextMirror mirror;
     GLDrawBatch batch;
-    // What the renderer's calls asked for, and what the context holds.
-    GLFixedState wantedState;
-    GLFixedState heldState;
-    // During a deferred frame the top is the modelview; the context's copy is
-    // loaded only when something outside the batch draws.
-    std::vector<Matrix4> modelviewStack = std::vector<Matrix4>(1);
-    bool modelviewStale = false;
-    bool contextModelviewIdentity = false;
-    float currentColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    bool colorStale = false;
     std::array<PushedArray, RENDER_ARRAY_TYPE_COUNT> pushedArrays{};
     BatchCounts batchCounts;
+    // What textures hold weakly; it owns nothing.
+    const std::shared_ptr<OpenGLRenderer> self{this, [](OpenGLRenderer*) {}};
 };
 
 }  // namespace Zarnock

@@ -1,153 +1,49 @@
-// Batching: the CPU copies of the modelview, colour and state kept within a
-// frame, the gathering of draws and the points where the context catches up.
+// The copy of the context kept in step with the context, the gathering of
+// draws into a batch, and the points where the context catches up.
 #include "ZarnGLRenderer.h"
-
-#include <epoxy/gl.h>
-
-#include "ZarnGLRendererScope.h"
 
 namespace Zarnock {
 
-namespace {
-
-// The renderer whose frame is open with batching on; textures tell it before
-// they change under its gathered draws.
-OpenGLRenderer* framingRenderer = nullptr;
-
-}  // namespace
-
-// The context may be gone already: a frame still open is dropped, not drawn.
-OpenGLRenderer::~OpenGLRenderer()
-{
-    if (framingRenderer == this)
-        framingRenderer = nullptr;
-}
-
-OpenGLRenderer::ImmediateScope::ImmediateScope(OpenGLRenderer& drawing)
-    : renderer(drawing), wasDeferring(drawing.deferring())
-{
-    if (wasDeferring)
-        renderer.prepareImmediate();
-    ++renderer.immediateDepth;
-}
-
-OpenGLRenderer::ImmediateScope::~ImmediateScope()
-{
-    --renderer.immediateDepth;
-    if (wasDeferring)
-        renderer.rereadState();
-}
-
 void OpenGLRenderer::setBatching(bool on)
 {
-    if (on == batchingEnabled)
-        return;
-    if (deferring())
-        prepareImmediate();
+    flushBatch();
     batchingEnabled = on;
-    if (deferring()) {
-        modelviewStack.assign(1, Matrix4());
-        rereadState();
-    }
-    framingRenderer = deferring() ? this : nullptr;
 }
 
 void OpenGLRenderer::textureChanging(unsigned int textureID, bool deleted)
 {
-    OpenGLRenderer* renderer = framingRenderer;
-    if (!renderer)
-        return;
-    renderer->flushBatch();
+    flushBatch();
     if (deleted)
-        renderer->forgetTextureID(textureID);
+        mirror.textureDeleted(textureID);
 }
 
-// Deleting a bound texture leaves unit 0 with texture 0.
-void OpenGLRenderer::forgetTextureID(unsigned int textureID)
-{
-    if (heldState.texture0 == textureID)
-        heldState.texture0 = 0;
-    if (wantedState.texture0 == textureID)
-        wantedState.texture0 = 0;
-}
-
-void OpenGLRenderer::beginDeferredFrame()
-{
-    inFrame = true;
-    modelviewStack.assign(1, Matrix4());
-    rereadState();
-    framingRenderer = this;
-}
-
-void OpenGLRenderer::endDeferredFrame()
-{
-    if (deferring())
-        prepareImmediate();
-    inFrame = false;
-    if (framingRenderer == this)
-        framingRenderer = nullptr;
-}
-
-void OpenGLRenderer::prepareImmediate()
+void OpenGLRenderer::sync()
 {
     flushBatch();
-    applyState();
-    if (modelviewStale) {
-        glLoadMatrixd(modelview().ml);
-        modelviewStale = false;
-        contextModelviewIdentity = false;
-    }
-    if (colorStale) {
-        glColor4fv(currentColor);
-        colorStale = false;
-    }
+    mirror.sync();
 }
 
-void OpenGLRenderer::rereadState()
+void OpenGLRenderer::syncAndLapse()
 {
-    heldState = GLFixedState::read();
-    wantedState = heldState;
-    GLdouble matrix[16] = {};
-    glGetDoublev(GL_MODELVIEW_MATRIX, matrix);
-    modelview() = Matrix4(matrix);
-    modelviewStale = false;
-    contextModelviewIdentity = false;
-    glGetFloatv(GL_CURRENT_COLOR, currentColor);
-    colorStale = false;
+    mirror.sync();
+    mirror.forget();
 }
 
+void OpenGLRenderer::forgetCurrentTexture()
+{
+    currentTexture = nullptr;
+    mirror.forgetBinding();
+}
+
+// The batch was gathered under the state the context holds.
 void OpenGLRenderer::flushBatch()
 {
     if (batch.isEmpty())
         return;
-    // The gathered positions are in eye space already.
-    if (!contextModelviewIdentity) {
-        glLoadIdentity();
-        contextModelviewIdentity = true;
-    }
-    modelviewStale = true;
-    batch.flush(heldState.isEnabled(GLCapability::Texture0));
+    mirror.loadIdentityForBatch();
+    batch.flush(mirror.held().isEnabled(GLCapability::Texture0));
     ++batchCounts.batchesDrawn;
-    // The colour array leaves the context's current colour undefined.
-    colorStale = true;
-}
-
-void OpenGLRenderer::applyState()
-{
-    if (wantedState == heldState)
-        return;
-    wantedState.applyOver(heldState);
-    heldState = wantedState;
-}
-
-void OpenGLRenderer::setCapabilityState(GLCapability capability, unsigned int name, bool enable)
-{
-    if (deferring())
-        wantedState.setEnabled(capability, enable);
-    else if (enable)
-        glEnable(name);
-    else
-        glDisable(name);
+    mirror.forgetContextColor();
 }
 
 // Lit or shaded draws need the modelview in the context (normals, light
@@ -155,25 +51,27 @@ void OpenGLRenderer::setCapabilityState(GLCapability capability, unsigned int na
 // a current texture coordinate the batch does not know.
 bool OpenGLRenderer::drawBatched(const GLDrawBatch::Source& source)
 {
-    if (!GLDrawBatch::gathers(source.glPrimitive))
+    if (!gathering() || !GLDrawBatch::gathers(source.glPrimitive))
         return false;
-    if (currentShaderModule || wantedState.isEnabled(GLCapability::Lighting) ||
-        !GLDrawBatch::isAffine(modelview()))
+    const GLFixedState& wanted = mirror.wanted();
+    const Matrix4& modelview = mirror.modelview();
+    if (currentShaderModule || wanted.isEnabled(GLCapability::Lighting) ||
+        !GLDrawBatch::isAffine(modelview))
         return false;
     for (GLCapability unit :
          {GLCapability::Texture1, GLCapability::Texture2, GLCapability::Texture3}) {
-        if (wantedState.isEnabled(unit))
+        if (wanted.isEnabled(unit))
             return false;
     }
-    if (wantedState.isEnabled(GLCapability::Texture0) && !source.texCoords)
+    if (wanted.isEnabled(GLCapability::Texture0) && !source.texCoords)
         return false;
     if (source.count <= 0 || !source.positions)
         return true;
-    if (!(wantedState == heldState) || batch.isFull()) {
+    if (!mirror.isStateSynced() || batch.isFull()) {
         flushBatch();
-        applyState();
+        mirror.syncState();
     }
-    batch.add(source, modelview(), currentColor);
+    batch.add(source, modelview, mirror.color());
     ++batchCounts.gatheredDraws;
     return true;
 }

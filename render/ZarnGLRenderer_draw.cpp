@@ -8,7 +8,6 @@
 #include <epoxy/gl.h>
 
 #include "ZarnGLCubemap.h"
-#include "ZarnGLRendererScope.h"
 #include "ZarnGLTexture.h"
 #include "ZarnGLVertexBuffer.h"
 #include "ZarnImage.h"
@@ -124,6 +123,7 @@ void OpenGLRenderer::pushRenderDataArray(RenderDataArray* array)
 
 void OpenGLRenderer::drawPushedArrays(unsigned int primitive)
 {
+    sync();
     glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
     const PushedArray& position = pushedArrays[POSITION_ARRAY];
     if (position.data) {
@@ -159,18 +159,14 @@ void OpenGLRenderer::drawArrays(int meshType)
     source.positions = pushedArrays[POSITION_ARRAY].data;
     source.colors = pushedArrays[COLOR_ARRAY].data;
     source.texCoords = pushedArrays[TEXCOORD_ARRAY].data;
-    if (!deferring() || !drawBatched(source)) {
-        if (deferring())
-            prepareImmediate();
+    if (!drawBatched(source))
         drawPushedArrays(primitive);
-    }
     verticesToDraw = 0;
     pushedArrays = {};
 }
 
 void OpenGLRenderer::createVertexBufferForMesh(Mesh* mesh)
 {
-    const ImmediateScope scope(*this);
     if (mesh)
         mesh->setVertexBuffer(new OpenGLVertexBuffer(*mesh));
 }
@@ -180,62 +176,56 @@ void OpenGLRenderer::drawVertexBuffer(VertexBuffer* vertexBuffer, bool useVertex
     const auto* buffer = dynamic_cast<const OpenGLVertexBuffer*>(vertexBuffer);
     if (!buffer)
         return;
-    if (deferring()) {
-        if (drawBatched(buffer->batchSource(primitiveFor(buffer->meshType), useVertexColors)))
-            return;
-        prepareImmediate();
-    }
+    if (!drawBatched(buffer->batchSource(primitiveFor(buffer->meshType), useVertexColors)))
+        drawBuffer(*buffer, useVertexColors);
+}
+
+void OpenGLRenderer::drawBuffer(const OpenGLVertexBuffer& buffer, bool useVertexColors)
+{
+    sync();
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glEnableClientState(GL_NORMAL_ARRAY);
     if (useVertexColors) {
         glEnableClientState(GL_COLOR_ARRAY);
-        glBindBufferARB(GL_ARRAY_BUFFER_ARB, buffer->getColorBufferID());
+        glBindBufferARB(GL_ARRAY_BUFFER_ARB, buffer.getColorBufferID());
         glColorPointer(4, GL_FLOAT, 0, nullptr);
     }
-    glBindBufferARB(GL_ARRAY_BUFFER_ARB, buffer->getVertexBufferID());
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, buffer.getVertexBufferID());
     glVertexPointer(3, GL_FLOAT, 0, nullptr);
-    glBindBufferARB(GL_ARRAY_BUFFER_ARB, buffer->getNormalBufferID());
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, buffer.getNormalBufferID());
     glNormalPointer(GL_FLOAT, 0, nullptr);
-    glBindBufferARB(GL_ARRAY_BUFFER_ARB, buffer->getTextCoordBufferID());
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, buffer.getTextCoordBufferID());
     glTexCoordPointer(2, GL_FLOAT, 0, nullptr);
-    glBindBufferARB(GL_ARRAY_BUFFER_ARB, buffer->getTangentBufferID());
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, buffer.getTangentBufferID());
     glEnableVertexAttribArrayARB(TANGENT_ATTRIBUTE);
     glVertexAttribPointer(TANGENT_ATTRIBUTE, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
 
-    glDrawArrays(primitiveFor(buffer->meshType), 0, buffer->getVertexCount());
+    glDrawArrays(primitiveFor(buffer.meshType), 0, buffer.getVertexCount());
 
     disableClientArrays(useVertexColors);
     // Client-array pointers set later must not become offsets into a buffer.
     glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
 }
 
+// Binds unless the renderer bound the texture last and has not forgotten it
+// since (a frame, the perspective switch, a shader pass). In a render mode
+// other than filled, texturing is off and the selected unit stays.
 void OpenGLRenderer::setTexture(Texture* texture)
 {
-    if (deferring()) {
-        const bool bound = texture && renderMode == RENDER_FILLED;
-        wantedState.setEnabled(GLCapability::Texture0, bound);
-        if (bound)
-            wantedState.texture0 = static_cast<OpenGLTexture*>(texture)->getTextureID();
-        currentTexture = bound ? texture : nullptr;
-        return;
-    }
-    if (!texture) {
-        glActiveTexture(GL_TEXTURE0);
-        glDisable(GL_TEXTURE_2D);
-        return;
-    }
-    if (renderMode != RENDER_FILLED) {
-        glDisable(GL_TEXTURE_2D);
+    const bool filled = renderMode == RENDER_FILLED;
+    GLFixedState& state = mirror.wanted();
+    state.setEnabled(GLCapability::Texture0, texture && filled);
+    if (!texture || filled)
+        state.activeTexture = 0;
+    if (texture && filled) {
+        state.texture0 = static_cast<OpenGLTexture*>(texture)->getTextureID();
+        currentTexture = texture;
+    } else if (texture) {
         // Nothing was bound, so the next filled draw must bind.
-        currentTexture = nullptr;
-        return;
+        forgetCurrentTexture();
     }
-    glActiveTexture(GL_TEXTURE0);
-    glEnable(GL_TEXTURE_2D);
-    if (texture != currentTexture)
-        glBindTexture(GL_TEXTURE_2D, static_cast<OpenGLTexture*>(texture)->getTextureID());
-    currentTexture = texture;
+    settle();
 }
 
 int OpenGLRenderer::maxTextureSize() const
@@ -258,14 +248,13 @@ Texture* OpenGLRenderer::createTexture(unsigned int width, unsigned int height, 
         Logger::log("Texture size %ux%u refused\n", width, height);
         return nullptr;
     }
-    const ImmediateScope scope(*this);
-    return new OpenGLTexture(width, height, pixels, clamp, createMipmaps, textureFilteringMode,
-                             imageType, anisotropyAmount);
+    return new OpenGLTexture(self, width, height, pixels, clamp, createMipmaps,
+                             textureFilteringMode, imageType, anisotropyAmount);
 }
 
 Texture* OpenGLRenderer::createFramebufferTexture(unsigned int width, unsigned int height)
 {
-    return new OpenGLTexture(width, height);
+    return new OpenGLTexture(self, width, height);
 }
 
 Cubemap* OpenGLRenderer::createCubemap(Texture* xPositive, Texture* xNegative, Texture* yPositive,
@@ -284,7 +273,6 @@ void OpenGLRenderer::destroyTexture(Texture* texture)
 {
     if (!texture)
         return;
-    const ImmediateScope scope(*this);
     forgetTexture(texture);
     // Whoever destroys it, the material managers' per-frame lists drop it.
     MaterialManager::forgetTexture(texture);
@@ -343,7 +331,7 @@ void OpenGLRenderer::createRenderTextures(Texture** colorBuffer, Texture** depth
         Logger::log("Render target size %dx%d refused\n", width, height);
         return;
     }
-    const ImmediateScope scope(*this);
+    flushBatch();
     if (!hasFramebuffers()) {
         Logger::log("color fbo generation failed\n");
         if (depthBuffer)
@@ -361,12 +349,12 @@ void OpenGLRenderer::createRenderTextures(Texture** colorBuffer, Texture** depth
     const OpenGLTexture::SharedFramebuffer shared =
         OpenGLTexture::shareFramebuffer(frameBuffer, colorBuffer ? 0 : colorTexture);
     if (colorBuffer) {
-        auto* color = new OpenGLTexture(width, height);
+        auto* color = new OpenGLTexture(self, width, height);
         color->setGLInfo(colorTexture, shared);
         *colorBuffer = color;
     }
     if (depthBuffer) {
-        auto* depth = new OpenGLTexture(width, height);
+        auto* depth = new OpenGLTexture(self, width, height);
         depth->setGLInfo(createDepthTarget(width, height), shared);
         *depthBuffer = depth;
     }
@@ -382,9 +370,9 @@ void OpenGLRenderer::bindFrameBufferTexture(Texture* texture)
         Logger::log("The texture has no framebuffer to draw into\n");
         return;
     }
-    const ImmediateScope scope(*this);
     if (currentFrameBufferTexture)
         previousFrameBufferTexture = currentFrameBufferTexture;
+    sync();
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, target->getFrameBufferID());
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     currentFrameBufferTexture = texture;
@@ -392,7 +380,7 @@ void OpenGLRenderer::bindFrameBufferTexture(Texture* texture)
 
 void OpenGLRenderer::unbindFramebuffers()
 {
-    const ImmediateScope scope(*this);
+    flushBatch();
     if (hasFramebuffers())
         glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
     currentFrameBufferTexture = nullptr;
@@ -404,7 +392,7 @@ void OpenGLRenderer::unbindFramebuffers()
 
 Image* OpenGLRenderer::renderScreenToImage()
 {
-    const ImmediateScope scope(*this);
+    flushBatch();
     std::vector<char> pixels(static_cast<size_t>(xRes) * yRes * 4);
     glReadPixels(0, 0, xRes, yRes, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     return new Image(pixels.data(), xRes, yRes, PIXEL_RGBA);
@@ -414,12 +402,12 @@ void OpenGLRenderer::drawScreenQuad(Number width, Number height)
 {
     if (viewportWidth <= 0 || viewportHeight <= 0)
         return;
-    const ImmediateScope scope(*this);
     setOrthoMode(0, 0);
+    setVertexColor(1, 1, 1, 1);
+    sync();
     const GLfloat right = static_cast<GLfloat>(width / viewportWidth * 2 - 1);
     const GLfloat top = static_cast<GLfloat>(height / viewportHeight * 2 - 1);
     glBegin(GL_QUADS);
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     glTexCoord2f(0.0f, 1.0f);
     glVertex2f(-1.0f, top);
     glTexCoord2f(0.0f, 0.0f);
@@ -451,7 +439,7 @@ void OpenGLRenderer::applyMaterial(Material* material, ShaderBinding* localOptio
     }
     if (shader->getType() != SHADER_TYPE_GLSL)
         return;
-    const ImmediateScope scope(*this);
+    sync();
     currentMaterial = material;
     for (ZarnockShaderModule* module : shaderModules) {
         const std::vector<Shader*>& owned = module->shaders;
@@ -460,9 +448,11 @@ void OpenGLRenderer::applyMaterial(Material* material, ShaderBinding* localOptio
         module->applyShaderMaterial(this, material, localOptions, shaderIndex);
         currentShaderModule = module;
     }
-    // The module bound its textures on units of its own, behind setTexture's
-    // cache: the next setTexture must bind again.
-    currentTexture = nullptr;
+    // The module selected units of its own, bound its textures on them and
+    // enabled texturing behind the copy: the copy is read again, and the next
+    // setTexture must bind again.
+    mirror.forget();
+    forgetCurrentTexture();
 }
 
 }  // namespace Zarnock

@@ -43,10 +43,11 @@ GLTextureBindingKeeper::~GLTextureBindingKeeper()
     glBindTexture(target, boundName);
 }
 
-OpenGLTexture::OpenGLTexture(unsigned int newWidth, unsigned int newHeight, const char* data,
-                             bool newClamp, bool newCreateMipmaps, int newFilteringMode, int type,
-                             Number newAnisotropyAmount)
+OpenGLTexture::OpenGLTexture(RendererLink madeBy, unsigned int newWidth, unsigned int newHeight,
+                             const char* data, bool newClamp, bool newCreateMipmaps,
+                             int newFilteringMode, int type, Number newAnisotropyAmount)
     : Texture(newWidth, newHeight, data, newClamp, newCreateMipmaps, type),
+      renderer(std::move(madeBy)),
       glTextureFormat(formatForPixelSize(pixelSize)),
       filteringMode(newFilteringMode),
       anisotropyAmount(newAnisotropyAmount)
@@ -54,17 +55,25 @@ OpenGLTexture::OpenGLTexture(unsigned int newWidth, unsigned int newHeight, cons
     recreateFromImageData();
 }
 
-OpenGLTexture::OpenGLTexture(unsigned int newWidth, unsigned int newHeight)
-    : Texture(newWidth, newHeight, nullptr, true, true, PIXEL_RGBA), glTextureFormat(GL_RGBA)
+OpenGLTexture::OpenGLTexture(RendererLink madeBy, unsigned int newWidth, unsigned int newHeight)
+    : Texture(newWidth, newHeight, nullptr, true, true, PIXEL_RGBA),
+      renderer(std::move(madeBy)),
+      glTextureFormat(GL_RGBA)
 {
 }
 
 OpenGLTexture::~OpenGLTexture()
 {
     if (textureID != 0) {
-        OpenGLRenderer::textureChanging(textureID, true);
+        tellRenderer(true);
         glDeleteTextures(1, &textureID);
     }
+}
+
+void OpenGLTexture::tellRenderer(bool deleted) const
+{
+    if (const std::shared_ptr<OpenGLRenderer> madeBy = renderer.lock())
+        madeBy->textureChanging(textureID, deleted);
 }
 
 OpenGLTexture::SharedFramebuffer OpenGLTexture::shareFramebuffer(unsigned int frameBufferID,
@@ -101,7 +110,7 @@ void OpenGLTexture::recreateFromImageData()
     if (frameBuffer)
         return;
     // Draws gathered with the old image are made with it.
-    OpenGLRenderer::textureChanging(textureID, false);
+    tellRenderer(false);
     // The GL name is kept and its image specified anew, so every unit the
     // texture is bound to, and the renderer's record of what is bound, stay
     // true through a re-upload.
@@ -142,7 +151,7 @@ void OpenGLTexture::setTextureData(const char* data)
 {
     if (frameBuffer)
         return;
-    OpenGLRenderer::textureChanging(textureID, false);
+    tellRenderer(false);
     if (data && textureData && data != textureData)
         std::memcpy(textureData, data, static_cast<size_t>(width) * height * pixelSize);
     glTextureFormat = formatForPixelSize(pixelSize);

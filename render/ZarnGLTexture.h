@@ -1,8 +1,10 @@
 // The OpenGL texture: a GL texture object built from the CPU copy, and for
 // render targets the framebuffer object it is attached to. The colour and
 // depth textures of one render target share that framebuffer, which goes with
-// the last of them. Create, upload and destroy with the renderer's context
-// current; a render-target shell that never got GL names makes no GL call.
+// the last of them. It tells the renderer that made it, while that lives,
+// before its image changes or it goes. Create, upload and destroy with the
+// renderer's context current; a render-target shell that never got GL names
+// makes no GL call.
 #pragma once
 
 #include <memory>
@@ -12,17 +14,22 @@
 
 namespace Zarnock {
 
+class OpenGLRenderer;
+
 class OpenGLTexture : public Texture {
 public:
     // Stands for "no framebuffer" in getFrameBufferID.
     static constexpr unsigned int NO_FRAMEBUFFER = 999999;
 
+    using RendererLink = std::weak_ptr<OpenGLRenderer>;
+
     // Uploads at once. The anisotropy amount is the creating renderer's at
     // creation and serves every later upload.
-    OpenGLTexture(unsigned int width, unsigned int height, const char* data, bool clamp,
-                  bool createMipmaps, int filteringMode, int type, Number anisotropyAmount);
+    OpenGLTexture(RendererLink renderer, unsigned int width, unsigned int height, const char* data,
+                  bool clamp, bool createMipmaps, int filteringMode, int type,
+                  Number anisotropyAmount);
     // A render-target shell: zero pixels, no GL texture until setGLInfo.
-    OpenGLTexture(unsigned int width, unsigned int height);
+    OpenGLTexture(RendererLink renderer, unsigned int width, unsigned int height);
     ~OpenGLTexture() override;
 
     // A framebuffer name shared by the textures of one render target; when
@@ -45,9 +52,11 @@ public:
     void setTextureData(const char* data) override;
 
 private:
+    void tellRenderer(bool deleted) const;
     void upload() const;
     void uploadMipmaps() const;
 
+    RendererLink renderer;
     unsigned int glTextureFormat = 0;  // both internal and source format
     int filteringMode = FILTERING_LINEAR;
     Number anisotropyAmount = 0;
