@@ -28,17 +28,16 @@ void GLSLTestRig::SetUp()
         return;
     std::string pattern = (fs::temp_directory_path() / "zarn-glsl-XXXXXX").string();
     scratch = mkdtemp(pattern.data());
-    services = new CoreServices();
-    CoreServices::setInstance(services);
-    services->setRenderer(&renderer);
-    services->installModule(&module);
+    engine =
+        std::make_unique<TestEngine>(TestEngineOptions{.renderer = &renderer, .module = &module});
+    services = engine->get();
 }
 
 void GLSLTestRig::TearDown()
 {
     // Programs were registered before the shaders linked from them, so the
     // registry deletes the programs first, as it does in the game.
-    delete services;
+    engine.reset();
     services = nullptr;
     if (!scratch.empty())
         fs::remove_all(scratch);

@@ -10,11 +10,11 @@
 #include <string>
 
 #include "GLTestContext.h"
+#include "TestEngine.h"
 #include "ZarnGLSLShaderModule.h"
 
 namespace Zarnock {
 
-class CoreServices;
 class GLSLShader;
 class Material;
 class ResourceManager;
@@ -63,6 +63,7 @@ protected:
 private:
     std::filesystem::path scratch;
     int folderCount = 0;
+    std::unique_ptr<TestEngine> engine;
 };
 
 }  // namespace Zarnock

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "GLTestContext.h"
-#include "ScopedCoreServices.h"
+#include "TestEngine.h"
 #include "ZarnImage.h"
 #include "ZarnSceneManager.h"
 
@@ -21,7 +21,7 @@ protected:
     {
         GLRendererContext::SetUp();
         if (!IsSkipped())
-            services = std::make_unique<ScopedCoreServices>(&renderer);
+            services = std::make_unique<TestEngine>(TestEngineOptions{.renderer = &renderer});
     }
     void TearDown() override
     {
@@ -32,7 +32,7 @@ protected:
     // One frame of the services' scene passes.
     void drawFrame()
     {
-        SceneManager* manager = services->get()->getSceneManager();
+        SceneManager* manager = (*services)->getSceneManager();
         renderer.setPerspectiveMode();
         manager->UpdateVirtual();
         clearTo(0, 0, 0);
@@ -45,7 +45,7 @@ protected:
         savePictureForReview(*image, name);
     }
 
-    std::unique_ptr<ScopedCoreServices> services;
+    std::unique_ptr<TestEngine> services;
 };
 
 }  // namespace Zarnock

@@ -5,14 +5,12 @@
 // deleted in TearDown while the context is current.
 #pragma once
 
-#include <vector>
+#include <memory>
 
 #include <gtest/gtest.h>
 
 #include "GLTestContext.h"
-#include "ZarnCoreServices.h"
-#include "ZarnMaterialManager.h"
-#include "ZarnTexture.h"
+#include "TestEngine.h"
 
 namespace Zarnock {
 
@@ -25,29 +23,24 @@ protected:
         GLRendererContext::SetUp();
         if (IsSkipped())
             return;
-        testing::internal::CaptureStderr();
-        services = new CoreServices();
-        CoreServices::setInstance(services);
-        testing::internal::GetCapturedStderr();
-        services->setRenderer(&renderer);
+        engine = std::make_unique<TestEngine>(TestEngineOptions{
+            .renderer = &renderer, .quietStart = true, .deleteListedTextures = true});
+        services = engine->get();
         clearTo(0, 0, 0);
         renderer.setOrthoMode(0, 0);
     }
 
     void TearDown() override
     {
-        if (services) {
-            if (MaterialManager* materials = services->getMaterialManager()) {
-                const std::vector<Texture*> listed = materials->getTextures();
-                for (Texture* texture : listed)
-                    materials->deleteTexture(texture);
-            }
-            delete services;
-        }
+        engine.reset();
+        services = nullptr;
         GLRendererContext::TearDown();
     }
 
     CoreServices* services = nullptr;
+
+private:
+    std::unique_ptr<TestEngine> engine;
 };
 
 }  // namespace Zarnock
