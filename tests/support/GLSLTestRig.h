@@ -10,7 +10,6 @@
 #include <string>
 
 #include "GLTestContext.h"
-#include "TestEngine.h"
 #include "ZarnGLSLShaderModule.h"
 
 namespace Zarnock {
@@ -63,7 +62,6 @@ protected:
 private:
     std::filesystem::path scratch;
     int folderCount = 0;
-    std::unique_ptr<TestEngine> engine;
 };
 
 }  // namespace Zarnock

@@ -5,12 +5,9 @@
 // deleted in TearDown while the context is current.
 #pragma once
 
-#include <memory>
-
 #include <gtest/gtest.h>
 
 #include "GLTestContext.h"
-#include "TestEngine.h"
 
 namespace Zarnock {
 
@@ -23,24 +20,12 @@ protected:
         GLRendererContext::SetUp();
         if (IsSkipped())
             return;
-        engine = std::make_unique<TestEngine>(TestEngineOptions{
-            .renderer = &renderer, .quietStart = true, .deleteListedTextures = true});
-        services = engine->get();
+        services = startEngine({.quietStart = true, .deleteListedTextures = true});
         clearTo(0, 0, 0);
         renderer.setOrthoMode(0, 0);
     }
 
-    void TearDown() override
-    {
-        engine.reset();
-        services = nullptr;
-        GLRendererContext::TearDown();
-    }
-
     CoreServices* services = nullptr;
-
-private:
-    std::unique_ptr<TestEngine> engine;
 };
 
 }  // namespace Zarnock
