@@ -9,7 +9,6 @@
 
 #include "CapturedOutput.h"
 #include "GLTestContext.h"
-#include "ScopedCoreServices.h"
 #include "ZarnCoreServices.h"
 #include "ZarnGLTexture.h"
 #include "ZarnImage.h"
@@ -29,13 +28,11 @@ protected:
     {
         GLRendererContext::SetUp();
         if (!IsSkipped())
-            services = std::make_unique<ScopedCoreServices>(&renderer);
+            services = startEngine({});
     }
     void TearDown() override
     {
         manager.reset();
-        // The registry's textures go while the context is current.
-        services.reset();
         GLRendererContext::TearDown();
     }
 
@@ -76,7 +73,7 @@ protected:
         renderer.setPerspectiveMode();
     }
 
-    std::unique_ptr<ScopedCoreServices> services;
+    CoreServices* services = nullptr;
     std::unique_ptr<MaterialManager> manager = std::make_unique<MaterialManager>();
 };
 
@@ -138,7 +135,7 @@ TEST_F(MaterialManagerGLTest, AFixedPassDrawsARegisteredTexture)
     Texture* blue = manager->createTextureFromImage(&image, true, false);
     ASSERT_NE(blue, nullptr);
     blue->setResourceName("blue.png");
-    services->get()->getResourceManager()->addResource(blue);
+    services->getResourceManager()->addResource(blue);
 
     std::unique_ptr<Material> material(
         materialFrom("<m name=\"Blue\"><shader type=\"fixed\"><textures><texture>blue.png</texture>"

@@ -12,7 +12,6 @@
 #include "GLSceneRig.h"
 #include "LittleEndianBytes.h"
 #include "LuaTestState.h"
-#include "ScopedCoreServices.h"
 #include "ZarnBoneTrack.h"
 #include "ZarnGLTexture.h"
 #include "ZarnImage.h"
@@ -83,7 +82,7 @@ protected:
     // One frame: the timers as of `now`, then the scenes updated and drawn.
     void drawFrameAt(unsigned int now)
     {
-        services->get()->getTimerManager()->updateTimers(now);
+        services->getTimerManager()->updateTimers(now);
         drawFrame();
     }
 };

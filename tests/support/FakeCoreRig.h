@@ -9,13 +9,10 @@
 #include <initializer_list>
 #include <vector>
 
-#include "FakePlatform.h"
-#include "FakeRenderer.h"
+#include "TestEngine.h"
 #include "ZarnCoreInput.h"
 #include "ZarnEventHandler.h"
 #include "ZarnInputEvent.h"
-#include "ZarnWin32Core.h"
-#include "ZarnockView.h"
 
 namespace Zarnock {
 
@@ -63,9 +60,12 @@ class FakeCoreRig {
 public:
     explicit FakeCoreRig(int frameRate = 60, bool fullScreen = false, int xRes = 640,
                          int yRes = 480)
-        : core(&view, xRes, yRes, fullScreen, true, 0, 0, frameRate, &renderer)
+        : FakeCoreRig(TestEngineOptions{
+              .width = xRes, .height = yRes, .frameRate = frameRate, .fullScreen = fullScreen})
     {
     }
+    // The options with the fake core.
+    explicit FakeCoreRig(TestEngineOptions options) : engine(withFakeCore(options)) {}
 
     HWND window() const { return view.hwnd; }
     // Through the window procedure, as the message loop hands it over.
@@ -74,10 +74,20 @@ public:
         WndProc(view.hwnd, message, wParam, lParam);
     }
 
-    FakePlatform platform;
-    ZarnockView view{nullptr, SW_SHOW, u"Test"};
-    FakeRenderer renderer;
-    Win32Core core;
+private:
+    static TestEngineOptions withFakeCore(TestEngineOptions options)
+    {
+        options.core = TestCore::FAKE_PLATFORM;
+        return options;
+    }
+
+    TestEngine engine;
+
+public:
+    FakePlatform& platform = engine.fakePlatform();
+    ZarnockView& view = engine.view();
+    FakeRenderer& renderer = engine.fakeRenderer();
+    Win32Core& core = engine.core();
 };
 
 }  // namespace Zarnock

@@ -28,21 +28,17 @@ void GLSLTestRig::SetUp()
         return;
     std::string pattern = (fs::temp_directory_path() / "zarn-glsl-XXXXXX").string();
     scratch = mkdtemp(pattern.data());
-    services = new CoreServices();
-    CoreServices::setInstance(services);
-    services->setRenderer(&renderer);
-    services->installModule(&module);
+    services = startEngine({.module = &module});
 }
 
 void GLSLTestRig::TearDown()
 {
-    // Programs were registered before the shaders linked from them, so the
-    // registry deletes the programs first, as it does in the game.
-    delete services;
-    services = nullptr;
     if (!scratch.empty())
         fs::remove_all(scratch);
+    // Programs were registered before the shaders linked from them, so the
+    // registry deletes the programs first, as it does in the game.
     GLRendererContext::TearDown();
+    services = nullptr;
 }
 
 ResourceManager* GLSLTestRig::resources() const

@@ -14,7 +14,6 @@
 
 namespace Zarnock {
 
-class CoreServices;
 class GLSLShader;
 class Material;
 class ResourceManager;

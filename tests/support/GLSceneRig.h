@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "GLTestContext.h"
-#include "ScopedCoreServices.h"
 #include "ZarnImage.h"
 #include "ZarnSceneManager.h"
 
@@ -21,18 +20,13 @@ protected:
     {
         GLRendererContext::SetUp();
         if (!IsSkipped())
-            services = std::make_unique<ScopedCoreServices>(&renderer);
-    }
-    void TearDown() override
-    {
-        services.reset();
-        GLRendererContext::TearDown();
+            services = startEngine({});
     }
 
     // One frame of the services' scene passes.
     void drawFrame()
     {
-        SceneManager* manager = services->get()->getSceneManager();
+        SceneManager* manager = services->getSceneManager();
         renderer.setPerspectiveMode();
         manager->UpdateVirtual();
         clearTo(0, 0, 0);
@@ -45,7 +39,7 @@ protected:
         savePictureForReview(*image, name);
     }
 
-    std::unique_ptr<ScopedCoreServices> services;
+    CoreServices* services = nullptr;
 };
 
 }  // namespace Zarnock

@@ -5,14 +5,9 @@
 // deleted in TearDown while the context is current.
 #pragma once
 
-#include <vector>
-
 #include <gtest/gtest.h>
 
 #include "GLTestContext.h"
-#include "ZarnCoreServices.h"
-#include "ZarnMaterialManager.h"
-#include "ZarnTexture.h"
 
 namespace Zarnock {
 
@@ -25,26 +20,9 @@ protected:
         GLRendererContext::SetUp();
         if (IsSkipped())
             return;
-        testing::internal::CaptureStderr();
-        services = new CoreServices();
-        CoreServices::setInstance(services);
-        testing::internal::GetCapturedStderr();
-        services->setRenderer(&renderer);
+        services = startEngine({.quietStart = true, .deleteListedTextures = true});
         clearTo(0, 0, 0);
         renderer.setOrthoMode(0, 0);
-    }
-
-    void TearDown() override
-    {
-        if (services) {
-            if (MaterialManager* materials = services->getMaterialManager()) {
-                const std::vector<Texture*> listed = materials->getTextures();
-                for (Texture* texture : listed)
-                    materials->deleteTexture(texture);
-            }
-            delete services;
-        }
-        GLRendererContext::TearDown();
     }
 
     CoreServices* services = nullptr;

@@ -127,6 +127,19 @@ void GLRendererContext::SetUp()
     renderer.initOSSpecific();
 }
 
+void GLRendererContext::TearDown()
+{
+    engine.reset();
+    GLTestContext::TearDown();
+}
+
+CoreServices* GLRendererContext::startEngine(TestEngineOptions options)
+{
+    options.renderer = &renderer;
+    engine = std::make_unique<TestEngine>(options);
+    return engine->get();
+}
+
 void GLRendererContext::clearTo(Number r, Number g, Number b)
 {
     renderer.setClearColor(r, g, b);

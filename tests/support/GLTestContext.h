@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TestEngine.h"
 #include "ZarnGLRenderer.h"
 #include "ZarnMesh.h"
 
@@ -91,11 +92,20 @@ class GLRendererContext : public GLTestContext {
 protected:
     using GLTestContext::GLTestContext;
     void SetUp() override;
+    // Deletes the test engine, with every GL object its services own, while
+    // the context is still current.
+    void TearDown() override;
+
+    // Starts a test engine drawing through this renderer; its services.
+    CoreServices* startEngine(TestEngineOptions options);
 
     // Clears colour and depth to the colour, opaque.
     void clearTo(Number r, Number g, Number b);
 
     OpenGLRenderer renderer;
+
+private:
+    std::unique_ptr<TestEngine> engine;
 };
 
 }  // namespace Zarnock

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeRenderer.h"
-#include "ScopedCoreServices.h"
+#include "TestEngine.h"
 #include "ZarnScene.h"
 #include "ZarnSceneEntity.h"
 
@@ -79,10 +79,8 @@ public:
 
 class SceneTestRig : public ::testing::Test {
 protected:
-    SceneTestRig() { renderer.Resize(64, 64); }
-
-    FakeRenderer renderer;
-    ScopedCoreServices services{&renderer};
+    TestEngine services{{.width = 64, .height = 64}};
+    FakeRenderer& renderer = services.fakeRenderer();
 };
 
 }  // namespace Zarnock

@@ -10,13 +10,11 @@
 #include <cmath>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "FakeCoreRig.h"
 #include "ZarnCoreServices.h"
 #include "ZarnImage.h"
 #include "ZarnMaterialManager.h"
-#include "ZarnTexture.h"
 
 namespace Zarnock {
 
@@ -24,18 +22,12 @@ class ScreenDrawRig : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        testing::internal::CaptureStderr();
-        rig = std::make_unique<FakeCoreRig>();
-        testing::internal::GetCapturedStderr();
+        rig = std::make_unique<FakeCoreRig>(
+            TestEngineOptions{.quietStart = true, .deleteListedTextures = true});
     }
 
     void TearDown() override
     {
-        if (MaterialManager* manager = materials()) {
-            const std::vector<Texture*> listed = manager->getTextures();
-            for (Texture* texture : listed)
-                manager->deleteTexture(texture);
-        }
         testing::internal::CaptureStdout();
         rig.reset();
         testing::internal::GetCapturedStdout();

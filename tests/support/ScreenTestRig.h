@@ -5,7 +5,7 @@
 #pragma once
 
 #include "FakeRenderer.h"
-#include "ZarnCoreServices.h"
+#include "TestEngine.h"
 #include "ZarnInputEvent.h"
 #include "ZarnScreenManager.h"
 
@@ -14,16 +14,11 @@ namespace Zarnock {
 class ScreenTestRig {
 public:
     explicit ScreenTestRig(FakeRenderer* useRenderer = nullptr)
-        : renderer(useRenderer ? *useRenderer : ownRenderer)
+        : engine(screenSized(useRenderer)),
+          renderer(useRenderer ? *useRenderer : engine.fakeRenderer())
     {
-        CoreServices::setInstance(&services);
-        renderer.Resize(640, 480);
-        services.setRenderer(&renderer);
         renderer.clearCalls();
     }
-    ~ScreenTestRig() { CoreServices::setInstance(nullptr); }
-    ScreenTestRig(const ScreenTestRig&) = delete;
-    ScreenTestRig& operator=(const ScreenTestRig&) = delete;
 
     ScreenManager* manager() const { return services.getScreenManager(); }
 
@@ -40,8 +35,18 @@ public:
         services.dispatchEvent(new InputEvent(key, charCode, 0), code);
     }
 
-    CoreServices services;
-    FakeRenderer ownRenderer;
+private:
+    static TestEngineOptions screenSized(FakeRenderer* useRenderer)
+    {
+        if (useRenderer)
+            useRenderer->Resize(640, 480);
+        return TestEngineOptions{.renderer = useRenderer, .width = 640, .height = 480};
+    }
+
+    TestEngine engine;
+
+public:
+    CoreServices& services = *engine.get();
     FakeRenderer& renderer;
 };
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "SceneTestRig.h"
+#include "ScopedCoreServices.h"
 #include "TestFonts.h"
 #include "ZarnFontManager.h"
 #include "ZarnImage.h"

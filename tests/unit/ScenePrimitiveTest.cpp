@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "SceneTestRig.h"
+#include "ScopedCoreServices.h"
 #include "ZarnMesh.h"
 #include "ZarnScenePrimitive.h"
 #include "ZarnSceneLine.h"
