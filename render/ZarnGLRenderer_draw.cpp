@@ -13,7 +13,6 @@
 #include "ZarnImage.h"
 #include "ZarnLogger.h"
 #include "ZarnMaterial.h"
-#include "ZarnMaterialManager.h"
 #include "ZarnMesh.h"
 #include "ZarnModule.h"
 #include "ZarnShader.h"
@@ -274,8 +273,7 @@ void OpenGLRenderer::destroyTexture(Texture* texture)
     if (!texture)
         return;
     forgetTexture(texture);
-    // Whoever destroys it, the material managers' per-frame lists drop it.
-    MaterialManager::forgetTexture(texture);
+    // Its destructor takes it off the material managers' per-frame lists.
     delete texture;
 }
 

@@ -141,12 +141,6 @@ void MaterialManager::deleteTexture(Texture* texture)
     renderer()->destroyTexture(texture);
 }
 
-void MaterialManager::forgetTexture(Texture* texture)
-{
-    if (texture)
-        texture->listers.tellHolders(texture);
-}
-
 void MaterialManager::takeTextureUse(Texture* texture)
 {
     if (texture)

@@ -54,10 +54,6 @@ public:
     void Update(int elapsedMs);
     const std::vector<Texture*>& getTextures() const { return textures; }
 
-    // The renderer calls this for every texture it destroys: the managers
-    // listing it drop it now, as they would when it dies.
-    static void forgetTexture(Texture* texture);
-
     // A holder's use of a live texture begins and ends (TextureUse); null
     // does nothing. The end of the last use finishes a deletion that waited.
     static void takeTextureUse(Texture* texture);

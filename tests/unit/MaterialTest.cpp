@@ -477,39 +477,25 @@ TEST_F(MaterialManagerTest, DeleteTextureDestroysOnlyListedTexturesItsCallersOwn
     manager->Update(16);  // the registry texture still scrolls; the freed one is gone
 }
 
+// The renderer deletes what it destroys, and the resource registry its own:
+// either way the texture's death takes it off the list that has it.
 TEST_F(MaterialManagerTest, ATextureThatDiesLeavesTheListThatHasIt)
 {
-    struct Case {
-        const char* name;
-        void (*destroy)(Texture*);
-    };
-    const Case cases[] = {
-        {"destroyed by the renderer",
-         [](Texture* texture) {
-             MaterialManager::forgetTexture(texture);
-             delete texture;
-         }},
-        {"deleted by its owner, as the resource registry does",
-         [](Texture* texture) { delete texture; }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        MaterialManager scripts;  // a second manager, as a script may make
-        Texture* doomed = manager->createTexture(1, 1, nullptr, false, false, PIXEL_RGBA);
-        Texture* kept = manager->createTexture(1, 1, nullptr, false, false, PIXEL_RGBA);
-        Texture* scriptsOwn = scripts.createTexture(1, 1, nullptr, false, false, PIXEL_RGBA);
+    MaterialManager scripts;  // a second manager, as a script may make
+    Texture* doomed = manager->createTexture(1, 1, nullptr, false, false, PIXEL_RGBA);
+    Texture* kept = manager->createTexture(1, 1, nullptr, false, false, PIXEL_RGBA);
+    Texture* scriptsOwn = scripts.createTexture(1, 1, nullptr, false, false, PIXEL_RGBA);
 
-        c.destroy(doomed);
-        manager->Update(16);
-        EXPECT_EQ(manager->getTextures().size(), 1u);
-        EXPECT_EQ(manager->getTextures().back(), kept);
-        EXPECT_EQ(scripts.getTextures(), (std::vector<Texture*>{scriptsOwn}));
+    delete doomed;
+    manager->Update(16);
+    EXPECT_EQ(manager->getTextures().size(), 1u);
+    EXPECT_EQ(manager->getTextures().back(), kept);
+    EXPECT_EQ(scripts.getTextures(), (std::vector<Texture*>{scriptsOwn}));
 
-        c.destroy(scriptsOwn);
-        EXPECT_TRUE(scripts.getTextures().empty());
-        EXPECT_EQ(manager->getTextures().back(), kept);
-        manager->deleteTexture(kept);
-    }
+    delete scriptsOwn;
+    EXPECT_TRUE(scripts.getTextures().empty());
+    EXPECT_EQ(manager->getTextures().back(), kept);
+    manager->deleteTexture(kept);
 }
 
 // A holder still drawing with a texture that its owner destroyed lets go of
