@@ -66,7 +66,8 @@ set(ZARN_CONTENT_BUILD ${CMAKE_BINARY_DIR}/content)
 set(ZARN_PAK_DIR ${CMAKE_BINARY_DIR}/run/Internal)
 
 # Draws one generated file of an archive: zarn_assets <args...> with the
-# output path in place of OUT.
+# output path in place of OUT, run in the source folder so that a source
+# given relative to it is named so in the tool's messages.
 function(zarn_generate archive path)
   set(out ${ZARN_CONTENT_BUILD}/generated/${archive}/${path})
   list(TRANSFORM ARGN REPLACE "^OUT$" ${out} OUTPUT_VARIABLE arguments)
@@ -74,6 +75,7 @@ function(zarn_generate archive path)
   add_custom_command(OUTPUT ${out}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
     COMMAND zarn_assets ${arguments}
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     DEPENDS zarn_assets ${ZARN_GENERATE_DEPENDS}
     COMMENT "Drawing ${archive}: ${path}"
     VERBATIM)
@@ -92,7 +94,8 @@ function(zarn_level room)
     return()
   endif()
   set(ZARN_GENERATE_DEPENDS ${source})
-  zarn_generate(media ${path} level ${source} OUT)
+  file(RELATIVE_PATH shown ${PROJECT_SOURCE_DIR} ${source})
+  zarn_generate(media ${path} level ${shown} OUT)
 endfunction()
 
 # Packs the files of content/<archive>/, its generated files and the given

@@ -10,10 +10,12 @@
 //   zarn_assets chime <out.wav> <hertz> <hertz>
 //       a short chime of two notes, one after the other, each fading out.
 // Every PNG is 8-bit RGBA; the WAV is mono 16-bit PCM at 22050 Hz. Exit
-// status 0 on success, 1 with a message on standard error otherwise.
+// status 0 on success, 1 with a message on standard error otherwise; a
+// mistake in a level source is told as "<source>:<line>: <what>", as
+// compilers tell theirs, so that the build names where to look.
 //
 // Level source: lines of words; "#" starts a comment line.
-//   size X Y Z          the voxel grid, each at least 1
+//   size X Y Z          the voxel grid, each from 1 to 4096
 //   colour C RRGGBBAA   what the character C stands for
 //   row ...             one image row of X * Z characters, spaces ignored;
 //                       Y rows, the first is the highest layer, the z slices
@@ -104,61 +106,101 @@ bool writePng(const Picture& picture, const std::string& path)
     return true;
 }
 
-// The level's rows and legend as read; checked against each other afterwards.
-struct LevelSource {
-    unsigned x = 0, y = 0, z = 0;
-    std::map<char, Pixel> legend;
-    std::vector<std::string> rows;
+// One "row" line: its voxels without the spaces, and where it stands.
+struct LevelRow {
+    std::string cells;
+    int line = 0;
 };
 
-bool readLevelLine(const std::string& line, LevelSource& level)
+// The level's size, legend and rows as read; checked against each other
+// afterwards.
+struct LevelSource {
+    std::string path;
+    unsigned x = 0, y = 0, z = 0;
+    std::map<char, Pixel> legend;
+    std::vector<LevelRow> rows;
+    int lastLine = 0;
+
+    bool failAt(int line, const std::string& what) const
+    {
+        std::fprintf(stderr, "%s:%d: %s\n", path.c_str(), line, what.c_str());
+        return false;
+    }
+
+    std::string sizeText() const
+    {
+        return "size " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(z);
+    }
+};
+
+// What is wrong with the line, or "" when it reads.
+std::string readLevelLine(const std::string& line, int number, LevelSource& level)
 {
     std::istringstream words(line);
     std::string keyword;
     if (!(words >> keyword) || keyword[0] == '#')
-        return true;
+        return "";
     if (keyword == "size") {
-        std::string x, y, z;
+        std::string x, y, z, more;
         words >> x >> y >> z;
-        return parseCount(x, level.x) && parseCount(y, level.y) && parseCount(z, level.z);
+        const bool read = parseCount(x, level.x) && parseCount(y, level.y) &&
+                          parseCount(z, level.z) && !(words >> more);
+        return read ? "" : "\"size\" takes three whole numbers from 1 to 4096: size X Y Z";
     }
     if (keyword == "colour") {
-        std::string symbol, colour;
+        std::string symbol, colour, more;
         words >> symbol >> colour;
-        return symbol.size() == 1 && parseColour(colour, level.legend[symbol[0]]);
+        const bool read =
+            symbol.size() == 1 && parseColour(colour, level.legend[symbol[0]]) && !(words >> more);
+        return read ? "" : "\"colour\" takes one character and a colour: colour C RRGGBBAA";
     }
     if (keyword == "row") {
-        std::string row, part;
+        LevelRow row{"", number};
+        std::string part;
         while (words >> part)
-            row += part;
+            row.cells += part;
         level.rows.push_back(row);
-        return true;
+        return "";
     }
-    return false;
+    return "a line starts with size, colour, row or #, not \"" + keyword + "\"";
 }
 
-bool drawLevel(const LevelSource& level, Picture& picture)
+// The rows in image order, each X * Z voxels of known colours.
+bool checkRows(const LevelSource& level)
 {
-    if (level.x == 0 || level.rows.size() != level.y)
-        return fail("a level needs a size and one row per layer");
+    if (level.x == 0)
+        return level.failAt(level.rows.empty() ? 1 : level.rows.front().line,
+                            "no \"size X Y Z\" line");
+    if (level.rows.size() != level.y) {
+        const int line = level.rows.size() > level.y ? level.rows[level.y].line : level.lastLine;
+        return level.failAt(line, std::to_string(level.rows.size()) + " rows, but " +
+                                      level.sizeText() + " needs " + std::to_string(level.y));
+    }
+    for (const LevelRow& row : level.rows) {
+        if (row.cells.size() != size_t(level.x) * level.z)
+            return level.failAt(row.line, "a row of " + std::to_string(row.cells.size()) +
+                                              " voxels, but " + level.sizeText() + " needs " +
+                                              std::to_string(level.x * level.z) + " (X * Z)");
+        for (char cell : row.cells) {
+            if (!level.legend.count(cell))
+                return level.failAt(row.line, std::string("no colour for '") + cell + "'");
+        }
+    }
+    return true;
+}
+
+void drawLevel(const LevelSource& level, Picture& picture)
+{
     picture.width = level.x * level.z;
     picture.height = level.y;
     picture.rgba.assign(size_t(picture.width) * picture.height * 4, 0);
     for (unsigned row = 0; row < level.y; ++row) {
-        const std::string& cells = level.rows[row];
-        if (cells.size() != picture.width)
-            return fail("row " + std::to_string(row + 1) + " is not X * Z characters long");
-        for (unsigned column = 0; column < picture.width; ++column) {
-            auto entry = level.legend.find(cells[column]);
-            if (entry == level.legend.end())
-                return fail(std::string("no colour for '") + cells[column] + "'");
-            picture.put(column, row, entry->second);
-        }
+        for (unsigned column = 0; column < picture.width; ++column)
+            picture.put(column, row, level.legend.at(level.rows[row].cells[column]));
     }
     picture.texts = {{"VoxelGridDimX", std::to_string(level.x)},
                      {"VoxelGridDimY", std::to_string(level.y)},
                      {"VoxelGridDimZ", std::to_string(level.z)}};
-    return true;
 }
 
 bool makeLevel(const std::string& sourcePath, const std::string& outPath)
@@ -167,13 +209,19 @@ bool makeLevel(const std::string& sourcePath, const std::string& outPath)
     if (!source)
         return fail("cannot read " + sourcePath);
     LevelSource level;
+    level.path = sourcePath;
     std::string line;
-    for (int number = 1; std::getline(source, line); ++number) {
-        if (!readLevelLine(line, level))
-            return fail(sourcePath + ":" + std::to_string(number) + ": cannot read this line");
+    while (std::getline(source, line)) {
+        ++level.lastLine;
+        const std::string wrong = readLevelLine(line, level.lastLine, level);
+        if (!wrong.empty())
+            return level.failAt(level.lastLine, wrong);
     }
+    if (!checkRows(level))
+        return false;
     Picture picture;
-    return drawLevel(level, picture) && writePng(picture, outPath);
+    drawLevel(level, picture);
+    return writePng(picture, outPath);
 }
 
 bool makeChecker(const std::string& outPath, const std::string& sizeText,
