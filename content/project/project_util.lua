@@ -41,13 +41,35 @@ function project_util.release_keys()
     pending_room = nil
 end
 
+-- The files a room's overlay folder is made of, as the sample rooms name them.
+local room_files = {"level.png", "onLoad.lua", "onUpdate.lua", "onClose.lua"}
+
+-- Whether the archives hold any of a room's files in `folder`. The archives
+-- list no folders to scripts, so their files are looked for one by one.
+local function holds_room(folder)
+    local prefix = string.sub(folder, -1) == "/" and folder or folder .. "/"
+    for _, name in ipairs(room_files) do
+        local file = Zarncore.OSBasics_open(nil, prefix .. name, "rb")
+        if file then
+            Zarncore.OSBasics_close(nil, file)
+            return true
+        end
+    end
+    return false
+end
+
 -- Pressing the key `key` (a key code, as defaults.keys lists some) leads to
 -- the overlay folder `folder`, playing the sound file `sound` when one is
 -- given. A room may give several keys, each its room; release_keys drops
 -- them all. The room changes in the next project_util.update(), from the
 -- room's onUpdate: leaving a room from inside its own key event would delete
--- the listener that is running.
+-- the listener that is running. A folder that holds no room is reported
+-- now, since the key would otherwise lead to an empty room in silence.
 function project_util.key_leads_to(key, folder, sound)
+    if not holds_room(folder) then
+        io.stderr:write("project_util: key ", tostring(key), " leads to \"", tostring(folder),
+                        "\", which holds no room\n")
+    end
     key_rooms[key] = {folder = folder, sound = sound}
     if room_keys then
         return

@@ -33,6 +33,7 @@
 #include "ZarnFontManager.h"
 #include "ZarnImage.h"
 #include "ZarnXmlFile.h"
+#include "ZarnockLUA.h"
 #include "fixtures/files/FileFixtures.h"
 #include "terminal.h"
 
@@ -102,6 +103,29 @@ std::map<std::string, std::string> pngTexts(const std::string& png)
     return texts;
 }
 
+// The archive paths that README.md's table of what rooms can use names in
+// backticks (those holding a "/").
+std::vector<std::string> readmeContentPaths(const fs::path& readme)
+{
+    std::ifstream file(readme);
+    std::string line;
+    while (std::getline(file, line) && line != "### What the archives hold") {
+    }
+    std::vector<std::string> paths;
+    bool inTable = false;
+    while (std::getline(file, line) && (!inTable || line.starts_with("|"))) {
+        inTable = line.starts_with("|");
+        for (size_t open = line.find('`'); open != std::string::npos;) {
+            const size_t close = line.find('`', open + 1);
+            const std::string quoted = line.substr(open + 1, close - open - 1);
+            if (quoted.find('/') != std::string::npos)
+                paths.push_back(quoted);
+            open = close == std::string::npos ? close : line.find('`', close + 1);
+        }
+    }
+    return paths;
+}
+
 struct Rgba {
     int r, g, b, a;
     bool operator==(const Rgba&) const = default;
@@ -120,48 +144,6 @@ Rgba pixelFromTop(const Image& image, unsigned x, unsigned y)
                              ((image.getHeight() - 1 - y) * image.getWidth() + x) * 4;
     return {p[0], p[1], p[2], p[3]};
 }
-
-class PackedContent : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        const char* binaryDir = std::getenv("ZARN_BINARY_DIR");
-        ASSERT_NE(binaryDir, nullptr) << "CTest sets ZARN_BINARY_DIR";
-        ASSERT_TRUE(archives.initialised);
-        for (const char* name : ARCHIVES) {
-            fs::path pak = fs::path(binaryDir) / "run" / "Internal" / (std::string(name) + ".pak");
-            ASSERT_TRUE(archives.mount(pak)) << pak << " (built by the zarn_content target)";
-        }
-    }
-
-    // A state as the host's before its start-up modules, with the given Lua
-    // code run first (fake libraries).
-    lua_State* bareState(const char* prelude)
-    {
-        host.lua_state = luaL_newstate();
-        luaL_openlibs(host.lua_state);
-        addModuleLoader(host.lua_state);
-        lua_register(host.lua_state, "debugPrint", debugPrint);
-        EXPECT_EQ(luaL_dostring(host.lua_state, prelude), 0) << lua_tostring(host.lua_state, -1);
-        return host.lua_state;
-    }
-
-    // Runs Lua code quietly (the loader logs every module it reads) and gives
-    // its one result as text, or the error.
-    std::string evaluate(const std::string& code)
-    {
-        lua_State* L = host.lua();
-        testing::internal::CaptureStderr();
-        int failed = luaL_dostring(L, ("return tostring(" + code + ")").c_str());
-        testing::internal::GetCapturedStderr();
-        std::string result = lua_tostring(L, -1) ? lua_tostring(L, -1) : "<nil>";
-        lua_settop(L, 0);
-        return failed ? "error: " + result : result;
-    }
-
-    FileFixtures::ArchiveSearchPath archives;
-    terminal_auto host;
-};
 
 // Fake engine and game libraries for the module logic: a key listener is kept
 // so the test can press keys, and loaded rooms are recorded.
@@ -198,6 +180,62 @@ const char* const FAKE_LIBRARIES = R"(
         for _, entry in ipairs(listeners) do entry.handler:__handleEvent(key) end
     end
 )";
+
+class PackedContent : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* binaryDir = std::getenv("ZARN_BINARY_DIR");
+        ASSERT_NE(binaryDir, nullptr) << "CTest sets ZARN_BINARY_DIR";
+        ASSERT_TRUE(archives.initialised);
+        for (const char* name : ARCHIVES) {
+            fs::path pak = fs::path(binaryDir) / "run" / "Internal" / (std::string(name) + ".pak");
+            ASSERT_TRUE(archives.mount(pak)) << pak << " (built by the zarn_content target)";
+        }
+    }
+
+    // A state as the host's before its start-up modules, with the given Lua
+    // code run first (fake libraries).
+    lua_State* bareState(const char* prelude)
+    {
+        host.lua_state = luaL_newstate();
+        luaL_openlibs(host.lua_state);
+        addModuleLoader(host.lua_state);
+        lua_register(host.lua_state, "debugPrint", debugPrint);
+        EXPECT_EQ(luaL_dostring(host.lua_state, prelude), 0) << lua_tostring(host.lua_state, -1);
+        return host.lua_state;
+    }
+
+    // The fake libraries below, with the engine's own rows that open files:
+    // the helpers look for a room's files in the mounted archives.
+    lua_State* fakeLibraries()
+    {
+        lua_State* L = bareState(FAKE_LIBRARIES);
+        openLibrary(L, {"Engine", zarncoreLibrary().tables});
+        lua_pop(L, 1);
+        EXPECT_EQ(luaL_dostring(L,
+                                "Zarncore.OSBasics_open = Engine.OSBasics_open; "
+                                "Zarncore.OSBasics_close = Engine.OSBasics_close"),
+                  0);
+        return L;
+    }
+
+    // Runs Lua code quietly (the loader logs every module it reads) and gives
+    // its one result as text, or the error.
+    std::string evaluate(const std::string& code)
+    {
+        lua_State* L = host.lua();
+        testing::internal::CaptureStderr();
+        int failed = luaL_dostring(L, ("return tostring(" + code + ")").c_str());
+        testing::internal::GetCapturedStderr();
+        std::string result = lua_tostring(L, -1) ? lua_tostring(L, -1) : "<nil>";
+        lua_settop(L, 0);
+        return failed ? "error: " + result : result;
+    }
+
+    FileFixtures::ArchiveSearchPath archives;
+    terminal_auto host;
+};
 
 }  // namespace
 
@@ -243,6 +281,20 @@ TEST_F(PackedContent, EveryFileTheStartUpAndTheRoomsLookUpIsInItsArchive)
     EXPECT_TRUE(isArchiveFolder("media/overlay/level2"));
     // A save record inside an archive would shadow the one the game writes.
     EXPECT_FALSE(PHYSFS_exists("save.xml"));
+}
+
+// What the README tells room authors they can use is really there.
+TEST_F(PackedContent, EveryPathTheReadmeListsForRoomsIsInTheArchives)
+{
+    const char* sourceDir = std::getenv("ZARN_SOURCE_DIR");
+    ASSERT_NE(sourceDir, nullptr) << "CTest sets ZARN_SOURCE_DIR";
+    const std::vector<std::string> paths = readmeContentPaths(fs::path(sourceDir) / "README.md");
+    ASSERT_FALSE(paths.empty()) << "README.md has a table under \"### What the archives hold\"";
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        EXPECT_NE(archiveOf(path), "");
+        EXPECT_TRUE(isArchiveFolder(path.c_str()) || !readArchiveFile(path).empty());
+    }
 }
 
 TEST_F(PackedContent, EveryStartUpModuleFileIsFoundAndCompiles)
@@ -305,7 +357,7 @@ TEST_F(PackedContent, TheHostStartsWithTheRealLibrariesAndEveryModule)
 
 TEST_F(PackedContent, BoundClassesCallTheirRowsWithTheHandleAndFallBackToTheirBases)
 {
-    bareState(FAKE_LIBRARIES);
+    fakeLibraries();
     ASSERT_EQ(evaluate("require 'class' ~= nil"), "true");
     ASSERT_EQ(evaluate(R"((function()
         Toy = {Shape_area = function(h, s) return h .. ':area' .. s end,
@@ -350,7 +402,7 @@ TEST_F(PackedContent, BoundClassesCallTheirRowsWithTheHandleAndFallBackToTheirBa
 
 TEST_F(PackedContent, EnterLeadsToTheNextRoomFromTheRoomsUpdateNotFromTheKeyEvent)
 {
-    bareState(FAKE_LIBRARIES);
+    fakeLibraries();
     ASSERT_EQ(evaluate("require 'project_util' ~= nil"), "true");
     const std::string title = readArchiveFile("media/overlay/title/onLoad.lua");
     const std::string update = readArchiveFile("media/overlay/title/onUpdate.lua");
@@ -372,7 +424,7 @@ TEST_F(PackedContent, EnterLeadsToTheNextRoomFromTheRoomsUpdateNotFromTheKeyEven
 // Each sound file is loaded once and played again from the start.
 TEST_F(PackedContent, PlayingASoundAgainReusesItsFirstLoad)
 {
-    bareState(FAKE_LIBRARIES);
+    fakeLibraries();
     ASSERT_EQ(evaluate("require 'project_util' ~= nil"), "true");
     EXPECT_EQ(evaluate("(function() project_util.play_sound('a.wav'); "
                        "project_util.play_sound('b.ogg'); project_util.play_sound('a.wav'); "
@@ -409,30 +461,78 @@ TEST_F(PackedContent, TheTitleChimeIsAShortMonoSoundTheEngineLoads)
 
 TEST_F(PackedContent, AKeyGivenBesideEnterLeadsToItsOwnRoomThroughTheSameListener)
 {
-    bareState(FAKE_LIBRARIES);
+    fakeLibraries();
     ASSERT_EQ(evaluate("require 'project_util' ~= nil"), "true");
     ASSERT_TRUE(host.execute(readArchiveFile("media/overlay/title/onLoad.lua")));
-    ASSERT_TRUE(host.execute("project_util.key_leads_to(71, 'media/overlay/garden')"));
+    ASSERT_TRUE(
+        host.execute("project_util.key_leads_to(string.byte('g'), 'media/overlay/level2')"));
     host.inject_global("ticks", 1);
     EXPECT_EQ(evaluate("#listeners"), "1");
 
-    EXPECT_EQ(evaluate("(function() press(32); press(71); return #loaded end)()"), "0");
+    EXPECT_EQ(evaluate("(function() press(32); press(103); return #loaded end)()"), "0");
     EXPECT_EQ(evaluate("#played"), "0") << "the key was given no sound";
     EXPECT_TRUE(host.execute(readArchiveFile("media/overlay/title/onUpdate.lua")));
-    EXPECT_EQ(evaluate("table.concat(loaded, ',')"), "media/overlay/garden");
+    EXPECT_EQ(evaluate("table.concat(loaded, ',')"), "media/overlay/level2");
     EXPECT_EQ(evaluate("#listeners"), "0");
 }
 
-TEST_F(PackedContent, AFailingKeyHandlerNeverRaisesIntoTheEnginesDispatch)
+// The error never reaches the engine's dispatch, which it would end: it is
+// told on standard error, once per failing call, with Lua's message and the
+// line it was raised on, and the handler goes on listening.
+TEST_F(PackedContent, AFailingKeyHandlerIsToldOncePerCallAndKeepsListening)
 {
-    bareState(FAKE_LIBRARIES);
+    fakeLibraries();
     ASSERT_EQ(evaluate("require 'project_util' ~= nil"), "true");
-    EXPECT_EQ(evaluate(R"((function()
-        project_util.on_key(function(key) error('handler broke') end)
-        press(13)
-        return 'survived'
-    end)())"),
-              "survived");
+    ASSERT_TRUE(
+        host.execute("calls = 0\n"
+                     "project_util.on_key(function(key)\n"
+                     "    calls = calls + 1\n"
+                     "    if key ~= 32 then error('handler broke on ' .. key) end\n"
+                     "end)"))
+        << host.last_error;
+    testing::internal::CaptureStderr();
+    const bool pressed = host.execute("press(13); press(32); press(27)");
+    const std::string told = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(pressed) << host.last_error;
+    EXPECT_EQ(evaluate("calls"), "3");
+    EXPECT_EQ(told,
+              "Script handler for event 13 failed: [string \"calls = 0...\"]:4: "
+              "handler broke on 13\n"
+              "Script handler for event 13 failed: [string \"calls = 0...\"]:4: "
+              "handler broke on 27\n");
+}
+
+// A misspelled folder would otherwise give a dead room with nothing said.
+TEST_F(PackedContent, AKeyLeadingToAFolderWithoutARoomIsToldWhenItIsGiven)
+{
+    fakeLibraries();
+    ASSERT_EQ(evaluate("require 'project_util' ~= nil"), "true");
+    struct Case {
+        const char* name;
+        const char* folder;
+        bool told;
+    };
+    const Case cases[] = {
+        {"a room of the archives", "media/overlay/level1", false},
+        {"a room written with a trailing slash", "media/overlay/level2/", false},
+        {"a misspelled room", "media/overlay/levl1", true},
+        {"a folder holding no room's files", "media/help", true},
+        {"a file", "media/title.svg", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStderr();
+        const bool given =
+            host.execute(std::string("project_util.key_leads_to(103, '") + c.folder + "')");
+        const std::string told = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(given) << host.last_error;
+        EXPECT_EQ(told, c.told ? std::string("project_util: key 103 leads to \"") + c.folder +
+                                     "\", which holds no room\n"
+                               : "");
+        // The key still leads there: the room it gives is empty.
+        ASSERT_TRUE(host.execute("press(103); project_util.update()"));
+        EXPECT_EQ(evaluate("loaded[#loaded]"), c.folder);
+    }
 }
 
 TEST_F(PackedContent, EveryRoomScriptCompiles)

@@ -54,13 +54,15 @@ end
 -- Calls handler(event) for every event of `code` that `dispatcher` sends, until
 -- the returned subscription's cancel(). The handler runs protected: an error
 -- raised into an engine dispatch outside any protected call would end the
--- program, so it is only passed to debugPrint.
+-- program, so it is written to standard error instead, one line per failing
+-- call, and the handler keeps listening.
 function Zarnock.listen(dispatcher, code, handler)
     local receiver = {}
     function receiver:__handleEvent(event)
         local ok, message = pcall(handler, event)
         if not ok then
-            debugPrint(message)
+            io.stderr:write("Script handler for event ", tostring(code), " failed: ",
+                            tostring(message), "\n")
         end
     end
     local eventHandler = Zarncore.EventHandler(receiver)
