@@ -10,7 +10,6 @@
 // the key enters the engine there rather than as a window message.
 #include <gtest/gtest.h>
 
-#include <physfs.h>
 #include <sys/wait.h>
 #include <tinyxml.h>
 
@@ -18,11 +17,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "ArchiveFolders.h"
 #include "GameProcess.h"
 
 using namespace Zarnock;
@@ -97,67 +96,6 @@ std::vector<int> updateTicks(const std::vector<std::string>& lines, const std::s
     return ticks;
 }
 
-testing::AssertionResult writeFile(const fs::path& path, const std::string& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream file(path, std::ios::binary);
-    file << bytes;
-    if (!file)
-        return testing::AssertionFailure() << "cannot write " << path;
-    return testing::AssertionSuccess();
-}
-
-std::string readArchiveFile(const std::string& path)
-{
-    std::string bytes;
-    PHYSFS_File* file = PHYSFS_openRead(path.c_str());
-    char chunk[4096];
-    PHYSFS_sint64 got = 0;
-    while (file && (got = PHYSFS_readBytes(file, chunk, sizeof chunk)) > 0)
-        bytes.append(chunk, static_cast<size_t>(got));
-    if (file)
-        PHYSFS_close(file);
-    return bytes;
-}
-
-const char* archiveError()
-{
-    return PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode());
-}
-
-// Copies the archive folder `from` ("" is the root) of the mounted archive
-// into `to`, recursively.
-testing::AssertionResult copyArchiveFolder(const std::string& from, const fs::path& to)
-{
-    char** names = PHYSFS_enumerateFiles(from.c_str());
-    testing::AssertionResult copied = testing::AssertionSuccess();
-    for (char** name = names; name && *name && copied; ++name) {
-        const std::string path = from.empty() ? *name : from + "/" + *name;
-        PHYSFS_Stat stat;
-        if (!PHYSFS_stat(path.c_str(), &stat))
-            copied = testing::AssertionFailure() << "cannot read " << path;
-        else if (stat.filetype == PHYSFS_FILETYPE_DIRECTORY)
-            copied = copyArchiveFolder(path, to / *name);
-        else
-            copied = writeFile(to / *name, readArchiveFile(path));
-    }
-    PHYSFS_freeList(names);
-    return copied;
-}
-
-// Unpacks the zip archive `pak` into the folder `to` through the same archive
-// library that the game reads it with.
-testing::AssertionResult unpackArchive(const fs::path& pak, const fs::path& to)
-{
-    if (!PHYSFS_isInit() && !PHYSFS_init(nullptr))
-        return testing::AssertionFailure() << "no archive library: " << archiveError();
-    if (!PHYSFS_mount(pak.c_str(), nullptr, 0))
-        return testing::AssertionFailure() << "cannot mount " << pak << ": " << archiveError();
-    testing::AssertionResult unpacked = copyArchiveFolder("", to);
-    PHYSFS_unmount(pak.c_str());
-    return unpacked;
-}
-
 struct SaveRecord {
     bool read = false;
     std::string root;
@@ -197,17 +135,10 @@ public:
     // The packed archives, media unpacked with the test's scripts in it.
     testing::AssertionResult prepare() const
     {
-        for (const char* name : PACKED_ARCHIVES) {
-            if (std::string(name) == "media")
-                continue;
-            testing::AssertionResult copied = game.copyPackedArchive(name);
-            if (!copied)
-                return copied;
-        }
-        const fs::path media = folder() / "Internal" / "media.pak";
-        testing::AssertionResult unpacked = unpackArchive(packedMedia(), media);
+        testing::AssertionResult unpacked = copyPackedArchivesUnpacking(folder(), "media");
         if (!unpacked)
             return unpacked;
+        const fs::path media = folder() / "Internal" / "media.pak";
         fs::copy_file(fixtures / "playlog.lua", media / "playlog.lua");
         testing::AssertionResult replaced =
             replaceRoomScripts("title", media / "media/overlay/title");
@@ -237,12 +168,6 @@ public:
     GameProcess game{"harrowmede-play"};
 
 private:
-    static fs::path packedMedia()
-    {
-        const char* build = std::getenv("ZARN_BINARY_DIR");
-        return fs::path(build ? build : "") / "run" / "Internal" / "media.pak";
-    }
-
     // The content's room scripts of an overlay folder give way to the test's.
     testing::AssertionResult replaceRoomScripts(const std::string& room,
                                                 const fs::path& overlay) const

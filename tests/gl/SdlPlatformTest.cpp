@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "SdlInputEvents.h"
 #include "ZarnSdlPlatform.h"
 
 using namespace Zarnock;
@@ -36,8 +37,6 @@ struct TranslationCase {
     std::vector<SDL_Event> events;
     std::vector<Expected> messages;
 };
-
-void pushTo(SDL_Event event, Uint32 windowID);
 
 class SdlPlatformTest : public testing::Test {
 protected:
@@ -87,27 +86,6 @@ protected:
     Uint32 windowID = 0;
 };
 
-SDL_Event key(Uint32 type, SDL_Scancode scancode, SDL_Keycode sym, Uint16 mod = KMOD_NONE,
-              Uint8 repeat = 0)
-{
-    SDL_Event event = {};
-    event.type = type;
-    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    event.key.repeat = repeat;
-    event.key.keysym.scancode = scancode;
-    event.key.keysym.sym = sym;
-    event.key.keysym.mod = mod;
-    return event;
-}
-
-SDL_Event text(const char* utf8)
-{
-    SDL_Event event = {};
-    event.type = SDL_TEXTINPUT;
-    SDL_strlcpy(event.text.text, utf8, sizeof(event.text.text));
-    return event;
-}
-
 SDL_Event motion(int x, int y)
 {
     SDL_Event event = {};
@@ -152,36 +130,6 @@ SDL_Event quit()
     SDL_Event event = {};
     event.type = SDL_QUIT;
     return event;
-}
-
-// Addresses the event to the window, whatever its kind.
-void pushTo(SDL_Event event, Uint32 windowID)
-{
-    switch (event.type) {
-    case SDL_KEYDOWN:
-    case SDL_KEYUP:
-        event.key.windowID = windowID;
-        break;
-    case SDL_TEXTINPUT:
-        event.text.windowID = windowID;
-        break;
-    case SDL_MOUSEMOTION:
-        event.motion.windowID = windowID;
-        break;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-        event.button.windowID = windowID;
-        break;
-    case SDL_MOUSEWHEEL:
-        event.wheel.windowID = windowID;
-        break;
-    case SDL_WINDOWEVENT:
-        event.window.windowID = windowID;
-        break;
-    default:
-        break;
-    }
-    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
 }
 
 }  // namespace

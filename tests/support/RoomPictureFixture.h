@@ -3,7 +3,8 @@
 // sees exactly what the player sees. Its clock moves by one frame's budget at
 // each swap and never otherwise, so a number of frames is always the same
 // span of game time however slowly the build runs. Keys enter as the window
-// messages a keyboard sends.
+// messages a keyboard sends, or, one step earlier, as the SDL events that the
+// platform translates into those messages.
 #pragma once
 
 #include <epoxy/gl.h>
@@ -18,6 +19,7 @@
 #include "GLTestContext.h"
 #include "GameProcess.h"
 #include "GameWindowFixture.h"
+#include "SdlInputEvents.h"
 #include "ZarnImage.h"
 #include "ZarnSdlPlatform.h"
 #include "ZarnWin32Core.h"
@@ -99,14 +101,17 @@ class RoomPictureFixture : public GameWindowFixture {
 protected:
     RoomPictureFixture() : GameWindowFixture(platform) {}
 
-    // Copies the packed archives into the working folder, starts the
-    // application, which shows the title room, and handles the messages of
-    // its start.
-    testing::AssertionResult startGame()
+    // What goes into the working folder before the game starts there.
+    using WorkingFolder = std::function<testing::AssertionResult(const std::filesystem::path&)>;
+
+    // Prepares the working folder (by default with a copy of the packed
+    // archives), starts the application, which shows the title room, and
+    // handles the messages of its start.
+    testing::AssertionResult startGame(const WorkingFolder& prepare = copyPackedArchives)
     {
-        testing::AssertionResult copied = copyPackedArchives(std::filesystem::current_path());
-        if (!copied)
-            return copied;
+        testing::AssertionResult prepared = prepare(std::filesystem::current_path());
+        if (!prepared)
+            return prepared;
         app = std::make_unique<ZarnockTemplateApp>(view.get());
         core.reset(app->core);
         if (!app->startedUp())
@@ -132,12 +137,37 @@ protected:
         return testing::AssertionSuccess();
     }
 
+    // Runs one frame at a time until `reached` holds after one, at most
+    // `limit` frames.
+    testing::AssertionResult runFramesUntil(const std::function<bool()>& reached, int limit)
+    {
+        for (int frame = 1; frame <= limit; ++frame) {
+            testing::AssertionResult ran = runFrames(1);
+            if (!ran)
+                return ran;
+            if (reached())
+                return testing::AssertionSuccess();
+        }
+        return testing::AssertionFailure() << "not within " << limit << " frames";
+    }
+
     // Queues Enter going down and up, as the keyboard sends it; the frame
     // loop hands the messages to the window.
     void pressEnter()
     {
         platform.postMessage(view->hwnd, WM_KEYDOWN, VK_RETURN, 1);
         platform.postMessage(view->hwnd, WM_KEYUP, VK_RETURN, 1 | KEY_WAS_DOWN | KEY_RELEASED);
+    }
+
+    // Pushes the SDL events of one press of the key (keyPress) to the game's
+    // window. The platform turns them into window messages when the frame
+    // loop next looks for one: a message per pass, so a key that types a
+    // character takes three passes to arrive whole.
+    void pressKey(SDL_Scancode scancode, SDL_Keycode sym, const char* typed = nullptr)
+    {
+        const Uint32 window = SDL_GetWindowID(platform.getNativeWindow(view->hwnd));
+        for (const SDL_Event& event : keyPress(scancode, sym, typed))
+            pushTo(event, window);
     }
 
     // The last frame drawn, which the test then owns, or null before the first.

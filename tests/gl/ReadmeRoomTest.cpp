@@ -1,0 +1,485 @@
+// The example room of README.md ("A room of one's own"), built from the
+// README's own code blocks as printed and played with a keyboard's SDL
+// events through the platform layer, in the real application on SDL's
+// offscreen driver. Each block that is a file names its path on its first
+// line: the level text goes through the build's zarn_assets tool to become
+// the garden's level.png, the scripts become files of the media archive (an
+// unpacked "media.pak" folder), and the title's addition is appended to the
+// title's onLoad.lua. The checks read the game's own state: the current
+// room, and the game's Lua state for the garden's globals and the crate's
+// place. Standard error is recorded for the whole run.
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <lua.hpp>
+
+#include "ArchiveFolders.h"
+#include "CapturedOutput.h"
+#include "GLTestContext.h"
+#include "GameProcess.h"
+#include "LuaExpect.h"
+#include "RoomPictureFixture.h"
+#include "ZarnVector3.h"
+#include "room.h"
+#include "terminal.h"
+
+using namespace Zarnock;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The first lines by which the README's blocks name what they are.
+constexpr const char* LEVEL_HEADING = "# content/levels/garden.txt";
+constexpr const char* TITLE_HEADING =
+    "-- added to the end of content/media/media/overlay/title/onLoad.lua";
+// A block headed so is the media archive's file at the path that follows.
+constexpr const char* MEDIA_HEADING = "-- content/media/";
+
+constexpr const char* GARDEN = "media/overlay/garden";
+constexpr const char* TITLE = "media/overlay/title";
+constexpr const char* ROOM_SCRIPTS[] = {"onLoad.lua", "onUpdate.lua", "onClose.lua"};
+
+// The room changes in the onUpdate after the frame that took the key; the
+// key's down, text and up messages take a pass each.
+constexpr int ROOM_CHANGE_FRAMES = 6;
+// Enough passes for a key's three messages to arrive and be dispatched.
+constexpr int KEY_FRAMES = 4;
+constexpr int FRAMES_PER_SECOND = 1000 / FRAME_MS;
+// Dropped from y 5, the crate lands in under a second of game time and
+// settles; three seconds leave room for its bounces.
+constexpr int FALL_FRAMES = 3 * FRAMES_PER_SECOND;
+// Bullet rests a box on another within a few hundredths of a unit: its
+// contacts keep a margin of 0.04.
+constexpr double REST_TOLERANCE = 0.05;
+
+// A key handler listens for key-down, event 13 (Zarnock.INPUT_KEY_DOWN).
+constexpr const char* HANDLER_FAILED = "Script handler for event 13 failed: ";
+
+// What README.md prints for the garden.
+struct ReadmeRoom {
+    std::string level;
+    // By path in the media archive.
+    std::map<std::string, std::string> mediaFiles;
+    std::string titleAddition;
+};
+
+// The fenced code blocks of a Markdown text, each without its fences.
+std::vector<std::string> fencedBlocks(const std::string& markdown)
+{
+    std::vector<std::string> blocks;
+    std::optional<std::string> open;
+    std::istringstream lines(markdown);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("```", 0) == 0) {
+            if (open)
+                blocks.push_back(*open);
+            open = open ? std::nullopt : std::optional<std::string>("");
+        } else if (open) {
+            *open += line + "\n";
+        }
+    }
+    return blocks;
+}
+
+std::string firstLine(const std::string& text)
+{
+    return text.substr(0, text.find('\n'));
+}
+
+// Sorts the blocks into the room's parts; a block headed like none of them
+// is not the room's.
+testing::AssertionResult readReadmeRoom(const std::string& markdown, ReadmeRoom& room)
+{
+    for (const std::string& block : fencedBlocks(markdown)) {
+        const std::string heading = firstLine(block);
+        if (heading == LEVEL_HEADING)
+            room.level = block;
+        else if (heading == TITLE_HEADING)
+            room.titleAddition = block;
+        else if (heading.rfind(MEDIA_HEADING, 0) == 0)
+            room.mediaFiles[heading.substr(std::string(MEDIA_HEADING).size())] = block;
+    }
+    std::vector<std::string> missing;
+    if (room.level.empty())
+        missing.push_back(LEVEL_HEADING);
+    for (const char* script : ROOM_SCRIPTS) {
+        if (!room.mediaFiles.contains(std::string(GARDEN) + "/" + script))
+            missing.push_back(MEDIA_HEADING + std::string(GARDEN) + "/" + script);
+    }
+    if (room.titleAddition.empty())
+        missing.push_back(TITLE_HEADING);
+    if (missing.empty())
+        return testing::AssertionSuccess();
+    testing::AssertionResult failure = testing::AssertionFailure();
+    failure << "README.md has no code block whose first line is:";
+    for (const std::string& heading : missing)
+        failure << "\n  " << heading;
+    return failure;
+}
+
+testing::AssertionResult readReadme(ReadmeRoom& room)
+{
+    const char* source = std::getenv("ZARN_SOURCE_DIR");
+    if (!source)
+        return testing::AssertionFailure() << "CTest sets ZARN_SOURCE_DIR";
+    const std::string markdown = readFile(fs::path(source) / "README.md");
+    if (markdown.empty())
+        return testing::AssertionFailure() << "no README.md in " << source;
+    return readReadmeRoom(markdown, room);
+}
+
+// zarn_assets level <source> <out>, as the build draws a room's level.
+testing::AssertionResult drawLevel(const fs::path& source, const fs::path& out)
+{
+    std::vector<std::string> words{ZARN_ASSETS_TOOL, "level", source.string(), out.string()};
+    std::vector<char*> arguments;
+    for (std::string& word : words)
+        arguments.push_back(word.data());
+    arguments.push_back(nullptr);
+    pid_t tool = -1;
+    int status = -1;
+    if (posix_spawn(&tool, ZARN_ASSETS_TOOL, nullptr, nullptr, arguments.data(), environ) != 0 ||
+        waitpid(tool, &status, 0) != tool)
+        return testing::AssertionFailure() << "cannot run " << ZARN_ASSETS_TOOL;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return testing::AssertionFailure() << ZARN_ASSETS_TOOL << " level " << source << " " << out
+                                           << " failed with status " << status;
+    return testing::AssertionSuccess();
+}
+
+// Appends the text to the file, on a line of its own.
+testing::AssertionResult appendToFile(const fs::path& path, const std::string& text)
+{
+    const std::string before = readFile(path);
+    if (before.empty())
+        return testing::AssertionFailure() << path << " is not in the content";
+    return writeFile(path, before + (before.back() == '\n' ? "" : "\n") + text);
+}
+
+// The packed archives, with the README's files in the unpacked media
+// archive and the level drawn from the README's text.
+testing::AssertionResult buildReadmeRoom(const ReadmeRoom& room, const fs::path& folder)
+{
+    testing::AssertionResult built = copyPackedArchivesUnpacking(folder, "media");
+    const fs::path media = folder / "Internal" / "media.pak";
+    for (auto file = room.mediaFiles.begin(); built && file != room.mediaFiles.end(); ++file)
+        built = writeFile(media / file->first, file->second);
+    if (built)
+        built = appendToFile(media / TITLE / "onLoad.lua", room.titleAddition);
+    if (built)
+        built = writeFile(folder / "garden.txt", room.level);
+    return built ? drawLevel(folder / "garden.txt", media / GARDEN / "level.png") : built;
+}
+
+// The voxel grid of a level text, as the README describes it.
+struct LevelGrid {
+    int x = 0;
+    int y = 0;
+    int z = 0;
+    std::map<char, std::string> colours;
+    // Each layer's characters without spaces, the highest layer first.
+    std::vector<std::string> rows;
+};
+
+LevelGrid readLevelGrid(const std::string& text)
+{
+    LevelGrid grid;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string word;
+        words >> word;
+        if (word == "size") {
+            words >> grid.x >> grid.y >> grid.z;
+        } else if (word == "colour") {
+            std::string symbol, colour;
+            words >> symbol >> colour;
+            grid.colours[symbol.empty() ? ' ' : symbol[0]] = colour;
+        } else if (word == "row") {
+            std::string cells;
+            for (std::string part; words >> part;)
+                cells += part;
+            grid.rows.push_back(cells);
+        }
+    }
+    return grid;
+}
+
+// A voxel the physics holds still: one that is neither empty nor the
+// player's start (opaque white), which the level does not make a box.
+bool solidVoxel(const LevelGrid& grid, char symbol)
+{
+    const auto colour = grid.colours.find(symbol);
+    return colour != grid.colours.end() && colour->second != "00000000" &&
+           colour->second != "ffffffff";
+}
+
+// The height of the top of the highest solid voxel of the column at x, z
+// (voxel units), or nothing when the column is empty or out of the grid.
+std::optional<double> columnTop(const LevelGrid& grid, int x, int z)
+{
+    if (x < 0 || x >= grid.x || z < 0 || z >= grid.z)
+        return std::nullopt;
+    for (size_t row = 0; row < grid.rows.size(); ++row) {
+        const std::string& cells = grid.rows[row];
+        const size_t cell = static_cast<size_t>(z) * grid.x + x;
+        if (cell < cells.size() && solidVoxel(grid, cells[cell]))
+            return static_cast<double>(grid.y - row);
+    }
+    return std::nullopt;
+}
+
+lua_State* gameLua()
+{
+    return terminal_auto::singleton()->lua();
+}
+
+// Runs the chunk in the game's Lua state.
+testing::AssertionResult runInGame(const std::string& chunk)
+{
+    if (!terminal_auto::singleton()->execute(chunk))
+        return testing::AssertionFailure()
+               << chunk << "\nfailed: " << terminal_auto::singleton()->last_error;
+    return testing::AssertionSuccess();
+}
+
+// xyz(v): the three numbers of a Vector3 handle.
+constexpr const char* XYZ = R"(
+local function xyz(v)
+    return Zarncore.Vector3_get_x(v), Zarncore.Vector3_get_y(v), Zarncore.Vector3_get_z(v)
+end
+)";
+// Where the crate is in the world: the physics scene moves its matrix.
+constexpr const char* CRATE_IN_WORLD = R"(
+local matrix = Zarncore.Entity_getConcatenatedMatrix(garden.crate)
+local at = Zarncore.Matrix4_getPosition(matrix)
+Zarncore.delete_Matrix4(matrix)
+local x, y, z = xyz(at)
+Zarncore.delete_Vector3(at)
+return x, y, z)";
+// Where onLoad placed the crate, which its position keeps.
+constexpr const char* CRATE_PLACED = R"(
+local at = Zarncore.Entity_getPosition(garden.crate)
+local x, y, z = xyz(at)
+Zarncore.delete_Vector3(at)
+return x, y, z)";
+constexpr const char* CRATE_SIZE = "return xyz(Zarncore.Entity_get_bBox(garden.crate))";
+
+// The three numbers the chunk returns in the game's Lua state.
+testing::AssertionResult readVector(const char* chunk, Vector3& vector)
+{
+    lua_State* L = gameLua();
+    const int top = lua_gettop(L);
+    const std::string text = std::string(XYZ) + chunk;
+    if (luaL_loadstring(L, text.c_str()) != 0 || lua_pcall(L, 0, 3, 0) != 0) {
+        testing::AssertionResult failure = testing::AssertionFailure()
+                                           << chunk << "\nfailed: " << lua_tostring(L, -1);
+        lua_settop(L, top);
+        return failure;
+    }
+    const bool numbers = lua_isnumber(L, -3) && lua_isnumber(L, -2) && lua_isnumber(L, -1);
+    vector = Vector3(lua_tonumber(L, -3), lua_tonumber(L, -2), lua_tonumber(L, -1));
+    lua_settop(L, top);
+    if (!numbers)
+        return testing::AssertionFailure() << chunk << "\ngave no three numbers";
+    return testing::AssertionSuccess();
+}
+
+std::string describe(const Vector3& v)
+{
+    std::ostringstream text;
+    text << "(" << v.x << ", " << v.y << ", " << v.z << ")";
+    return text.str();
+}
+
+// Standard error from construction on, readable while the run goes on, and
+// shown when the test has failed.
+class StderrRecord {
+public:
+    StderrRecord() { CaptureStderr(); }
+    ~StderrRecord()
+    {
+        record += GetCapturedStderr();
+        if (testing::Test::HasFailure() && !record.empty())
+            std::cout << "standard error of the run:\n" << record;
+    }
+    StderrRecord(const StderrRecord&) = delete;
+    StderrRecord& operator=(const StderrRecord&) = delete;
+
+    const std::string& text()
+    {
+        record += GetCapturedStderr();
+        CaptureStderr();
+        return record;
+    }
+
+private:
+    std::string record;
+};
+
+// The lines that contain any of the marks.
+std::vector<std::string> linesWith(const std::string& text,
+                                   std::initializer_list<const char*> marks)
+{
+    std::vector<std::string> found;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (std::any_of(marks.begin(), marks.end(),
+                        [&](const char* mark) { return line.find(mark) != std::string::npos; }))
+            found.push_back(line);
+    }
+    return found;
+}
+
+// The lines of standard error that tell of a failure: a room script's or a
+// key handler's, a room key's folder without a room, the interpreter's
+// panic. The save record missing at a first start ("Failed to open file")
+// is none.
+std::vector<std::string> failureLines(const std::string& text)
+{
+    return linesWith(text, {"failed", "holds no room", "PANIC"});
+}
+
+class ReadmeRoomTest : public RoomPictureFixture {
+protected:
+    // The README's room built into the working folder, the game started on
+    // it and led to the garden by G, as a keyboard presses it.
+    void enterGarden()
+    {
+        ReadmeRoom room;
+        ASSERT_TRUE(readReadme(room));
+        ASSERT_TRUE(
+            startGame([&](const fs::path& folder) { return buildReadmeRoom(room, folder); }));
+        ASSERT_TRUE(runFrames(2));
+        ASSERT_EQ(currentRoom(), TITLE);
+        level = readLevelGrid(room.level);
+        pressKey(SDL_SCANCODE_G, SDLK_g, "g");
+        ASSERT_TRUE(runFramesUntil([&] { return currentRoom() == GARDEN; }, ROOM_CHANGE_FRAMES))
+            << "G leads from the title to " << GARDEN << "; the room is " << currentRoom();
+    }
+
+    // Enter leads back to the title.
+    void leaveByEnter()
+    {
+        pressKey(SDL_SCANCODE_RETURN, SDLK_RETURN);
+        ASSERT_TRUE(runFramesUntil([&] { return currentRoom() == TITLE; }, ROOM_CHANGE_FRAMES))
+            << "Enter leads from the garden to " << TITLE << "; the room is " << currentRoom();
+    }
+
+    // The last frame drawn, saved for a person to look at.
+    void saveFrame(const std::string& name)
+    {
+        if (std::unique_ptr<Image> frame = takeFrame())
+            savePictureForReview(*frame, name);
+    }
+
+    static std::string currentRoom()
+    {
+        return room_auto::singleton() ? room_auto::singleton()->overlay : "no room";
+    }
+
+    LevelGrid level;
+};
+
+}  // namespace
+
+TEST_F(ReadmeRoomTest, TheGardenPlaysAsPrinted)
+{
+    StderrRecord log;
+    ASSERT_NO_FATAL_FAILURE(enterGarden());
+    expectLua(gameLua(), {{"type(garden)", "table", "onLoad makes the table"},
+                          {"garden.label", kHandle},
+                          {"garden.box", kHandle},
+                          {"garden.crate", kHandle},
+                          {"garden.physics", kHandle}});
+
+    // The crate starts where onLoad placed it, above the level, and is
+    // dropped onto the lawn's column below it.
+    Vector3 placed, size, arrived;
+    ASSERT_TRUE(readVector(CRATE_PLACED, placed));
+    ASSERT_TRUE(readVector(CRATE_SIZE, size));
+    ASSERT_TRUE(readVector(CRATE_IN_WORLD, arrived));
+    ASSERT_GT(placed.y, level.y) << "the crate starts above the level";
+    const std::optional<double> lawn = columnTop(level, static_cast<int>(std::floor(placed.x)),
+                                                 static_cast<int>(std::floor(placed.z)));
+    ASSERT_TRUE(lawn) << "the level has voxels under the crate at " << describe(placed);
+    EXPECT_NEAR(arrived.y, placed.y, REST_TOLERANCE) << "the crate has hardly moved yet";
+
+    ASSERT_TRUE(runFrames(FRAMES_PER_SECOND / 4));
+    Vector3 falling;
+    ASSERT_TRUE(readVector(CRATE_IN_WORLD, falling));
+    EXPECT_LT(falling.y, arrived.y - REST_TOLERANCE) << "the crate falls";
+    saveFrame("readme_garden_falling.png");
+
+    ASSERT_TRUE(runFrames(FALL_FRAMES));
+    Vector3 landed;
+    ASSERT_TRUE(readVector(CRATE_IN_WORLD, landed));
+    ASSERT_TRUE(runFrames(FRAMES_PER_SECOND / 2));
+    Vector3 rests;
+    ASSERT_TRUE(readVector(CRATE_IN_WORLD, rests));
+    const double restingY = *lawn + size.y / 2;
+    EXPECT_NEAR(landed.y, restingY, REST_TOLERANCE)
+        << "on the lawn's top, " << *lawn << ", half its height up; placed at " << describe(placed)
+        << ", landed at " << describe(landed);
+    EXPECT_NEAR(rests.y, landed.y, REST_TOLERANCE / 10) << "and lies still";
+    EXPECT_NEAR(rests.x, placed.x, REST_TOLERANCE) << "straight down";
+    EXPECT_NEAR(rests.z, placed.z, REST_TOLERANCE) << "straight down";
+
+    // Space chimes: a record of the sounds played wraps the helper the
+    // garden's key handler calls, and still plays them.
+    ASSERT_TRUE(runInGame(R"(
+        played_sounds = {}
+        local play = project_util.play_sound
+        project_util.play_sound = function(path)
+            table.insert(played_sounds, path)
+            play(path)
+        end)"));
+    pressKey(SDL_SCANCODE_SPACE, SDLK_SPACE, " ");
+    ASSERT_TRUE(runFrames(KEY_FRAMES));
+    expectLua(gameLua(), {{"#played_sounds", 1, "one press, one chime"},
+                          {"played_sounds[1] == defaults.sounds.enter", true}});
+    EXPECT_EQ(currentRoom(), GARDEN) << "Space leads nowhere";
+    saveFrame("readme_garden_last.png");
+
+    ASSERT_NO_FATAL_FAILURE(leaveByEnter());
+    EXPECT_EQ(failureLines(log.text()), std::vector<std::string>{});
+}
+
+// The handler is added from the test in the game's Lua state, as a room
+// script would add it; the keys reach it through the real dispatch.
+TEST_F(ReadmeRoomTest, AFailingKeyHandlerSaysSoAtEachPressAndTheGameGoesOn)
+{
+    StderrRecord log;
+    ASSERT_NO_FATAL_FAILURE(enterGarden());
+    ASSERT_TRUE(runInGame(R"(project_util.on_key(function(key) error("broken handler") end))"));
+    for (int press = 0; press < 2; ++press) {
+        pressKey(SDL_SCANCODE_X, SDLK_x, "x");
+        ASSERT_TRUE(runFrames(KEY_FRAMES)) << "the game goes on after press " << press + 1;
+    }
+
+    const std::vector<std::string> reported = linesWith(log.text(), {HANDLER_FAILED});
+    ASSERT_EQ(reported.size(), 2u) << "one line for each failing call";
+    for (const std::string& line : reported) {
+        EXPECT_EQ(line.rfind(HANDLER_FAILED, 0), 0u) << line;
+        EXPECT_NE(line.find("broken handler"), std::string::npos) << "Lua's message: " << line;
+    }
+    EXPECT_EQ(currentRoom(), GARDEN);
+    ASSERT_NO_FATAL_FAILURE(leaveByEnter());
+    EXPECT_EQ(failureLines(log.text()).size(), 3u)
+        << "Enter went to the failing handler too, and nothing else failed";
+}
