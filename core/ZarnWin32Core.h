@@ -10,6 +10,7 @@
 
 #include "ZarnCore.h"
 #include "ZarnInputEvent.h"
+#include "ZarnKeyMap.h"
 #include "ZarnWin32Types.h"
 
 namespace Zarnock {
@@ -64,7 +65,7 @@ public:
 
 class Win32Core : public Core {
 public:
-    static constexpr int KEY_MAP_SIZE = 1024;
+    static constexpr int KEY_MAP_SIZE = Zarnock::KEY_MAP_SIZE;
 
     // Makes an OpenGL renderer, sets the video mode with its OpenGL context,
     // and installs the GLSL module. Without a context the core logs why and
@@ -160,7 +161,7 @@ private:
 
     std::vector<std::unique_ptr<GamepadDeviceEntry>> gamepads;
     unsigned int nextDeviceID = 0;
-    ZarnKEY keyMap[KEY_MAP_SIZE] = {};
+    KeyMap keyMap = {};
     unsigned int lastGamepadDetect = 0;
     CoreMutex* eventMutex = nullptr;
     std::vector<Win32Event> win32Events;
