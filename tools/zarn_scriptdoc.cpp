@@ -1,7 +1,7 @@
 // Writes docs/scripting.md, the reference of the script interface, from the
 // row tables the three libraries register (each row describes its own
-// arguments and result), the number codes of the engine's headers and two
-// files beside this one:
+// arguments and result), the number codes of the engine's headers, the
+// engine's key map and two files beside this one:
 //   zarn_scriptdoc <head.md> <notes.txt> <out.md>
 //       writes the reference;
 //   zarn_scriptdoc --check <head.md> <notes.txt> <scripting.md>
@@ -11,6 +11,8 @@
 // "#" starts a comment line. A note for a row or class that is not registered
 // is an error, and so is a row written by hand (one without a description)
 // that has no note. Exit status 0 on success, 1 with a message otherwise.
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <fstream>
@@ -24,6 +26,7 @@
 #include "ZarnCollisionSceneEntity.h"
 #include "ZarnImage.h"
 #include "ZarnInputEvent.h"
+#include "ZarnKeyMap.h"
 #include "ZarnLabel.h"
 #include "ZarnLightInfo.h"
 #include "ZarnMesh.h"
@@ -48,6 +51,247 @@ using namespace Zarnock;
 
 namespace {
 
+// The Key codes section, written from the engine's own key map: each
+// virtual key the map gives a code gets its name here, and the tool fails on
+// one that has none, so a new entry cannot go undocumented.
+enum class KeyGroup {
+    letters,
+    digits,
+    text,
+    arrows,
+    navigation,
+    function,
+    keypad,
+    modifiers,
+    locks,
+    punctuation,
+    other,
+    bySide,     // Control's and Alt's sides, listed under the generic key
+    unreached,  // entries that no key message carries
+};
+
+struct KeyGroupTitle {
+    KeyGroup group;
+    const char* title;
+};
+
+// The table's rows, in order.
+constexpr KeyGroupTitle KEY_GROUP_TITLES[] = {
+    {KeyGroup::letters, "Letters"},
+    {KeyGroup::digits, "Digits"},
+    {KeyGroup::text, "Text keys"},
+    {KeyGroup::arrows, "Arrows"},
+    {KeyGroup::navigation, "Navigation block"},
+    {KeyGroup::function, "Function keys"},
+    {KeyGroup::keypad, "Keypad"},
+    {KeyGroup::modifiers, "Modifiers"},
+    {KeyGroup::locks, "Locks"},
+    {KeyGroup::punctuation, "Punctuation (US layout)"},
+    {KeyGroup::other, "Other keys"},
+};
+
+struct KeyName {
+    UINT virtualKey;
+    const char* name;
+    KeyGroup group;
+};
+
+// The keys outside the runs, in the order the table lists them.
+constexpr KeyName KEY_NAMES[] = {
+    {VK_SPACE, "Space", KeyGroup::text},
+    {VK_RETURN, "Enter", KeyGroup::text},
+    {VK_ESCAPE, "Escape", KeyGroup::text},
+    {VK_TAB, "Tab", KeyGroup::text},
+    {VK_BACK, "Backspace", KeyGroup::text},
+    {VK_UP, "Up", KeyGroup::arrows},
+    {VK_DOWN, "Down", KeyGroup::arrows},
+    {VK_LEFT, "Left", KeyGroup::arrows},
+    {VK_RIGHT, "Right", KeyGroup::arrows},
+    {VK_INSERT, "Insert", KeyGroup::navigation},
+    {VK_DELETE, "Delete", KeyGroup::navigation},
+    {VK_HOME, "Home", KeyGroup::navigation},
+    {VK_END, "End", KeyGroup::navigation},
+    {VK_PRIOR, "Page Up", KeyGroup::navigation},
+    {VK_NEXT, "Page Down", KeyGroup::navigation},
+    {VK_DECIMAL, "Keypad .", KeyGroup::keypad},
+    {VK_DIVIDE, "Keypad /", KeyGroup::keypad},
+    {VK_MULTIPLY, "Keypad *", KeyGroup::keypad},
+    {VK_SUBTRACT, "Keypad -", KeyGroup::keypad},
+    {VK_ADD, "Keypad +", KeyGroup::keypad},
+    {VK_CONTROL, "Control", KeyGroup::modifiers},
+    {VK_MENU, "Alt", KeyGroup::modifiers},
+    {VK_SHIFT, "Shift", KeyGroup::modifiers},
+    {VK_LWIN, "Left Windows", KeyGroup::modifiers},
+    {VK_RWIN, "Right Windows", KeyGroup::modifiers},
+    {VK_LCONTROL, "Left Control", KeyGroup::bySide},
+    {VK_RCONTROL, "Right Control", KeyGroup::bySide},
+    {VK_LMENU, "Left Alt", KeyGroup::bySide},
+    {VK_RMENU, "Right Alt", KeyGroup::bySide},
+    {VK_CAPITAL, "Caps Lock", KeyGroup::locks},
+    {VK_NUMLOCK, "Num Lock", KeyGroup::locks},
+    {VK_SCROLL, "Scroll Lock", KeyGroup::locks},
+    {VK_OEM_1, ";", KeyGroup::punctuation},
+    {VK_OEM_PLUS, "=", KeyGroup::punctuation},
+    {VK_OEM_COMMA, ",", KeyGroup::punctuation},
+    {VK_OEM_MINUS, "-", KeyGroup::punctuation},
+    {VK_OEM_PERIOD, ".", KeyGroup::punctuation},
+    {VK_OEM_2, "/", KeyGroup::punctuation},
+    {VK_OEM_3, "`", KeyGroup::punctuation},
+    {VK_OEM_4, "[", KeyGroup::punctuation},
+    {VK_OEM_5, "\\", KeyGroup::punctuation},
+    {VK_OEM_6, "]", KeyGroup::punctuation},
+    {VK_OEM_7, "'", KeyGroup::punctuation},
+    {VK_OEM_102, "102nd key (beside Left Shift)", KeyGroup::other},
+    {VK_PAUSE, "Pause", KeyGroup::other},
+    {VK_CANCEL, "Break", KeyGroup::other},
+    {VK_SNAPSHOT, "Print Screen", KeyGroup::other},
+    {VK_CLEAR, "Clear", KeyGroup::other},
+    {VK_HELP, "Help", KeyGroup::other},
+    {VK_APPS, "Menu", KeyGroup::other},
+    {VK_LSHIFT, "Left Shift", KeyGroup::unreached},
+    {VK_RSHIFT, "Right Shift", KeyGroup::unreached},
+    {VK_OEM_8, "OEM 8", KeyGroup::unreached},
+};
+
+// Virtual keys that Windows numbers in runs, named by their place in the run.
+struct KeyNameRun {
+    UINT firstVirtualKey;
+    UINT count;
+    const char* prefix;
+    char firstSymbol;  // 0 for keys numbered from 1
+    KeyGroup group;
+};
+
+constexpr KeyNameRun KEY_NAME_RUNS[] = {
+    {VK_A, 26, "", 'A', KeyGroup::letters},
+    {VK_0, 10, "", '0', KeyGroup::digits},
+    {VK_F1, 24, "F", 0, KeyGroup::function},
+    {VK_NUMPAD0, 10, "Keypad ", '0', KeyGroup::keypad},
+};
+
+// One named key and the codes a key message gives it, without and with the
+// extended flag.
+struct KeyEntry {
+    std::string name;
+    KeyGroup group;
+    UINT virtualKey;
+    ZarnKEY code;
+    ZarnKEY extendedCode;
+    bool inRun;
+};
+
+KeyEntry keyEntry(const KeyMap& keyMap, std::string name, KeyGroup group, UINT virtualKey,
+                  bool inRun)
+{
+    return {std::move(name),
+            group,
+            virtualKey,
+            mapVirtualKey(keyMap, virtualKey, false),
+            mapVirtualKey(keyMap, virtualKey, true),
+            inRun};
+}
+
+// The named keys by group, in the table's order; the run keys the map gives
+// no code are left out.
+std::vector<KeyEntry> namedKeys(const KeyMap& keyMap)
+{
+    std::vector<KeyEntry> keys;
+    for (const KeyNameRun& run : KEY_NAME_RUNS) {
+        for (UINT offset = 0; offset < run.count; ++offset) {
+            const UINT virtualKey = run.firstVirtualKey + offset;
+            const std::string place = run.firstSymbol
+                                          ? std::string(1, char(run.firstSymbol + offset))
+                                          : std::to_string(offset + 1);
+            if (keyMap[virtualKey] != 0)
+                keys.push_back(keyEntry(keyMap, run.prefix + place, run.group, virtualKey, true));
+        }
+    }
+    for (const KeyName& key : KEY_NAMES)
+        keys.push_back(keyEntry(keyMap, key.name, key.group, key.virtualKey, false));
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const KeyEntry& a, const KeyEntry& b) { return a.group < b.group; });
+    return keys;
+}
+
+// The key's entry, or null when it has no name or the map gives it no code.
+const KeyEntry* keyNamed(const std::vector<KeyEntry>& keys, UINT virtualKey)
+{
+    const auto found = std::find_if(keys.begin(), keys.end(), [&](const KeyEntry& key) {
+        return key.virtualKey == virtualKey;
+    });
+    return found == keys.end() ? nullptr : &*found;
+}
+
+bool isPrintable(KeyGroup group)
+{
+    return group == KeyGroup::letters || group == KeyGroup::digits ||
+           group == KeyGroup::punctuation;
+}
+
+// A punctuation key's symbol in a code span; a backtick needs a wider one.
+std::string markdownName(const std::string& name)
+{
+    if (name.size() != 1 || std::isalnum(static_cast<unsigned char>(name[0])))
+        return name;
+    return name == "`" ? "`` ` ``" : "`" + name + "`";
+}
+
+std::string keyText(const KeyEntry& key)
+{
+    const std::string name = markdownName(key.name);
+    if (key.code == key.extendedCode)
+        return name + " " + std::to_string(key.code);
+    return "Left " + name + " " + std::to_string(key.code) + ", Right " + name + " " +
+           std::to_string(key.extendedCode);
+}
+
+bool continuesRun(const KeyEntry& previous, const KeyEntry& next)
+{
+    return previous.inRun && next.inRun && next.virtualKey == previous.virtualKey + 1 &&
+           next.code == previous.code + 1;
+}
+
+// A group's keys, consecutive runs (A to Z) as one item.
+std::string keyListText(const std::vector<const KeyEntry*>& keys)
+{
+    std::string list;
+    for (std::size_t first = 0; first < keys.size();) {
+        std::size_t last = first;
+        while (last + 1 < keys.size() && continuesRun(*keys[last], *keys[last + 1]))
+            ++last;
+        list += list.empty() ? "" : ", ";
+        if (last == first)
+            list += keyText(*keys[first]);
+        else
+            list += keys[first]->name + " to " + keys[last]->name + ": " +
+                    std::to_string(keys[first]->code) + " to " + std::to_string(keys[last]->code);
+        first = last + 1;
+    }
+    return list;
+}
+
+std::vector<const KeyEntry*> keysOf(const std::vector<KeyEntry>& keys, KeyGroup group)
+{
+    std::vector<const KeyEntry*> found;
+    for (const KeyEntry& key : keys) {
+        if (key.group == group)
+            found.push_back(&key);
+    }
+    return found;
+}
+
+// The few codes the number codes table quotes beside the input events.
+std::string keyCodeExamples()
+{
+    const std::vector<KeyEntry> keys = namedKeys(createKeyMap());
+    std::vector<const KeyEntry*> examples;
+    for (const UINT virtualKey : {VK_RETURN, VK_ESCAPE, VK_SPACE, VK_A + UINT('G' - 'A')}) {
+        if (const KeyEntry* key = keyNamed(keys, virtualKey))
+            examples.push_back(key);
+    }
+    return keyListText(examples);
+}
+
 // The number codes scripts pass or receive, by the rows that take them.
 struct Code {
     std::string_view name;
@@ -55,7 +299,7 @@ struct Code {
 };
 struct CodeGroup {
     const char* title;
-    const char* usedBy;
+    std::string usedBy;
     std::vector<Code> codes;
 };
 
@@ -68,8 +312,8 @@ std::vector<CodeGroup> codeGroups()
     return {
         {"Input events",
          "the core's input object (`Core_getInput`) and screen entities; "
-         "`InputEvent_keyCode` gives the key as a Windows virtual-key code: Enter 13, "
-         "Escape 27, Space 32, A to Z 65 to 90",
+         "`InputEvent_keyCode` gives the key's engine code (see [Key codes](#key-codes)): " +
+             keyCodeExamples(),
          {CODE(INPUT_MOUSE_DOWN), CODE(INPUT_MOUSE_UP), CODE(INPUT_MOUSE_MOVE),
           CODE(INPUT_MOUSE_OVER), CODE(INPUT_MOUSE_OUT), CODE(INPUT_DOUBLE_CLICK),
           CODE(INPUT_MOUSE_UP_OUTSIDE), CODE(INPUT_WHEEL_UP), CODE(INPUT_WHEEL_DOWN),
@@ -426,7 +670,7 @@ bool namesRegisteredRows(std::string_view text, const std::set<std::string>& row
         const std::size_t close = text.find('`', open + 1);
         const std::string name(text.substr(open + 1, close - open - 1));
         if (!rowNames.count(name))
-            return fail("the number codes name " + name + ", which is no registered row");
+            return fail("the reference names " + name + ", which is no registered row");
         open = text.find('`', close + 1);
     }
     return true;
@@ -452,6 +696,84 @@ bool writeCodes(std::ostream& out, const std::set<std::string>& rowNames)
         out << list << " |\n";
     }
     out << "\n";
+    return true;
+}
+
+// What the text around the table promises: every mapped key has a name,
+// a printable key's code is the lower-case ASCII code of its symbol, and
+// Shift has one code for both sides.
+bool checkKeyMap(const KeyMap& keyMap, const std::vector<KeyEntry>& keys)
+{
+    for (UINT virtualKey = 0; virtualKey < KEY_MAP_SIZE; ++virtualKey) {
+        if (keyMap[virtualKey] != 0 && !keyNamed(keys, virtualKey)) {
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "0x%02X", virtualKey);
+            return fail(std::string("the key map gives virtual key ") + hex + " the code " +
+                        std::to_string(keyMap[virtualKey]) +
+                        ", but the Key codes section has no name for it");
+        }
+    }
+    for (const KeyEntry& key : keys) {
+        const bool symbol = key.name.size() == 1;
+        if (isPrintable(key.group) && symbol &&
+            key.code != std::tolower(static_cast<unsigned char>(key.name[0])))
+            return fail("the key map gives " + key.name + " the code " + std::to_string(key.code) +
+                        ", not its lower-case ASCII code");
+    }
+    const KeyEntry* shift = keyNamed(keys, VK_SHIFT);
+    if (shift->code != shift->extendedCode)
+        return fail("the key map now tells the Shift keys apart; the Key codes text says not");
+    return true;
+}
+
+// What the table cannot show: how Control, Alt and Shift resolve, the
+// entries no key message reaches and what the platform layer sends for the
+// keypad.
+std::string keySidesText(const std::vector<KeyEntry>& keys)
+{
+    std::string sided;
+    for (const KeyEntry* key : keysOf(keys, KeyGroup::modifiers)) {
+        if (key->code != key->extendedCode)
+            sided += (sided.empty() ? "" : " and ") + key->name;
+    }
+    std::string text;
+    if (!sided.empty())
+        text += sided +
+                " arrive as one virtual key each; the core tells left from right by the "
+                "key message's extended flag. ";
+    text += "Either Shift gives " + std::to_string(keyNamed(keys, VK_SHIFT)->code) +
+            ": key messages carry both as the generic Shift key, as on Windows. ";
+    const std::string unreached = keyListText(keysOf(keys, KeyGroup::unreached));
+    if (!unreached.empty())
+        text += "The map's entries for " + unreached +
+                " are never reached: no key message carries their virtual keys. ";
+    return text +
+           "The keypad's Enter gives Enter's code; with Num Lock off, the keypad's digits and "
+           "point give the codes of the arrows, the navigation block and Clear (keypad 5).";
+}
+
+bool writeKeyCodes(std::ostream& out, const std::set<std::string>& rowNames)
+{
+    const std::string rows =
+        "`InputEvent_keyCode` gives a key event's key as the engine's key code, which the "
+        "Windows core's key map makes of the key's Windows virtual key; "
+        "`CoreInput_getKeyState` takes the same codes, in a cell as `InputEvent_getKey` "
+        "gives. The code names the key, not the character: Shift and Caps Lock leave it as "
+        "it is. The character typed is the key-down event's charCode field, whose address "
+        "`InputEvent_get_charCode` gives. A key not listed here gives 0.";
+    const KeyMap keyMap = createKeyMap();
+    const std::vector<KeyEntry> keys = namedKeys(keyMap);
+    if (!namesRegisteredRows(rows, rowNames) || !checkKeyMap(keyMap, keys))
+        return false;
+    out << "## Key codes\n\n"
+        << rows
+        << "\n\nA printable key's code is the ASCII code of what it types without Shift: "
+           "letters in lower case as the keyboard's layout places them, digits and "
+           "punctuation as a US layout has them at that place. So `string.byte(\"g\")` is "
+           "G's code, 103.\n\n| Keys | Codes |\n|---|---|\n";
+    for (const KeyGroupTitle& title : KEY_GROUP_TITLES)
+        out << "| " << title.title << " | " << keyListText(keysOf(keys, title.group)) << " |\n";
+    out << "\n" << keySidesText(keys) << "\n\n";
     return true;
 }
 
@@ -504,7 +826,7 @@ bool generate(const std::string& head, const Notes& notes, std::string& referenc
     }
     std::ostringstream out;
     out << head << "\n";
-    if (!writeCodes(out, rowNames))
+    if (!writeCodes(out, rowNames) || !writeKeyCodes(out, rowNames))
         return false;
     const TypeNames names(libraries);
     std::set<std::string> noted;

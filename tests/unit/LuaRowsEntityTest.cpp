@@ -62,6 +62,18 @@ protected:
 
     void run(const std::string& code) { ASSERT_EQ(lua.run(code), "") << code; }
 
+    // Why no label can be made here, or "" after registering the sans font
+    // that labels default to.
+    std::string labelsUnavailable()
+    {
+        if (!materials())
+            return "no material manager to make textures";
+        if (std::string missing = TestFonts::missingFont({TestFonts::kSans}); !missing.empty())
+            return missing;
+        services()->getFontManager()->registerFont("sans", TestFonts::kSans);
+        return "";
+    }
+
     LuaTestState lua;
 };
 
@@ -285,6 +297,101 @@ TEST_F(LuaRowsEntityTest, ScreenEntitySizesHitsAndHooks)
         << "a key code is a handle, not a number";
 }
 
+struct MatrixRefreshCase {
+    const char* name;
+    const char* moved;    // "p", listed by the screen, or "c", its child
+    const char* refresh;  // run after the move
+    const char* probed;
+    bool seesNewPlace;
+};
+
+// Hit tests read the matrices as they were last built, and only the draw or
+// the two rebuild rows build them from the position anew.
+TEST_F(LuaRowsEntityTest, HitTestsSeeAMoveOnlyOnceTheMatrixIsRebuilt)
+{
+    const MatrixRefreshCase cases[] = {
+        {"setPosition alone", "p", "", "p", false},
+        {"the entity's own rebuild", "p", "Zarncore.Entity_rebuildTransformMatrix(p)", "p", true},
+        {"the update of the entity and its children", "p", "Zarncore.Entity_updateEntityMatrix(p)",
+         "p", true},
+        {"the screen's draw", "p", "Zarncore.Screen_Render(s)", "p", true},
+        {"a moved child, its parent's update", "c", "Zarncore.Entity_updateEntityMatrix(p)", "c",
+         true},
+        {"a moved child, its parent's own rebuild", "c",
+         "Zarncore.Entity_rebuildTransformMatrix(p)", "c", false},
+        {"a moved parent, the child's own rebuild", "p",
+         "Zarncore.Entity_rebuildTransformMatrix(c)", "c", false},
+    };
+    for (const MatrixRefreshCase& c : cases) {
+        const std::string probed = c.probed;
+        run("s = Zarncore.Screen(); p = Zarncore.ScreenShape(1, 20, 10); "
+            "c = Zarncore.ScreenShape(1, 20, 10); Zarncore.Entity_addChild(p, c); "
+            "Zarncore.Screen_addChild(s, p); Zarncore.Screen_Render(s); "
+            "Zarncore.ScreenEntity_setPosition(" +
+            std::string(c.moved) + ", 100, 50) " + c.refresh +
+            " newPlace = Zarncore.ScreenEntity_hitTest(" + probed +
+            ", 100, 50); oldPlace = Zarncore.ScreenEntity_hitTest(" + probed +
+            ", 0, 0); found = Zarncore.Screen_getEntityAt(s, 100, 50)");
+        EXPECT_EQ(lua.boolean("newPlace"), c.seesNewPlace) << c.name;
+        EXPECT_EQ(lua.boolean("oldPlace"), !c.seesNewPlace) << c.name;
+        const bool screenFindsIt = probed == "p" && c.seesNewPlace;
+        EXPECT_EQ(lua.handle("found"), screenFindsIt ? lua.handle("p") : nullptr) << c.name;
+        run("Zarncore.delete_Screen(s); Zarncore.delete_ScreenShape(c); "
+            "Zarncore.delete_ScreenShape(p)");
+    }
+}
+
+struct CornerHitCase {
+    const char* name;
+    int width;
+    double x;
+    bool inside;
+};
+
+// A new screen entity is corner-placed: its matrix puts its centre
+// floor(width / 2) from its position, and the hit box spans half the width
+// either side of the centre.
+TEST_F(LuaRowsEntityTest, ACornerPlacedHitBoxStartsAtThePositionOrHalfAPixelBefore)
+{
+    const CornerHitCase cases[] = {
+        {"even width, inside the left edge", 20, 100.2, true},
+        {"even width, left of the position", 20, 99.8, false},
+        {"even width, inside the right edge", 20, 119.8, true},
+        {"even width, past the width", 20, 120.2, false},
+        {"odd width, half a pixel left of the position", 21, 99.8, true},
+        {"odd width, past that half pixel", 21, 99.4, false},
+        {"odd width, half a pixel short of the width", 21, 120.4, true},
+        {"odd width, past it", 21, 120.6, false},
+    };
+    for (const CornerHitCase& c : cases) {
+        run("e = Zarncore.ScreenEntity(); Zarncore.ScreenEntity_setWidth(e, " +
+            std::to_string(c.width) +
+            "); Zarncore.ScreenEntity_setHeight(e, 10); "
+            "Zarncore.ScreenEntity_setPosition(e, 100, 50); "
+            "Zarncore.Entity_rebuildTransformMatrix(e); "
+            "hit = Zarncore.ScreenEntity_hitTest(e, " +
+            std::to_string(c.x) + ", 55); Zarncore.delete_ScreenEntity(e)");
+        EXPECT_EQ(lua.boolean("hit"), c.inside) << c.name;
+    }
+}
+
+// The world matrix leaves out the half box by which a corner-placed parent
+// shifts its children when it draws them.
+TEST_F(LuaRowsEntityTest, AChildOfACornerPlacedEntityIsHitHalfItsParentsBoxFurtherOn)
+{
+    run("p = Zarncore.ScreenEntity(); Zarncore.ScreenEntity_setWidth(p, 40); "
+        "Zarncore.ScreenEntity_setHeight(p, 20); c = Zarncore.ScreenShape(1, 10, 10); "
+        "Zarncore.Entity_addChild(p, c); Zarncore.ScreenEntity_setPosition(c, 50, 50); "
+        "Zarncore.Entity_updateEntityMatrix(p); "
+        "atPlace = Zarncore.ScreenEntity_hitTest(c, 50, 50); "
+        "shifted = Zarncore.ScreenEntity_hitTest(c, 70, 60); "
+        "Zarncore.delete_ScreenShape(c); Zarncore.delete_ScreenEntity(p)");
+    lua.expect({
+        {"atPlace", false, "where the child is drawn"},
+        {"shifted", true, "half the parent's 40 x 20 box right and down"},
+    });
+}
+
 TEST_F(LuaRowsEntityTest, ManagersEventsAndCurves)
 {
     BezierCurve curve;
@@ -309,11 +416,8 @@ TEST_F(LuaRowsEntityTest, ManagersEventsAndCurves)
 
 TEST_F(LuaRowsEntityTest, ALabelDefaultsToTheSansFontAndGivesItsTextAsAString)
 {
-    if (!materials())
-        GTEST_SKIP() << "no material manager to make textures";
-    if (const std::string missing = TestFonts::missingFont({TestFonts::kSans}); !missing.empty())
-        GTEST_SKIP() << missing;
-    services()->getFontManager()->registerFont("sans", TestFonts::kSans);
+    if (const std::string why = labelsUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
     run("l = Zarncore.ScreenLabel('Harrow', 16); t = Zarncore.ScreenLabel_getText(l); "
         "label = Zarncore.ScreenLabel_getLabel(l); "
         "Zarncore.ScreenLabel_setText(l, 'Mede'); t2 = Zarncore.ScreenLabel_getText(l)");
@@ -324,6 +428,30 @@ TEST_F(LuaRowsEntityTest, ALabelDefaultsToTheSansFontAndGivesItsTextAsAString)
     EXPECT_EQ(*static_cast<String*>(lua.handle("t2")), String("Mede"));
     EXPECT_NE(lua.handle("t"), lua.handle("t2"));
     run("Zarncore.delete_String(t); Zarncore.delete_String(t2); Zarncore.delete_ScreenLabel(l)");
+}
+
+// A label is placed by its top-left corner: it is hit from its position
+// across its size, to within half a pixel.
+TEST_F(LuaRowsEntityTest, ALabelIsHitFromItsPositionAcrossItsSize)
+{
+    if (const std::string why = labelsUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    run("l = Zarncore.ScreenLabel('Harrowmede', 16); "
+        "Zarncore.ScreenEntity_setPosition(l, 100, 50); "
+        "Zarncore.Entity_rebuildTransformMatrix(l); "
+        "w = Zarncore.ScreenEntity_getWidth(l); h = Zarncore.ScreenEntity_getHeight(l)");
+    ASSERT_GT(lua.number("w"), 2);
+    ASSERT_GT(lua.number("h"), 2);
+    lua.expect({
+        {"Zarncore.ScreenEntity_hitTest(l, 100.6, 50.6)", true, "the top-left corner"},
+        {"Zarncore.ScreenEntity_hitTest(l, 99.4, 50.6)", false, "left of the position"},
+        {"Zarncore.ScreenEntity_hitTest(l, 100.6, 49.4)", false, "above the position"},
+        {"Zarncore.ScreenEntity_hitTest(l, 100 + w - 0.6, 50 + h - 0.6)", true,
+         "the bottom-right corner"},
+        {"Zarncore.ScreenEntity_hitTest(l, 100 + w + 0.6, 50 + h - 0.6)", false, "past the width"},
+        {"Zarncore.ScreenEntity_hitTest(l, 100 + w - 0.6, 50 + h + 0.6)", false, "past the height"},
+    });
+    run("Zarncore.delete_ScreenLabel(l)");
 }
 
 }  // namespace

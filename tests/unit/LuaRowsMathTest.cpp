@@ -10,6 +10,7 @@
 
 #include "LuaTestState.h"
 #include "ZarnColor.h"
+#include "ZarnMatrix4.h"
 #include "ZarnCoreServices.h"
 #include "ZarnQuaternion.h"
 #include "ZarnTimer.h"
@@ -81,6 +82,50 @@ TEST_F(LuaRowsMathTest, EulerAnglesAreWrittenThroughThreeNumberHandles)
     EXPECT_TRUE(std::signbit(angles[0])) << "x comes out as -0";
     EXPECT_EQ(angles[1], 0);
     EXPECT_EQ(angles[2], 0);
+}
+
+// No row hands out a bare number cell: a Vector3's handle is the address of
+// its x, so three vectors take the three angles.
+TEST_F(LuaRowsMathTest, EulerAnglesGoIntoTheXOfThreeVectors)
+{
+    run("q = Zarncore.Quaternion(0.9, 0.1, 0.3, 0.2); Zarncore.Quaternion_normalize(q); "
+        "m = Zarncore.Quaternion_createMatrix(q); ax = Zarncore.Vector3(7, 8, 9); "
+        "ay = Zarncore.Vector3(7, 8, 9); az = Zarncore.Vector3(7, 8, 9); "
+        "Zarncore.Matrix4_getEulerAngles(m, ax, ay, az)");
+    Number angles[3] = {};
+    object<Matrix4>("m").getEulerAngles(&angles[0], &angles[1], &angles[2]);
+    ASSERT_NE(angles[0], angles[1]);
+    ASSERT_NE(angles[1], angles[2]);
+    ASSERT_NE(angles[0], angles[2]);
+    const char* vectors[] = {"ax", "ay", "az"};
+    for (int axis = 0; axis < 3; ++axis) {
+        const Vector3& written = object<Vector3>(vectors[axis]);
+        EXPECT_EQ(written.x, angles[axis]) << vectors[axis];
+        EXPECT_EQ(written.y, 8) << vectors[axis] << ": only x is written";
+        EXPECT_EQ(written.z, 9) << vectors[axis];
+    }
+    run("Zarncore.delete_Quaternion(q); Zarncore.delete_Matrix4(m); Zarncore.delete_Vector3(ax); "
+        "Zarncore.delete_Vector3(ay); Zarncore.delete_Vector3(az)");
+}
+
+// A tween moves the number a Vector3's handle starts with, its x, as the
+// services' timers and tween manager run; frames of 125 ms keep the values
+// exact.
+TEST_F(LuaRowsMathTest, ATweenMovesTheXOfAVector3)
+{
+    run("v = Zarncore.Vector3(-1, 7, 7); t = Zarncore.Tween(v, 0, 0, 10, 1)");
+    CoreServices* services = CoreServices::getInstance();
+    unsigned int ticks = 1000;
+    const Number expected[] = {0, 0, 1.25, 2.5, 3.75};  // the first frame starts the timer
+    for (const Number x : expected) {
+        ticks += 125;
+        services->getTimerManager()->updateTimers(ticks);
+        services->getTweenManager()->Update();
+        run("x = Zarncore.Vector3_get_x(v); y = Zarncore.Vector3_get_y(v); "
+            "z = Zarncore.Vector3_get_z(v)");
+        lua.expect({{"x", x}, {"y", 7}, {"z", 7}});
+    }
+    run("Zarncore.delete_Tween(t); Zarncore.delete_Vector3(v)");
 }
 
 TEST_F(LuaRowsMathTest, PackedColoursCrossAs32BitPatterns)

@@ -300,16 +300,57 @@ TEST_F(LuaRowsPhysicsTest, PairAndRayTestsReturnNewRecordsEvenForUntrackedEntiti
         "Z.delete_Vector3(to)");
 }
 
+// Physics scenes that the rows step: the core's elapsed time, made positive
+// here, drives each step.
+class LuaRowsPhysicsStepTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        rig.platform.ticks = 500000;
+        rig.core.updateCore();
+        ASSERT_GT(rig.core.getElapsed(), 0);
+        openLibraries(lua);
+    }
+
+    FakeCoreRig rig;
+    LuaTestState lua;
+};
+
+// A rigid body moves its entity by the entity's matrix: the position rows
+// keep the starting place while the world matrix follows the fall.
+TEST_F(LuaRowsPhysicsStepTest, AFallingBodyMovesItsEntitysMatrixButNotItsPosition)
+{
+    ASSERT_EQ(lua.run(R"(
+        s = P.PhysicsScene()
+        box = Z.SceneEntity(); Z.Vector3_set(Z.Entity_get_bBox(box), 1, 1, 1)
+        Z.Entity_setPosition(box, 0, 5, 0)
+        P.PhysicsScene_addPhysicsChild(s, box, 0, 1)
+        for step = 1, 30 do P.PhysicsScene_Update(s) end
+        local function yOf(vector)
+            local y = Z.Vector3_get_y(vector)
+            Z.delete_Vector3(vector)
+            return y
+        end
+        position = yOf(Z.Entity_getPosition(box))
+        combined = yOf(Z.Entity_getCombinedPosition(box))
+        local world = Z.Entity_getConcatenatedMatrix(box)
+        fallen = yOf(Z.Matrix4_getPosition(world))
+        Z.delete_Matrix4(world)
+    )"),
+              "");
+    lua.expect({
+        {"position", 5, "the starting place"},
+        {"combined", 5, "the starting place"},
+        {"fallen < 4.5", true, "half a second of free fall is more than a metre"},
+        {"fallen > 0", true},
+    });
+    ASSERT_EQ(lua.run("P.delete_PhysicsScene(s); Z.delete_SceneEntity(box)"), "");
+}
+
 // The contact events reach the script inside the step of a physics scene
 // that a protected script asked to update; the core's elapsed time drives it.
-TEST(LuaRowsPhysicsStepTest, ErrorInAContactListenerReachesThePcallOfTheUpdate)
+TEST_F(LuaRowsPhysicsStepTest, ErrorInAContactListenerReachesThePcallOfTheUpdate)
 {
-    FakeCoreRig rig;
-    rig.platform.ticks = 500000;
-    rig.core.updateCore();
-    ASSERT_GT(rig.core.getElapsed(), 0);
-    LuaTestState lua;
-    openLibraries(lua);
     ASSERT_EQ(lua.run(R"(
         s = P.PhysicsScene(4)
         floor = Z.SceneEntity(); Z.Vector3_set(Z.Entity_get_bBox(floor), 1, 1, 1)

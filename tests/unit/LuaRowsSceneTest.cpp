@@ -302,6 +302,31 @@ TEST_F(LuaRowsSceneTest, RenderTextureRegistersWithTheServicesManager)
     run("Z.delete_Scene(s)");
 }
 
+struct PickCase {
+    const char* name;
+    const char* entity;
+};
+
+// No scene entity class answers the picking hook, so the pick by pixel finds
+// nothing even where an entity is drawn.
+TEST_F(LuaRowsSceneTest, ThePickByScreenPositionFindsNoEntity)
+{
+    const PickCase cases[] = {
+        {"a box primitive", "Z.ScenePrimitive(0, 4, 4, 4)"},
+        {"a plane primitive", "Z.ScenePrimitive(1, 4, 4)"},
+        {"a plain scene entity", "Z.SceneEntity()"},
+    };
+    for (const PickCase& c : cases) {
+        run(std::string("s = Z.Scene(); e = ") + c.entity +
+            "; Z.Scene_addEntity(s, e); Z.Scene_Render(s); "
+            "centre = Z.Scene_getEntityAtScreenPosition(s, 32, 32); "
+            "corner = Z.Scene_getEntityAtScreenPosition(s, 0, 0); "
+            "Z.Scene_removeEntity(s, e); Z.delete_SceneEntity(e); Z.delete_Scene(s)");
+        EXPECT_EQ(lua.type("centre"), LUA_TNIL) << c.name;
+        EXPECT_EQ(lua.type("corner"), LUA_TNIL) << c.name;
+    }
+}
+
 TEST_F(LuaRowsSceneTest, PrimitiveParametersDefaultAndServeSceneMeshRows)
 {
     run("p = Z.ScenePrimitive(0); b = Z.Entity_get_bBox(p); "

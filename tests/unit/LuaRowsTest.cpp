@@ -165,4 +165,43 @@ TEST(LuaRowsTest, TheServicesOpenersInstallTheHandleInSlot1)
     CoreServices::setInstance(nullptr);
 }
 
+// The bridge that project_util shares is a script object of API/class.lua:
+// the Project rows take the handle it keeps in __ptr, and its methods pass
+// that handle on.
+TEST(LuaRowsTest, TheSharedBridgeIsAScriptObjectWhoseMethodsPassItsHandle)
+{
+    const char* source = std::getenv("ZARN_SOURCE_DIR");
+    ASSERT_NE(source, nullptr) << "the test runs with ZARN_SOURCE_DIR set";
+    LuaTestState lua;
+    lua_State* L = lua.state();
+    for (const Library& library : libraries) {
+        lua_pushnil(L);
+        library.opener(L);
+        lua_settop(L, 0);
+    }
+    const std::string content = std::string(source) + "/content/";
+    lua_pushstring(L, (content + "api/API/?.lua;" + content + "project/?.lua").c_str());
+    lua_setglobal(L, "path");
+    ASSERT_EQ(lua.run("package.path = path; require 'project_util'; "
+                      "bridge = project_util.bridge(); "
+                      "byMethod = bridge:room_objs(); "
+                      "byRow = Project.project_bridge_room_objs(bridge.__ptr)"),
+              "");
+    lua.expect({
+        {"type(bridge)", "table"},
+        {"type(bridge.__ptr)", "userdata"},
+        {"project_util.bridge() == bridge", true, "one bridge is shared"},
+        {"type(byMethod)", "userdata", "a new list, a plain handle"},
+        {"type(byRow)", "userdata"},
+        {"byMethod ~= byRow", true, "each call makes its own list"},
+    });
+    EXPECT_THAT(lua.run("Project.project_bridge_room_objs(bridge)"),
+                HasSubstr("bad argument #1 to 'project_bridge_room_objs' "
+                          "(userdata expected, got table)"))
+        << "the script object is no handle";
+    EXPECT_EQ(lua.run("Project.delete_StringArray(byMethod); Project.delete_StringArray(byRow); "
+                      "Project.delete_project_bridge(bridge.__ptr)"),
+              "");
+}
+
 }  // namespace
