@@ -68,6 +68,25 @@ struct Mix {
     {
         return std::min(leftLevel(from, to), rightLevel(from, to));
     }
+    // The start of the first or the last span of `length` seconds whose
+    // louder channel passes `threshold`, in steps of a hundredth; -1 for none.
+    double firstLouder(double length, double threshold) const
+    {
+        for (double from = 0; from + length <= duration(); from += 0.01) {
+            if (louder(from, from + length) > threshold)
+                return from;
+        }
+        return -1;
+    }
+    double lastLouder(double length, double threshold) const
+    {
+        for (double from = duration() - length; from >= 0; from -= 0.01) {
+            if (louder(from, from + length) > threshold)
+                return from;
+        }
+        return -1;
+    }
+    double duration() const { return double(left.size()) / OUTPUT_RATE; }
 };
 
 std::uint32_t little(const std::string& bytes, size_t at, int count)
@@ -195,12 +214,17 @@ TEST_F(SoundOutputTest, PanningFollowsTheSoundEntity)
         sleepMs(400);
     });
     ASSERT_GT(mix.left.size(), size_t(0.7 * OUTPUT_RATE)) << "the wave driver wrote no mix";
-    const double leftFirst = mix.leftLevel(0.1, 0.3), rightFirst = mix.rightLevel(0.1, 0.3);
-    const double leftThen = mix.leftLevel(0.5, 0.7), rightThen = mix.rightLevel(0.5, 0.7);
-    EXPECT_GT(leftFirst, HEARD);
-    EXPECT_GT(leftFirst, 3 * rightFirst) << "a sound on the left";
-    EXPECT_GT(rightThen, HEARD);
-    EXPECT_GT(rightThen, 3 * leftThen) << "the same sound moved to the right";
+    // The mix is in the order it was rendered: its first tone was rendered
+    // before the move and its last after it, however late a loaded machine
+    // rendered either, where fixed times in the file could straddle the move.
+    constexpr double SPAN = 0.1;
+    const double first = mix.firstLouder(SPAN, HEARD), last = mix.lastLouder(SPAN, HEARD);
+    ASSERT_GE(first, 0) << "the tone is heard";
+    ASSERT_GE(last, first + 0.3) << "the tone is heard on after the move";
+    EXPECT_GT(mix.leftLevel(first, first + SPAN), 3 * mix.rightLevel(first, first + SPAN))
+        << "a sound on the left";
+    EXPECT_GT(mix.rightLevel(last, last + SPAN), 3 * mix.leftLevel(last, last + SPAN))
+        << "the same sound moved to the right";
 }
 
 }  // namespace
