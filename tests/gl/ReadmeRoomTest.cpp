@@ -10,10 +10,6 @@
 // place. Standard error is recorded for the whole run.
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -28,6 +24,7 @@
 #include <lua.hpp>
 
 #include "ArchiveFolders.h"
+#include "AssetTool.h"
 #include "CapturedOutput.h"
 #include "GLTestContext.h"
 #include "GameProcess.h"
@@ -146,19 +143,11 @@ testing::AssertionResult readReadme(ReadmeRoom& room)
 // zarn_assets level <source> <out>, as the build draws a room's level.
 testing::AssertionResult drawLevel(const fs::path& source, const fs::path& out)
 {
-    std::vector<std::string> words{ZARN_ASSETS_TOOL, "level", source.string(), out.string()};
-    std::vector<char*> arguments;
-    for (std::string& word : words)
-        arguments.push_back(word.data());
-    arguments.push_back(nullptr);
-    pid_t tool = -1;
-    int status = -1;
-    if (posix_spawn(&tool, ZARN_ASSETS_TOOL, nullptr, nullptr, arguments.data(), environ) != 0 ||
-        waitpid(tool, &status, 0) != tool)
-        return testing::AssertionFailure() << "cannot run " << ZARN_ASSETS_TOOL;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return testing::AssertionFailure() << ZARN_ASSETS_TOOL << " level " << source << " " << out
-                                           << " failed with status " << status;
+    const AssetToolRun run = runAssetTool({"level", source.string(), out.string()});
+    if (run.status != 0)
+        return testing::AssertionFailure()
+               << ZARN_ASSETS_TOOL << " level " << source << " " << out << " failed with status "
+               << run.status << ": " << run.errors;
     return testing::AssertionSuccess();
 }
 

@@ -13,19 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readArchiveFile(const std::string& path)
-{
-    std::string bytes;
-    PHYSFS_File* file = PHYSFS_openRead(path.c_str());
-    char chunk[4096];
-    PHYSFS_sint64 got = 0;
-    while (file && (got = PHYSFS_readBytes(file, chunk, sizeof chunk)) > 0)
-        bytes.append(chunk, static_cast<size_t>(got));
-    if (file)
-        PHYSFS_close(file);
-    return bytes;
-}
-
 const char* archiveError()
 {
     return PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode());
@@ -52,6 +39,20 @@ testing::AssertionResult copyArchiveFolder(const std::string& from, const fs::pa
 }
 
 }  // namespace
+
+std::string readArchiveFile(const std::string& path)
+{
+    std::string bytes;
+    PHYSFS_File* file = PHYSFS_openRead(path.c_str());
+    if (!file)
+        return bytes;
+    char chunk[4096];
+    PHYSFS_sint64 got = 0;
+    while ((got = PHYSFS_readBytes(file, chunk, sizeof chunk)) > 0)
+        bytes.append(chunk, static_cast<size_t>(got));
+    PHYSFS_close(file);
+    return bytes;
+}
 
 testing::AssertionResult writeFile(const fs::path& path, const std::string& bytes)
 {

@@ -12,6 +12,9 @@
 
 namespace Zarnock {
 
+// The whole file from the mounted archives; "" when no archive holds it.
+std::string readArchiveFile(const std::string& path);
+
 // Writes the bytes to the file, making its folders.
 testing::AssertionResult writeFile(const std::filesystem::path& path, const std::string& bytes);
 

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "ArchiveFolders.h"
 #include "FakeRenderer.h"
 #include "ScopedCoreServices.h"
 #include "ZarnBone.h"
@@ -49,20 +50,6 @@ const char* const ARCHIVES[] = {"default", "api", "project", "physics3d", "media
 bool isLibraryTable(const std::string& module)
 {
     return module == "Project" || module == "Physics3D";
-}
-
-std::string readArchiveFile(const std::string& path)
-{
-    std::string bytes;
-    PHYSFS_File* file = PHYSFS_openRead(path.c_str());
-    if (!file)
-        return bytes;
-    char chunk[4096];
-    PHYSFS_sint64 got = 0;
-    while ((got = PHYSFS_readBytes(file, chunk, sizeof chunk)) > 0)
-        bytes.append(chunk, static_cast<size_t>(got));
-    PHYSFS_close(file);
-    return bytes;
 }
 
 // The archive (by name without ".pak") that serves the path, or "".

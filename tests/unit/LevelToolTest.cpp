@@ -3,15 +3,12 @@
 // stops it with the source file and the line to look at.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
+#include "AssetTool.h"
 #include "ZarnImage.h"
 
 using namespace Zarnock;
@@ -19,32 +16,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct ToolRun {
-    int status = -1;
-    std::string errors;
-};
-
-std::string readText(const fs::path& path)
-{
-    std::ifstream file(path);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 // Writes `source` to "level.txt" in the test's scratch folder and draws it
 // into "level.png", giving the tool the source's path relative to the folder.
-ToolRun drawLevel(const std::string& source)
+AssetToolRun drawLevel(const std::string& source)
 {
     std::ofstream("level.txt") << source;
     fs::remove("level.png");
-    const std::string command =
-        std::string("'") + ZARN_ASSETS_TOOL + "' level level.txt level.png 2> errors.txt";
-    ToolRun run;
-    const int status = std::system(command.c_str());
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.errors = readText("errors.txt");
-    return run;
+    return runAssetTool({"level", "level.txt", "level.png"});
 }
 
 const std::string LEGEND =
@@ -57,9 +35,9 @@ const std::string LEGEND =
 
 TEST(LevelTool, ALevelBecomesAnImageOfItsGridWithTheTopLayerFirst)
 {
-    const ToolRun run = drawLevel("# a comment\n\n" + LEGEND +
-                                  "row  .E  ..\n"
-                                  "row  gg  gg\n");
+    const AssetToolRun run = drawLevel("# a comment\n\n" + LEGEND +
+                                       "row  .E  ..\n"
+                                       "row  gg  gg\n");
     ASSERT_EQ(run.status, 0) << run.errors;
     EXPECT_EQ(run.errors, "");
     testing::internal::CaptureStderr();
@@ -108,7 +86,7 @@ TEST(LevelTool, EveryMistakeNamesTheSourceAndItsLine)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ToolRun run = drawLevel(c.source);
+        const AssetToolRun run = drawLevel(c.source);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.errors, c.told);
         EXPECT_FALSE(fs::exists("level.png")) << "nothing is drawn from a mistake";
