@@ -140,7 +140,7 @@ bool Mesh::loadMesh(const String& fileName)
 {
     OSFILE* file = OSBasics::open(fileName, "rb");
     if (!file) {
-        Logger::log("Error opening mesh file %s", fileName.c_str());
+        Logger::log("Error opening mesh file %s\n", fileName.c_str());
         return false;
     }
     const bool loaded = loadFromFile(file);
@@ -198,7 +198,7 @@ bool Mesh::saveToFile(const String& fileName) const
 {
     OSFILE* file = OSBasics::open(fileName, "wb");
     if (!file) {
-        Logger::log("Error opening mesh file for saving: %s", fileName.c_str());
+        Logger::log("Error opening mesh file for saving: %s\n", fileName.c_str());
         return false;
     }
     saveToFile(file);

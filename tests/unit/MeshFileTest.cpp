@@ -10,6 +10,7 @@
 
 #include "OSBasics.h"
 #include "ZarnAssetWriter.h"
+#include "ZarnLogger.h"
 #include "ZarnMesh.h"
 #include "fixtures/files/FileFixtures.h"
 
@@ -268,17 +269,18 @@ TEST_F(MeshFileTest, MalformedFilesAreRefusedAndLeaveTheMeshAlone)
     }
 }
 
-TEST_F(MeshFileTest, MissingFilesAreLoggedWithTheirPath)
+// Each failure is a line of its own, so the next log line starts afresh.
+TEST_F(MeshFileTest, MissingFilesAreLoggedWithTheirPathOnALineOfTheirOwn)
 {
     Mesh mesh(MESH_LINES);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(mesh.loadMesh("missing/mesh.bin"));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error opening mesh file missing/mesh.bin");
-
-    testing::internal::CaptureStderr();
     EXPECT_FALSE(mesh.saveToFile("no-such-folder/out.bin"));
+    Logger::log("next line\n");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Error opening mesh file for saving: no-such-folder/out.bin");
+              "Error opening mesh file missing/mesh.bin\n"
+              "Error opening mesh file for saving: no-such-folder/out.bin\n"
+              "next line\n");
     EXPECT_EQ(mesh.getMeshType(), MESH_LINES);
 }
 
