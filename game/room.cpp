@@ -37,8 +37,10 @@ bool runScript(const std::string& text)
     return host && host->execute(text);
 }
 
-// One line on standard error for a room script that failed to compile or
-// raised, with Lua's message, so a script author sees why the room went quiet.
+// A report on standard error for a room script that failed to compile or
+// raised, so a script author sees why the room went quiet: a line with Lua's
+// message, then, for an error raised while running, Lua's traceback down to
+// the script's own line.
 void reportScriptError(const room_auto& room, const char* script)
 {
     terminal_auto* host = terminal_auto::singleton();
@@ -47,7 +49,8 @@ void reportScriptError(const room_auto& room, const char* script)
     std::string message = host->last_error;
     std::replace(message.begin(), message.end(), '\n', ' ');
     const std::string& name = room.overlay.empty() ? room.svg_file : room.overlay;
-    Logger::log("Room \"%s\": script \"%s\" failed: %s\n", name.c_str(), script, message.c_str());
+    Logger::log("Room \"%s\": script \"%s\" failed: %s%s\n", name.c_str(), script, message.c_str(),
+                host->last_traceback.c_str());
 }
 
 bool isArchiveFolder(const std::string& path)

@@ -90,6 +90,73 @@ std::string popError(lua_State* L)
     return text;
 }
 
+// Registry keys of the host's own: their addresses are unique.
+const char TRACEBACK_FUNCTION_KEY = 0;
+const char LAST_TRACEBACK_KEY = 0;
+
+void pushKey(lua_State* L, const char& key)
+{
+    lua_pushlightuserdata(L, const_cast<char*>(&key));
+}
+
+// The protected call's message handler: leaves Lua's traceback, from the
+// frame that raised the error down, in the registry and passes the error on
+// as it is, so that the message stays Lua's own.
+int keepTraceback(lua_State* L)
+{
+    pushKey(L, LAST_TRACEBACK_KEY);
+    pushKey(L, TRACEBACK_FUNCTION_KEY);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_isfunction(L, -1)) {
+        lua_pop(L, 2);
+        return 1;
+    }
+    lua_pushliteral(L, "");
+    lua_pushinteger(L, 2);  // level 1 is this handler
+    lua_call(L, 2, 1);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    return 1;
+}
+
+// Takes the traceback the handler left.
+std::string takeTraceback(lua_State* L)
+{
+    pushKey(L, LAST_TRACEBACK_KEY);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    std::string traceback = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+    lua_pop(L, 1);
+    pushKey(L, LAST_TRACEBACK_KEY);
+    lua_pushnil(L);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    return traceback;
+}
+
+// The number of active calls (Lua and C) on the state's stack.
+int callDepth(lua_State* L)
+{
+    lua_Debug frame;
+    int depth = 0;
+    while (lua_getstack(L, depth, &frame))
+        ++depth;
+    return depth;
+}
+
+// The traceback without its last `count` frame lines: those of the calls
+// that were running before the host's call began. When Lua left out the
+// middle of a deep stack ("..."), cutting could take the called chunk's own
+// line, so the traceback stays whole.
+std::string withoutLastFrames(const std::string& traceback, int count)
+{
+    size_t end = traceback.size();
+    for (int frame = 0; frame < count; ++frame) {
+        const size_t line = end ? traceback.rfind("\n\t", end - 1) : std::string::npos;
+        if (line == std::string::npos || traceback.compare(line, end - line, "\n\t...") == 0)
+            return traceback;
+        end = line;
+    }
+    return traceback.substr(0, end);
+}
+
 }  // namespace
 
 std::span<const char* const> startupModules()
@@ -148,6 +215,7 @@ void terminal_auto::init_interpreter()
     }
     lua_State* L = lua_state;
     luaL_openlibs(L);
+    keepTracebackFunction(L);
     luaopen_Zarnock(L);
     lua_pop(L, 1);
     // The two later openers take the services from stack slot 1.
@@ -189,6 +257,7 @@ storedfunc* terminal_auto::compile(const std::string& text)
 {
     if (luaL_loadbuffer(lua_state, text.data(), text.size(), text.c_str()) != 0) {
         last_error = popError(lua_state);
+        last_traceback.clear();
         return nullptr;
     }
     storedfunc* chunk = new storedfunc(this);
@@ -198,12 +267,28 @@ storedfunc* terminal_auto::compile(const std::string& text)
 
 bool terminal_auto::execute(const std::string& text)
 {
-    if (luaL_loadbuffer(lua_state, text.data(), text.size(), text.c_str()) != 0 ||
-        lua_pcall(lua_state, 0, 0, 0) != 0) {
+    if (luaL_loadbuffer(lua_state, text.data(), text.size(), text.c_str()) != 0) {
         last_error = popError(lua_state);
+        last_traceback.clear();
         return false;
     }
-    return true;
+    return call_protected();
+}
+
+bool terminal_auto::call_protected()
+{
+    lua_State* L = lua_state;
+    const int callerFrames = callDepth(L);
+    const int handler = lua_gettop(L);
+    lua_pushcfunction(L, keepTraceback);
+    lua_insert(L, handler);
+    const bool ran = lua_pcall(L, 0, 0, handler) == 0;
+    if (!ran) {
+        last_error = popError(L);
+        last_traceback = withoutLastFrames(takeTraceback(L), callerFrames);
+    }
+    lua_remove(L, handler);
+    return ran;
 }
 
 void terminal_auto::inject_global(std::string name, std::string value)
@@ -237,13 +322,8 @@ storedfunc::~storedfunc()
 
 bool storedfunc::execute()
 {
-    lua_State* L = host->lua();
-    lua_rawgeti(L, LUA_REGISTRYINDEX, key);
-    if (lua_pcall(L, 0, 0, 0) != 0) {
-        host->last_error = popError(L);
-        return false;
-    }
-    return true;
+    lua_rawgeti(host->lua(), LUA_REGISTRYINDEX, key);
+    return host->call_protected();
 }
 
 text_layout layoutFor(int surfaceWidth, int surfaceHeight, double lineHeight)
@@ -286,6 +366,15 @@ void addModuleLoader(lua_State* L)
 int debugPrint(lua_State*)
 {
     return 0;
+}
+
+void keepTracebackFunction(lua_State* L)
+{
+    pushKey(L, TRACEBACK_FUNCTION_KEY);
+    lua_getglobal(L, "debug");
+    lua_getfield(L, -1, "traceback");
+    lua_remove(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
 }  // namespace Zarnock

@@ -43,6 +43,9 @@ public:
     // Compiles and runs the text once, protected; an error gives false, its
     // message in last_error.
     bool execute(const std::string& text);
+    // Calls the function on top of the stack with no arguments, protected,
+    // and pops it; an error gives false, with last_error and last_traceback.
+    bool call_protected();
 
     void inject_global(std::string name, std::string value);
     void inject_global(std::string name, double value);
@@ -55,6 +58,11 @@ public:
     // Lua's message of the latest compile or run that failed; the caller
     // decides whether to report it.
     std::string last_error;
+    // For a run that failed, Lua's traceback ("\nstack traceback:" and a
+    // line per call) from the call that raised the error down to the chunk
+    // the host ran, so an error inside a helper also shows the script's own
+    // line that called it. Empty for a compile that failed.
+    std::string last_traceback;
     double line_height = 0;
     int max_width = 0;
     int max_height = 0;
@@ -73,8 +81,8 @@ public:
     storedfunc(const storedfunc&) = delete;
     storedfunc& operator=(const storedfunc&) = delete;
 
-    // Runs the chunk protected with no arguments; an error gives false, its
-    // message in the host's last_error.
+    // Runs the chunk protected with no arguments; an error gives false, with
+    // the host's last_error and last_traceback.
     bool execute();
 
     static constexpr int FIRST_KEY = 856764723;
@@ -102,5 +110,9 @@ int MyLoader(lua_State* L);
 void addModuleLoader(lua_State* L);
 // The script global "debugPrint": takes anything, does nothing.
 int debugPrint(lua_State* L);
+// Keeps Lua's debug.traceback where scripts cannot replace it, for the
+// tracebacks of failed runs (last_traceback); init_interpreter calls it
+// right after opening the standard libraries.
+void keepTracebackFunction(lua_State* L);
 
 }  // namespace Zarnock

@@ -7,6 +7,7 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -113,6 +114,21 @@ std::vector<std::string> readmeContentPaths(const fs::path& readme)
     return paths;
 }
 
+// The text with the line numbers of one chunk's frames and messages taken
+// out, so that a test pins the frames a helper module adds, not its lines.
+std::string withoutLinesOf(std::string text, const std::string& chunk)
+{
+    const std::string place = "[string \"" + chunk + "\"]:";
+    for (size_t at = text.find(place); at != std::string::npos; at = text.find(place, at + 1)) {
+        const size_t digits = at + place.size();
+        size_t end = digits;
+        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
+            ++end;
+        text.replace(digits, end - digits, "N");
+    }
+    return text;
+}
+
 struct Rgba {
     int r, g, b, a;
     bool operator==(const Rgba&) const = default;
@@ -187,6 +203,7 @@ protected:
     {
         host.lua_state = luaL_newstate();
         luaL_openlibs(host.lua_state);
+        keepTracebackFunction(host.lua_state);
         addModuleLoader(host.lua_state);
         lua_register(host.lua_state, "debugPrint", debugPrint);
         EXPECT_EQ(luaL_dostring(host.lua_state, prelude), 0) << lua_tostring(host.lua_state, -1);
@@ -465,7 +482,8 @@ TEST_F(PackedContent, AKeyGivenBesideEnterLeadsToItsOwnRoomThroughTheSameListene
 
 // The error never reaches the engine's dispatch, which it would end: it is
 // told on standard error, once per failing call, with Lua's message and the
-// line it was raised on, and the handler goes on listening.
+// line it was raised on, then Lua's traceback down to the key helper's call
+// of the handler, and the handler goes on listening.
 TEST_F(PackedContent, AFailingKeyHandlerIsToldOncePerCallAndKeepsListening)
 {
     fakeLibraries();
@@ -482,11 +500,47 @@ TEST_F(PackedContent, AFailingKeyHandlerIsToldOncePerCallAndKeepsListening)
     const std::string told = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(pressed) << host.last_error;
     EXPECT_EQ(evaluate("calls"), "3");
-    EXPECT_EQ(told,
+    const std::string traceback =
+        "stack traceback:\n"
+        "\t[C]: in function 'error'\n"
+        "\t[string \"calls = 0...\"]:4: in function 'handler'\n"
+        "\t[string \"project_util.lua\"]:N: in function 'handler'\n";
+    EXPECT_EQ(withoutLinesOf(told, "project_util.lua"),
               "Script handler for event 13 failed: [string \"calls = 0...\"]:4: "
-              "handler broke on 13\n"
-              "Script handler for event 13 failed: [string \"calls = 0...\"]:4: "
-              "handler broke on 27\n");
+              "handler broke on 13\n" +
+                  traceback +
+                  "Script handler for event 13 failed: [string \"calls = 0...\"]:4: "
+                  "handler broke on 27\n" +
+                  traceback);
+}
+
+// An error raised inside a helper heads the report with the helper's line;
+// the traceback under it reaches the line of the room script that called the
+// helper. The engine's own Sound row refuses the missing path.
+TEST_F(PackedContent, AnErrorInsideAHelperIsTracedToTheRoomScriptsLine)
+{
+    lua_State* L = fakeLibraries();
+    ASSERT_EQ(luaL_dostring(L, "Zarncore.Sound = Engine.Sound"), 0);
+    ASSERT_EQ(evaluate("require 'project_util' ~= nil"), "true");
+    ASSERT_TRUE(
+        host.execute("-- content/media/media/overlay/garden/onLoad.lua\n"
+                     "project_util.on_key(function(key)\n"
+                     "    project_util.play_sound(nil)\n"
+                     "end)"))
+        << host.last_error;
+    testing::internal::CaptureStderr();
+    const bool pressed = host.execute("press(32)");
+    const std::string told = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(pressed) << host.last_error;
+    EXPECT_EQ(withoutLinesOf(told, "project_util.lua"),
+              "Script handler for event 13 failed: [string \"project_util.lua\"]:N: "
+              "bad argument #1 to 'Sound' (string expected, got nil)\n"
+              "stack traceback:\n"
+              "\t[C]: in function 'Sound'\n"
+              "\t[string \"project_util.lua\"]:N: in function 'play_sound'\n"
+              "\t[string \"-- content/media/media/overlay/garden/onLoa...\"]:3: "
+              "in function 'handler'\n"
+              "\t[string \"project_util.lua\"]:N: in function 'handler'\n");
 }
 
 // A misspelled folder would otherwise give a dead room with nothing said.

@@ -53,6 +53,24 @@ std::string roomLines(const std::string& log)
     return lines;
 }
 
+// The rooms' reports about their scripts: each of their lines with the
+// traceback under it.
+std::string roomReports(const std::string& log)
+{
+    std::istringstream stream(log);
+    std::string reports;
+    bool inReport = false;
+    for (std::string line; std::getline(stream, line);) {
+        if (line.rfind("Room \"", 0) == 0)
+            inReport = true;
+        else if (line != "stack traceback:" && line.rfind('\t', 0) != 0)
+            inReport = false;
+        if (inReport)
+            reports += line + "\n";
+    }
+    return reports;
+}
+
 TEST(RoomBaseName, KeepsTheLastPathPartWithoutItsLastExtension)
 {
     struct Case {
@@ -160,6 +178,7 @@ protected:
         surface_height = 1080;
         host.lua_state = luaL_newstate();
         luaL_openlibs(L());
+        keepTracebackFunction(L());
         lua_register(L(), "load_room", loadRoom);
         lua_register(L(), "kill_current", killCurrent);
     }
@@ -357,6 +376,59 @@ TEST_F(Rooms, AFailingScriptCostsTheRoomItsUpdateAndSaysWhy)
         EXPECT_EQ(roomLines(testing::internal::GetCapturedStderr()), c.logged)
             << "once per failure";
         EXPECT_EQ(global("updates"), c.updates);
+    }
+}
+
+// Under the line with Lua's message, a script that raised has Lua's
+// traceback from the raising call down to the script's own line, so an error
+// inside a helper still shows where the script called it. Calls that ran
+// before the script began are not its own: a room loaded from another room's
+// onUpdate shows none of that onUpdate. A script that does not compile ran
+// no call, and has no traceback.
+TEST_F(Rooms, AnErrorInsideAHelperIsTracedDownToTheRoomScriptsOwnLine)
+{
+    const std::string helpers =
+        "helpers = {}\n"
+        "function helpers.fail(where)\n"
+        "    error('the helper broke in ' .. where)\n"
+        "end\n";
+    ASSERT_EQ(luaL_loadbuffer(L(), helpers.data(), helpers.size(), "helpers.lua"), 0);
+    ASSERT_EQ(lua_pcall(L(), 0, 0, 0), 0) << lua_tostring(L(), -1);
+    mount({{"media/overlay/calls/onLoad.lua", "-- calls/onLoad.lua\nhelpers.fail('onLoad')"},
+           {"media/overlay/updates/onUpdate.lua",
+            "-- updates/onUpdate.lua\nlocal where = 'onUpdate'\nhelpers.fail(where)"},
+           {"media/overlay/leaves/onUpdate.lua",
+            "-- leaves/onUpdate.lua\nload_room('media/overlay/calls')"},
+           {"media/overlay/broken/onLoad.lua", "-- broken/onLoad.lua\nx = = 1"}});
+    const std::string helperFrames =
+        "stack traceback:\n"
+        "\t[C]: in function 'error'\n"
+        "\t[string \"helpers.lua\"]:3: in function 'fail'\n";
+    const std::string callsFailed =
+        "Room \"media/overlay/calls\": script \"onLoad\" failed: "
+        "[string \"helpers.lua\"]:3: the helper broke in onLoad\n" +
+        helperFrames + "\t[string \"-- calls/onLoad.lua...\"]:2: in main chunk\n";
+    struct Case {
+        const char* overlay;
+        std::string reported;
+    };
+    const Case cases[] = {
+        {"media/overlay/calls", callsFailed},
+        {"media/overlay/updates",
+         "Room \"media/overlay/updates\": script \"onUpdate\" failed: "
+         "[string \"helpers.lua\"]:3: the helper broke in onUpdate\n" +
+             helperFrames + "\t[string \"-- updates/onUpdate.lua...\"]:3: in main chunk\n"},
+        {"media/overlay/leaves", callsFailed},
+        {"media/overlay/broken",
+         "Room \"media/overlay/broken\": script \"onLoad\" failed: "
+         "[string \"-- broken/onLoad.lua...\"]:2: unexpected symbol near '='\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.overlay);
+        testing::internal::CaptureStderr();
+        room_auto* room = insertRoom("", c.overlay);
+        room->tick();
+        EXPECT_EQ(roomReports(testing::internal::GetCapturedStderr()), c.reported);
     }
 }
 

@@ -51,15 +51,36 @@ function Zarnock.input()
     return Zarncore.Core_getInput(Zarnock.core())
 end
 
+-- Lua's traceback, kept now, so that a script replacing `debug` cannot change
+-- what a failing handler reports.
+local traceback = debug.traceback
+
+-- The boundary of a handler's own calls in a traceback: xpcall in listen.
+local LISTENER_CALL = "\n\t[C]: in function 'xpcall'"
+
+-- A failing handler's message with Lua's traceback from where the error was
+-- raised down to the handler, so an error inside a helper also shows the
+-- line of the script that called it. The frames from listen's own call of
+-- the handler on are the same for every failure and are left out.
+local function with_traceback(message)
+    local text = traceback(message, 2)
+    local boundary = type(text) == "string" and string.find(text, LISTENER_CALL, 1, true)
+    if not boundary then
+        return text
+    end
+    local calls = string.sub(text, 1, boundary - 1)
+    return string.match(calls, "^(.*)\n[^\n]*$") or calls
+end
+
 -- Calls handler(event) for every event of `code` that `dispatcher` sends, until
 -- the returned subscription's cancel(). The handler runs protected: an error
 -- raised into an engine dispatch outside any protected call would end the
--- program, so it is written to standard error instead, one line per failing
--- call, and the handler keeps listening.
+-- program, so it is written to standard error instead, once per failing call
+-- with Lua's traceback, and the handler keeps listening.
 function Zarnock.listen(dispatcher, code, handler)
     local receiver = {}
     function receiver:__handleEvent(event)
-        local ok, message = pcall(handler, event)
+        local ok, message = xpcall(function() handler(event) end, with_traceback)
         if not ok then
             io.stderr:write("Script handler for event ", tostring(code), " failed: ",
                             tostring(message), "\n")

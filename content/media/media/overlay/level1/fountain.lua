@@ -1,3 +1,4 @@
+-- content/media/media/overlay/level1/fountain.lua
 -- fountain: a particle emitter of the first level, a fountain of small
 -- textured boxes that circles above the floor. The room's onLoad starts it,
 -- onUpdate moves it and onClose stops it, while the room's scene still lives.

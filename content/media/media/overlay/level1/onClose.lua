@@ -1,3 +1,4 @@
+-- content/media/media/overlay/level1/onClose.lua
 require("media/overlay/level1/fountain").stop()
 project_util.release_keys()
 -- The waving arm goes with its room.

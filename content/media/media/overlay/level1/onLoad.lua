@@ -1,3 +1,4 @@
+-- content/media/media/overlay/level1/onLoad.lua
 -- The first level: reaching it is saved. Enter leads to the second level.
 project_util.bridge():set_saved_level(1)
 project_util.enter_leads_to(defaults.second_room)

@@ -1,3 +1,4 @@
+-- content/media/media/overlay/level1/onUpdate.lua
 -- The camera circles the level, whose floor is 4 x 3 voxels, aiming a voxel
 -- and a half above the floor's top so the arm and the fountain show below the
 -- title.

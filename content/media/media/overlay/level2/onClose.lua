@@ -1,3 +1,4 @@
+-- content/media/media/overlay/level2/onClose.lua
 project_util.release_keys()
 -- The listener goes first, then the scene with its bodies, then the boxes,
 -- which leave the room's scene as they die.

@@ -1,3 +1,4 @@
+-- content/media/media/overlay/level2/onLoad.lua
 -- The second level: boxes fall onto the voxel level in a physics scene of
 -- the room's own and come to rest; a contact listener counts their contacts.
 -- Enter goes back to the title.

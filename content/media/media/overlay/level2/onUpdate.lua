@@ -1,3 +1,4 @@
+-- content/media/media/overlay/level2/onUpdate.lua
 Physics3D.PhysicsScene_Update(level2.physics)
 -- The camera circles the level, whose floor is 6 x 4 voxels, aiming a voxel
 -- above the floor's top so the boxes show below the title.
