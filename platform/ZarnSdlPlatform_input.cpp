@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ZarnSdlPlatform.h"
+#include "ZarnSystemKeys.h"
 
 namespace Zarnock {
 
@@ -280,8 +281,7 @@ void SdlPlatform::translateWindowEvent(const SDL_Event& event)
     }
 }
 
-// Alt, F10 and keys pressed while Alt is held without Ctrl are system keys,
-// as on Windows: they reach default processing, not the engine.
+// System keys (isSystemKey) reach default processing, not the engine.
 void SdlPlatform::translateKey(const SDL_KeyboardEvent& key)
 {
     input.textAnchor = 0;
@@ -293,7 +293,7 @@ void SdlPlatform::translateKey(const SDL_KeyboardEvent& key)
     const bool down = key.type == SDL_KEYDOWN;
     const bool control = (key.keysym.mod & KMOD_CTRL) != 0;
     const bool alt = (key.keysym.mod & KMOD_ALT) != 0;
-    const bool system = !control && (alt || virtualKey == VK_MENU || virtualKey == VK_F10);
+    const bool system = isSystemKey(virtualKey, control, alt);
     LPARAM flags = 1;
     if (isExtendedKey(key.keysym.scancode)) {
         flags |= KEY_EXTENDED;

@@ -42,6 +42,7 @@
 #include "ZarnScreenEvent.h"
 #include "ZarnScreenShape.h"
 #include "ZarnShader.h"
+#include "ZarnSystemKeys.h"
 #include "ZarnTimer.h"
 #include "ZarnTween.h"
 #include "ZarnockLUA.h"
@@ -66,8 +67,9 @@ enum class KeyGroup {
     locks,
     punctuation,
     other,
-    bySide,     // Control's and Alt's sides, listed under the generic key
-    unreached,  // entries that no key message carries
+    systemKeys,  // the keys that arrive as system keys unless Control is held
+    bySide,      // Control's and Alt's sides, listed under the generic key
+    unreached,   // entries that no key message carries
 };
 
 struct KeyGroupTitle {
@@ -88,6 +90,7 @@ constexpr KeyGroupTitle KEY_GROUP_TITLES[] = {
     {KeyGroup::locks, "Locks"},
     {KeyGroup::punctuation, "Punctuation (US layout)"},
     {KeyGroup::other, "Other keys"},
+    {KeyGroup::systemKeys, "Only while Control is held"},
 };
 
 struct KeyName {
@@ -180,11 +183,19 @@ struct KeyEntry {
     bool inRun;
 };
 
+// A key that key messages carry is listed by what scripts get of it: one the
+// platform sends as a system key by itself reaches them only with Control.
+KeyGroup listedGroup(KeyGroup group, UINT virtualKey)
+{
+    const bool carried = group != KeyGroup::bySide && group != KeyGroup::unreached;
+    return carried && isSystemKey(virtualKey, false, false) ? KeyGroup::systemKeys : group;
+}
+
 KeyEntry keyEntry(const KeyMap& keyMap, std::string name, KeyGroup group, UINT virtualKey,
                   bool inRun)
 {
     return {std::move(name),
-            group,
+            listedGroup(group, virtualKey),
             virtualKey,
             mapVirtualKey(keyMap, virtualKey, false),
             mapVirtualKey(keyMap, virtualKey, true),
@@ -726,15 +737,61 @@ bool checkKeyMap(const KeyMap& keyMap, const std::vector<KeyEntry>& keys)
     return true;
 }
 
+// What the text on system keys says of the platform's rule beyond the keys
+// it holds back by themselves: with Alt alone held every key is a system
+// key, and with Control held none is.
+bool checkSystemKeyRule(const std::vector<KeyEntry>& keys)
+{
+    for (const KeyEntry& key : keys) {
+        if (key.group == KeyGroup::bySide || key.group == KeyGroup::unreached)
+            continue;
+        if (!isSystemKey(key.virtualKey, false, true))
+            return fail("the platform no longer sends " + key.name +
+                        " as a system key while Alt is held; the Key codes text says it does");
+        if (isSystemKey(key.virtualKey, true, false) || isSystemKey(key.virtualKey, true, true))
+            return fail("the platform sends " + key.name +
+                        " as a system key while Control is held; the Key codes text says not");
+    }
+    return true;
+}
+
+// "A", "A and B", "A, B and C".
+std::string namesText(const std::vector<const KeyEntry*>& keys)
+{
+    std::string text;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == keys.size() ? " and " : ", ") + keys[i]->name;
+    return text;
+}
+
+// Why the table's last row is apart, in the words of the platform's rule
+// (isSystemKey). Its first sentence is the one README.md gives.
+std::string systemKeysText(const std::vector<KeyEntry>& keys)
+{
+    const std::string names = namesText(keysOf(keys, KeyGroup::systemKeys));
+    const std::string withAlt = "pressed while Alt is held without Control";
+    std::string text = names.empty() ? "Keys " + withAlt + " never reach a script"
+                                     : names + " never reach a script, nor do keys " + withAlt;
+    text +=
+        ": as on Windows, the platform layer sends them as system keys, which the window "
+        "procedure leaves to the system. No key event tells of them, and "
+        "`CoreInput_getKeyState` does not report them. ";
+    if (!names.empty())
+        text += "While Control is held they arrive as other keys do, " + names +
+                " with the codes of the last row. ";
+    return text +
+           "A key pressed with Alt and let go after Alt gives its key-up without a key-down.";
+}
+
 // What the table cannot show: how Control, Alt and Shift resolve, the
 // entries no key message reaches and what the platform layer sends for the
 // keypad.
 std::string keySidesText(const std::vector<KeyEntry>& keys)
 {
     std::string sided;
-    for (const KeyEntry* key : keysOf(keys, KeyGroup::modifiers)) {
-        if (key->code != key->extendedCode)
-            sided += (sided.empty() ? "" : " and ") + key->name;
+    for (const KeyEntry& key : keys) {
+        if (key.code != key.extendedCode)
+            sided += (sided.empty() ? "" : " and ") + key.name;
     }
     std::string text;
     if (!sided.empty())
@@ -763,7 +820,8 @@ bool writeKeyCodes(std::ostream& out, const std::set<std::string>& rowNames)
         "`InputEvent_get_charCode` gives. A key not listed here gives 0.";
     const KeyMap keyMap = createKeyMap();
     const std::vector<KeyEntry> keys = namedKeys(keyMap);
-    if (!namesRegisteredRows(rows, rowNames) || !checkKeyMap(keyMap, keys))
+    if (!namesRegisteredRows(rows, rowNames) || !checkKeyMap(keyMap, keys) ||
+        !checkSystemKeyRule(keys))
         return false;
     out << "## Key codes\n\n"
         << rows
@@ -773,7 +831,7 @@ bool writeKeyCodes(std::ostream& out, const std::set<std::string>& rowNames)
            "G's code, 103.\n\n| Keys | Codes |\n|---|---|\n";
     for (const KeyGroupTitle& title : KEY_GROUP_TITLES)
         out << "| " << title.title << " | " << keyListText(keysOf(keys, title.group)) << " |\n";
-    out << "\n" << keySidesText(keys) << "\n\n";
+    out << "\n" << systemKeysText(keys) << "\n\n" << keySidesText(keys) << "\n\n";
     return true;
 }
 
