@@ -21,6 +21,7 @@
 #include "ZarnImage.h"
 #include "ZarnLuaBinding.h"
 #include "ZarnMaterial.h"
+#include "ZarnMesh.h"
 #include "ZarnScene.h"
 #include "ZarnSceneLabel.h"
 #include "ZarnSceneLight.h"
@@ -344,6 +345,45 @@ TEST_F(LuaRowsSceneTest, PrimitiveParametersDefaultAndServeSceneMeshRows)
     });
     EXPECT_EQ(lua.handle("mesh"), static_cast<SceneMesh*>(lua.handle("q"))->getMesh());
     run("Z.delete_ScenePrimitive(p); Z.delete_SceneMesh(q)");
+}
+
+// What README.md tells authors about a mesh built by hand: the scene mesh
+// comes first, empty, from either maker, and the mesh is built into its own;
+// only the empty path logs a line. A mesh built apart replaces it by
+// setMesh, and the one it had is the script's to delete.
+TEST_F(LuaRowsSceneTest, AMeshBuiltByHandGoesIntoAnEmptySceneMeshsOwnMesh)
+{
+    struct Case {
+        const char* maker;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"Z.SceneMesh('')", "Error opening mesh file \n"},
+        {"Z.ScenePrimitive(-1)", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.maker);
+        testing::internal::CaptureStderr();
+        run(std::string("entity = ") + c.maker);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.logged);
+        run("mesh = Z.SceneMesh_getMesh(entity); empty = Z.Mesh_getPolygonCount(mesh)\n"
+            "Z.Mesh_setMeshType(mesh, 1)\n"
+            "local triangle = Z.Polygon()\n"
+            "Z.Polygon_addVertex(triangle, 0, 0, 0)\n"
+            "Z.Polygon_addVertex(triangle, 1, 0, 0)\n"
+            "Z.Polygon_addVertex(triangle, 0, 1, 0)\n"
+            "Z.Mesh_addPolygon(mesh, triangle)\n"
+            "Z.Mesh_calculateNormals(mesh)\n"
+            "polygons = Z.Mesh_getPolygonCount(Z.SceneMesh_getMesh(entity))\n"
+            "vertices = Z.Mesh_getVertexCount(mesh)");
+        lua.expect({{"empty", 0}, {"polygons", 1}, {"vertices", 3}});
+        EXPECT_EQ(static_cast<SceneMesh*>(lua.handle("entity"))->getMesh()->getMeshType(),
+                  MESH_TRIANGLES);
+
+        run("apart = Z.Mesh(1); Z.SceneMesh_setMesh(entity, apart); Z.delete_Mesh(mesh)");
+        EXPECT_EQ(static_cast<SceneMesh*>(lua.handle("entity"))->getMesh(), lua.handle("apart"));
+        run("Z.delete_SceneMesh(entity)");
+    }
 }
 
 TEST_F(LuaRowsSceneTest, SceneMeshLightmapIndexIsAnAddressAndFlagsReachTheFields)

@@ -1,0 +1,73 @@
+// README.md's Keys part says which keys never reach a script in the words of
+// the script reference, whose Key codes part the reference's writer makes
+// from the platform's own rule for system keys (and the docs_scripting test
+// keeps current): so the README cannot drift from what the platform does.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "GameProcess.h"
+
+using namespace Zarnock;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The text with every run of white space, line ends included, as one space.
+std::string joinedLines(const std::string& text)
+{
+    std::string joined;
+    for (const char c : text) {
+        const bool space = std::isspace(static_cast<unsigned char>(c));
+        if (!space)
+            joined += c;
+        else if (!joined.empty() && joined.back() != ' ')
+            joined += ' ';
+    }
+    return joined;
+}
+
+// The part of a Markdown text under the heading, up to the next heading.
+std::string partUnder(const std::string& markdown, const std::string& heading)
+{
+    const size_t start = markdown.find("\n" + heading + "\n");
+    if (start == std::string::npos)
+        return "";
+    const size_t end = markdown.find("\n#", start + heading.size() + 2);
+    return markdown.substr(start, end == std::string::npos ? end : end - start);
+}
+
+// The sentence of the text that holds the words, from the start of its line
+// to its full stop.
+std::string sentenceWith(const std::string& text, const std::string& words)
+{
+    const size_t at = text.find(words);
+    if (at == std::string::npos)
+        return "";
+    const size_t lineStart = text.rfind('\n', at) + 1;
+    const size_t stop = text.find(". ", at);
+    return text.substr(lineStart, stop == std::string::npos ? stop : stop + 1 - lineStart);
+}
+
+}  // namespace
+
+TEST(ReadmeKeys, SayWhichKeysNeverReachAScriptAsTheReferenceDoes)
+{
+    const char* source = std::getenv("ZARN_SOURCE_DIR");
+    ASSERT_NE(source, nullptr) << "CTest sets ZARN_SOURCE_DIR";
+    const std::string keyCodes =
+        partUnder(readFile(fs::path(source) / "docs" / "scripting.md"), "## Key codes");
+    const std::string keys = partUnder(readFile(fs::path(source) / "README.md"), "### Keys");
+    ASSERT_FALSE(keyCodes.empty()) << "docs/scripting.md has a part \"## Key codes\"";
+    ASSERT_FALSE(keys.empty()) << "README.md has a part \"### Keys\"";
+
+    const std::string heldBack = sentenceWith(keyCodes, "never reach a script");
+    ASSERT_FALSE(heldBack.empty()) << "the Key codes part says which keys never reach a script";
+    EXPECT_NE(joinedLines(keys).find(heldBack), std::string::npos)
+        << "README.md's Keys part should say, as the reference does:\n"
+        << heldBack;
+}
