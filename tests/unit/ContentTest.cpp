@@ -237,6 +237,19 @@ protected:
         return failed ? "error: " + result : result;
     }
 
+    // Runs a room script that gives key handlers, then the presses, and
+    // gives what the handlers told on standard error, without the line
+    // numbers of project_util.lua.
+    std::string toldOnPresses(const std::string& roomScript, const std::string& presses)
+    {
+        EXPECT_TRUE(host.execute(roomScript)) << host.last_error;
+        testing::internal::CaptureStderr();
+        const bool pressed = host.execute(presses);
+        const std::string told = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(pressed) << host.last_error;
+        return withoutLinesOf(told, "project_util.lua");
+    }
+
     FileFixtures::ArchiveSearchPath archives;
     terminal_auto host;
 };
@@ -488,24 +501,20 @@ TEST_F(PackedContent, AFailingKeyHandlerIsToldOncePerCallAndKeepsListening)
 {
     fakeLibraries();
     ASSERT_EQ(evaluate("require 'project_util' ~= nil"), "true");
-    ASSERT_TRUE(
-        host.execute("calls = 0\n"
-                     "project_util.on_key(function(key)\n"
-                     "    calls = calls + 1\n"
-                     "    if key ~= 32 then error('handler broke on ' .. key) end\n"
-                     "end)"))
-        << host.last_error;
-    testing::internal::CaptureStderr();
-    const bool pressed = host.execute("press(13); press(32); press(27)");
-    const std::string told = testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(pressed) << host.last_error;
+    const std::string told = toldOnPresses(
+        "calls = 0\n"
+        "project_util.on_key(function(key)\n"
+        "    calls = calls + 1\n"
+        "    if key ~= 32 then error('handler broke on ' .. key) end\n"
+        "end)",
+        "press(13); press(32); press(27)");
     EXPECT_EQ(evaluate("calls"), "3");
     const std::string traceback =
         "stack traceback:\n"
         "\t[C]: in function 'error'\n"
         "\t[string \"calls = 0...\"]:4: in function 'handler'\n"
         "\t[string \"project_util.lua\"]:N: in function 'handler'\n";
-    EXPECT_EQ(withoutLinesOf(told, "project_util.lua"),
+    EXPECT_EQ(told,
               "Script handler for event 13 failed: [string \"calls = 0...\"]:4: "
               "handler broke on 13\n" +
                   traceback +
@@ -522,17 +531,11 @@ TEST_F(PackedContent, AnErrorInsideAHelperIsTracedToTheRoomScriptsLine)
     lua_State* L = fakeLibraries();
     ASSERT_EQ(luaL_dostring(L, "Zarncore.Sound = Engine.Sound"), 0);
     ASSERT_EQ(evaluate("require 'project_util' ~= nil"), "true");
-    ASSERT_TRUE(
-        host.execute("-- content/media/media/overlay/garden/onLoad.lua\n"
-                     "project_util.on_key(function(key)\n"
-                     "    project_util.play_sound(nil)\n"
-                     "end)"))
-        << host.last_error;
-    testing::internal::CaptureStderr();
-    const bool pressed = host.execute("press(32)");
-    const std::string told = testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(pressed) << host.last_error;
-    EXPECT_EQ(withoutLinesOf(told, "project_util.lua"),
+    EXPECT_EQ(toldOnPresses("-- content/media/media/overlay/garden/onLoad.lua\n"
+                            "project_util.on_key(function(key)\n"
+                            "    project_util.play_sound(nil)\n"
+                            "end)",
+                            "press(32)"),
               "Script handler for event 13 failed: [string \"project_util.lua\"]:N: "
               "bad argument #1 to 'Sound' (string expected, got nil)\n"
               "stack traceback:\n"
