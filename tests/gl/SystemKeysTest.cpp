@@ -80,17 +80,10 @@ std::vector<int> listedCodes(lua_State* L, const char* list)
 
 class SystemKeysTest : public RoomPictureFixture {
 protected:
-    void push(const std::vector<SDL_Event>& events)
-    {
-        const Uint32 window = SDL_GetWindowID(platform.getNativeWindow(view->hwnd));
-        for (const SDL_Event& event : events)
-            pushTo(event, window);
-    }
-
     // One message a pass, and two more passes to spare.
     testing::AssertionResult deliver(const std::vector<SDL_Event>& events)
     {
-        push(events);
+        pushEvents(events);
         return runFrames(static_cast<int>(events.size()) + 2);
     }
 

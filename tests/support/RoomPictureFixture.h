@@ -165,8 +165,14 @@ protected:
     // character takes three passes to arrive whole.
     void pressKey(SDL_Scancode scancode, SDL_Keycode sym, const char* typed = nullptr)
     {
+        pushEvents(keyPress(scancode, sym, typed));
+    }
+
+    // Pushes the SDL events to the game's window, in order.
+    void pushEvents(const std::vector<SDL_Event>& events)
+    {
         const Uint32 window = SDL_GetWindowID(platform.getNativeWindow(view->hwnd));
-        for (const SDL_Event& event : keyPress(scancode, sym, typed))
+        for (const SDL_Event& event : events)
             pushTo(event, window);
     }
 
