@@ -65,8 +65,6 @@ public:
 
 class Win32Core : public Core {
 public:
-    static constexpr int KEY_MAP_SIZE = Zarnock::KEY_MAP_SIZE;
-
     // Makes an OpenGL renderer, sets the video mode with its OpenGL context,
     // and installs the GLSL module. Without a context the core logs why and
     // does not run: its first Update reports false.

@@ -183,12 +183,18 @@ struct KeyEntry {
     bool inRun;
 };
 
+// Whether key messages carry the keys of the group as they are named.
+bool carriedByMessages(KeyGroup group)
+{
+    return group != KeyGroup::bySide && group != KeyGroup::unreached;
+}
+
 // A key that key messages carry is listed by what scripts get of it: one the
 // platform sends as a system key by itself reaches them only with Control.
 KeyGroup listedGroup(KeyGroup group, UINT virtualKey)
 {
-    const bool carried = group != KeyGroup::bySide && group != KeyGroup::unreached;
-    return carried && isSystemKey(virtualKey, false, false) ? KeyGroup::systemKeys : group;
+    return carriedByMessages(group) && isSystemKey(virtualKey, false, false) ? KeyGroup::systemKeys
+                                                                             : group;
 }
 
 KeyEntry keyEntry(const KeyMap& keyMap, std::string name, KeyGroup group, UINT virtualKey,
@@ -743,7 +749,7 @@ bool checkKeyMap(const KeyMap& keyMap, const std::vector<KeyEntry>& keys)
 bool checkSystemKeyRule(const std::vector<KeyEntry>& keys)
 {
     for (const KeyEntry& key : keys) {
-        if (key.group == KeyGroup::bySide || key.group == KeyGroup::unreached)
+        if (!carriedByMessages(key.group))
             continue;
         if (!isSystemKey(key.virtualKey, false, true))
             return fail("the platform no longer sends " + key.name +
@@ -788,14 +794,14 @@ std::string systemKeysText(const std::vector<KeyEntry>& keys)
 // keypad.
 std::string keySidesText(const std::vector<KeyEntry>& keys)
 {
-    std::string sided;
+    std::vector<const KeyEntry*> sided;
     for (const KeyEntry& key : keys) {
         if (key.code != key.extendedCode)
-            sided += (sided.empty() ? "" : " and ") + key.name;
+            sided.push_back(&key);
     }
     std::string text;
     if (!sided.empty())
-        text += sided +
+        text += namesText(sided) +
                 " arrive as one virtual key each; the core tells left from right by the "
                 "key message's extended flag. ";
     text += "Either Shift gives " + std::to_string(keyNamed(keys, VK_SHIFT)->code) +

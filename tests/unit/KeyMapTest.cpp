@@ -47,7 +47,7 @@ TEST(KeyMap, EveryVirtualKeyMapsAsTheTableSays)
 {
     FakeCoreRig rig;
     const std::map<UINT, ZarnKEY> table = expectedKeyMap();
-    for (UINT virtualKey = 0; virtualKey < Win32Core::KEY_MAP_SIZE; ++virtualKey) {
+    for (UINT virtualKey = 0; virtualKey < KEY_MAP_SIZE; ++virtualKey) {
         if (virtualKey == VK_CONTROL || virtualKey == VK_MENU) {
             continue;  // resolved by side below
         }
