@@ -31,6 +31,11 @@ void EventDispatcher::removeAllHandlers()
     registrations.clear();
 }
 
+void EventDispatcher::removeAllHandlersExcept(EventHandler* kept)
+{
+    std::erase_if(registrations, [&](const Registration& entry) { return entry.handler != kept; });
+}
+
 void EventDispatcher::dispatchEvent(Event* event, int code)
 {
     deliver(event, code);

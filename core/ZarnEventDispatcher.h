@@ -32,6 +32,8 @@ public:
     // object's own address when EventHandler is not its first base.
     void removeAllHandlersForListener(void* listener);
     void removeAllHandlers();
+    // Removes every entry but those of that handler, which keep their order.
+    void removeAllHandlersExcept(EventHandler* kept);
 
     // Stamps the event with this dispatcher and the code, calls the handlers
     // registered for the code in order of registration, then deletes the

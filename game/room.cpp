@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "ZarnCoreInput.h"
+#include "ZarnCoreServices.h"
 #include "ZarnInputEvent.h"
 #include "ZarnLogger.h"
 #include "ZarnObject.h"
@@ -152,10 +153,11 @@ void room_auto::die()
     if (dead)
         return;
     dead = true;
-    // Every listener of the core input goes, the core services' own too. It
-    // happens before onClose, so a room that onClose loads keeps its Escape.
+    // Every listener of the core input goes (the room's own and every
+    // script's) but the core services, which pass input on to the screens.
+    // It happens before onClose, so a room that onClose loads keeps its Escape.
     if (CoreInput* input = coreInput())
-        input->removeAllHandlers();
+        input->removeAllHandlersExcept(cor->getServices());
     if (!on_close.empty() && !runScript(std::string(on_close)))
         reportScriptError(*this, "onClose");
     automaton::die();

@@ -165,6 +165,14 @@ TEST(EventDispatcher, Removal)
          {"B", "C"},
          {}},
         {"all handlers", [](EventDispatcher& d, Listeners&) { d.removeAllHandlers(); }, {}, {}},
+        {"all but one handler keeps its every entry in order",
+         [](EventDispatcher& d, Listeners& l) { d.removeAllHandlersExcept(&l.a); },
+         {"A", "A"},
+         {"A"}},
+        {"all but a handler never registered removes all",
+         [](EventDispatcher& d, Listeners& l) { d.removeAllHandlersExcept(&l.d); },
+         {},
+         {}},
     };
     for (const Case& c : cases) {
         EventDispatcher dispatcher;

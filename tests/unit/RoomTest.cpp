@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "LoggingScreenEntity.h"
 #include "ScreenDrawRig.h"
 #include "ZarnLifetime.h"
 #include "ZarnObject.h"
@@ -498,11 +499,49 @@ TEST_F(Rooms, ADeadRoomLeavesNoScreenSceneListenerOrCurrentRoom)
     EXPECT_TRUE(room->owned.empty());
     EXPECT_EQ(room_auto::singleton(), nullptr);
     pressKey(ESCAPE);
-    EXPECT_TRUE(earlier.records.empty()) << "every core input listener is gone";
+    EXPECT_TRUE(earlier.records.empty()) << "the listeners of the room's life are gone";
     EXPECT_FALSE(quitAsked());
     ASSERT_EQ(dying_auto.size(), 1u);
     reapAutomata();
     EXPECT_TRUE(automata.empty());
+}
+
+// The core services stay subscribed through every room change, so mouse and
+// key input keeps reaching the screens, while what listened during the old
+// room's life hears nothing more.
+TEST_F(Rooms, InputReachesTheScreenOfARoomLoadedAfterAnother)
+{
+    mount({{"media/overlay/first/onLoad.lua", "first = 'loaded'"}});
+    CoreInput* input = rig->core.getInput();
+    const size_t servicesOnly = input->getRegistrationCount();
+    InputRecorder earlier;
+    earlier.listen(input, {INPUT_KEY_DOWN, INPUT_MOUSE_DOWN});
+    insertRoom("", "media/overlay/first");
+    testing::internal::CaptureStdout();
+    for (const char* room : {"media/overlay/second", "media/overlay/third"}) {
+        lua_getglobal(L(), "load_room");
+        lua_pushstring(L(), room);
+        ASSERT_EQ(lua_pcall(L(), 1, 0, 0), 0);
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(input->getRegistrationCount(), servicesOnly + 1) << "the services and the room";
+
+    std::vector<std::string> log;
+    LoggingScreenEntity box(&log, "box");
+    box.setPositionMode(ScreenEntity::POSITION_MIDDLE);
+    box.setWidth(100);
+    box.setHeight(100);
+    box.setPosition(300, 200);
+    box.rebuildTransformMatrix();
+    box.processInputEvents = true;
+    room_auto::singleton()->screen->addChild(&box);
+    input->setMousePosition(310, 190, 0);
+    input->setMouseButtonState(0, true, 0);
+    pressKey('g');
+    room_auto::singleton()->screen->removeChild(&box);
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"box.move 310,190", "box.down 10,-10", "box.keydown 103"}));
+    EXPECT_TRUE(earlier.records.empty());
 }
 
 TEST_F(Rooms, ARoomThatOnCloseLoadsKeepsEscapeAndBecomesCurrent)
