@@ -80,16 +80,16 @@ void Core::updateCore()
     lastFrameTicks = frameTicks;
 }
 
-// The stamp is taken before sleeping, so the time slept counts as used time
-// in the next frame: 5 ms of work at 60 fps sleeps 11 ms and 0 ms in turn.
+// The stamp is taken after sleeping, so a frame's budget starts when its work
+// does and every frame lasts at least the budget: 5 ms of work at 60 fps
+// sleeps 11 ms each frame.
 void Core::doSleep()
 {
-    const unsigned int now = getTicks();
-    const unsigned int used = now - lastSleepFrameTicks;
+    const unsigned int used = getTicks() - lastSleepFrameTicks;
     if (used <= refreshInterval) {
         platformSleep(int(refreshInterval - used));
     }
-    lastSleepFrameTicks = now;
+    lastSleepFrameTicks = getTicks();
 }
 
 }  // namespace Zarnock

@@ -8,7 +8,7 @@ defaults = {
     -- generated at build time (tools/zarn_assets)
     sounds = {enter = "media/sound/enter.wav"},
     -- where the camera looks at a level from
-    camera = {distance = 12, height = 6, turn_per_tick = 0.004},
+    camera = {distance = 12, height = 6, turn_per_tick = 0.008},
     -- the boxes the second level drops: their edge, mass and starting places
     level2 = {size = 0.6, mass = 1,
               places = {{1.5, 4, 1.5}, {2.8, 5, 1.7}, {3.2, 6, 2.3}, {4.5, 4.5, 2.5},

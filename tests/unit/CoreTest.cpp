@@ -102,7 +102,9 @@ TEST(Core, RefreshIntervalIsThousandOverFrameRateInIntegers)
     }
 }
 
-TEST(Core, SleepCountsFromThePreviousSleepCheck)
+// Every frame lasts at least the 16 ms budget: the time slept never counts
+// as work of the next frame.
+TEST(Core, SleepFillsEachFrameToTheBudget)
 {
     struct Case {
         const char* name;
@@ -110,8 +112,8 @@ TEST(Core, SleepCountsFromThePreviousSleepCheck)
         std::vector<DWORD> sleeps;
     };
     const Case cases[] = {
-        {"5 ms of work alternates 11 and 0", 5, {11, 0, 11, 0, 11}},
-        {"no work: the slept time counts next frame", 0, {16, 0, 16, 0, 16}},
+        {"5 ms of work sleeps 11 every frame", 5, {11, 11, 11, 11, 11}},
+        {"no work sleeps the whole budget", 0, {16, 16, 16, 16, 16}},
         {"a budget's worth of work sleeps 0", 16, {0, 0, 0, 0, 0}},
         {"over budget never sleeps", 20, {}},
     };

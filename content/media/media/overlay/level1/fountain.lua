@@ -9,7 +9,7 @@ local spark
 
 -- Where the fountain stands at frame `tick`: a circle round the floor's middle.
 local function place(tick)
-    local angle = tick * 0.02
+    local angle = tick * 0.04
     Zarncore.Entity_setPosition(emitter, 2 + 1.2 * math.sin(angle), 2.2,
                                 1.5 + 1.2 * math.cos(angle))
 end
