@@ -95,8 +95,11 @@ void PhysicsSceneEntity::setFriction(Number friction)
 
 void PhysicsSceneEntity::setVelocity(Vector3 velocity)
 {
-    if (rigidBody)
-        rigidBody->setLinearVelocity(toBullet(velocity));
+    if (!rigidBody)
+        return;
+    rigidBody->setLinearVelocity(toBullet(velocity));
+    // A body at rest sleeps, and a sleeping body ignores its velocity.
+    rigidBody->activate();
 }
 
 // The rotation is read from the entity's matrix as it stands, not rebuilt.
@@ -109,6 +112,8 @@ void PhysicsSceneEntity::warpTo(Vector3 position, bool resetRotation)
         transform = transformFromMatrix(sceneEntity->getConcatenatedMatrix());
     transform.setOrigin(toBullet(position));
     rigidBody->setCenterOfMassTransform(transform);
+    // Woken, or a body warped off its rest would hang where it was put.
+    rigidBody->activate();
 }
 
 PhysicsCharacter::PhysicsCharacter(SceneEntity* entity, Number newMass, Number friction,

@@ -35,7 +35,7 @@ public:
 
     // The rigid-body operations do nothing without a rigid body.
     void setFriction(Number friction);
-    // Written directly: a sleeping body is not woken.
+    // Both wake a body that sleeps at rest.
     void setVelocity(Vector3 velocity);
     // Velocities stay; without resetRotation the entity's current rotation.
     void warpTo(Vector3 position, bool resetRotation);

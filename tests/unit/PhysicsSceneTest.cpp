@@ -265,6 +265,57 @@ TEST_F(PhysicsSceneTest, WarpWithoutResetKeepsTheEntityRotationAndTheVelocity)
     EXPECT_EQ(body->rigidBody->getLinearVelocity().x(), 1);
 }
 
+// Bullet puts a body to sleep after two seconds at rest; a kick or a warp,
+// on the body or through the scene, must wake it.
+TEST_F(PhysicsSceneTest, AVelocityOrAWarpWakesABodyAsleepAtRest)
+{
+    const struct {
+        const char* name;
+        std::function<void(PhysicsScene*, SceneEntity*, PhysicsSceneEntity*)> move;
+        bool rises;  // else it falls back from the warp
+    } cases[] = {
+        {"the body's velocity",
+         [](PhysicsScene*, SceneEntity*, PhysicsSceneEntity* body) {
+             body->setVelocity(Vector3(0, 5, 0));
+         },
+         true},
+        {"the scene's velocity",
+         [](PhysicsScene* s, SceneEntity* e, PhysicsSceneEntity*) {
+             s->setVelocity(e, Vector3(0, 5, 0));
+         },
+         true},
+        {"the body's warp",
+         [](PhysicsScene*, SceneEntity*, PhysicsSceneEntity* body) {
+             body->warpTo(Vector3(0, 4, 0), true);
+         },
+         false},
+        {"the scene's warp",
+         [](PhysicsScene* s, SceneEntity* e, PhysicsSceneEntity*) {
+             s->warpEntity(e, Vector3(0, 4, 0), true);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        delete scene;
+        scene = new PhysicsScene(0);
+        floorBox();
+        CountingEntity* box = entityAt(0, 2, 0);
+        PhysicsSceneEntity* body = scene->addPhysicsChild(box, COLLISION_SHAPE_BOX, 1);
+        frames(300);
+        ASSERT_FALSE(body->rigidBody->isActive()) << "asleep on the floor";
+        c.move(scene, box, body);
+        frames(20);
+        const Number height = body->rigidBody->getWorldTransform().getOrigin().y();
+        if (c.rises)
+            EXPECT_GT(height, 1.5);
+        else
+            EXPECT_LT(height, 3.9);
+        frames(300);
+        EXPECT_NEAR(drawnAt(box).y, 1.0, 0.02) << "back at rest on the floor";
+    }
+}
+
 TEST_F(PhysicsSceneTest, RemoveEntityTakesThePhysicsAndThePlainChild)
 {
     CountingEntity* entity = entityAt(0, 0, 0);
