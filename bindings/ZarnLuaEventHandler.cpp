@@ -27,17 +27,25 @@ int deliverToScript(lua_State* L)
     return 0;
 }
 
-// A coroutine may be dead or suspended when an event comes, so a handler
-// made inside one is called on a thread of its own, anchored in the registry.
-lua_State* dispatchThreadFor(lua_State* L)
+bool isMainThread(lua_State* L)
 {
-    const bool isMainThread = lua_pushthread(L) == 1;
+    const bool isMain = lua_pushthread(L) == 1;
     lua_pop(L, 1);
-    if (isMainThread)
-        return L;
-    lua_State* thread = lua_newthread(L);
-    luaL_ref(L, LUA_REGISTRYINDEX);
-    return thread;
+    return isMain;
+}
+
+// Takes over both references; null when there is no memory, with both
+// released. A thread releases its own anchor: the coroutine that made the
+// handler may be collected before the handler goes.
+LuaEventHandler* newLuaEventHandler(lua_State* thread, int objectRef, int threadRef)
+{
+    std::shared_ptr<RegistryAnchor> threadAnchor;
+    if (threadRef != LUA_NOREF)
+        threadAnchor = std::make_shared<RegistryAnchor>(thread, threadRef);
+    auto* handler = new (std::nothrow) LuaEventHandler(thread, objectRef, std::move(threadAnchor));
+    if (!handler)
+        luaL_unref(thread, LUA_REGISTRYINDEX, objectRef);
+    return handler;
 }
 
 // What an unprotected error does: the state's panic function, then exit.
@@ -52,6 +60,11 @@ lua_State* dispatchThreadFor(lua_State* L)
 
 }  // namespace
 
+LuaEventHandler::~LuaEventHandler()
+{
+    luaL_unref(state, LUA_REGISTRYINDEX, objectRef);
+}
+
 void LuaEventHandler::handleEvent(Event* event)
 {
     ScriptCall* call = ScriptCall::innermost();
@@ -60,9 +73,9 @@ void LuaEventHandler::handleEvent(Event* event)
     if (call && call->hasFailed())
         return;
     // The script may delete this handler during the call, so nothing after it
-    // reads a member: the thread outlives the handler (its registry anchor is
-    // never released).
+    // reads a member; the copied anchor keeps the thread alive until the end.
     lua_State* L = state;
+    const std::shared_ptr<RegistryAnchor> anchor = threadAnchor;
     Delivery delivery{objectRef, event};
     if (lua_cpcall(L, deliverToScript, &delivery) == 0)
         return;
@@ -74,9 +87,16 @@ int createLuaEventHandler(lua_State* L)
 {
     // Without an argument the registry reference would pop below the frame.
     luaL_checkany(L, 1);
-    lua_State* thread = dispatchThreadFor(L);
     const int objectRef = luaL_ref(L, LUA_REGISTRYINDEX);
-    auto* handler = new (std::nothrow) LuaEventHandler(thread, objectRef);
+    // A coroutine may be dead or suspended when an event comes, so a handler
+    // made inside one is called on a thread of its own, kept in the registry.
+    lua_State* thread = L;
+    int threadRef = LUA_NOREF;
+    if (!isMainThread(L)) {
+        thread = lua_newthread(L);
+        threadRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+    LuaEventHandler* handler = newLuaEventHandler(thread, objectRef, threadRef);
     if (!handler)
         return luaL_error(L, "not enough memory");
     lua_pushlightuserdata(L, static_cast<EventHandler*>(handler));

@@ -3,30 +3,56 @@
 // protected. An error reaches the script whose row started the dispatch, or
 // ends the program through the interpreter's panic when the engine dispatched
 // on its own. Only its script deletes it, which it may do from inside its own
-// "__handleEvent". Engine thread only.
+// "__handleEvent"; deleting it releases the registry entries it holds. Engine
+// thread only.
 #pragma once
 
 #include <lua.hpp>
+
+#include <memory>
 
 #include "ZarnEventHandler.h"
 
 namespace Zarnock {
 
+// One registry reference, released when the last owner lets it go.
+class RegistryAnchor {
+public:
+    RegistryAnchor(lua_State* L, int newRef) : state(L), ref(newRef) {}
+    ~RegistryAnchor() { luaL_unref(state, LUA_REGISTRYINDEX, ref); }
+    RegistryAnchor(const RegistryAnchor&) = delete;
+    RegistryAnchor& operator=(const RegistryAnchor&) = delete;
+
+private:
+    lua_State* state;
+    int ref;
+};
+
 class LuaEventHandler : public EventHandler {
 public:
     // objectRef: the script object's registry reference; L: the thread the
-    // object is called on.
-    LuaEventHandler(lua_State* L, int newObjectRef) : state(L), objectRef(newObjectRef) {}
+    // object is called on; threadAnchor: the reference that keeps L alive
+    // when it is a thread of its own, else null.
+    LuaEventHandler(lua_State* L, int newObjectRef, std::shared_ptr<RegistryAnchor> newThreadAnchor)
+        : state(L), objectRef(newObjectRef), threadAnchor(std::move(newThreadAnchor))
+    {
+    }
+    ~LuaEventHandler() override;
+    LuaEventHandler(const LuaEventHandler&) = delete;
+    LuaEventHandler& operator=(const LuaEventHandler&) = delete;
 
     void handleEvent(Event* event) override;
 
 private:
     lua_State* state;
     int objectRef;
+    // Shared with every delivery under way, so a handler deleted from its
+    // own "__handleEvent" keeps its thread until that call has returned.
+    std::shared_ptr<RegistryAnchor> threadAnchor;
 };
 
 // The EventHandler row: its last argument is the script object, kept in the
-// registry for the life of the state.
+// registry until the handler is deleted.
 int createLuaEventHandler(lua_State* L);
 
 }  // namespace Zarnock

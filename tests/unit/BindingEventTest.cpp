@@ -324,6 +324,62 @@ TEST_F(BindingEventTest, AHandlerDeletedByAnEarlierOneIsNotCalled)
     dispatcher.removeAllHandlers();
 }
 
+// Each subscription a room makes and cancels creates and deletes a handler:
+// deleting one must let its script object go, and the thread that a handler
+// made inside a coroutine is called on, or every room visit keeps them.
+TEST_F(BindingEventTest, DeletingAHandlerReleasesItsObjectAndItsThread)
+{
+    run(R"(
+        kept = setmetatable({}, {__mode = 'v'})
+        function make(deletesItself)
+            local object = {}
+            function object:__handleEvent(event)
+                kept.thread = coroutine.running()
+                if deletesItself then
+                    Zarncore.EventDispatcher_removeEventListener(d, h, 1)
+                    Zarncore.delete_EventHandler(h)
+                    collectgarbage()
+                end
+            end
+            kept.object = object
+            return Zarncore.EventHandler(object)
+        end
+        function inCoroutine(deletesItself)
+            return select(2, coroutine.resume(coroutine.create(make), deletesItself))
+        end
+    )");
+    const struct {
+        const char* name;
+        const char* make;
+        bool deletesItself;
+    } cases[] = {
+        {"made on the main thread", "h = make(false)", false},
+        {"made in a coroutine", "h = inCoroutine(false)", false},
+        {"made in a coroutine, deleted by its own call", "h = inCoroutine(true)", true},
+    };
+    // References are numbered from the registry's length on, and freed
+    // ones are taken again first: released references keep it short.
+    lua_State* L = lua.state();
+    const auto referencesTaken = [L] { return lua_objlen(L, LUA_REGISTRYINDEX); };
+    const size_t before = referencesTaken();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int visit = 0; visit < 20; ++visit) {
+            run(c.make);
+            run("Zarncore.EventDispatcher_addEventListener(d, h, 1); "
+                "Zarncore.EventDispatcher_dispatchEvent(d, Zarncore.Event(), 1)");
+            if (!c.deletesItself)
+                run("Zarncore.EventDispatcher_removeEventListener(d, h, 1); "
+                    "Zarncore.delete_EventHandler(h)");
+        }
+        run("h = nil; collectgarbage(); collectgarbage(); "
+            "released = kept.object == nil and kept.thread == nil");
+        EXPECT_TRUE(lua.boolean("released"));
+        EXPECT_LE(referencesTaken(), before + 2) << "an object and a thread at a time";
+        EXPECT_EQ(dispatcher.getRegistrationCount(), 0u);
+    }
+}
+
 struct PanicCase {
     const char* name;
     // Script run by "__handleEvent" before it fails.
