@@ -28,6 +28,16 @@ room_auto* currentRoom()
     return room_auto::singleton();
 }
 
+// The inert rooms that fake() left ticking; a loaded room ends them.
+void endInertRooms()
+{
+    for (automaton* listed : automata) {
+        auto* room = dynamic_cast<room_auto*>(listed);
+        if (room && room->inert && !room->dead)
+            room->die();
+    }
+}
+
 // A file of the mounted archives (never a native file), appended chunk by
 // chunk, each up to its first zero byte. Missing or unreadable files read as
 // "", and a failed read adds nothing.
@@ -168,6 +178,7 @@ void project_bridge::load_room(String overlay)
         room_auto* next = currentRoom();
         previous = next != previous ? next : nullptr;
     }
+    endInertRooms();
     auto* room = new room_auto(ROOM_DRAWING, overlay.getSTLString(), false);
     room->insert();
 }

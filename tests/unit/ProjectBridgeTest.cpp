@@ -426,6 +426,31 @@ TEST_F(BridgeRoomTest, AfterFakeNoRoomIsCurrentUntilTheNextLoad)
     EXPECT_EQ(room_auto::singleton()->overlay, "media/overlay/second");
 }
 
+// Only the loaded room is left living, however many times the game fakes
+// and loads: the inert room that fake leaves ticking ends with the next load.
+TEST_F(BridgeRoomTest, LoadingARoomEndsTheInertRoomOfAFake)
+{
+    const auto living = [] {
+        std::vector<room_auto*> rooms;
+        for (automaton* listed : automata) {
+            if (!listed->dead)
+                rooms.push_back(static_cast<room_auto*>(listed));
+        }
+        return rooms;
+    };
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        bridge.load_room("media/overlay/first");
+        bridge.fake();
+        ASSERT_EQ(living().size(), 1u);
+        EXPECT_TRUE(living()[0]->inert);
+        bridge.load_room("media/overlay/second");
+        ASSERT_EQ(living().size(), 1u) << "cycle " << cycle;
+        EXPECT_EQ(living()[0], room_auto::singleton());
+        reapAutomata();
+    }
+    EXPECT_EQ(automata.size(), 1u);
+}
+
 TEST_F(BridgeRoomTest, TheSavedLevelRisesWithTheCurrentRoomsDrawing)
 {
     bridge.load_room("media/overlay/first");
