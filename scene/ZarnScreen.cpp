@@ -366,10 +366,12 @@ void Screen::setScreenOffset(Number x, Number y)
 void Screen::setScreenShader(const String& materialName)
 {
     CoreServices* services = CoreServices::getInstance();
-    screenShaderMaterial = static_cast<Material*>(
+    // An unknown name changes nothing: a filter that is on keeps its material.
+    auto* material = static_cast<Material*>(
         services->getResourceManager()->getResource(RES_MATERIAL, materialName));
-    if (!screenShaderMaterial)
+    if (!material)
         return;
+    screenShaderMaterial = material;
     Renderer* target = services->getRenderer();
     if (!originalSceneTexture && target) {
         // The window's size; without a core, the renderer's resolution.

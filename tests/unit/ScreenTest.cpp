@@ -711,13 +711,16 @@ TEST_F(ScreenFilterTest, ClearThenSetAgainReusesTheTextureAndAddsBindings)
     const auto applied = rig.renderer.callsNamed("applyMaterial");
     ASSERT_EQ(applied.size(), 1u);
 
-    // An unknown name now keeps the filter on but draws nothing.
+    // A mistyped name changes nothing: the filter keeps drawing the screen.
+    Material* glow = screen->getScreenShaderMaterial();
     screen->setScreenShader("missing");
     EXPECT_TRUE(screen->hasFilterShader());
+    EXPECT_EQ(screen->getScreenShaderMaterial(), glow);
     rig.renderer.clearCalls();
     rig.manager()->Update();
-    EXPECT_EQ(rig.renderer.countOf("bindFrameBufferTexture"), 0u);
-    EXPECT_EQ(rig.renderer.countOf("loadIdentity"), 0u);
+    EXPECT_EQ(rig.renderer.countOf("applyMaterial"), 1u);
+    EXPECT_EQ(rig.renderer.callsNamed("drawScreenQuad"),
+              std::vector<std::string>{"drawScreenQuad(640, 480)"});
 }
 
 }  // namespace
