@@ -42,6 +42,8 @@ public:
 
     void setDeltaPosition(int dx, int dy);
     void setMousePosition(int x, int y, int ticks);
+    // Stores the pointer position and sends no move event.
+    void setPointerPosition(int x, int y) { mousePosition = Vector2(x, y); }
     void setMouseButtonState(int button, bool down, int ticks);
     void setKeyState(ZarnKEY key, wchar16 charCode, bool down, int ticks);
     void mouseWheelUp(int ticks);

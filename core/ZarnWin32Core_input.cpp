@@ -101,14 +101,18 @@ void Win32Core::checkEvents()
     unlockMutex(eventMutex);
 }
 
-// Time stamps are the drain's tick count, not the message's. Button records
-// carry no position of their own: the event has the last move's.
+// Time stamps are the drain's tick count, not the message's. A button record
+// places the pointer at its own position first, so the event carries where
+// the click happened even when no move came before it.
 void Win32Core::handOn(const Win32Event& event)
 {
     const int ticks = int(getTicks());
     switch (event.eventCode) {
     case INPUT_MOUSE_DOWN:
     case INPUT_MOUSE_UP:
+        lastMouseX = event.mouseX;
+        lastMouseY = event.mouseY;
+        input->setPointerPosition(event.mouseX, event.mouseY);
         input->setMouseButtonState(event.mouseButton, event.eventCode == INPUT_MOUSE_DOWN, ticks);
         break;
     case INPUT_MOUSE_MOVE:
