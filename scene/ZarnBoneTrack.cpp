@@ -65,14 +65,15 @@ void BoneTrack::forEachTween(Visit visit)
 
 void BoneTrack::Play(bool once)
 {
+    const bool repeat = !once;
     if (initialized) {
-        forEachTween([](Tween& tween) {
+        forEachTween([repeat](Tween& tween) {
+            tween.repeat = repeat;
             tween.Reset();
             tween.Pause(false);
         });
         return;
     }
-    const bool repeat = !once;
     for (const PathSlot& slot : pathSlots) {
         if (BezierCurve* curve = (this->*slot.curve).get())
             pathTweens.push_back(std::make_unique<BezierPathTween>(

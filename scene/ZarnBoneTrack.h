@@ -48,8 +48,8 @@ public:
     // Play: the tweens keep reading the curves they were made from.
     void setCurve(int type, std::unique_ptr<BezierCurve> curve);
 
-    // The first call makes the tweens, repeating unless once; later calls
-    // restart them and keep the first call's repetition. The rotation tween
+    // The first call makes the tweens, later calls restart them; each call's
+    // tweens repeat unless once. The rotation tween
     // needs all four quaternion curves, w with at least one key and x, y and
     // z with at least as many; otherwise the bone is not rotated.
     void Play(bool once);

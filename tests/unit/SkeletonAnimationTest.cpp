@@ -387,21 +387,36 @@ TEST_F(SkeletonAnimationTest, ChoosingTheAnimationFollowsTheOnceFlag)
     EXPECT_EQ(empty.getCurrentAnimation(), nullptr);
 }
 
-TEST_F(SkeletonAnimationTest, ATrackKeepsTheRepetitionOfItsFirstPlay)
+// A quarter second past the end of its one second, a track played once rests
+// near the curve's end (x = 2) and a looping one has started again, whatever
+// the play before.
+TEST_F(SkeletonAnimationTest, EachPlayTakesItsOwnRepetition)
 {
-    Bone bone("b");
-    BoneTrack track(&bone, 1);
-    track.setCurve(BoneTrack::LOC_X, curveOf(rising));
-    track.Play(false);
-    track.Play(true);
-    ASSERT_EQ(tweenCount(), 1u);
-    EXPECT_TRUE(services->getTweenManager()->getTweens()[0]->repeat);
-    BoneTrack once(&bone, 1);
-    once.setCurve(BoneTrack::LOC_X, curveOf(rising));
-    once.Play(true);
-    once.Play(false);
-    ASSERT_EQ(tweenCount(), 2u);
-    EXPECT_FALSE(services->getTweenManager()->getTweens()[1]->repeat);
+    const struct {
+        const char* name;
+        bool firstOnce, secondOnce;
+    } cases[] = {
+        {"looping, then once", false, true},
+        {"once, then looping", true, false},
+        {"once, then once", true, true},
+        {"looping, then looping", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bone bone("b");
+        BoneTrack track(&bone, 1);
+        track.setCurve(BoneTrack::LOC_X, curveOf(rising));
+        track.Play(c.firstOnce);
+        runFor(250);
+        track.Play(c.secondOnce);
+        for (int step = 0; step < 25; ++step)
+            advance(50);
+        ASSERT_EQ(track.getNumPathTweens(), 1) << "a later play makes no new tweens";
+        if (c.secondOnce)
+            EXPECT_GT(track.LocXVec.y, 1.8);
+        else
+            EXPECT_LT(track.LocXVec.y, 1);
+    }
 }
 
 TEST_F(SkeletonAnimationTest, SpeedShortensTheTracks)
