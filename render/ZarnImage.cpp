@@ -138,8 +138,10 @@ void Image::darken(Number amount, bool color, bool alpha)
 void Image::lighten(Number amount, bool color, bool alpha)
 {
     const unsigned char d = amountByte(amount);
-    applyToChannels(color, alpha,
-                    [d](unsigned char value) { return static_cast<unsigned char>(value + d); });
+    // Stops at 255, as multiply does, rather than wrapping to dark values.
+    applyToChannels(color, alpha, [d](unsigned char value) {
+        return static_cast<unsigned char>(std::min(255, value + d));
+    });
 }
 
 // One pass of a box blur along rows (horizontal) or columns. Each line keeps
