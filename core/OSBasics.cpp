@@ -226,6 +226,12 @@ size_t OSBasics::read(void* buffer, size_t size, size_t count, OSFILE* file)
 
 size_t OSBasics::write(const void* buffer, size_t size, size_t count, OSFILE* file)
 {
+    writeItems(buffer, size, count, file);
+    return 0;
+}
+
+size_t OSBasics::writeItems(const void* buffer, size_t size, size_t count, OSFILE* file)
+{
     if (!file || size == 0 || count == 0)
         return 0;
     size_t written = count;
@@ -235,7 +241,16 @@ size_t OSBasics::write(const void* buffer, size_t size, size_t count, OSFILE* fi
         written = writeArchive(buffer, size, count, file->physFSFile);
     if (written != count)
         Logger::log("Error writing file: %zu of %zu items written\n", written, count);
-    return 0;
+    return written;
+}
+
+bool OSBasics::closeSucceeded(OSFILE* file)
+{
+    if (!file)
+        return false;
+    const bool archive = file->fileType == OSFILE_ARCHIVE;
+    const int result = close(file);
+    return archive ? result != 0 : result == 0;
 }
 
 int OSBasics::seek(OSFILE* file, long offset, int whence)

@@ -49,9 +49,11 @@ bool Data::saveToFile(const String& fileName) const
     OSFILE* file = OSBasics::open(fileName, "wb");
     if (!file)
         return false;
-    OSBasics::write(data, 1, dataSize, file);
-    OSBasics::close(file);
-    return true;
+    const size_t size = static_cast<size_t>(dataSize);
+    const bool complete = size == 0 || OSBasics::writeItems(data, 1, size, file) == size;
+    // The close flushes the stream: a full disk often shows only there.
+    const bool closed = OSBasics::closeSucceeded(file);
+    return complete && closed;
 }
 
 String Data::getAsString(int encoding) const

@@ -20,7 +20,8 @@ public:
     // Replaces the buffer with the whole file; a file that cannot be opened
     // or measured leaves the buffer as it was.
     void loadFromFile(const String& fileName);
-    // False when the file cannot be opened for writing.
+    // False when the file cannot be opened for writing, or when not every
+    // byte could be written and closed.
     bool saveToFile(const String& fileName) const;
 
     // The bytes up to the first NUL; empty for any encoding but ENCODING_UTF8.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "ZarnData.h"
@@ -89,6 +90,25 @@ TEST_F(FileLayerTest, SaveToFileAnswersFalseWhenTheFileCannotBeOpened)
               "Error opening file from archive (archived.bin)\n");
     EXPECT_FALSE(data.saveToFile("no-such-folder/out.bin"));
     EXPECT_FALSE(scratch.exists("archived.bin"));
+}
+
+// /dev/full takes the open and refuses every byte: a small buffer fails only
+// when the close flushes it, a large one already in the write.
+TEST(Data, SaveToFileAnswersFalseWhenTheBytesDoNotReachTheDisk)
+{
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "this system has no /dev/full to fill";
+    const struct {
+        const char* name;
+        size_t bytes;
+    } cases[] = {{"held in the stream's buffer", 5}, {"larger than the buffer", 1 << 20}};
+    for (const auto& c : cases) {
+        Data data;
+        data.setFromString(String(std::string(c.bytes, 'x')), ENCODING_UTF8);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(data.saveToFile("/dev/full")) << c.name;
+        testing::internal::GetCapturedStderr();
+    }
 }
 
 TEST(Data, GetAsStringStopsAtTheFirstNulAndKnowsOnlyUtf8)
