@@ -157,17 +157,21 @@ void OpenGLRenderer::setOrthoMode(Number xSize, Number ySize)
     if (ySize == 0)
         ySize = yRes;
     setBlendingMode(BLENDING_NORMAL);
-    // The first 2D projection of a frame holds until setPerspectiveMode.
-    if (!orthoMode) {
+    // Screens of one frame may count in pixels or in their own units, so
+    // every call loads its projection; only the first pushes the perspective
+    // one that setPerspectiveMode brings back.
+    const bool entering = !orthoMode;
+    if (entering) {
         mirror.wanted().setEnabled(GLCapability::Lighting, false);
         enableBackfaceCulling(false);
-        changeProjection([&] {
-            glPushMatrix();
-            glLoadIdentity();
-            glOrtho(0, xSize, ySize, 0, -1, 1);
-        });
-        orthoMode = true;
     }
+    changeProjection([&] {
+        if (entering)
+            glPushMatrix();
+        glLoadIdentity();
+        glOrtho(0, xSize, ySize, 0, -1, 1);
+    });
+    orthoMode = true;
     loadIdentity();
 }
 

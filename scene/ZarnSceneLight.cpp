@@ -9,6 +9,7 @@
 #include "ZarnMesh.h"
 #include "ZarnRenderer.h"
 #include "ZarnScene.h"
+#include "ZarnTexture.h"
 
 namespace Zarnock {
 
@@ -91,10 +92,15 @@ void SceneLight::enableShadows(bool enable, Number resolution)
         Logger::log("Refusing a shadow map resolution of %g\n", resolution);
         return;
     }
-    if (!zBufferTexture) {
-        const int size = static_cast<int>(resolution);
-        servicesRenderer()->createRenderTextures(nullptr, &zBufferTexture, size, size, false);
+    const int size = static_cast<int>(resolution);
+    Renderer* activeRenderer = servicesRenderer();
+    // The shadow pass draws a viewport of the new size: the map must match it.
+    if (zBufferTexture && zBufferTexture->getWidth() != static_cast<unsigned int>(size)) {
+        activeRenderer->destroyTexture(zBufferTexture);
+        zBufferTexture = nullptr;
     }
+    if (!zBufferTexture)
+        activeRenderer->createRenderTextures(nullptr, &zBufferTexture, size, size, false);
     if (!spotCamera) {
         spotCamera = new Camera(parentScene);
         addEntity(spotCamera);

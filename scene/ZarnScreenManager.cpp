@@ -50,8 +50,6 @@ void ScreenManager::Update()
     });
 }
 
-// The renderer sets the projection only when it is not already in 2D, so
-// the first screen drawn in a frame fixes it for the others.
 void ScreenManager::drawScreen(Screen* screen)
 {
     Renderer* renderer = CoreServices::getInstance()->getRenderer();

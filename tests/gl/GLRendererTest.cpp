@@ -141,7 +141,9 @@ TEST_F(GLRendererTest, OrthoModeCountsPixelsFromTheTopLeft)
     const Case cases[] = {
         {"window size", {{0, 0}}, false},
         {"half the window", {{16, 16}}, true},
-        {"a second size keeps the first projection", {{16, 16}, {32, 32}}, true},
+        {"a later size replaces a larger one", {{32, 32}, {16, 16}}, true},
+        {"a later size replaces a smaller one", {{16, 16}, {32, 32}}, false},
+        {"the same size again", {{16, 16}, {16, 16}}, true},
     };
     for (const Case& c : cases) {
         clearToBlack();
@@ -155,6 +157,7 @@ TEST_F(GLRendererTest, OrthoModeCountsPixelsFromTheTopLeft)
         EXPECT_EQ(pixelFromTop(12, 12).g == 255, c.doubled) << c.name;
         EXPECT_EQ(pixelFromTop(20, 20).g, 0) << c.name;
         renderer.setPerspectiveMode();
+        EXPECT_EQ(glInteger(GL_PROJECTION_STACK_DEPTH), 1) << c.name << ": one push, one pop";
     }
 }
 

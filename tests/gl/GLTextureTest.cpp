@@ -46,14 +46,6 @@ GLint parameterOf(const OpenGLTexture* texture, GLenum name)
     return value;
 }
 
-GLint levelParameterOf(const OpenGLTexture* texture, GLenum name)
-{
-    glBindTexture(GL_TEXTURE_2D, texture->getTextureID());
-    GLint value = 0;
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, name, &value);
-    return value;
-}
-
 }  // namespace
 
 class GLTextureTest : public GLRendererContext {
@@ -134,7 +126,7 @@ TEST_F(GLTextureTest, RGBRowsOfAnOddWidthAreReadTightlyPacked)
                                           0,   0, 255, 255, 0,   0, 0, 255, 0};
     renderer.setTextureFilteringMode(FILTERING_NEAREST);
     OpenGLTexture* texture = create(3, 2, rgb, true, PIXEL_RGB);
-    EXPECT_EQ(levelParameterOf(texture, GL_TEXTURE_INTERNAL_FORMAT), GL_RGB);
+    EXPECT_EQ(levelParameterOf(texture->getTextureID(), GL_TEXTURE_INTERNAL_FORMAT), GL_RGB);
     drawTexture(texture);
     const Rgba expectedTop[3] = {BLUE, RED, GREEN};
     const Rgba expectedBottom[3] = {RED, GREEN, BLUE};
@@ -178,7 +170,8 @@ TEST_F(GLTextureTest, FilteringModesSetTheTextureParameters)
         GLfloat anisotropy = 0;
         glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &anisotropy);
         EXPECT_EQ(anisotropy, c.maxAnisotropy) << c.name;
-        EXPECT_EQ(levelParameterOf(texture, GL_TEXTURE_WIDTH), c.levelWidth) << c.name;
+        EXPECT_EQ(levelParameterOf(texture->getTextureID(), GL_TEXTURE_WIDTH), c.levelWidth)
+            << c.name;
     }
 }
 
@@ -202,7 +195,7 @@ TEST_F(GLTextureTest, WithoutDataTheTextureIsZeros)
     const std::vector<char> zeros(3 * 2 * 4, 0);
     ASSERT_NE(texture->getTextureData(), nullptr);
     EXPECT_EQ(std::memcmp(texture->getTextureData(), zeros.data(), zeros.size()), 0);
-    EXPECT_EQ(levelParameterOf(texture, GL_TEXTURE_WIDTH), 3);
+    EXPECT_EQ(levelParameterOf(texture->getTextureID(), GL_TEXTURE_WIDTH), 3);
     EXPECT_TRUE(pixelNear(texelOf(texture->getTextureID(), 2, 1), Rgba{0, 0, 0, 0}, 0));
 }
 
@@ -214,7 +207,7 @@ TEST_F(GLTextureTest, NewPixelsReachTheGLTexture)
     Image image(2, 2, PIXEL_RGB);
     image.fill(0, 0, 1, 1);
     texture->setImageData(&image);
-    EXPECT_EQ(levelParameterOf(texture, GL_TEXTURE_INTERNAL_FORMAT), GL_RGB);
+    EXPECT_EQ(levelParameterOf(texture->getTextureID(), GL_TEXTURE_INTERNAL_FORMAT), GL_RGB);
     drawTexture(texture);
     EXPECT_TRUE(pixelNear(pixelAt(28, 28), BLUE, 0));
 

@@ -250,7 +250,8 @@ TEST_F(SceneLightingTest, AnAreaLightBrightensTheBoxFaceTurnedTowardsIt)
 // units ahead; a spot light beside the camera shines down -z, so the box's
 // shadow falls on the wall on the side away from the light. Column 8 sees the
 // wall 1.9 units left of the centre, column 24 the mirrored point; both are
-// inside the 60-degree shadow map of a light 2 units to either side.
+// inside the 60-degree shadow map of a light 2 units to either side. The map
+// takes each size asked for, the depth texture's own size included.
 TEST_F(SceneLightingTest, ASpotLightCastsTheBoxsShadowOntoTheWallBehindIt)
 {
     Scene* scene = newScene();
@@ -266,14 +267,13 @@ TEST_F(SceneLightingTest, ASpotLightCastsTheBoxsShadowOntoTheWallBehindIt)
         ASSERT_NE(mesh->getMaterial(), nullptr) << "the content folder gave no Shadowed material";
     }
     auto* light = new SceneLight(SPOT_LIGHT, scene, 1, 1, 0, 0);
-    light->enableShadows(true, 128);
-    ASSERT_NE(light->getZBufferTexture(), nullptr) << "no depth texture for the shadow map";
     scene->addLight(light);
 
     const Rgba lit = rgbaOf(wallColor.r, wallColor.g, wallColor.b);
     const Rgba shadow = rgbaOf(wallColor.r / 4, wallColor.g / 4, wallColor.b / 4);
     struct Case {
         const char* name;
+        int mapSize;  // asked for before the frame, in turn
         Number lightX;
         bool boxCastsShadows;
         Rgba leftWall;
@@ -281,15 +281,22 @@ TEST_F(SceneLightingTest, ASpotLightCastsTheBoxsShadowOntoTheWallBehindIt)
         const char* picture;
     };
     const Case cases[] = {
-        {"a light to the right puts the shadow on the left", 2, true, shadow, lit,
+        {"a light to the right puts the shadow on the left", 512, 2, true, shadow, lit,
          "SceneLighting_shadow_right.png"},
-        {"a light to the left puts the shadow on the right", -2, true, lit, shadow,
-         "SceneLighting_shadow_left.png"},
-        {"a box that casts no shadow leaves the wall lit", 2, false, lit, lit,
-         "SceneLighting_shadow_none.png"},
+        {"a larger map, a light to the left puts the shadow on the right", 1024, -2, true, lit,
+         shadow, "SceneLighting_shadow_left.png"},
+        {"the same size again, a box that casts no shadow leaves the wall lit", 1024, 2, false, lit,
+         lit, "SceneLighting_shadow_none.png"},
+        {"a smaller map casts the shadow again", 128, 2, true, shadow, lit,
+         "SceneLighting_shadow_small.png"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        light->enableShadows(true, c.mapSize);
+        const auto* map = static_cast<const OpenGLTexture*>(light->getZBufferTexture());
+        ASSERT_NE(map, nullptr) << "no depth texture for the shadow map";
+        EXPECT_EQ(levelParameterOf(map->getTextureID(), GL_TEXTURE_WIDTH), c.mapSize);
+        EXPECT_EQ(levelParameterOf(map->getTextureID(), GL_TEXTURE_HEIGHT), c.mapSize);
         light->setPosition(c.lightX, 0, 0);
         box->castShadows = c.boxCastsShadows;
         drawFrame();

@@ -1,8 +1,9 @@
 // Screen shapes, a textured screen mesh and a text label drawn through the
-// OpenGL renderer on a 64 x 64 offscreen context in the 2D projection,
-// checked by reading pixels back, and labels' textures that a script shares
-// with other entities. One picture of all of them is saved as
-// "screen_draw.png" in the tests' working folder for a person to look at.
+// OpenGL renderer on a 64 x 64 offscreen context in the 2D projection, and
+// screens in pixels and in normalised units drawn in one frame, checked by
+// reading pixels back, and labels' textures that a script shares with other
+// entities. One picture of all of them is saved as "screen_draw.png" in the
+// tests' working folder for a person to look at.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,7 +22,9 @@
 #include "ZarnImage.h"
 #include "ZarnMaterialManager.h"
 #include "ZarnSceneLabel.h"
+#include "ZarnScreen.h"
 #include "ZarnScreenLabel.h"
+#include "ZarnScreenManager.h"
 #include "ZarnScreenShape.h"
 #include "ZarnTexture.h"
 
@@ -155,6 +158,40 @@ TEST_F(ScreenDrawTest, OutlineDrawsTheBoxEdgesInTheStrokeColour)
     EXPECT_TRUE(pixelNear(pixelFromTop(32, 22), GREEN, EXACT)) << "top edge";
     EXPECT_TRUE(pixelNear(pixelFromTop(22, 32), GREEN, EXACT)) << "left edge";
     EXPECT_TRUE(pixelNear(pixelFromTop(32, 32), BLUE, EXACT)) << "the fill inside";
+}
+
+// A screen in pixels and one in normalised units, as a room's screen and a
+// script's overlay, drawn in one frame in either order.
+TEST_F(ScreenDrawTest, EachScreenOfAFrameIsDrawnInItsOwnProjection)
+{
+    for (const bool normalisedFirst : {false, true}) {
+        const char* order = normalisedFirst ? "normalised first" : "pixels first";
+        clearTo(0, 0, 0);
+        Screen first, second;
+        Screen& pixels = normalisedFirst ? second : first;
+        Screen& normalised = normalisedFirst ? first : second;
+        normalised.setNormalizedCoordinates(true, 1);
+        ScreenShape corner(SHAPE_BOX, 8, 8, 0, 0);
+        corner.setPosition(4, 4);
+        corner.setColor(0, 1, 0, 1);
+        pixels.addChild(&corner);
+        // A quarter of the height, around the middle of the window.
+        ScreenShape middle(SHAPE_BOX, 0.25, 0.25, 0, 0);
+        middle.setPosition(0.5, 0.5);
+        middle.setColor(1, 0, 0, 1);
+        normalised.addChild(&middle);
+
+        renderer.setPerspectiveMode();
+        services->getScreenManager()->Update();
+
+        EXPECT_TRUE(pixelNear(pixelFromTop(32, 32), RED, EXACT)) << order;
+        EXPECT_TRUE(pixelNear(pixelFromTop(25, 25), RED, EXACT)) << order << ", box corner";
+        EXPECT_TRUE(pixelNear(pixelFromTop(3, 3), GREEN, EXACT)) << order;
+        EXPECT_TRUE(pixelNear(pixelFromTop(12, 3), BLACK, EXACT)) << order << ", beside the corner";
+        EXPECT_TRUE(pixelNear(pixelFromTop(20, 20), BLACK, EXACT)) << order << ", between them";
+        pixels.removeChild(&corner);
+        normalised.removeChild(&middle);
+    }
 }
 
 TEST_F(ScreenDrawTest, TexturedMeshShowsTheTopTexelRowAtTheTop)

@@ -282,11 +282,12 @@ void FakeRenderer::loadIdentity()
 void FakeRenderer::setOrthoMode(Number xSize, Number ySize)
 {
     record("setOrthoMode", xSize, ySize);
-    if (!orthoMode) {
-        projectionStack.push_back(
-            ortho(0, xSize == 0 ? xRes : xSize, ySize == 0 ? yRes : ySize, 0, -1, 1));
-        orthoMode = true;
-    }
+    // Only the first call pushes; each call loads its own projection.
+    if (!orthoMode)
+        projectionStack.push_back(Matrix4());
+    projectionStack.back() =
+        ortho(0, xSize == 0 ? xRes : xSize, ySize == 0 ? yRes : ySize, 0, -1, 1);
+    orthoMode = true;
     modelviewStack.back() = Matrix4();
 }
 

@@ -148,15 +148,24 @@ void GLRendererContext::clearTo(Number r, Number g, Number b)
     renderer.clearScreen();
 }
 
-Rgba GLTestContext::texelOf(unsigned int textureID, int x, int y)
+int GLTestContext::levelParameterOf(unsigned int textureID, unsigned int name)
 {
     GLint previous = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
     glBindTexture(GL_TEXTURE_2D, textureID);
-    GLint textureWidth = 0;
-    GLint textureHeight = 0;
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &textureWidth);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &textureHeight);
+    GLint value = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, name, &value);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    return value;
+}
+
+Rgba GLTestContext::texelOf(unsigned int textureID, int x, int y)
+{
+    const int textureWidth = levelParameterOf(textureID, GL_TEXTURE_WIDTH);
+    const int textureHeight = levelParameterOf(textureID, GL_TEXTURE_HEIGHT);
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    glBindTexture(GL_TEXTURE_2D, textureID);
     std::vector<uint8_t> texels(static_cast<size_t>(textureWidth) * textureHeight * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());

@@ -77,6 +77,9 @@ protected:
     std::vector<uint8_t> readPixels() const;
     // A texel of level 0 of a 2D texture, read back from the GL texture.
     static Rgba texelOf(unsigned int textureID, int x, int y);
+    // A parameter of level 0 of a 2D texture (GL_TEXTURE_WIDTH, ...); the
+    // binding is left as it was.
+    static int levelParameterOf(unsigned int textureID, unsigned int name);
 
     const int width;
     const int height;

@@ -468,15 +468,25 @@ TEST_F(SceneTest, NewSpotLightDefaultsAndSpotValues)
     EXPECT_EQ(GetCapturedStdout(), "Destroying scene light...\n");
 }
 
-TEST_F(SceneTest, ShadowMapIsMadeOnceAndBadResolutionsAreRefused)
+TEST_F(SceneTest, ShadowMapFollowsTheResolutionAndBadResolutionsAreRefused)
 {
     Scene scene(true);
     SceneLight* light = newLight(&scene, SPOT_LIGHT);
     light->enableShadows(true, 512);
     light->enableShadows(true, 1024);
+    light->enableShadows(true, 1024.5);
     EXPECT_EQ(renderer.callsNamed("createRenderTextures"),
-              std::vector<std::string>{"createRenderTextures(false, true, 512, 512, false)"});
-    EXPECT_EQ(light->getShadowMapResolution(), 1024);
+              (std::vector<std::string>{"createRenderTextures(false, true, 512, 512, false)",
+                                        "createRenderTextures(false, true, 1024, 1024, false)"}))
+        << "a new size makes a new map; the same size keeps it";
+    EXPECT_EQ(renderer.countOf("destroyTexture"), 1u) << "the 512 map goes";
+    const int firstMap = renderer.indexOf("createRenderTextures");
+    EXPECT_LT(renderer.indexOf("destroyTexture", firstMap),
+              renderer.indexOf("createRenderTextures", firstMap + 1))
+        << "freed before the next is made";
+    ASSERT_NE(light->getZBufferTexture(), nullptr);
+    EXPECT_EQ(light->getZBufferTexture()->getWidth(), 1024u);
+    EXPECT_EQ(light->getShadowMapResolution(), 1024.5);
     light->enableShadows(false);
     EXPECT_NE(light->getZBufferTexture(), nullptr);
     for (Number bad : {0.0, -5.0, std::nan(""), 1e12}) {

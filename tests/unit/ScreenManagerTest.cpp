@@ -113,13 +113,26 @@ TEST_F(ScreenManagerTest, OrthographicRequestByCoordinateMode)
     }
 }
 
-TEST_F(ScreenManagerTest, FirstScreenSetsTheProjectionForTheFrame)
+TEST_F(ScreenManagerTest, EachScreenIsDrawnInItsOwnProjection)
 {
-    NamedScreen pixels(&log, "pixels"), normalised(&log, "normalised");
-    normalised.setNormalizedCoordinates(true, 1);
-    rig.manager()->Update();
-    ASSERT_EQ(renderer.requests.size(), 2u) << "both ask";
-    EXPECT_NEAR(renderer.getProjectionMatrix()[0][0], 2.0 / 640, 1e-9) << "the first one's holds";
+    renderer.setResolution(640, 480);
+    // The x scale of the 2D projection: 2 over its width.
+    const Number pixelScale = 2.0 / 640;
+    const Number normalisedScale = 2.0 / (640.0 / 480.0);
+    for (const bool normalisedFirst : {false, true}) {
+        NamedScreen first(&log, "first"), second(&log, "second");
+        first.setNormalizedCoordinates(normalisedFirst, 1);
+        second.setNormalizedCoordinates(!normalisedFirst, 1);
+        std::vector<Number> scales;
+        for (NamedScreen* screen : {&first, &second})
+            screen->onUpdate = [&] { scales.push_back(renderer.getProjectionMatrix()[0][0]); };
+        rig.manager()->Update();
+        const char* order = normalisedFirst ? "normalised first" : "pixels first";
+        ASSERT_EQ(scales.size(), 2u) << order;
+        EXPECT_NEAR(scales[0], normalisedFirst ? normalisedScale : pixelScale, 1e-9) << order;
+        EXPECT_NEAR(scales[1], normalisedFirst ? pixelScale : normalisedScale, 1e-9) << order;
+        renderer.setPerspectiveMode();
+    }
 }
 
 TEST_F(ScreenManagerTest, ScreenAddedDuringThePassIsDrawnInIt)
