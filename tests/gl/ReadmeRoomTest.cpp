@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -29,6 +28,7 @@
 #include "GLTestContext.h"
 #include "GameProcess.h"
 #include "LuaExpect.h"
+#include "ReadmeBlocks.h"
 #include "RoomPictureFixture.h"
 #include "ZarnVector3.h"
 #include "room.h"
@@ -75,29 +75,6 @@ struct ReadmeRoom {
     std::string titleAddition;
 };
 
-// The fenced code blocks of a Markdown text, each without its fences.
-std::vector<std::string> fencedBlocks(const std::string& markdown)
-{
-    std::vector<std::string> blocks;
-    std::optional<std::string> open;
-    std::istringstream lines(markdown);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("```", 0) == 0) {
-            if (open)
-                blocks.push_back(*open);
-            open = open ? std::nullopt : std::optional<std::string>("");
-        } else if (open) {
-            *open += line + "\n";
-        }
-    }
-    return blocks;
-}
-
-std::string firstLine(const std::string& text)
-{
-    return text.substr(0, text.find('\n'));
-}
-
 // Sorts the blocks into the room's parts; a block headed like none of them
 // is not the room's.
 testing::AssertionResult readReadmeRoom(const std::string& markdown, ReadmeRoom& room)
@@ -131,13 +108,9 @@ testing::AssertionResult readReadmeRoom(const std::string& markdown, ReadmeRoom&
 
 testing::AssertionResult readReadme(ReadmeRoom& room)
 {
-    const char* source = std::getenv("ZARN_SOURCE_DIR");
-    if (!source)
-        return testing::AssertionFailure() << "CTest sets ZARN_SOURCE_DIR";
-    const std::string markdown = readFile(fs::path(source) / "README.md");
-    if (markdown.empty())
-        return testing::AssertionFailure() << "no README.md in " << source;
-    return readReadmeRoom(markdown, room);
+    std::string markdown;
+    testing::AssertionResult read = readReadmeText(markdown);
+    return read ? readReadmeRoom(markdown, room) : read;
 }
 
 // zarn_assets level <source> <out>, as the build draws a room's level.

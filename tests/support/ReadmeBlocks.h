@@ -1,0 +1,54 @@
+// README.md's code blocks as the tests that build its examples read them:
+// the text of the README in the source folder CTest names, and its fenced
+// blocks without their fences. A block that is a file names the file on its
+// first line, in a comment of its own format.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "GameProcess.h"
+
+namespace Zarnock {
+
+inline testing::AssertionResult readReadmeText(std::string& markdown)
+{
+    const char* source = std::getenv("ZARN_SOURCE_DIR");
+    if (!source)
+        return testing::AssertionFailure() << "CTest sets ZARN_SOURCE_DIR";
+    markdown = readFile(std::filesystem::path(source) / "README.md");
+    if (markdown.empty())
+        return testing::AssertionFailure() << "no README.md in " << source;
+    return testing::AssertionSuccess();
+}
+
+// The fenced code blocks of a Markdown text, each without its fences.
+inline std::vector<std::string> fencedBlocks(const std::string& markdown)
+{
+    std::vector<std::string> blocks;
+    std::optional<std::string> open;
+    std::istringstream lines(markdown);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("```", 0) == 0) {
+            if (open)
+                blocks.push_back(*open);
+            open = open ? std::nullopt : std::optional<std::string>("");
+        } else if (open) {
+            *open += line + "\n";
+        }
+    }
+    return blocks;
+}
+
+inline std::string firstLine(const std::string& text)
+{
+    return text.substr(0, text.find('\n'));
+}
+
+}  // namespace Zarnock
