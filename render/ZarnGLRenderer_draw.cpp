@@ -286,6 +286,7 @@ void OpenGLRenderer::forgetTexture(const Texture* texture)
         currentFrameBufferTexture = nullptr;
     if (previousFrameBufferTexture == texture)
         previousFrameBufferTexture = nullptr;
+    forgetShadowMap(texture);
 }
 
 unsigned int OpenGLRenderer::createColorTarget(int width, int height, bool floatingPoint)

@@ -122,6 +122,16 @@ void Renderer::clearLights()
     spotLights.clear();
 }
 
+void Renderer::forgetShadowMap(const Texture* texture)
+{
+    for (std::vector<LightInfo>* list : {&lights, &areaLights, &spotLights}) {
+        for (LightInfo& info : *list) {
+            if (info.shadowMapTexture == texture)
+                info.shadowMapTexture = nullptr;
+        }
+    }
+}
+
 void Renderer::addLight(int lightImportance, const Vector3& position, const Vector3& direction,
                         int type, const Color& color, const Color& specularColor,
                         Number constantAttenuation, Number linearAttenuation,

@@ -180,6 +180,10 @@ public:
     Vector3 cameraPosition;
 
 protected:
+    // A texture being destroyed stops being any collected light's shadow map,
+    // which a later draw of the frame would otherwise still read.
+    void forgetShadowMap(const Texture* texture);
+
     Number anisotropyAmount = 0;
     Matrix4 modelMatrix;
     LightSorter lightSorter;

@@ -706,6 +706,31 @@ TEST_F(GLRendererTest, UnaskedColourTextureGoesWithTheDepthTexture)
     EXPECT_FALSE(glIsFramebufferEXT(framebuffer));
 }
 
+// A shadow map made anew (a light's new map size) is destroyed while the
+// lights collected for the frame may still name it: they must not keep it.
+TEST_F(GLRendererTest, ADestroyedShadowMapIsNoCollectedLightsMapAnyMore)
+{
+    Texture* destroyed = nullptr;
+    Texture* kept = nullptr;
+    CaptureStderr();
+    renderer.createRenderTextures(nullptr, &destroyed, 8, 8, false);
+    renderer.createRenderTextures(nullptr, &kept, 8, 8, false);
+    GetCapturedStderr();
+    renderer.clearLights();
+    for (Texture* map : {destroyed, kept}) {
+        renderer.addLight(0, Vector3(), Vector3(0, 0, -1), SPOT_LIGHT, Color(), Color(), 1, 0, 0, 1,
+                          40, 0, true, nullptr, map);
+    }
+    renderer.destroyTexture(destroyed);
+    for (const std::vector<LightInfo>* list : {&renderer.getLights(), &renderer.getSpotLights()}) {
+        ASSERT_EQ(list->size(), 2u);
+        EXPECT_EQ((*list)[0].shadowMapTexture, nullptr);
+        EXPECT_EQ((*list)[1].shadowMapTexture, kept);
+    }
+    renderer.clearLights();
+    renderer.destroyTexture(kept);
+}
+
 TEST_F(GLRendererTest, RenderTargetsRefuseBadSizesAndPlainTextures)
 {
     Texture* plain = renderer.createTexture(2, 2, nullptr, false, false, PIXEL_RGBA);
