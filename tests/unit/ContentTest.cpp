@@ -14,6 +14,7 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <sstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,8 @@
 #include "ZarnBone.h"
 #include "ZarnBoneTrack.h"
 #include "ZarnCoreServices.h"
+#include "ZarnEvent.h"
+#include "ZarnEventDispatcher.h"
 #include "ZarnMesh.h"
 #include "ZarnSceneMesh.h"
 #include "ZarnSkeleton.h"
@@ -521,6 +524,95 @@ TEST_F(PackedContent, AFailingKeyHandlerIsToldOncePerCallAndKeepsListening)
                   "Script handler for event 13 failed: [string \"calls = 0...\"]:4: "
                   "handler broke on 27\n" +
                   traceback);
+}
+
+// The engine dispatches on its own, outside any protected call: an error
+// raised by the report itself would end the game. Whatever the error object
+// is, and whatever a script replaced of the globals, each failing call is
+// told in one line that says what it can, and the handler keeps listening.
+TEST_F(PackedContent, AHandlerReportThatCannotBeMadeAsAskedStillTellsAndNeverRaises)
+{
+    const struct {
+        const char* name;
+        const char* sabotage;
+        const char* failure;
+        const char* firstLine;
+    } cases[] = {
+        {"an error object whose __tostring raises", "",
+         "error(setmetatable({}, {__tostring = function() error('no text') end}))",
+         "Script handler for event 5 failed: (a table error object that cannot be printed)"},
+        {"an error object whose __tostring gives a table", "",
+         "error(setmetatable({}, {__tostring = function() return {} end}))",
+         "Script handler for event 5 failed: (a table error object that cannot be printed)"},
+        {"tostring replaced", "tostring = function() error('replaced') end", "error('plain', 0)",
+         "Script handler for event 5 failed: plain"},
+        {"io, xpcall, string and debug gone", "io, xpcall, string, debug = nil, nil, nil, nil",
+         "error('plain', 0)", "Script handler for event 5 failed: plain"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        lua_State* L = bareState("");
+        openLibrary(L, {"Zarncore", zarncoreLibrary().tables});
+        lua_pop(L, 1);
+        EventDispatcher dispatcher;
+        lua_pushlightuserdata(L, static_cast<EventDispatcher*>(&dispatcher));
+        lua_setglobal(L, "dispatcher");
+        ASSERT_EQ(evaluate("require 'Zarnock' ~= nil"), "true");
+        ASSERT_TRUE(
+            host.execute(std::string("calls = 0\n"
+                                     "subscription = Zarnock.listen(dispatcher, 5, function()\n"
+                                     "    calls = calls + 1\n    ") +
+                         c.failure + "\nend)\n" + c.sabotage))
+            << host.last_error;
+        testing::internal::CaptureStderr();
+        dispatcher.dispatchEvent(new Event(), 5);
+        dispatcher.dispatchEvent(new Event(), 5);
+        const std::string told = testing::internal::GetCapturedStderr();
+        std::vector<std::string> reports;
+        std::istringstream lines(told);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.starts_with("Script handler"))
+                reports.push_back(line);
+        }
+        EXPECT_EQ(reports, std::vector<std::string>(2, c.firstLine)) << told;
+        lua_getglobal(L, "calls");
+        EXPECT_EQ(lua_tonumber(L, -1), 2) << "the handler kept listening";
+        lua_pop(L, 1);
+        ASSERT_TRUE(host.execute("subscription.cancel()")) << host.last_error;
+        lua_close(host.lua_state);
+        host.lua_state = nullptr;
+    }
+}
+
+// A listener that cancels itself while a key is delivered would make the next
+// listener miss that key; a handler that leaves the room would hand the same
+// key to the next room and free the room under the script that is running.
+// The helpers hold both back until project_util.update(), which onUpdate calls
+// last and which tells when it has left the room.
+TEST_F(PackedContent, KeyHelpersWaitForTheUpdateToCancelAndToLeaveTheRoom)
+{
+    fakeLibraries();
+    ASSERT_EQ(evaluate("require 'project_util' ~= nil"), "true");
+    ASSERT_TRUE(host.execute(
+        "heard = {}\n"
+        "first = project_util.on_key(function(key)\n"
+        "    heard[#heard + 1] = 'first ' .. key\n"
+        "    first.cancel()\n"
+        "    project_util.load_room('media/overlay/level1')\n"
+        "end)\n"
+        "second = project_util.on_key(function(key) heard[#heard + 1] = 'second ' .. key end)"))
+        << host.last_error;
+    EXPECT_EQ(evaluate("(function() press(32); return table.concat(heard, ',') end)()"),
+              "first 32,second 32");
+    EXPECT_EQ(evaluate("#loaded .. ' ' .. #listeners"), "0 2") << "nothing changed in the key";
+    EXPECT_EQ(evaluate("project_util.update()"), "true");
+    EXPECT_EQ(evaluate("table.concat(loaded, ',') .. ' ' .. #listeners"), "media/overlay/level1 1");
+    EXPECT_EQ(evaluate("(function() press(13); return table.concat(heard, ',') end)()"),
+              "first 32,second 32,second 13");
+    EXPECT_EQ(evaluate("project_util.update()"), "false");
+    EXPECT_EQ(evaluate("#loaded"), "1");
+    ASSERT_TRUE(host.execute("second.cancel()"));
+    EXPECT_EQ(evaluate("#listeners .. ' ' .. deleted_handlers"), "0 2");
 }
 
 // An error raised inside a helper heads the report with the helper's line;

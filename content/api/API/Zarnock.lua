@@ -51,9 +51,14 @@ function Zarnock.input()
     return Zarncore.Core_getInput(Zarnock.core())
 end
 
--- Lua's traceback, kept now, so that a script replacing `debug` cannot change
--- what a failing handler reports.
+-- What a failing handler's report uses, kept now: a script that replaces
+-- `debug`, `string`, `tostring`, `io` or `xpcall` cannot change the report or
+-- make it raise into the engine's dispatch, which would end the game.
 local traceback = debug.traceback
+local find, sub, match = string.find, string.sub, string.match
+local tostring, type, pcall, xpcall = tostring, type, pcall, xpcall
+local stderr = io.stderr
+local write = stderr.write
 
 -- The boundary of a handler's own calls in a traceback: xpcall in listen.
 local LISTENER_CALL = "\n\t[C]: in function 'xpcall'"
@@ -61,29 +66,57 @@ local LISTENER_CALL = "\n\t[C]: in function 'xpcall'"
 -- A failing handler's message with Lua's traceback from where the error was
 -- raised down to the handler, so an error inside a helper also shows the
 -- line of the script that called it. The frames from listen's own call of
--- the handler on are the same for every failure and are left out.
+-- the handler on are the same for every failure and are left out. An error
+-- object that is no text stays as it is.
 local function with_traceback(message)
     local text = traceback(message, 2)
-    local boundary = type(text) == "string" and string.find(text, LISTENER_CALL, 1, true)
+    local boundary = type(text) == "string" and find(text, LISTENER_CALL, 1, true)
     if not boundary then
         return text
     end
-    local calls = string.sub(text, 1, boundary - 1)
-    return string.match(calls, "^(.*)\n[^\n]*$") or calls
+    local calls = sub(text, 1, boundary - 1)
+    return match(calls, "^(.*)\n[^\n]*$") or calls
+end
+
+-- The error as text; an error object whose __tostring raises or gives no
+-- text is named by its type instead.
+local function describe(message)
+    local ok, text = pcall(tostring, message)
+    if ok and type(text) == "string" then
+        return text
+    end
+    return "(a " .. type(message) .. " error object that cannot be printed)"
+end
+
+-- How many handlers given to listen are running, one inside another.
+local running = 0
+
+-- Whether a handler given to listen is running, that is whether an engine
+-- dispatch is under way: the helpers then wait before they change what
+-- listens or which room is current.
+function Zarnock.handling()
+    return running > 0
+end
+
+local function report(code, message)
+    pcall(write, stderr, "Script handler for event " .. describe(code) .. " failed: " ..
+          describe(message) .. "\n")
 end
 
 -- Calls handler(event) for every event of `code` that `dispatcher` sends, until
 -- the returned subscription's cancel(). The handler runs protected: an error
 -- raised into an engine dispatch outside any protected call would end the
 -- program, so it is written to standard error instead, once per failing call
--- with Lua's traceback, and the handler keeps listening.
+-- with Lua's traceback, and the handler keeps listening. Nothing of the
+-- report can raise.
 function Zarnock.listen(dispatcher, code, handler)
     local receiver = {}
     function receiver:__handleEvent(event)
+        running = running + 1
         local ok, message = xpcall(function() handler(event) end, with_traceback)
+        running = running - 1
         if not ok then
-            io.stderr:write("Script handler for event ", tostring(code), " failed: ",
-                            tostring(message), "\n")
+            report(code, message)
         end
     end
     local eventHandler = Zarncore.EventHandler(receiver)
