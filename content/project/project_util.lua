@@ -14,24 +14,65 @@ function project_util.bridge()
     return shared_bridge
 end
 
--- Leaves the current room for the overlay folder `folder`.
+local room_keys
+local key_rooms = {}
+-- The room that the next project_util.update() leads to.
+local pending_room
+
+-- Leaves the current room for the overlay folder `folder`: the room's screen,
+-- scene and level are deleted before it returns. From inside a handler (of a
+-- key, a contact, a timer) the room changes at the next project_util.update()
+-- instead, so that neither the rest of the handler, nor the rest of the
+-- dispatch (the new room's listeners would hear the same key), nor the rest
+-- of the onUpdate that started it meets a room that is gone.
 function project_util.load_room(folder)
+    if Zarnock.handling() then
+        pending_room = folder
+        return
+    end
     project_util.bridge():load_room(folder)
 end
 
--- Calls handler(key) for every key pressed, until the subscription's cancel().
--- A room that goes drops every key listener, so each room listens anew.
-function project_util.on_key(handler)
-    return Zarnock.listen(Zarnock.input(), Zarnock.INPUT_KEY_DOWN, function(event)
-        handler(Zarncore.InputEvent_keyCode(event))
-    end)
+-- Key subscriptions cancelled while a key was being delivered: taken out of
+-- the core input then, they would make the next listener miss that key, so
+-- they go at the next project_util.update().
+local cancelled_keys = {}
+
+local function drop_cancelled_keys()
+    local cancelled = cancelled_keys
+    cancelled_keys = {}
+    for _, subscription in ipairs(cancelled) do
+        subscription.cancel()
+    end
 end
 
-local room_keys
-local key_rooms = {}
-local pending_room
+-- Calls handler(key) for every key pressed, until the subscription's cancel(),
+-- after which it is called no more, even for a key being delivered. A room
+-- that goes drops every key listener, so each room listens anew.
+function project_util.on_key(handler)
+    local listening = true
+    local subscription = Zarnock.listen(Zarnock.input(), Zarnock.INPUT_KEY_DOWN, function(event)
+        if listening then
+            handler(Zarncore.InputEvent_keyCode(event))
+        end
+    end)
+    local keys = {}
+    function keys.cancel()
+        if not listening then
+            return
+        end
+        listening = false
+        if Zarnock.handling() then
+            cancelled_keys[#cancelled_keys + 1] = subscription
+        else
+            subscription.cancel()
+        end
+    end
+    return keys
+end
 
--- Stops the current room's key listening; onClose calls it.
+-- Stops the current room's key listening, and drops a room change asked for
+-- and not yet made; onClose calls it.
 function project_util.release_keys()
     if room_keys then
         room_keys.cancel()
@@ -103,13 +144,20 @@ function project_util.play_sound(path)
     Zarncore.Sound_Play(sounds[path], false)
 end
 
--- Goes where Enter asked to go; onUpdate calls it every frame.
+-- Goes where a key or a handler asked to go; onUpdate calls it every frame,
+-- last. True when it has left the room, whose objects are gone then.
 function project_util.update()
-    if pending_room then
-        local folder = pending_room
-        project_util.release_keys()
-        project_util.load_room(folder)
+    if Zarnock.handling() then
+        return false
     end
+    drop_cancelled_keys()
+    if not pending_room then
+        return false
+    end
+    local folder = pending_room
+    project_util.release_keys()
+    project_util.load_room(folder)
+    return true
 end
 
 -- Places the room scene's camera on a circle around (cx, cy, cz), turned by
