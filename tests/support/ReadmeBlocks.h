@@ -1,7 +1,7 @@
 // README.md's code blocks as the tests that build its examples read them:
-// the text of the README in the source folder CTest names, and its fenced
-// blocks without their fences. A block that is a file names the file on its
-// first line, in a comment of its own format.
+// the text of the README (or another text file) in the source folder CTest
+// names, and its fenced blocks without their fences. A block that is a file
+// names the file on its first line, in a comment of its own format.
 #pragma once
 
 #include <cstdlib>
@@ -17,15 +17,22 @@
 
 namespace Zarnock {
 
-inline testing::AssertionResult readReadmeText(std::string& markdown)
+// A text file of the source folder, by its path there (such as
+// "docs/scripting.md"); a failure when it is missing or empty.
+inline testing::AssertionResult readSourceText(const std::filesystem::path& path, std::string& text)
 {
     const char* source = std::getenv("ZARN_SOURCE_DIR");
     if (!source)
         return testing::AssertionFailure() << "CTest sets ZARN_SOURCE_DIR";
-    markdown = readFile(std::filesystem::path(source) / "README.md");
-    if (markdown.empty())
-        return testing::AssertionFailure() << "no README.md in " << source;
+    text = readFile(std::filesystem::path(source) / path);
+    if (text.empty())
+        return testing::AssertionFailure() << "no " << path << " in " << source;
     return testing::AssertionSuccess();
+}
+
+inline testing::AssertionResult readReadmeText(std::string& markdown)
+{
+    return readSourceText("README.md", markdown);
 }
 
 // The fenced code blocks of a Markdown text, each without its fences.

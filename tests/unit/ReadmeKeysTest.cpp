@@ -5,17 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
-#include "GameProcess.h"
+#include "ReadmeBlocks.h"
 
 using namespace Zarnock;
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // The text with every run of white space, line ends included, as one space.
 std::string joinedLines(const std::string& text)
@@ -57,11 +53,11 @@ std::string sentenceWith(const std::string& text, const std::string& words)
 
 TEST(ReadmeKeys, SayWhichKeysNeverReachAScriptAsTheReferenceDoes)
 {
-    const char* source = std::getenv("ZARN_SOURCE_DIR");
-    ASSERT_NE(source, nullptr) << "CTest sets ZARN_SOURCE_DIR";
-    const std::string keyCodes =
-        partUnder(readFile(fs::path(source) / "docs" / "scripting.md"), "## Key codes");
-    const std::string keys = partUnder(readFile(fs::path(source) / "README.md"), "### Keys");
+    std::string reference, readme;
+    ASSERT_TRUE(readSourceText("docs/scripting.md", reference));
+    ASSERT_TRUE(readReadmeText(readme));
+    const std::string keyCodes = partUnder(reference, "## Key codes");
+    const std::string keys = partUnder(readme, "### Keys");
     ASSERT_FALSE(keyCodes.empty()) << "docs/scripting.md has a part \"## Key codes\"";
     ASSERT_FALSE(keys.empty()) << "README.md has a part \"### Keys\"";
 
