@@ -1,6 +1,6 @@
 // A screen entity that writes each mouse, key-down and focus hook it runs into
 // a log shared by a test's entities, as "<name>.<hook> x,y". Tests derive from
-// it to log further hooks.
+// it to log further hooks; placeBox makes any screen entity a box that takes mouse input.
 #pragma once
 
 #include <string>
@@ -39,5 +39,16 @@ private:
         write(std::string(what) + " " + FakeRenderer::text(x) + "," + FakeRenderer::text(y));
     }
 };
+
+// A 100 x 100 box centred at (cx, cy), taking mouse input.
+inline void placeBox(ScreenEntity& entity, Number cx, Number cy)
+{
+    entity.setPositionMode(ScreenEntity::POSITION_MIDDLE);
+    entity.setWidth(100);
+    entity.setHeight(100);
+    entity.setPosition(cx, cy);
+    entity.rebuildTransformMatrix();
+    entity.processInputEvents = true;
+}
 
 }  // namespace Zarnock

@@ -528,12 +528,7 @@ TEST_F(Rooms, InputReachesTheScreenOfARoomLoadedAfterAnother)
 
     std::vector<std::string> log;
     LoggingScreenEntity box(&log, "box");
-    box.setPositionMode(ScreenEntity::POSITION_MIDDLE);
-    box.setWidth(100);
-    box.setHeight(100);
-    box.setPosition(300, 200);
-    box.rebuildTransformMatrix();
-    box.processInputEvents = true;
+    placeBox(box, 300, 200);
     room_auto::singleton()->screen->addChild(&box);
     input->setMousePosition(310, 190, 0);
     input->setMouseButtonState(0, true, 0);

@@ -50,17 +50,6 @@ private:
     int* deletions;
 };
 
-// A 100 x 100 box centred at (cx, cy), taking mouse input.
-void placeBox(ScreenEntity& entity, Number cx, Number cy)
-{
-    entity.setPositionMode(ScreenEntity::POSITION_MIDDLE);
-    entity.setWidth(100);
-    entity.setHeight(100);
-    entity.setPosition(cx, cy);
-    entity.rebuildTransformMatrix();
-    entity.processInputEvents = true;
-}
-
 void requestZOrder(ScreenEntity& entity, int code)
 {
     entity.dispatchEvent(new ScreenEvent(), code);
