@@ -65,7 +65,8 @@ public:
     // The same write, answering the number of whole items written.
     static size_t writeItems(const void* buffer, size_t size, size_t count, OSFILE* file);
     // Closes the file as close does; true when the close succeeded, which
-    // for a buffered native file is when its last bytes reached the disk.
+    // for a buffered native file means the system took its last bytes
+    // (nothing is synced to the disk).
     static bool closeSucceeded(OSFILE* file);
     // whence 0 start, 1 current, 2 end. Native: 0 on success; archive:
     // nonzero on success, and an unknown whence answers 0 without moving.
