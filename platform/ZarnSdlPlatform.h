@@ -6,6 +6,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 
 #include "ZarnPlatform.h"
 
@@ -46,6 +47,18 @@ public:
     SDL_Window* getNativeWindow(HWND window) const;
 
 protected:
+    // A place in a window's client area.
+    struct PointerPlace {
+        int x = 0;
+        int y = 0;
+    };
+
+    // Where the system says the pointer is in the window; nothing while the
+    // pointer is not over it, or where the driver cannot tell (the offscreen
+    // one never gives a window the mouse focus). Tests that need a real
+    // pointer stand in for it here.
+    virtual std::optional<PointerPlace> getSystemPointer(SDL_Window* native) const;
+
     void pumpEvents() override;
     bool waitEvents() override;
     bool createNativeWindow(HWND window, const char* title, int x, int y, int width,
@@ -62,6 +75,9 @@ private:
     struct InputState {
         int mouseX = 0;
         int mouseY = 0;
+        // Set when the pointer was taken from the system since SDL's last
+        // motion event: SDL still stamps clicks with its older idea.
+        bool sdlPointerStale = false;
         // The last key-down still waiting for its character, and whether it
         // was a system key (its character is then WM_SYSCHAR).
         MessageQueue::Serial textAnchor = 0;
@@ -73,7 +89,9 @@ private:
     void translateWindowEvent(const SDL_Event& event);
     void translateKey(const SDL_KeyboardEvent& key);
     void translateText(const SDL_Event& event);
+    void translateMouseMotion(const SDL_Event& event);
     void translateMouseButton(const SDL_Event& event);
+    void refreshPointer(HWND window);
     void translateMouseWheel(const SDL_Event& event);
     void postToAll(UINT message);
     // The window an event names; the newest live window when it names none.

@@ -241,11 +241,7 @@ void SdlPlatform::translate(const SDL_Event& event)
         translateText(event);
         break;
     case SDL_MOUSEMOTION:
-        if (HWND window = windowOf(event.motion.windowID)) {
-            input.mouseX = event.motion.x;
-            input.mouseY = event.motion.y;
-            queue.postInput(MSG{window, WM_MOUSEMOVE, 0, makeLParam(input.mouseX, input.mouseY)});
-        }
+        translateMouseMotion(event);
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
@@ -269,7 +265,11 @@ void SdlPlatform::translateWindowEvent(const SDL_Event& event)
     case SDL_WINDOWEVENT_CLOSE:
         queue.post(MSG{window, WM_CLOSE, 0, 0});
         break;
+    case SDL_WINDOWEVENT_MOVED:
+        refreshPointer(window);
+        break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
+        refreshPointer(window);
         // A minimised window reports 0 x 0, which no projection can use.
         if (event.window.data1 > 0 && event.window.data2 > 0) {
             queue.post(MSG{window, WM_SIZE, SIZE_RESTORED,
@@ -341,6 +341,18 @@ void SdlPlatform::translateText(const SDL_Event& event)
     input.textAnchor = 0;
 }
 
+void SdlPlatform::translateMouseMotion(const SDL_Event& event)
+{
+    if (HWND window = windowOf(event.motion.windowID)) {
+        input.mouseX = event.motion.x;
+        input.mouseY = event.motion.y;
+        input.sdlPointerStale = false;
+        queue.postInput(MSG{window, WM_MOUSEMOVE, 0, makeLParam(input.mouseX, input.mouseY)});
+    }
+}
+
+// A click carries SDL's idea of the pointer, unless the system told a newer
+// one since SDL last saw it move.
 void SdlPlatform::translateMouseButton(const SDL_Event& event)
 {
     const bool down = event.type == SDL_MOUSEBUTTONDOWN;
@@ -359,10 +371,42 @@ void SdlPlatform::translateMouseButton(const SDL_Event& event)
         return;
     }
     if (HWND window = windowOf(event.button.windowID)) {
-        input.mouseX = event.button.x;
-        input.mouseY = event.button.y;
+        if (!input.sdlPointerStale) {
+            input.mouseX = event.button.x;
+            input.mouseY = event.button.y;
+        }
         queue.postInput(MSG{window, message, 0, makeLParam(input.mouseX, input.mouseY)});
     }
+}
+
+// SDL learns where the pointer is in a window only from motion, so a window
+// that moves or changes its mode under a still pointer leaves SDL's idea
+// where the pointer was in the window before: a title bar's height off after
+// going full screen. The system knows where it is now.
+void SdlPlatform::refreshPointer(HWND window)
+{
+    NativeWindow* native = nativeOf(window);
+    if (!native) {
+        return;
+    }
+    if (const std::optional<PointerPlace> place = getSystemPointer(native->window)) {
+        input.mouseX = place->x;
+        input.mouseY = place->y;
+        input.sdlPointerStale = true;
+    }
+}
+
+std::optional<SdlPlatform::PointerPlace> SdlPlatform::getSystemPointer(SDL_Window* native) const
+{
+    if (SDL_GetMouseFocus() != native) {
+        return std::nullopt;
+    }
+    PointerPlace desktop;
+    SDL_GetGlobalMouseState(&desktop.x, &desktop.y);
+    int left = 0;
+    int top = 0;
+    SDL_GetWindowPosition(native, &left, &top);
+    return PointerPlace{desktop.x - left, desktop.y - top};
 }
 
 // One notch is WHEEL_DELTA, forward positive; sideways turns have no message

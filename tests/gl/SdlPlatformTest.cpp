@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <time.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,22 @@ struct TranslationCase {
     const char* name;
     std::vector<SDL_Event> events;
     std::vector<Expected> messages;
+};
+
+// The offscreen driver has no pointer of its own; this platform's system
+// reports one where a test puts it, as X reports the real pointer while SDL's
+// idea of it is stale.
+class PointerReportingPlatform : public SdlPlatform {
+public:
+    std::optional<PointerPlace> reported;
+
+    void reportPointer(int x, int y) { reported = PointerPlace{x, y}; }
+
+protected:
+    std::optional<PointerPlace> getSystemPointer(SDL_Window* native) const override
+    {
+        return reported ? reported : SdlPlatform::getSystemPointer(native);
+    }
 };
 
 class SdlPlatformTest : public testing::Test {
@@ -81,7 +98,7 @@ protected:
         }
     }
 
-    SdlPlatform platform;
+    PointerReportingPlatform platform;
     HWND window = nullptr;
     Uint32 windowID = 0;
 };
@@ -275,6 +292,36 @@ TEST_F(SdlPlatformTest, MouseWheelAndWindowEvents)
         {"SIGTERM or SIGINT", {quit()}, {{WM_CLOSE, 0, 0}}},
     };
     translateAll(cases);
+}
+
+TEST_F(SdlPlatformTest, AClickAfterTheWindowMovedUnderAStillPointerIsWhereThePointerIs)
+{
+    // SDL stamps a click with where the pointer last moved to in the window;
+    // here (299, 278) before the window went to (0, 0), the pointer at (300, 300).
+    translateAll({
+        {"a driver that cannot tell the pointer keeps SDL's place",
+         {motion(299, 278), windowEvent(SDL_WINDOWEVENT_MOVED),
+          button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 299, 278)},
+         {{WM_MOUSEMOVE, 0, makeLParam(299, 278)}, {WM_LBUTTONDOWN, 0, makeLParam(299, 278)}}},
+    });
+    platform.reportPointer(300, 300);
+    translateAll({
+        {"the window moved",
+         {windowEvent(SDL_WINDOWEVENT_MOVED),
+          button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 299, 278),
+          button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 299, 278), wheel(0, 1)},
+         {{WM_LBUTTONDOWN, 0, makeLParam(300, 300)},
+          {WM_LBUTTONUP, 0, makeLParam(300, 300)},
+          {WM_MOUSEWHEEL, makeWParam(0, 120), makeLParam(300, 300)}}},
+        {"once SDL has seen the pointer move, a click is at its own place again",
+         {motion(40, 50), button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 41, 52)},
+         {{WM_MOUSEMOVE, 0, makeLParam(40, 50)}, {WM_RBUTTONDOWN, 0, makeLParam(41, 52)}}},
+        {"the window changed its mode",
+         {windowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 1024, 768),
+          button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE, 41, 52)},
+         {{WM_SIZE, SIZE_RESTORED, makeLParam(1024, 768)},
+          {WM_MBUTTONDOWN, 0, makeLParam(300, 300)}}},
+    });
 }
 
 TEST_F(SdlPlatformTest, MessagesNameTheirWindow)
