@@ -8,14 +8,11 @@
 // size beside it, inside the same spot light's cone.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "ArchiveFolders.h"
 #include "LuaTestState.h"
-#include "ReadmeBlocks.h"
-#include "SceneLightingRig.h"
+#include "ReadmeMaterialRig.h"
 #include "ZarnCamera.h"
 #include "ZarnMaterial.h"
 #include "ZarnScene.h"
@@ -26,23 +23,6 @@ using namespace Zarnock;
 
 namespace {
 
-namespace fs = std::filesystem;
-
-// The README's blocks by their first lines; the files by their paths in the
-// media archive.
-struct MaterialFile {
-    const char* heading;
-    const char* archivePath;
-};
-constexpr MaterialFile MATERIAL_FILES[] = {
-    {"<!-- content/media/media/material/lit.mat -->", "media/material/lit.mat"},
-    {"// content/media/media/material/lit.vert", "media/material/lit.vert"},
-    {"// content/media/media/material/lit.frag", "media/material/lit.frag"},
-};
-constexpr const char* ON_LOAD_HEADING =
-    "-- added to the end of content/media/media/overlay/garden/onLoad.lua";
-constexpr const char* ON_CLOSE_HEADING =
-    "-- added to the end of content/media/media/overlay/garden/onClose.lua";
 // What the definition names, and the archive's own material.
 constexpr const char* LIT_MATERIAL = "LitMaterial";
 constexpr const char* CUBE_MATERIAL = "CubeMaterial";
@@ -67,16 +47,6 @@ constexpr int ROUNDING = 1;
 // The light adds at least this much of 255 to every channel of the lit top.
 constexpr int CLEARLY_BRIGHTER = 100;
 
-// The block whose first line is the heading; "" when there is none.
-std::string blockHeaded(const std::vector<std::string>& blocks, const std::string& heading)
-{
-    for (const std::string& block : blocks) {
-        if (firstLine(block) == heading)
-            return block;
-    }
-    return "";
-}
-
 testing::AssertionResult clearlyBrighter(const Rgba& lit, const Rgba& unlit)
 {
     const bool brighter = lit.r >= unlit.r + CLEARLY_BRIGHTER &&
@@ -98,50 +68,9 @@ struct Tops {
 
 }  // namespace
 
-class ReadmeLightsTest : public SceneLightingRig {
+class ReadmeLightsTest : public ReadmeMaterialRig {
 protected:
-    ReadmeLightsTest() : SceneLightingRig(SIDE) {}
-
-    void SetUp() override
-    {
-        SceneLightingRig::SetUp();
-        if (IsSkipped())
-            return;
-        std::string markdown;
-        ASSERT_TRUE(readReadmeText(markdown));
-        blocks = fencedBlocks(markdown);
-    }
-
-    // The README's block under the heading, or a failure naming the heading.
-    testing::AssertionResult readBlock(const std::string& heading, std::string& block) const
-    {
-        block = blockHeaded(blocks, heading);
-        if (block.empty())
-            return testing::AssertionFailure()
-                   << "README.md has no code block whose first line is " << heading;
-        return testing::AssertionSuccess();
-    }
-
-    // The media archive with the README's files in its material folder,
-    // mounted and its material folder loaded as the game does at start-up.
-    testing::AssertionResult loadMediaWithReadmeFiles() const
-    {
-        const fs::path working = fs::current_path();
-        testing::AssertionResult done = copyPackedArchivesUnpacking(working, "media");
-        const fs::path media = working / "Internal" / "media.pak";
-        for (const MaterialFile& file : MATERIAL_FILES) {
-            std::string block;
-            if (done)
-                done = readBlock(file.heading, block);
-            if (done)
-                done = writeFile(media / file.archivePath, block);
-        }
-        if (!done)
-            return done;
-        resources()->addArchive("Internal/media.pak");
-        resources()->addDirResource("media/material", false);
-        return testing::AssertionSuccess();
-    }
+    ReadmeLightsTest() : ReadmeMaterialRig(SIDE, "### Lights") {}
 
     // One frame with the light on or off and the scene's lighting flag set so.
     Tops drawTops(Scene* scene, SceneLight* light, bool lightOn, bool lighting)
@@ -151,8 +80,6 @@ protected:
         drawFrame(0, 0, CLEAR_BLUE);
         return {pixelAt(LIT_BOX_COLUMN, BOXES_ROW), pixelAt(CUBE_BOX_COLUMN, BOXES_ROW)};
     }
-
-    std::vector<std::string> blocks;
 };
 
 // The README says: without the light its box is black, with it the box's top
@@ -160,7 +87,7 @@ protected:
 // nothing drawn.
 TEST_F(ReadmeLightsTest, TheLightBrightensTheReadmesMaterialAndNotCubeMaterial)
 {
-    ASSERT_TRUE(loadMediaWithReadmeFiles());
+    ASSERT_TRUE(loadMediaWithReadmeMaterial("lit"));
     auto* scene = new Scene();
     scene->ownsChildren = true;
     auto* cubeBox = new ScenePrimitive(PRIMITIVE_BOX, BOX_SIDE, BOX_SIDE, BOX_SIDE, 0, 0);
@@ -174,8 +101,8 @@ TEST_F(ReadmeLightsTest, TheLightBrightensTheReadmesMaterialAndNotCubeMaterial)
     camera->setPitch(-90);
 
     std::string onLoad, onClose;
-    ASSERT_TRUE(readBlock(ON_LOAD_HEADING, onLoad));
-    ASSERT_TRUE(readBlock(ON_CLOSE_HEADING, onClose));
+    ASSERT_TRUE(readBlock(GARDEN_ON_LOAD_ADDITION, onLoad));
+    ASSERT_TRUE(readBlock(GARDEN_ON_CLOSE_ADDITION, onClose));
     LuaTestState lua;
     lua.openZarncore();
     lua.setHandle("room_scene", scene);

@@ -27,16 +27,6 @@ std::string joinedLines(const std::string& text)
     return joined;
 }
 
-// The part of a Markdown text under the heading, up to the next heading.
-std::string partUnder(const std::string& markdown, const std::string& heading)
-{
-    const size_t start = markdown.find("\n" + heading + "\n");
-    if (start == std::string::npos)
-        return "";
-    const size_t end = markdown.find("\n#", start + heading.size() + 2);
-    return markdown.substr(start, end == std::string::npos ? end : end - start);
-}
-
 // The sentence of the text that holds the words, from the start of its line
 // to its full stop.
 std::string sentenceWith(const std::string& text, const std::string& words)
@@ -56,8 +46,8 @@ TEST(ReadmeKeys, SayWhichKeysNeverReachAScriptAsTheReferenceDoes)
     std::string reference, readme;
     ASSERT_TRUE(readSourceText("docs/scripting.md", reference));
     ASSERT_TRUE(readReadmeText(readme));
-    const std::string keyCodes = partUnder(reference, "## Key codes");
-    const std::string keys = partUnder(readme, "### Keys");
+    const std::string keyCodes = markdownPart(reference, "## Key codes");
+    const std::string keys = markdownPart(readme, "### Keys");
     ASSERT_FALSE(keyCodes.empty()) << "docs/scripting.md has a part \"## Key codes\"";
     ASSERT_FALSE(keys.empty()) << "README.md has a part \"### Keys\"";
 

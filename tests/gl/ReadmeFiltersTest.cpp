@@ -1,0 +1,227 @@
+// README.md's Filters part drawn as printed. Its material definition and
+// shader sources go into the media archive's material folder, loaded as the
+// game loads it at start-up; its script lines run in a Lua state with the
+// engine's library, on a screen and a scene of the test's that stand for the
+// garden's, with a stand-in for project_util.on_key that hands the test the
+// key handler. Frames are drawn as the core draws them, scenes then screens,
+// over the clear colour a room's drawing sets. Besides the garden's scene,
+// one scene made before it and one made after it draw boxes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <initializer_list>
+#include <memory>
+#include <string>
+
+#include "LuaTestState.h"
+#include "ReadmeMaterialRig.h"
+#include "ZarnImage.h"
+#include "ZarnScene.h"
+#include "ZarnScenePrimitive.h"
+#include "ZarnScreen.h"
+#include "ZarnScreenShape.h"
+
+using namespace Zarnock;
+
+namespace {
+
+// The garden's globals as its onLoad leaves them, and project_util.on_key as
+// far as the lines use it: the handler is kept for the test to call.
+constexpr const char* GARDEN_STAND_IN = R"(
+garden = {screen = room_screen, scene = room_scene}
+project_util = {on_key = function(handler)
+    press = handler
+    return {cancel = function() cancelled = true end}
+end}
+)";
+
+constexpr int SIDE = 32;
+// The colour behind a room's drawing, dark blue-grey.
+const Color PAGE(0x1c / 255.0, 0x1c / 255.0, 0x30 / 255.0, 1.0);
+
+// The screen's box, 8 pixels square, near the window's top-left corner, and
+// the pixel seeing it (y from the bottom).
+constexpr Number SCREEN_BOX_SIDE = 8;
+constexpr Number SCREEN_BOX_CENTRE = 6;
+const Color SCREEN_BOX_COLOR(0.3, 0.7, 0.3, 1.0);
+constexpr int SCREEN_BOX_X = 6;
+constexpr int SCREEN_BOX_Y = SIDE - 1 - 6;
+
+// A box of a scene and the pixel seeing it. Every scene's camera stays at the
+// origin looking down -z, where a box of side 0.8 at depth 5 spans about 7 of
+// the 32 pixels.
+struct Box {
+    Vector3 at;
+    Number side;
+    Color color;
+    int pixelX;
+    int pixelY;
+};
+// The garden's in the middle, the earlier scene's at the bottom left, and
+// two of the later scene: one at the bottom right, one 0.15 from the camera,
+// nearer than the filtered picture stands, at the top right.
+const Box GARDEN_BOX{{0, 0, -5}, 0.8, Color(0.8, 0.5, 0.2, 1.0), 16, 16};
+const Box EARLIER_BOX{{-1.3, -1.3, -5}, 0.8, Color(0.9, 0.1, 0.4, 1.0), 6, 6};
+const Box LATER_BOX{{1.3, -1.3, -5}, 0.8, Color(0.1, 0.3, 0.9, 1.0), 26, 6};
+const Box LATER_NEAR_BOX{{0.03, 0.03, -0.15}, 0.02, Color(0.6, 0.6, 0.1, 1.0), 24, 24};
+// Where nothing is drawn, at the top in the middle.
+constexpr int EMPTY_X = 16;
+constexpr int EMPTY_Y = 28;
+
+// 8-bit channels round either way; the filter inverts the stored bytes.
+constexpr int ROUNDING = 1;
+
+Rgba bytesOf(const Color& color)
+{
+    const auto byte = [](Number v) { return static_cast<int>(std::lround(v * 255)); };
+    return Rgba{byte(color.r), byte(color.g), byte(color.b), 255};
+}
+
+// What the README says the filter makes of a pixel: 255 - c on each channel.
+Rgba opposite(const Rgba& pixel)
+{
+    return Rgba{255 - pixel.r, 255 - pixel.g, 255 - pixel.b, pixel.a};
+}
+
+// The window's alpha is never seen, so only the colour is compared.
+testing::AssertionResult colorNear(Rgba actual, const Rgba& expected)
+{
+    actual.a = expected.a;
+    return pixelNear(actual, expected, ROUNDING);
+}
+
+// What each place of the window shows in one frame.
+struct Frame {
+    Rgba screenBox;
+    Rgba gardenBox;
+    Rgba earlierBox;
+    Rgba laterBox;
+    Rgba laterNearBox;
+    Rgba empty;
+};
+
+// The README's account of a frame with each filter on or off.
+Frame expectedFrame(bool screenFiltered, bool cameraFiltered)
+{
+    const Rgba page = bytesOf(PAGE);
+    Frame frame{bytesOf(SCREEN_BOX_COLOR),   bytesOf(GARDEN_BOX.color),
+                bytesOf(EARLIER_BOX.color),  bytesOf(LATER_BOX.color),
+                bytesOf(LATER_NEAR_BOX.color), page};
+    // The camera filter clears the window, then draws the garden's scene
+    // filtered; later scenes show only nearer than 0.2 from their camera,
+    // and the screen draws over it.
+    if (cameraFiltered) {
+        frame.gardenBox = opposite(frame.gardenBox);
+        frame.earlierBox = opposite(page);
+        frame.laterBox = opposite(page);
+        frame.empty = opposite(page);
+    }
+    // The screen filter covers the window with the screen's picture, whose
+    // empty places hold the clear colour.
+    if (screenFiltered) {
+        const Rgba filteredPage = opposite(page);
+        frame = Frame{opposite(frame.screenBox), filteredPage, filteredPage,
+                      filteredPage,              filteredPage, filteredPage};
+    }
+    return frame;
+}
+
+// A registered scene of the boxes, which it deletes with itself.
+std::unique_ptr<Scene> sceneOf(std::initializer_list<Box> boxes)
+{
+    auto scene = std::make_unique<Scene>();
+    scene->ownsChildren = true;
+    for (const Box& box : boxes) {
+        auto* entity = new ScenePrimitive(PRIMITIVE_BOX, box.side, box.side, box.side, 0, 0);
+        entity->setPosition(box.at);
+        entity->setColor(box.color);
+        scene->addEntity(entity);
+    }
+    return scene;
+}
+
+}  // namespace
+
+class ReadmeFiltersTest : public ReadmeMaterialRig {
+protected:
+    ReadmeFiltersTest() : ReadmeMaterialRig(SIDE, "### Filters") {}
+
+    // One frame as the core draws it, read at each place.
+    Frame drawFrame(const std::string& pictureName)
+    {
+        services->Update(0);
+        std::unique_ptr<Image> picture(renderer.renderScreenToImage());
+        savePictureForReview(*picture, pictureName);
+        const auto seen = [this](const Box& box) { return pixelAt(box.pixelX, box.pixelY); };
+        return Frame{pixelAt(SCREEN_BOX_X, SCREEN_BOX_Y), seen(GARDEN_BOX),
+                     seen(EARLIER_BOX),                   seen(LATER_BOX),
+                     seen(LATER_NEAR_BOX),                pixelAt(EMPTY_X, EMPTY_Y)};
+    }
+};
+
+// The README says: S turns the filter on and off over the screen, C over the
+// scene; a filtered pixel's channels c become 255 - c; the screen filter
+// covers the scenes under the screen; the camera filter clears the window
+// first, later scenes show only what is nearer than its picture, and the
+// screen draws over it unfiltered.
+TEST_F(ReadmeFiltersTest, TheKeysTurnTheReadmesFilterOnAndOffOverTheScreenAndTheScene)
+{
+    ASSERT_TRUE(loadMediaWithReadmeMaterial("invert"));
+    std::string onLoad, onClose;
+    ASSERT_TRUE(readBlock(GARDEN_ON_LOAD_ADDITION, onLoad));
+    ASSERT_TRUE(readBlock(GARDEN_ON_CLOSE_ADDITION, onClose));
+    // As a room's drawing sets it.
+    renderer.setClearColor(PAGE);
+    const std::unique_ptr<Scene> earlier = sceneOf({EARLIER_BOX});
+    const std::unique_ptr<Scene> garden = sceneOf({GARDEN_BOX});
+    const std::unique_ptr<Scene> later = sceneOf({LATER_BOX, LATER_NEAR_BOX});
+    Screen screen;
+    screen.ownsChildren = true;
+    auto* screenBox = new ScreenShape(SHAPE_BOX, SCREEN_BOX_SIDE, SCREEN_BOX_SIDE, 0, 0);
+    screenBox->setColor(SCREEN_BOX_COLOR);
+    screenBox->setPosition(SCREEN_BOX_CENTRE, SCREEN_BOX_CENTRE);
+    screen.addChild(screenBox);
+
+    LuaTestState lua;
+    lua.openZarncore();
+    lua.setHandle("room_screen", &screen);
+    lua.setHandle("room_scene", garden.get());
+    ASSERT_EQ(lua.run(GARDEN_STAND_IN), "");
+    ASSERT_EQ(lua.run(onLoad), "");
+
+    struct Step {
+        const char* name;
+        char key;  // pressed before the frame; 0 for none
+        bool screenFiltered;
+        bool cameraFiltered;
+    };
+    const Step steps[] = {
+        {"no key: no filter", 0, false, false},
+        {"S: the screen filtered", 's', true, false},
+        {"then C: both filtered", 'c', true, true},
+        {"then S: the scene filtered", 's', false, true},
+        {"then C: no filter again", 'c', false, false},
+    };
+    int stepNumber = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.key) {
+            ASSERT_EQ(lua.run("press(string.byte('" + std::string(1, step.key) + "'))"), "");
+        }
+        const Frame drawn =
+            drawFrame("ReadmeFilters_" + std::to_string(stepNumber++) + ".png");
+        const Frame expected = expectedFrame(step.screenFiltered, step.cameraFiltered);
+        EXPECT_TRUE(colorNear(drawn.screenBox, expected.screenBox)) << "the screen's box";
+        EXPECT_TRUE(colorNear(drawn.gardenBox, expected.gardenBox)) << "the garden's box";
+        EXPECT_TRUE(colorNear(drawn.earlierBox, expected.earlierBox))
+            << "the box of the scene made before the garden's";
+        EXPECT_TRUE(colorNear(drawn.laterBox, expected.laterBox))
+            << "the box of the scene made after the garden's";
+        EXPECT_TRUE(colorNear(drawn.laterNearBox, expected.laterNearBox))
+            << "the later scene's box 0.15 from its camera";
+        EXPECT_TRUE(colorNear(drawn.empty, expected.empty)) << "where nothing is drawn";
+    }
+
+    ASSERT_EQ(lua.run(onClose), "");
+    EXPECT_TRUE(lua.boolean("cancelled")) << "the README's onClose line cancels the key listener";
+}
