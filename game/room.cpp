@@ -32,10 +32,10 @@ CoreInput* coreInput()
 }
 
 // Room scripts never stop the game, so a missing host only skips them.
-bool runScript(const std::string& text)
+bool runScript(const std::string& text, const std::string& source)
 {
     terminal_auto* host = terminal_auto::singleton();
-    return host && host->execute(text);
+    return host && host->execute(text, fileChunkName(source));
 }
 
 // A report on standard error for a room script that failed to compile or
@@ -73,6 +73,31 @@ std::string readArchiveFile(const std::string& path)
         bytes.append(chunk, static_cast<size_t>(got));
     PHYSFS_close(file);
     return bytes;
+}
+
+// The archive path of the file that the overlay tree's entry `name` was
+// read from. The tree's lookup takes the first entry of a name, so it is the
+// first file the archives list in the folder under that base name.
+std::string overlayFilePath(const std::string& folder, const std::string& name)
+{
+    std::string file = name;
+    char** names = PHYSFS_enumerateFiles(folder.c_str());
+    for (char** item = names; item && *item; ++item) {
+        std::string base = *item;
+        getBaseName(base);
+        if (base == name) {
+            file = *item;
+            break;
+        }
+    }
+    PHYSFS_freeList(names);
+    return folder + "/" + file;
+}
+
+// A script of the drawing's root is named by the drawing and the attribute.
+std::string drawingScriptSource(const room_auto& room, const char* attribute)
+{
+    return room.svg_file + " (" + attribute + ")";
 }
 
 }  // namespace
@@ -129,7 +154,7 @@ void room_auto::runOnLoad()
 {
     std::string text;
     text.swap(on_load);
-    if (!text.empty() && !runScript(text)) {
+    if (!text.empty() && !runScript(text, on_load_source)) {
         reportScriptError(*this, "onLoad");
         clear_stored_functions();
     }
@@ -158,7 +183,7 @@ void room_auto::die()
     // It happens before onClose, so a room that onClose loads keeps its Escape.
     if (CoreInput* input = coreInput())
         input->removeAllHandlersExcept(cor->getServices());
-    if (!on_close.empty() && !runScript(std::string(on_close)))
+    if (!on_close.empty() && !runScript(std::string(on_close), on_close_source))
         reportScriptError(*this, "onClose");
     automaton::die();
     if (_singleton == this)
@@ -181,25 +206,29 @@ void room_auto::rebirth(bool newInert)
     (new room_auto(svg_file, overlay, newInert))->insert();
 }
 
-void room_auto::setOnUpdate(const std::string& text)
+void room_auto::setOnUpdate(const std::string& text, const std::string& source)
 {
     clear_stored_functions();
     terminal_auto* host = terminal_auto::singleton();
     if (!host)
         return;
-    on_update = host->compile(text);
+    on_update = host->compile(text, fileChunkName(source));
     if (!on_update)
         reportScriptError(*this, "onUpdate");
 }
 
 void room_auto::loadFromOverlay(Object& tree)
 {
-    if (const ObjectEntry* entry = tree.root["onLoad"])
+    if (const ObjectEntry* entry = tree.root["onLoad"]) {
         on_load = entry->stringVal.getSTLString();
+        on_load_source = overlayFilePath(overlay, "onLoad");
+    }
     if (const ObjectEntry* entry = tree.root["onUpdate"])
-        setOnUpdate(entry->stringVal.getSTLString());
-    if (const ObjectEntry* entry = tree.root["onClose"])
+        setOnUpdate(entry->stringVal.getSTLString(), overlayFilePath(overlay, "onUpdate"));
+    if (const ObjectEntry* entry = tree.root["onClose"]) {
         on_close = entry->stringVal.getSTLString();
+        on_close_source = overlayFilePath(overlay, "onClose");
+    }
 }
 
 void room_auto::clear_stored_functions()
@@ -221,12 +250,19 @@ bool roomloader::addChild(ScreenEntity* entity, TiXmlElement* element, svgtype t
 
 bool roomloader::loadRootXml(TiXmlElement* root, const svgtransform& transform)
 {
-    if (const char* text = root->Attribute("zarnock:onLoad"))
+    constexpr const char* ON_LOAD = "zarnock:onLoad";
+    constexpr const char* ON_UPDATE = "zarnock:onUpdate";
+    constexpr const char* ON_CLOSE = "zarnock:onClose";
+    if (const char* text = root->Attribute(ON_LOAD)) {
         room->on_load = text;
-    if (const char* text = root->Attribute("zarnock:onUpdate"))
-        room->setOnUpdate(text);
-    if (const char* text = root->Attribute("zarnock:onClose"))
+        room->on_load_source = drawingScriptSource(*room, ON_LOAD);
+    }
+    if (const char* text = root->Attribute(ON_UPDATE))
+        room->setOnUpdate(text, drawingScriptSource(*room, ON_UPDATE));
+    if (const char* text = root->Attribute(ON_CLOSE)) {
         room->on_close = text;
+        room->on_close_source = drawingScriptSource(*room, ON_CLOSE);
+    }
     return svgloader::loadRootXml(root, transform);
 }
 

@@ -48,7 +48,7 @@ public:
     // entries replace those the drawing gave.
     void loadFromOverlay(Object& tree);
     // Replaces the compiled onUpdate; a text that does not compile leaves none.
-    void setOnUpdate(const std::string& text);
+    void setOnUpdate(const std::string& text, const std::string& source);
     void clear_stored_functions();
 
     std::string svg_file;
@@ -62,9 +62,14 @@ public:
     // through `owned`.
     std::vector<Vector3> diamonds;
     std::vector<SceneEntity*> carpets;
+    // Each script's source names it in Lua's messages and tracebacks: the
+    // overlay file's archive path, or the drawing's path and the attribute,
+    // as "media/title.svg (zarnock:onLoad)".
     std::string on_load;
+    std::string on_load_source;
     storedfunc* on_update = nullptr;
     std::string on_close;
+    std::string on_close_source;
 
 private:
     void buildWorld(Object& tree);

@@ -253,26 +253,27 @@ void terminal_auto::measure_mono_font()
     max_height = layout.max_height;
 }
 
-storedfunc* terminal_auto::compile(const std::string& text)
+storedfunc* terminal_auto::compile(const std::string& text, const std::string& chunkName)
 {
-    if (luaL_loadbuffer(lua_state, text.data(), text.size(), text.c_str()) != 0) {
-        last_error = popError(lua_state);
-        last_traceback.clear();
+    if (!load(text, chunkName))
         return nullptr;
-    }
     storedfunc* chunk = new storedfunc(this);
     lua_rawseti(lua_state, LUA_REGISTRYINDEX, chunk->key);
     return chunk;
 }
 
-bool terminal_auto::execute(const std::string& text)
+bool terminal_auto::execute(const std::string& text, const std::string& chunkName)
 {
-    if (luaL_loadbuffer(lua_state, text.data(), text.size(), text.c_str()) != 0) {
-        last_error = popError(lua_state);
-        last_traceback.clear();
-        return false;
-    }
-    return call_protected();
+    return load(text, chunkName) && call_protected();
+}
+
+bool terminal_auto::load(const std::string& text, const std::string& chunkName)
+{
+    if (luaL_loadbuffer(lua_state, text.data(), text.size(), chunkName.c_str()) == 0)
+        return true;
+    last_error = popError(lua_state);
+    last_traceback.clear();
+    return false;
 }
 
 bool terminal_auto::call_protected()
@@ -361,6 +362,11 @@ void addModuleLoader(lua_State* L)
     lua_pushcfunction(L, MyLoader);
     lua_rawseti(L, -2, count + 1);
     lua_pop(L, 2);
+}
+
+std::string fileChunkName(const std::string& name)
+{
+    return "@" + name;
 }
 
 int debugPrint(lua_State*)

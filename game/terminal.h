@@ -39,10 +39,14 @@ public:
 
     // The compiled chunk under a new registry key (the caller owns it), or
     // null when the text does not compile (Lua's message in last_error).
-    storedfunc* compile(const std::string& text);
+    // Lua names the chunk in its messages and tracebacks by `chunkName`
+    // (see fileChunkName); without one, by the start of the text.
+    storedfunc* compile(const std::string& text, const std::string& chunkName);
+    storedfunc* compile(const std::string& text) { return compile(text, text); }
     // Compiles and runs the text once, protected; an error gives false, its
-    // message in last_error.
-    bool execute(const std::string& text);
+    // message in last_error. The chunk is named as compile names it.
+    bool execute(const std::string& text, const std::string& chunkName);
+    bool execute(const std::string& text) { return execute(text, text); }
     // Calls the function on top of the stack with no arguments, protected,
     // and pops it; an error gives false, with last_error and last_traceback.
     bool call_protected();
@@ -69,6 +73,10 @@ public:
     lua_State* lua_state = nullptr;
 
 private:
+    // Pushes the compiled chunk; a compile error gives false, with
+    // last_error, and pushes nothing.
+    bool load(const std::string& text, const std::string& chunkName);
+
     static terminal_auto* _singleton;
 };
 
@@ -108,6 +116,10 @@ std::span<const char* const> startupModules();
 int MyLoader(lua_State* L);
 // Appends MyLoader to package.loaders.
 void addModuleLoader(lua_State* L);
+// The chunk name under which Lua's messages and tracebacks name a script by
+// the file it came from, as "<name>:<line>:". Lua shortens a name of more
+// than 52 characters from the left, keeping its end.
+std::string fileChunkName(const std::string& name);
 // The script global "debugPrint": takes anything, does nothing.
 int debugPrint(lua_State* L);
 // Keeps Lua's debug.traceback where scripts cannot replace it, for the

@@ -3,7 +3,7 @@
 // archive, loads every start-up module and reads the title room's drawing,
 // then draws frames until SIGTERM closes its window. A start-up module that
 // is missing from the archives ends the program through the interpreter's
-// panic, whose line names the module.
+// panic, whose line names the module and starts as README.md quotes it.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "GameProcess.h"
+#include "ReadmeBlocks.h"
 
 using namespace Zarnock;
 
@@ -124,6 +125,13 @@ TEST_P(GameStartWithoutModule, EndsThroughThePanicThatNamesIt)
     const std::string panicLine = err.substr(panic);
     EXPECT_NE(panicLine.find(std::string("Could could not find ") + missing.module + "."),
               std::string::npos)
+        << game.output();
+    std::string readme;
+    ASSERT_TRUE(readReadmeText(readme));
+    const std::string quoted = codeSpanStarting(readme, "PANIC");
+    ASSERT_FALSE(quoted.empty()) << "README.md quotes the panic line's start";
+    EXPECT_TRUE(panicLine.starts_with(quoted) && (panic == 0 || err[panic - 1] == '\n'))
+        << "README.md says the game ends with a line that starts with " << quoted << "\n"
         << game.output();
     EXPECT_EQ(game.out().find("Reading xml from media/title.svg"), std::string::npos)
         << "the title room was built without " << missing.module;

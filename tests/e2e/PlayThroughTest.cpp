@@ -396,12 +396,11 @@ TEST_F(PlayThrough, FailingRoomScriptsSayWhyOnceAndAreDropped)
     ASSERT_TRUE(game.exited(game.terminate()));
 
     const std::vector<std::string> reported = linesStarting(game.err(), "Room \"");
-    EXPECT_EQ(reported,
-              (std::vector<std::string>{
-                  "Room \"media/overlay/title\": script \"onClose\" failed: "
-                  "[string \"playlog.say(\"title onClose\")...\"]:2: the title would not close",
-                  failed + "[string \"playlog.say(\"level1 onUpdate\", ticks)...\"]:4: "
-                           "attempt to index local 'nothing' (a nil value)"}))
+    EXPECT_EQ(reported, (std::vector<std::string>{
+                            "Room \"media/overlay/title\": script \"onClose\" failed: "
+                            "media/overlay/title/onClose.lua:2: the title would not close",
+                            failed + "media/overlay/level1/onUpdate.lua:4: "
+                                     "attempt to index local 'nothing' (a nil value)"}))
         << game.output();
     const std::vector<std::string> lines = playLines(game.out());
     EXPECT_TRUE(reportedInOrder(lines, {"title onClose", "level1 onLoad"})) << game.output();

@@ -104,8 +104,8 @@ struct Frame {
 Frame expectedFrame(bool screenFiltered, bool cameraFiltered)
 {
     const Rgba page = bytesOf(PAGE);
-    Frame frame{bytesOf(SCREEN_BOX_COLOR),   bytesOf(GARDEN_BOX.color),
-                bytesOf(EARLIER_BOX.color),  bytesOf(LATER_BOX.color),
+    Frame frame{bytesOf(SCREEN_BOX_COLOR),     bytesOf(GARDEN_BOX.color),
+                bytesOf(EARLIER_BOX.color),    bytesOf(LATER_BOX.color),
                 bytesOf(LATER_NEAR_BOX.color), page};
     // The camera filter clears the window, then draws the garden's scene
     // filtered; later scenes show only nearer than 0.2 from their camera,
@@ -120,8 +120,12 @@ Frame expectedFrame(bool screenFiltered, bool cameraFiltered)
     // empty places hold the clear colour.
     if (screenFiltered) {
         const Rgba filteredPage = opposite(page);
-        frame = Frame{opposite(frame.screenBox), filteredPage, filteredPage,
-                      filteredPage,              filteredPage, filteredPage};
+        frame = Frame{opposite(frame.screenBox),
+                      filteredPage,
+                      filteredPage,
+                      filteredPage,
+                      filteredPage,
+                      filteredPage};
     }
     return frame;
 }
@@ -153,9 +157,12 @@ protected:
         std::unique_ptr<Image> picture(renderer.renderScreenToImage());
         savePictureForReview(*picture, pictureName);
         const auto seen = [this](const Box& box) { return pixelAt(box.pixelX, box.pixelY); };
-        return Frame{pixelAt(SCREEN_BOX_X, SCREEN_BOX_Y), seen(GARDEN_BOX),
-                     seen(EARLIER_BOX),                   seen(LATER_BOX),
-                     seen(LATER_NEAR_BOX),                pixelAt(EMPTY_X, EMPTY_Y)};
+        return Frame{pixelAt(SCREEN_BOX_X, SCREEN_BOX_Y),
+                     seen(GARDEN_BOX),
+                     seen(EARLIER_BOX),
+                     seen(LATER_BOX),
+                     seen(LATER_NEAR_BOX),
+                     pixelAt(EMPTY_X, EMPTY_Y)};
     }
 };
 
@@ -208,8 +215,7 @@ TEST_F(ReadmeFiltersTest, TheKeysTurnTheReadmesFilterOnAndOffOverTheScreenAndThe
         if (step.key) {
             ASSERT_EQ(lua.run("press(string.byte('" + std::string(1, step.key) + "'))"), "");
         }
-        const Frame drawn =
-            drawFrame("ReadmeFilters_" + std::to_string(stepNumber++) + ".png");
+        const Frame drawn = drawFrame("ReadmeFilters_" + std::to_string(stepNumber++) + ".png");
         const Frame expected = expectedFrame(step.screenFiltered, step.cameraFiltered);
         EXPECT_TRUE(colorNear(drawn.screenBox, expected.screenBox)) << "the screen's box";
         EXPECT_TRUE(colorNear(drawn.gardenBox, expected.gardenBox)) << "the garden's box";

@@ -7,11 +7,13 @@
 // unpacked "media.pak" folder), and the title's addition is appended to the
 // title's onLoad.lua. The checks read the game's own state: the current
 // room, and the game's Lua state for the garden's globals and the crate's
-// place. Standard error is recorded for the whole run.
+// place. Standard output and error are recorded for the whole run, and the
+// messages the README quotes are looked for there as it prints them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -41,6 +43,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The first lines by which the README's blocks name what they are.
+constexpr const char* LEVEL_SOURCE = "content/levels/garden.txt";
 constexpr const char* LEVEL_HEADING = "# content/levels/garden.txt";
 constexpr const char* TITLE_HEADING =
     "-- added to the end of content/media/media/overlay/title/onLoad.lua";
@@ -48,6 +51,7 @@ constexpr const char* TITLE_HEADING =
 constexpr const char* MEDIA_HEADING = "-- content/media/";
 
 constexpr const char* GARDEN = "media/overlay/garden";
+constexpr const char* GARDEN_ON_LOAD = "media/overlay/garden/onLoad.lua";
 constexpr const char* TITLE = "media/overlay/title";
 constexpr const char* ROOM_SCRIPTS[] = {"onLoad.lua", "onUpdate.lua", "onClose.lua"};
 
@@ -69,6 +73,8 @@ constexpr const char* HANDLER_FAILED = "Script handler for event 13 failed: ";
 
 // What README.md prints for the garden.
 struct ReadmeRoom {
+    // The whole README, where the room was read from.
+    std::string markdown;
     std::string level;
     // By path in the media archive.
     std::map<std::string, std::string> mediaFiles;
@@ -108,9 +114,8 @@ testing::AssertionResult readReadmeRoom(const std::string& markdown, ReadmeRoom&
 
 testing::AssertionResult readReadme(ReadmeRoom& room)
 {
-    std::string markdown;
-    testing::AssertionResult read = readReadmeText(markdown);
-    return read ? readReadmeRoom(markdown, room) : read;
+    testing::AssertionResult read = readReadmeText(room.markdown);
+    return read ? readReadmeRoom(room.markdown, room) : read;
 }
 
 // zarn_assets level <source> <out>, as the build draws a room's level.
@@ -269,29 +274,45 @@ std::string describe(const Vector3& v)
     return text.str();
 }
 
-// Standard error from construction on, readable while the run goes on, and
-// shown when the test has failed.
-class StderrRecord {
+// Standard output and error from construction on, readable while the run
+// goes on. Standard output is written out again at the end (it holds the
+// test's own failure messages too); standard error is shown when the test
+// has failed.
+class OutputRecord {
 public:
-    StderrRecord() { CaptureStderr(); }
-    ~StderrRecord()
+    OutputRecord()
     {
-        record += GetCapturedStderr();
-        if (testing::Test::HasFailure() && !record.empty())
-            std::cout << "standard error of the run:\n" << record;
-    }
-    StderrRecord(const StderrRecord&) = delete;
-    StderrRecord& operator=(const StderrRecord&) = delete;
-
-    const std::string& text()
-    {
-        record += GetCapturedStderr();
+        CaptureStdout();
         CaptureStderr();
-        return record;
+    }
+    ~OutputRecord()
+    {
+        errRecord += GetCapturedStderr();
+        outRecord += GetCapturedStdout();
+        std::cout << outRecord;
+        if (testing::Test::HasFailure() && !errRecord.empty())
+            std::cout << "standard error of the run:\n" << errRecord;
+    }
+    OutputRecord(const OutputRecord&) = delete;
+    OutputRecord& operator=(const OutputRecord&) = delete;
+
+    const std::string& err()
+    {
+        errRecord += GetCapturedStderr();
+        CaptureStderr();
+        return errRecord;
+    }
+
+    const std::string& out()
+    {
+        outRecord += GetCapturedStdout();
+        CaptureStdout();
+        return outRecord;
     }
 
 private:
-    std::string record;
+    std::string errRecord;
+    std::string outRecord;
 };
 
 // The lines that contain any of the marks.
@@ -317,6 +338,110 @@ std::vector<std::string> failureLines(const std::string& text)
     return linesWith(text, {"failed", "holds no room", "PANIC"});
 }
 
+// The README's example of an error inside a helper: its block that is a key
+// handler's report; "" when there is none.
+std::string readmeTraceback(const std::string& markdown)
+{
+    for (const std::string& block : fencedBlocks(markdown)) {
+        if (block.rfind(HANDLER_FAILED, 0) == 0)
+            return block;
+    }
+    return "";
+}
+
+// The line of the garden's onLoad.lua that a traceback names, or 0.
+int gardenLineIn(const std::string& traceback)
+{
+    const std::string place = std::string("\t") + GARDEN_ON_LOAD + ":";
+    const size_t at = traceback.find(place);
+    return at == std::string::npos ? 0 : std::atoi(traceback.c_str() + at + place.size());
+}
+
+// Gives the call of `function` on line `line` (from 1) of the script nil for
+// its arguments.
+testing::AssertionResult callWithNil(std::string& script, int line, const std::string& function)
+{
+    size_t start = 0;
+    for (int number = 1; number < line; ++number) {
+        const size_t end = script.find('\n', start);
+        if (end == std::string::npos)
+            return testing::AssertionFailure() << "the script has no line " << line;
+        start = end + 1;
+    }
+    const size_t end = std::min(script.find('\n', start), script.size());
+    const size_t call = script.find(function + "(", start);
+    const size_t close = call == std::string::npos ? call : script.find(')', call);
+    if (call >= end || close >= end)
+        return testing::AssertionFailure() << "line " << line << " calls no " << function << ": "
+                                           << script.substr(start, end - start);
+    const size_t arguments = call + function.size() + 1;
+    script.replace(arguments, close - arguments, "nil");
+    return testing::AssertionSuccess();
+}
+
+// Where a message the README quotes is printed, and which part of its line
+// the quote is.
+enum class Stream { out, err };
+enum class Part { whole, start, end };
+
+// A message README.md quotes, found by how its inline code starts, and the
+// Lua that makes the game print it ("" for one the start-up, or the
+// garden's failing onLoad, prints). A quote that ends in "…" is the start of
+// its line.
+struct QuotedMessage {
+    const char* lead;
+    Stream stream;
+    Part part;
+    const char* chunk;
+};
+
+const QuotedMessage QUOTED_MESSAGES[] = {
+    {"Loading custom class: ", Stream::err, Part::start, ""},
+    {"Reading xml from ", Stream::out, Part::start, ""},
+    {"Error loading xml file:", Stream::err, Part::whole, ""},
+    {"Overriding core instance", Stream::err, Part::whole, ""},
+    {"requested ", Stream::err, Part::start, ""},
+    {"return NULL", Stream::err, Part::whole,
+     "local mesh = Zarncore.ScenePrimitive(-1)\n"
+     "Zarncore.SceneMesh_setMaterialByName(mesh, 'NoSuchMaterial')\n"
+     "Zarncore.delete_ScenePrimitive(mesh)"},
+    {"Room \"", Stream::err, Part::start, ""},
+    {"Script handler for event ", Stream::err, Part::start,
+     "project_util.on_key(function() error('broken handler') end)"},
+    {"(a table error object", Stream::err, Part::end,
+     "project_util.on_key(function()\n"
+     "    error(setmetatable({}, {__tostring = function() error('no text') end}))\n"
+     "end)"},
+    {"project_util: key ", Stream::err, Part::whole,
+     "project_util.key_leads_to(string.byte('g'), 'media/overlay/gardn')"},
+    {"Error opening mesh file", Stream::err, Part::whole,
+     "Zarncore.delete_SceneMesh(Zarncore.SceneMesh(''))"},
+};
+
+bool holdsAs(const std::string& line, const std::string& quote, Part part)
+{
+    switch (part) {
+    case Part::whole:
+        return line == quote;
+    case Part::start:
+        return line.starts_with(quote);
+    case Part::end:
+        return line.ends_with(quote);
+    }
+    return false;
+}
+
+// Whether a line of the text is the quote, or starts or ends with it.
+bool printedAs(const std::string& text, const std::string& quote, Part part)
+{
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (holdsAs(line, quote, part))
+            return true;
+    }
+    return false;
+}
+
 class ReadmeRoomTest : public RoomPictureFixture {
 protected:
     // The README's room built into the working folder, the game started on
@@ -325,6 +450,11 @@ protected:
     {
         ReadmeRoom room;
         ASSERT_TRUE(readReadme(room));
+        enterGarden(room);
+    }
+
+    void enterGarden(const ReadmeRoom& room)
+    {
         ASSERT_TRUE(
             startGame([&](const fs::path& folder) { return buildReadmeRoom(room, folder); }));
         ASSERT_TRUE(runFrames(2));
@@ -362,7 +492,7 @@ protected:
 
 TEST_F(ReadmeRoomTest, TheGardenPlaysAsPrinted)
 {
-    StderrRecord log;
+    OutputRecord log;
     ASSERT_NO_FATAL_FAILURE(enterGarden());
     expectLua(gameLua(), {{"type(garden)", "table", "onLoad makes the table"},
                           {"garden.label", kHandle},
@@ -419,14 +549,14 @@ TEST_F(ReadmeRoomTest, TheGardenPlaysAsPrinted)
     saveFrame("readme_garden_last.png");
 
     ASSERT_NO_FATAL_FAILURE(leaveByEnter());
-    EXPECT_EQ(failureLines(log.text()), std::vector<std::string>{});
+    EXPECT_EQ(failureLines(log.err()), std::vector<std::string>{});
 }
 
 // The handler is added from the test in the game's Lua state, as a room
 // script would add it; the keys reach it through the real dispatch.
 TEST_F(ReadmeRoomTest, AFailingKeyHandlerSaysSoAtEachPressAndTheGameGoesOn)
 {
-    StderrRecord log;
+    OutputRecord log;
     ASSERT_NO_FATAL_FAILURE(enterGarden());
     ASSERT_TRUE(runInGame(R"(project_util.on_key(function(key) error("broken handler") end))"));
     for (int press = 0; press < 2; ++press) {
@@ -434,7 +564,7 @@ TEST_F(ReadmeRoomTest, AFailingKeyHandlerSaysSoAtEachPressAndTheGameGoesOn)
         ASSERT_TRUE(runFrames(KEY_FRAMES)) << "the game goes on after press " << press + 1;
     }
 
-    const std::vector<std::string> reported = linesWith(log.text(), {HANDLER_FAILED});
+    const std::vector<std::string> reported = linesWith(log.err(), {HANDLER_FAILED});
     ASSERT_EQ(reported.size(), 2u) << "one line for each failing call";
     for (const std::string& line : reported) {
         EXPECT_EQ(line.rfind(HANDLER_FAILED, 0), 0u) << line;
@@ -442,6 +572,93 @@ TEST_F(ReadmeRoomTest, AFailingKeyHandlerSaysSoAtEachPressAndTheGameGoesOn)
     }
     EXPECT_EQ(currentRoom(), GARDEN);
     ASSERT_NO_FATAL_FAILURE(leaveByEnter());
-    EXPECT_EQ(failureLines(log.text()).size(), 3u)
+    EXPECT_EQ(failureLines(log.err()).size(), 3u)
         << "Enter went to the failing handler too, and nothing else failed";
+}
+
+// The README's example of an error inside a helper is what the game prints
+// when the garden's Space handler calls project_util.play_sound(nil) on the
+// garden's line the example names. The helpers' lines in it are those of the
+// shipped content/project/project_util.lua: when that file changes, the
+// README's numbers must follow.
+TEST_F(ReadmeRoomTest, AnErrorInsideAHelperIsTracedAsPrinted)
+{
+    ReadmeRoom room;
+    ASSERT_TRUE(readReadme(room));
+    const std::string printed = readmeTraceback(room.markdown);
+    ASSERT_FALSE(printed.empty()) << "README.md has a code block that starts with "
+                                  << HANDLER_FAILED;
+    const int gardenLine = gardenLineIn(printed);
+    ASSERT_GT(gardenLine, 0) << "the README's traceback passes through the garden's onLoad.lua:\n"
+                             << printed;
+    ASSERT_TRUE(
+        callWithNil(room.mediaFiles[GARDEN_ON_LOAD], gardenLine, "project_util.play_sound"));
+
+    OutputRecord log;
+    ASSERT_NO_FATAL_FAILURE(enterGarden(room));
+    pressKey(SDL_SCANCODE_SPACE, SDLK_SPACE, " ");
+    ASSERT_TRUE(runFrames(KEY_FRAMES));
+    EXPECT_EQ(reportsStarting(log.err(), HANDLER_FAILED), printed)
+        << "README.md's traceback should be what the game prints; the helpers' line numbers "
+           "change with content/project/project_util.lua";
+    EXPECT_EQ(codeSpanStarting(room.markdown, GARDEN_ON_LOAD),
+              GARDEN_ON_LOAD + (":" + std::to_string(gardenLine) + ":"))
+        << "README.md names the garden's line as its traceback does";
+}
+
+// Each message README.md quotes is printed by the game as quoted, in one run
+// of the README's room whose garden onLoad raises at its end.
+TEST_F(ReadmeRoomTest, EveryMessageItQuotesIsPrintedAsQuoted)
+{
+    ReadmeRoom room;
+    ASSERT_TRUE(readReadme(room));
+    room.mediaFiles[GARDEN_ON_LOAD] += "error('the garden would not load')\n";
+
+    OutputRecord log;
+    ASSERT_NO_FATAL_FAILURE(enterGarden(room));
+    for (const QuotedMessage& message : QUOTED_MESSAGES) {
+        if (*message.chunk) {
+            ASSERT_TRUE(runInGame(message.chunk));
+        }
+    }
+    pressKey(SDL_SCANCODE_X, SDLK_x, "x");
+    ASSERT_TRUE(runFrames(KEY_FRAMES));
+
+    const std::string ellipsis = "\u2026";
+    for (const QuotedMessage& message : QUOTED_MESSAGES) {
+        SCOPED_TRACE(message.lead);
+        std::string quote = codeSpanStarting(room.markdown, message.lead);
+        if (quote.empty()) {
+            ADD_FAILURE() << "README.md quotes no message that starts with " << message.lead;
+            continue;
+        }
+        Part part = message.part;
+        if (quote.ends_with(ellipsis)) {
+            quote.erase(quote.size() - ellipsis.size());
+            part = Part::start;
+        }
+        EXPECT_TRUE(printedAs(message.stream == Stream::out ? log.out() : log.err(), quote, part))
+            << "README.md quotes \"" << quote << "\", which the game does not print so";
+    }
+}
+
+// The README's example of a mistake in the level text is what the build's
+// tool tells of the garden's level with an x typed into its first row, under
+// the path the build gives it (from the source folder).
+TEST(ReadmeLevel, AMistakeInTheGardensLevelIsToldAsPrinted)
+{
+    ReadmeRoom room;
+    ASSERT_TRUE(readReadme(room));
+    const std::string source = LEVEL_SOURCE;
+    const std::string quote = codeSpanStarting(room.markdown, source + ":");
+    ASSERT_FALSE(quote.empty()) << "README.md quotes a mistake in " << source;
+
+    std::string level = room.level;
+    const size_t firstRow = level.find("\nrow ");
+    ASSERT_NE(firstRow, std::string::npos) << level;
+    level[level.find_first_not_of(' ', firstRow + 4)] = 'x';
+    ASSERT_TRUE(writeFile(source, level));
+    const AssetToolRun run = runAssetTool({"level", source, "garden.png"});
+    EXPECT_NE(run.status, 0);
+    EXPECT_EQ(run.errors, quote + "\n");
 }

@@ -1,10 +1,12 @@
 // README.md's code blocks as the tests that build its examples read them:
 // the text of the README (or another text file) in the source folder CTest
-// names, one part of it by its heading, and its fenced blocks without their
-// fences. A block that is a file names the file on its first line, in a
-// comment of its own format.
+// names, one part of it by its heading, its fenced blocks without their
+// fences, and its inline code as printed. A block that is a file names the
+// file on its first line, in a comment of its own format.
 #pragma once
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -36,19 +38,34 @@ inline testing::AssertionResult readReadmeText(std::string& markdown)
     return readSourceText("README.md", markdown);
 }
 
-// The fenced code blocks of a Markdown text, each without its fences.
+// The indentation of a fence line (three backticks after spaces); npos for
+// any other line.
+inline size_t fenceIndent(const std::string& line)
+{
+    const size_t text = line.find_first_not_of(' ');
+    return text != std::string::npos && line.compare(text, 3, "```") == 0 ? text
+                                                                          : std::string::npos;
+}
+
+// The fenced code blocks of a Markdown text, each without its fences. A
+// fence indented inside a list item is read as Markdown prints it: each line
+// of its block loses as many leading spaces, up to the fence's indentation.
 inline std::vector<std::string> fencedBlocks(const std::string& markdown)
 {
     std::vector<std::string> blocks;
     std::optional<std::string> open;
+    size_t indent = 0;
     std::istringstream lines(markdown);
     for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("```", 0) == 0) {
+        const size_t text = line.find_first_not_of(' ');
+        if (fenceIndent(line) != std::string::npos) {
             if (open)
                 blocks.push_back(*open);
             open = open ? std::nullopt : std::optional<std::string>("");
+            indent = text;
         } else if (open) {
-            *open += line + "\n";
+            *open += line.substr(std::min(indent, text == std::string::npos ? line.size() : text)) +
+                     "\n";
         }
     }
     return blocks;
@@ -70,7 +87,7 @@ inline std::string markdownPart(const std::string& markdown, const std::string& 
     bool fenced = false;
     std::istringstream lines(markdown);
     for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("```", 0) == 0)
+        if (fenceIndent(line) != std::string::npos)
             fenced = !fenced;
         const size_t hashes = fenced ? 0 : line.find_first_not_of('#');
         const bool isHeading = hashes > 0 && hashes != std::string::npos && line[hashes] == ' ';
@@ -91,6 +108,33 @@ inline std::string blockHeaded(const std::vector<std::string>& blocks, const std
             return block;
     }
     return "";
+}
+
+// The text with every run of white space, line ends included, as one space.
+inline std::string joinedLines(const std::string& text)
+{
+    std::string joined;
+    for (const char c : text) {
+        const bool space = std::isspace(static_cast<unsigned char>(c));
+        if (!space)
+            joined += c;
+        else if (!joined.empty() && joined.back() != ' ')
+            joined += ' ';
+    }
+    return joined;
+}
+
+// The first inline code of a Markdown text that starts with `lead`, as
+// printed (a line break inside it is a space), without its backticks; ""
+// when there is none.
+inline std::string codeSpanStarting(const std::string& markdown, const std::string& lead)
+{
+    const std::string printed = joinedLines(markdown);
+    const size_t start = printed.find("`" + lead);
+    if (start == std::string::npos)
+        return "";
+    const size_t end = printed.find('`', start + 1);
+    return end == std::string::npos ? "" : printed.substr(start + 1, end - start - 1);
 }
 
 }  // namespace Zarnock

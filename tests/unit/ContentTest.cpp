@@ -240,12 +240,13 @@ protected:
         return failed ? "error: " + result : result;
     }
 
-    // Runs a room script that gives key handlers, then the presses, and
-    // gives what the handlers told on standard error, without the line
-    // numbers of project_util.lua.
-    std::string toldOnPresses(const std::string& roomScript, const std::string& presses)
+    // Runs a room script that gives key handlers, named as a room names its
+    // file, then the presses, and gives what the handlers told on standard
+    // error, without the line numbers of project_util.lua.
+    std::string toldOnPresses(const std::string& file, const std::string& roomScript,
+                              const std::string& presses)
     {
-        EXPECT_TRUE(host.execute(roomScript)) << host.last_error;
+        EXPECT_TRUE(host.execute(roomScript, fileChunkName(file))) << host.last_error;
         testing::internal::CaptureStderr();
         const bool pressed = host.execute(presses);
         const std::string told = testing::internal::GetCapturedStderr();
@@ -504,24 +505,25 @@ TEST_F(PackedContent, AFailingKeyHandlerIsToldOncePerCallAndKeepsListening)
 {
     fakeLibraries();
     ASSERT_EQ(evaluate("require 'project_util' ~= nil"), "true");
-    const std::string told = toldOnPresses(
-        "calls = 0\n"
-        "project_util.on_key(function(key)\n"
-        "    calls = calls + 1\n"
-        "    if key ~= 32 then error('handler broke on ' .. key) end\n"
-        "end)",
-        "press(13); press(32); press(27)");
+    const std::string told =
+        toldOnPresses("media/overlay/keys/onLoad.lua",
+                      "calls = 0\n"
+                      "project_util.on_key(function(key)\n"
+                      "    calls = calls + 1\n"
+                      "    if key ~= 32 then error('handler broke on ' .. key) end\n"
+                      "end)",
+                      "press(13); press(32); press(27)");
     EXPECT_EQ(evaluate("calls"), "3");
     const std::string traceback =
         "stack traceback:\n"
         "\t[C]: in function 'error'\n"
-        "\t[string \"calls = 0...\"]:4: in function 'handler'\n"
+        "\tmedia/overlay/keys/onLoad.lua:4: in function 'handler'\n"
         "\t[string \"project_util.lua\"]:N: in function 'handler'\n";
     EXPECT_EQ(told,
-              "Script handler for event 13 failed: [string \"calls = 0...\"]:4: "
+              "Script handler for event 13 failed: media/overlay/keys/onLoad.lua:4: "
               "handler broke on 13\n" +
                   traceback +
-                  "Script handler for event 13 failed: [string \"calls = 0...\"]:4: "
+                  "Script handler for event 13 failed: media/overlay/keys/onLoad.lua:4: "
                   "handler broke on 27\n" +
                   traceback);
 }
@@ -623,7 +625,8 @@ TEST_F(PackedContent, AnErrorInsideAHelperIsTracedToTheRoomScriptsLine)
     lua_State* L = fakeLibraries();
     ASSERT_EQ(luaL_dostring(L, "Zarncore.Sound = Engine.Sound"), 0);
     ASSERT_EQ(evaluate("require 'project_util' ~= nil"), "true");
-    EXPECT_EQ(toldOnPresses("-- content/media/media/overlay/garden/onLoad.lua\n"
+    EXPECT_EQ(toldOnPresses("media/overlay/garden/onLoad.lua",
+                            "-- content/media/media/overlay/garden/onLoad.lua\n"
                             "project_util.on_key(function(key)\n"
                             "    project_util.play_sound(nil)\n"
                             "end)",
@@ -633,8 +636,7 @@ TEST_F(PackedContent, AnErrorInsideAHelperIsTracedToTheRoomScriptsLine)
               "stack traceback:\n"
               "\t[C]: in function 'Sound'\n"
               "\t[string \"project_util.lua\"]:N: in function 'play_sound'\n"
-              "\t[string \"-- content/media/media/overlay/garden/onLoa...\"]:3: "
-              "in function 'handler'\n"
+              "\tmedia/overlay/garden/onLoad.lua:3: in function 'handler'\n"
               "\t[string \"project_util.lua\"]:N: in function 'handler'\n");
 }
 

@@ -4,7 +4,6 @@
 // keeps current): so the README cannot drift from what the platform does.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <string>
 
 #include "ReadmeBlocks.h"
@@ -12,20 +11,6 @@
 using namespace Zarnock;
 
 namespace {
-
-// The text with every run of white space, line ends included, as one space.
-std::string joinedLines(const std::string& text)
-{
-    std::string joined;
-    for (const char c : text) {
-        const bool space = std::isspace(static_cast<unsigned char>(c));
-        if (!space)
-            joined += c;
-        else if (!joined.empty() && joined.back() != ' ')
-            joined += ' ';
-    }
-    return joined;
-}
 
 // The sentence of the text that holds the words, from the start of its line
 // to its full stop.

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "CapturedOutput.h"
 #include "LoggingScreenEntity.h"
 #include "ScreenDrawRig.h"
 #include "ZarnLifetime.h"
@@ -58,18 +59,7 @@ std::string roomLines(const std::string& log)
 // traceback under it.
 std::string roomReports(const std::string& log)
 {
-    std::istringstream stream(log);
-    std::string reports;
-    bool inReport = false;
-    for (std::string line; std::getline(stream, line);) {
-        if (line.rfind("Room \"", 0) == 0)
-            inReport = true;
-        else if (line != "stack traceback:" && line.rfind('\t', 0) != 0)
-            inReport = false;
-        if (inReport)
-            reports += line + "\n";
-    }
-    return reports;
+    return reportsStarting(log, "Room \"");
 }
 
 TEST(RoomBaseName, KeepsTheLastPathPartWithoutItsLastExtension)
@@ -328,7 +318,7 @@ TEST_F(Rooms, TheReplacedDrawingChunkLeavesTheRegistry)
 }
 
 // Each failure is one line on standard error, naming the room and the script
-// with Lua's message (the chunk name is the script's text).
+// with Lua's message, which names the script by its file.
 TEST_F(Rooms, AFailingScriptCostsTheRoomItsUpdateAndSaysWhy)
 {
     struct Case {
@@ -342,15 +332,18 @@ TEST_F(Rooms, AFailingScriptCostsTheRoomItsUpdateAndSaysWhy)
     const Case cases[] = {
         {"onLoad raises", "error('no')", "updates = (updates or '') .. 'u'", "", "nil",
          "Room \"media/overlay/onLoad raises\": script \"onLoad\" failed: "
-         "[string \"error('no')\"]:1: no\n"},
+         "media/overlay/onLoad raises/onLoad.lua:1: no\n"},
         {"onUpdate raises once", "", "updates = (updates or '') .. 'u'\nlocal t = nil; t.x = 1", "",
          "u",
          "Room \"media/overlay/onUpdate raises once\": script \"onUpdate\" failed: "
-         "[string \"updates = (updates or '') .. 'u'...\"]:2: "
+         "media/overlay/onUpdate raises once/onUpdate.lua:2: "
          "attempt to index local 't' (a nil value)\n"},
         {"onUpdate does not compile", "", "updates = = 1", "", "nil",
          "Room \"media/overlay/onUpdate does not compile\": script \"onUpdate\" failed: "
-         "[string \"updates = = 1\"]:1: unexpected symbol near '='\n"},
+         "media/overlay/onUpdate does not compile/onUpdate.lua:1: unexpected symbol near '='\n"},
+        {"onClose raises", "", "updates = (updates or '') .. 'u'", "error('shut')", "uuu",
+         "Room \"media/overlay/onClose raises\": script \"onClose\" failed: "
+         "media/overlay/onClose raises/onClose.lua:1: shut\n"},
         {"onClose raises a message of two lines", "", "updates = (updates or '') .. 'u'",
          "error('two\\nlines', 0)", "uuu",
          "Room \"media/overlay/onClose raises a message of two lines\": script \"onClose\" "
@@ -382,10 +375,12 @@ TEST_F(Rooms, AFailingScriptCostsTheRoomItsUpdateAndSaysWhy)
 
 // Under the line with Lua's message, a script that raised has Lua's
 // traceback from the raising call down to the script's own line, so an error
-// inside a helper still shows where the script called it. Calls that ran
-// before the script began are not its own: a room loaded from another room's
-// onUpdate shows none of that onUpdate. A script that does not compile ran
-// no call, and has no traceback.
+// inside a helper still shows where the script called it. Lua names a script
+// of the overlay folder by its file, as the archives list it, and one of the
+// drawing by the drawing and the attribute. Calls that ran before the script
+// began are not its own: a room loaded from another room's onUpdate shows
+// none of that onUpdate. A script that does not compile ran no call, and has
+// no traceback.
 TEST_F(Rooms, AnErrorInsideAHelperIsTracedDownToTheRoomScriptsOwnLine)
 {
     const std::string helpers =
@@ -400,7 +395,15 @@ TEST_F(Rooms, AnErrorInsideAHelperIsTracedDownToTheRoomScriptsOwnLine)
             "-- updates/onUpdate.lua\nlocal where = 'onUpdate'\nhelpers.fail(where)"},
            {"media/overlay/leaves/onUpdate.lua",
             "-- leaves/onUpdate.lua\nload_room('media/overlay/calls')"},
-           {"media/overlay/broken/onLoad.lua", "-- broken/onLoad.lua\nx = = 1"}});
+           {"media/overlay/broken/onLoad.lua", "-- broken/onLoad.lua\nx = = 1"},
+           {"media/overlay/texts/onLoad.txt", "\n\nhelpers.fail('onLoad.txt')"},
+           {"media/loads.svg",
+            "<svg height=\"600\" zarnock:onLoad=\"helpers.fail('the drawing')\"/>"},
+           {"media/updates.svg",
+            "<svg height=\"600\" zarnock:onUpdate=\"local x = 1; helpers.fail('a frame')\"/>"},
+           {"media/broken.svg", "<svg height=\"600\" zarnock:onUpdate=\"x = = 1\"/>"},
+           {"media/closes.svg",
+            "<svg height=\"600\" zarnock:onClose=\"helpers.fail('closing')\"/>"}});
     const std::string helperFrames =
         "stack traceback:\n"
         "\t[C]: in function 'error'\n"
@@ -408,27 +411,48 @@ TEST_F(Rooms, AnErrorInsideAHelperIsTracedDownToTheRoomScriptsOwnLine)
     const std::string callsFailed =
         "Room \"media/overlay/calls\": script \"onLoad\" failed: "
         "[string \"helpers.lua\"]:3: the helper broke in onLoad\n" +
-        helperFrames + "\t[string \"-- calls/onLoad.lua...\"]:2: in main chunk\n";
+        helperFrames + "\tmedia/overlay/calls/onLoad.lua:2: in main chunk\n";
     struct Case {
+        const char* svg;
         const char* overlay;
         std::string reported;
     };
     const Case cases[] = {
-        {"media/overlay/calls", callsFailed},
-        {"media/overlay/updates",
+        {"", "media/overlay/calls", callsFailed},
+        {"", "media/overlay/updates",
          "Room \"media/overlay/updates\": script \"onUpdate\" failed: "
          "[string \"helpers.lua\"]:3: the helper broke in onUpdate\n" +
-             helperFrames + "\t[string \"-- updates/onUpdate.lua...\"]:3: in main chunk\n"},
-        {"media/overlay/leaves", callsFailed},
-        {"media/overlay/broken",
+             helperFrames + "\tmedia/overlay/updates/onUpdate.lua:3: in main chunk\n"},
+        {"", "media/overlay/leaves", callsFailed},
+        {"", "media/overlay/broken",
          "Room \"media/overlay/broken\": script \"onLoad\" failed: "
-         "[string \"-- broken/onLoad.lua...\"]:2: unexpected symbol near '='\n"},
+         "media/overlay/broken/onLoad.lua:2: unexpected symbol near '='\n"},
+        {"", "media/overlay/texts",
+         "Room \"media/overlay/texts\": script \"onLoad\" failed: "
+         "[string \"helpers.lua\"]:3: the helper broke in onLoad.txt\n" +
+             helperFrames + "\tmedia/overlay/texts/onLoad.txt:3: in main chunk\n"},
+        {"media/loads.svg", "",
+         "Room \"media/loads.svg\": script \"onLoad\" failed: "
+         "[string \"helpers.lua\"]:3: the helper broke in the drawing\n" +
+             helperFrames + "\tmedia/loads.svg (zarnock:onLoad):1: in main chunk\n"},
+        {"media/updates.svg", "",
+         "Room \"media/updates.svg\": script \"onUpdate\" failed: "
+         "[string \"helpers.lua\"]:3: the helper broke in a frame\n" +
+             helperFrames + "\tmedia/updates.svg (zarnock:onUpdate):1: in main chunk\n"},
+        {"media/broken.svg", "",
+         "Room \"media/broken.svg\": script \"onUpdate\" failed: "
+         "media/broken.svg (zarnock:onUpdate):1: unexpected symbol near '='\n"},
+        {"media/closes.svg", "",
+         "Room \"media/closes.svg\": script \"onClose\" failed: "
+         "[string \"helpers.lua\"]:3: the helper broke in closing\n" +
+             helperFrames + "\tmedia/closes.svg (zarnock:onClose):1: in main chunk\n"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.overlay);
+        SCOPED_TRACE(*c.svg ? c.svg : c.overlay);
         testing::internal::CaptureStderr();
-        room_auto* room = insertRoom("", c.overlay);
+        room_auto* room = insertRoom(c.svg, c.overlay);
         room->tick();
+        room->die();
         EXPECT_EQ(roomReports(testing::internal::GetCapturedStderr()), c.reported);
     }
 }

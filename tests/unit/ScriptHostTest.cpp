@@ -28,6 +28,7 @@ struct BareHost {
     {
         host.lua_state = luaL_newstate();
         luaL_openlibs(L());
+        keepTracebackFunction(L());
         addModuleLoader(L());
     }
     lua_State* L() { return host.lua(); }
@@ -288,6 +289,50 @@ TEST(StoredChunks, RunProtectedAndReportOnlySuccess)
             delete chunk;
         }
         EXPECT_EQ(bare.host.execute(c.text), c.runs);
+        EXPECT_EQ(lua_gettop(bare.L()), 0);
+    }
+}
+
+// A script named after its file is told in Lua's messages and tracebacks by
+// that name, as "<name>:<line>:", whether it fails to compile, raises when
+// stored or raises when run once; a long name keeps its end. The name changes
+// nothing of how chunks are stored.
+TEST(StoredChunks, AScriptNamedAfterItsFileIsToldByThatName)
+{
+    const std::string longName = "media/overlay/" + std::string(40, 'a') + "/onUpdate.lua";
+    struct Case {
+        const char* name;
+        std::string file;
+        const char* text;
+        std::string error;
+        std::string traceback;  // its last line
+    };
+    const Case cases[] = {
+        {"does not compile", "room/onLoad.lua", "x = = 1",
+         "room/onLoad.lua:1: unexpected symbol near '='", ""},
+        {"raises", "room/onUpdate.lua", "local t = nil\nt.x = 1",
+         "room/onUpdate.lua:2: attempt to index local 't' (a nil value)",
+         "\troom/onUpdate.lua:2: in main chunk"},
+        {"a long name", longName, "error('stop')",
+         "..." + longName.substr(longName.size() - 52) + ":1: stop",
+         "\t..." + longName.substr(longName.size() - 52) + ":1: in main chunk"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BareHost bare;
+        const int nextKey = storedfunc::key_generator;
+        storedfunc* chunk = bare.host.compile(c.text, fileChunkName(c.file));
+        EXPECT_EQ(storedfunc::key_generator, nextKey + (chunk ? 1 : 0));
+        if (chunk) {
+            EXPECT_FALSE(chunk->execute());
+            EXPECT_EQ(bare.host.last_error, c.error);
+            delete chunk;
+        }
+        bare.host.last_error.clear();
+        EXPECT_FALSE(bare.host.execute(c.text, fileChunkName(c.file)));
+        EXPECT_EQ(bare.host.last_error, c.error);
+        const std::string& traceback = bare.host.last_traceback;
+        EXPECT_EQ(traceback.substr(traceback.rfind('\n') + 1), c.traceback) << traceback;
         EXPECT_EQ(lua_gettop(bare.L()), 0);
     }
 }
