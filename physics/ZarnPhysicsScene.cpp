@@ -43,12 +43,14 @@ Departure departureOf(CollisionSceneEntity* child, bool deleteAfter)
     return departure;
 }
 
+// What rested on the object wakes first, or it would sleep on in the air.
 void leave(btDiscreteDynamicsWorld& world, const Departure& departure)
 {
     if (departure.action)
         world.removeAction(departure.action);
     btCollisionObject* object = departure.object;
     if (object && object->getBroadphaseHandle()) {
+        wakeObjectsTouching(&world, object);
         if (btRigidBody* body = btRigidBody::upcast(object))
             world.removeRigidBody(body);
         else
@@ -268,6 +270,7 @@ void PhysicsScene::adopt(PhysicsSceneEntity* child)
     collisionChildren.push_back(child);
     if (child->rigidBody)
         childrenByBody[child->rigidBody] = child;
+    child->world = physicsWorld;
     child->sceneEntity->linkScene(this);
 }
 
@@ -276,6 +279,7 @@ void PhysicsScene::detach(PhysicsSceneEntity* child)
     eraseOne(physicsChildren, child);
     eraseOne(collisionChildren, child);
     childrenByBody.erase(child->rigidBody);
+    child->world = nullptr;
 }
 
 PhysicsSceneEntity* PhysicsScene::trackPhysicsChild(SceneEntity* entity, int type, Number mass,
@@ -395,6 +399,10 @@ PhysicsSceneEntity* PhysicsScene::getPhysicsEntityByCollisionObject(
 
 void PhysicsScene::setGravity(Vector3 gravity)
 {
+    // Woken first: Bullet hands the new gravity to awake bodies only, and a
+    // sleeping body would keep the old one and its sleep.
+    for (int i = 0; i < physicsWorld->getNumCollisionObjects(); ++i)
+        physicsWorld->getCollisionObjectArray()[i]->activate();
     physicsWorld->setGravity(toBullet(gravity));
 }
 

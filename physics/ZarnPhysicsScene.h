@@ -68,7 +68,8 @@ public:
     PhysicsSceneEntity* addPhysicsChild(SceneEntity* entity, int type = 0, Number mass = 0,
                                         Number friction = 1, Number restitution = 0, int group = 1);
     // The entity's newest physics child leaves and is deleted, then the
-    // collision scene's removal runs for the entity.
+    // collision scene's removal runs for the entity. Whatever leaves the
+    // world wakes the bodies that touch it.
     void removePhysicsChild(SceneEntity* entity);
     PhysicsCharacter* addCharacterChild(SceneEntity* entity, Number mass, Number friction,
                                         Number stepHeight, int group = 1);
@@ -84,6 +85,7 @@ public:
     // The first physics child whose rigid body is the object, or null.
     PhysicsSceneEntity* getPhysicsEntityByCollisionObject(const btCollisionObject* object) const;
 
+    // Wakes every body of the world, so sleeping ones take the new gravity.
     void setGravity(Vector3 gravity);
     void warpEntity(SceneEntity* entity, Vector3 position, bool resetRotation = false);
     void setVelocity(SceneEntity* entity, Vector3 velocity);

@@ -56,6 +56,20 @@ btTransform localTransformOf(const SceneEntity* entity)
 
 }  // namespace
 
+void wakeObjectsTouching(btCollisionWorld* world, const btCollisionObject* object)
+{
+    if (!world || !object)
+        return;
+    btDispatcher* pairs = world->getDispatcher();
+    for (int i = 0; i < pairs->getNumManifolds(); ++i) {
+        const btPersistentManifold* manifold = pairs->getManifoldByIndexInternal(i);
+        if (manifold->getBody0() == object)
+            manifold->getBody1()->activate();
+        else if (manifold->getBody1() == object)
+            manifold->getBody0()->activate();
+    }
+}
+
 PhysicsSceneEntity::PhysicsSceneEntity(SceneEntity* entity, int newType, Number newMass,
                                        Number friction, Number restitution)
     : CollisionSceneEntity(entity, newType), mass(newMass)
@@ -111,6 +125,7 @@ void PhysicsSceneEntity::warpTo(Vector3 position, bool resetRotation)
     if (!resetRotation && sceneEntity)
         transform = transformFromMatrix(sceneEntity->getConcatenatedMatrix());
     transform.setOrigin(toBullet(position));
+    wakeObjectsTouching(world, rigidBody);
     rigidBody->setCenterOfMassTransform(transform);
     // Woken, or a body warped off its rest would hang where it was put.
     rigidBody->activate();
@@ -168,6 +183,7 @@ void PhysicsCharacter::jump()
 
 void PhysicsCharacter::warpCharacter(Vector3 position)
 {
+    wakeObjectsTouching(world, ghostObject);
     controller->warp(toBullet(position));
     Update();
 }
@@ -264,6 +280,7 @@ void PhysicsVehicle::warpVehicle(Vector3 position)
 {
     btTransform transform = btTransform::getIdentity();
     transform.setOrigin(toBullet(position));
+    wakeObjectsTouching(world, rigidBody);
     rigidBody->setCenterOfMassTransform(transform);
     rigidBody->setLinearVelocity(btVector3(0, 0, 0));
     rigidBody->setAngularVelocity(btVector3(0, 0, 0));

@@ -13,12 +13,19 @@
 #include "ZarnCollisionSceneEntity.h"
 #include "ZarnLifetime.h"
 
+class btCollisionObject;
+class btCollisionWorld;
 class btDefaultVehicleRaycaster;
 class btKinematicCharacterController;
 class btPairCachingGhostObject;
 class btRigidBody;
 
 namespace Zarnock {
+
+// Wakes whatever shares a contact manifold of the world with the object.
+// Bullet keeps the contacts of sleeping pairs but wakes nothing when one
+// side leaves or moves, so this runs before a body goes or is warped.
+void wakeObjectsTouching(btCollisionWorld* world, const btCollisionObject* object);
 
 class PhysicsSceneEntity : public CollisionSceneEntity {
 public:
@@ -38,12 +45,16 @@ public:
     // Both wake a body that sleeps at rest.
     void setVelocity(Vector3 velocity);
     // Velocities stay; without resetRotation the entity's current rotation.
+    // What rested on the body at its old place wakes too.
     void warpTo(Vector3 position, bool resetRotation);
 
     // The scripts' own flag; the scenes read the base's.
     bool enabled = true;
     btRigidBody* rigidBody = nullptr;
     Number mass = 0;
+    // The world of the physics scene that lists it, or null: the warps wake
+    // what touches the child there.
+    btCollisionWorld* world = nullptr;
 };
 
 class PhysicsCharacter : public PhysicsSceneEntity {
@@ -59,7 +70,7 @@ public:
     // A displacement per simulation sub-step.
     void setWalkDirection(Vector3 direction);
     void jump();
-    // Moves the ghost and, at once, the entity.
+    // Moves the ghost and, at once, the entity; what rested on it wakes.
     void warpCharacter(Vector3 position);
     bool onGround() const;
     void setMaxJumpHeight(Number height);
@@ -102,7 +113,7 @@ public:
     void applyEngineForce(Number force, unsigned int wheelIndex);
     void setSteeringValue(Number value, unsigned int wheelIndex);
     void setBrake(Number value, unsigned int wheelIndex);
-    // The chassis at the position, unturned and at rest.
+    // The chassis at the position, unturned and at rest; what rested on it wakes.
     void warpVehicle(Vector3 position);
 
     // Bullet's defaults: 5.88, 0.83, 0.88, 500 cm, 10.5, 6000.

@@ -55,6 +55,13 @@ std::string quietly(const std::function<void()>& run)
     return GetCapturedStderr();
 }
 
+// The entity's newest physics child as the kind the test made it.
+template <typename Child>
+Child* childOf(PhysicsScene* scene, SceneEntity* entity)
+{
+    return static_cast<Child*>(scene->getPhysicsEntityBySceneEntity(entity));
+}
+
 // Where the entity is drawn: the translation row of its matrix.
 Vector3 drawnAt(SceneEntity* entity)
 {
@@ -313,6 +320,144 @@ TEST_F(PhysicsSceneTest, AVelocityOrAWarpWakesABodyAsleepAtRest)
             EXPECT_LT(height, 3.9);
         frames(300);
         EXPECT_NEAR(drawnAt(box).y, 1.0, 0.02) << "back at rest on the floor";
+    }
+}
+
+// Bullet keeps the contacts of a sleeping pair and wakes neither body when
+// the other leaves or moves, nor any body for a new gravity: a floor and two
+// boxes asleep on it, one on the other, must not stay where they were.
+TEST_F(PhysicsSceneTest, ASupportThatGoesOrANewGravityWakesTheBodiesAsleepOnIt)
+{
+    // Given the floor and the lower box.
+    using Change = std::function<void(PhysicsScene*, CountingEntity*, CountingEntity*)>;
+    const struct {
+        const char* name;
+        Change change;
+        bool rises;  // else the upper box falls
+        int objectsLeft;
+    } cases[] = {
+        {"the box below warped away by its body",
+         [](PhysicsScene* s, CountingEntity*, CountingEntity* lower) {
+             s->getPhysicsEntityBySceneEntity(lower)->warpTo(Vector3(5, 1, 0), true);
+         },
+         false, 3},
+        {"the box below warped away through the scene",
+         [](PhysicsScene* s, CountingEntity*, CountingEntity* lower) {
+             s->warpEntity(lower, Vector3(5, 1, 0), true);
+         },
+         false, 3},
+        {"the box below removed",
+         [](PhysicsScene* s, CountingEntity*, CountingEntity* lower) {
+             s->removePhysicsChild(lower);
+         },
+         false, 2},
+        {"the floor removed with removePhysicsChild",
+         [](PhysicsScene* s, CountingEntity* floor, CountingEntity*) {
+             s->removePhysicsChild(floor);
+         },
+         false, 2},
+        {"the floor removed with removeEntity",
+         [](PhysicsScene* s, CountingEntity* floor, CountingEntity*) { s->removeEntity(floor); },
+         false, 2},
+        {"the floor removed with removeCollision",
+         [](PhysicsScene* s, CountingEntity* floor, CountingEntity*) { s->removeCollision(floor); },
+         false, 2},
+        {"the floor's entity deleted",
+         [this](PhysicsScene*, CountingEntity* floor, CountingEntity*) { deleteEntity(floor); },
+         false, 2},
+        {"the floor removed by a contact listener, when the step ends",
+         [this](PhysicsScene* s, CountingEntity* floor, CountingEntity*) {
+             contacts.onContact = [s, floor](PhysicsSceneEvent*) {
+                 if (s->getPhysicsEntityBySceneEntity(floor))
+                     s->removePhysicsChild(floor);
+             };
+         },
+         false, 2},
+        {"gravity turned upwards",
+         [](PhysicsScene* s, CountingEntity*, CountingEntity*) {
+             s->setGravity(Vector3(0, 10, 0));
+         },
+         true, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        delete scene;
+        scene = new PhysicsScene(0);
+        contacts.onContact = nullptr;
+        scene->addEventListener(&contacts, PHYSICS_CONTACT);
+        CountingEntity* floor = entityAt(0, 0, 0);
+        scene->addPhysicsChild(floor);
+        CountingEntity* lower = entityAt(0, 1, 0);
+        CountingEntity* upper = entityAt(0, 2, 0);
+        const PhysicsSceneEntity* lowerBody = scene->addPhysicsChild(lower, COLLISION_SHAPE_BOX, 1);
+        const PhysicsSceneEntity* upperBody = scene->addPhysicsChild(upper, COLLISION_SHAPE_BOX, 1);
+        frames(300);
+        ASSERT_EQ(lowerBody->rigidBody->getActivationState(), ISLAND_SLEEPING);
+        ASSERT_EQ(upperBody->rigidBody->getActivationState(), ISLAND_SLEEPING);
+        ASSERT_NEAR(drawnAt(upper).y, 2.0, 0.02);
+        c.change(scene, floor, lower);
+        frames(60);
+        EXPECT_EQ(scene->getPhysicsWorld()->getNumCollisionObjects(), c.objectsLeft);
+        if (c.rises)
+            EXPECT_GT(drawnAt(upper).y, 2.5);
+        else
+            EXPECT_LT(drawnAt(upper).y, 1.5);
+    }
+    contacts.onContact = nullptr;
+}
+
+// A character or a vehicle keeps awake the island of a box resting on it;
+// the box, long ready to sleep, falls asleep where it is the moment its
+// carrier leaves, unless the carrier wakes it as it goes.
+TEST_F(PhysicsSceneTest, ABoxRestingOnACharacterOrAVehicleThatGoesFalls)
+{
+    std::unique_ptr<PhysicsCharacter> takenOut;
+    using Change = std::function<void(PhysicsScene*, SceneEntity*)>;
+    const struct {
+        const char* name;
+        bool vehicle;  // else a character carries the box
+        Change change;
+    } cases[] = {
+        {"the character warped away", false,
+         [](PhysicsScene* s, SceneEntity* carrier) {
+             childOf<PhysicsCharacter>(s, carrier)->warpCharacter(Vector3(5, 3, 0));
+         }},
+        {"the character removed", false,
+         [](PhysicsScene* s, SceneEntity* carrier) { s->removePhysicsChild(carrier); }},
+        {"the character taken out", false,
+         [&takenOut](PhysicsScene* s, SceneEntity* carrier) {
+             takenOut.reset(childOf<PhysicsCharacter>(s, carrier));
+             s->removeCharacterChild(takenOut.get());
+         }},
+        {"the vehicle warped away", true,
+         [](PhysicsScene* s, SceneEntity* carrier) {
+             childOf<PhysicsVehicle>(s, carrier)->warpVehicle(Vector3(10, 2, 0));
+         }},
+        {"the vehicle removed", true,
+         [](PhysicsScene* s, SceneEntity* carrier) { s->removePhysicsChild(carrier); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        delete scene;
+        scene = new PhysicsScene(0);
+        // The vehicle's chassis rests on the floor as a box: it has no wheels.
+        scene->addPhysicsChild(entityAt(0, 0, 0, Vector3(40, 1, 40)));
+        SceneEntity* carrier =
+            c.vehicle ? entityAt(0, 2, 0, Vector3(2, 0.5, 4)) : entityAt(0, 3, 0, Vector3(1, 2, 1));
+        if (c.vehicle)
+            scene->addVehicleChild(carrier, 100, 1);
+        else
+            scene->addCharacterChild(carrier, 1, 1, 0.3);
+        frames(60);
+        CountingEntity* box = entityAt(0, 4, 0);
+        const PhysicsSceneEntity* body = scene->addPhysicsChild(box, COLLISION_SHAPE_BOX, 1);
+        frames(400);
+        ASSERT_EQ(body->rigidBody->getActivationState(), WANTS_DEACTIVATION);
+        const Number restingY = drawnAt(box).y;
+        ASSERT_GT(restingY, 1.4) << "on its carrier";
+        c.change(scene, carrier);
+        frames(60);
+        EXPECT_LT(drawnAt(box).y, restingY - 0.4);
     }
 }
 
