@@ -48,9 +48,9 @@ protected:
     {
         block = blockHeaded(blocks, heading);
         if (block.empty())
-            return testing::AssertionFailure() << "README.md's \"" << partHeading
-                                               << "\" has no code block whose first line is "
-                                               << heading;
+            return testing::AssertionFailure()
+                   << "README.md's \"" << partHeading << "\" has no code block whose first line is "
+                   << heading;
         return testing::AssertionSuccess();
     }
 
