@@ -397,12 +397,19 @@ Image* OpenGLRenderer::renderScreenToImage()
     return new Image(pixels.data(), xRes, yRes, PIXEL_RGBA);
 }
 
+// A full-screen pass lays a flat picture over its target: it is neither hidden
+// by what the depth buffer holds nor written into it, so what draws after it
+// meets the depth the target held before. The depth state it found comes back
+// before it leaves 2D, which turns the depth test on as it always does.
 void OpenGLRenderer::drawScreenQuad(Number width, Number height)
 {
     if (viewportWidth <= 0 || viewportHeight <= 0)
         return;
     setOrthoMode(0, 0);
     setVertexColor(1, 1, 1, 1);
+    const GLFixedState found = mirror.wanted();
+    OpenGLRenderer::enableDepthTest(false);
+    OpenGLRenderer::enableDepthWrite(false);
     sync();
     const GLfloat right = static_cast<GLfloat>(width / viewportWidth * 2 - 1);
     const GLfloat top = static_cast<GLfloat>(height / viewportHeight * 2 - 1);
@@ -416,6 +423,8 @@ void OpenGLRenderer::drawScreenQuad(Number width, Number height)
     glTexCoord2f(1.0f, 1.0f);
     glVertex2f(right, top);
     glEnd();
+    OpenGLRenderer::enableDepthTest(found.isEnabled(GLCapability::DepthTest));
+    OpenGLRenderer::enableDepthWrite(found.depthMask);
     setPerspectiveMode();
 }
 

@@ -1,6 +1,7 @@
 // The OpenGL renderer on a real 32 x 32 context: clears, projections, mesh
-// types and render modes, blending, depth, fog, alpha test, render textures,
-// read-back and picking, checked by read-back pixels and by GL state.
+// types and render modes, blending, depth, the screen quad, fog, alpha test,
+// render textures, read-back and picking, checked by read-back pixels and by
+// GL state.
 #include <gtest/gtest.h>
 
 #include <epoxy/gl.h>
@@ -413,6 +414,67 @@ TEST_F(GLRendererTest, DepthStateDecidesWhichQuadShows)
         renderer.enableDepthTest(true);
         renderer.setDepthFunction(DEPTH_LESS_EQUAL);
         renderer.setPerspectiveMode();
+    }
+}
+
+// Without a shader the screen quad's corners count as pixels of the 2D
+// projection, so it covers the window's top-left pixel, at depth 0.5: between
+// windowQuad(0.5) and windowQuad(-0.5). Whatever the depth state, it shows
+// over the nearer quad drawn before it and under the farther one drawn after
+// it. Its depth writes are as found after it, in a frame or outside one, and
+// leaving 2D turns the depth test on, as it does after any 2D drawing.
+TEST_F(GLRendererTest, TheScreenQuadIgnoresDepthAndLeavesTheDepthStateAsFound)
+{
+    struct Case {
+        const char* name;
+        bool inFrame;
+        bool depthTest;
+        bool depthWrite;
+    };
+    const Case cases[] = {
+        {"depth tested and written", false, true, true},
+        {"depth tested, not written", false, true, false},
+        {"depth neither tested nor written", false, false, false},
+        {"in a frame, depth tested and written", true, true, true},
+        {"in a frame, depth tested, not written", true, true, false},
+    };
+    std::unique_ptr<Mesh> nearQuad = windowQuad(0.5);
+    std::unique_ptr<Mesh> farQuad = windowQuad(-0.5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each stage starts from a cleared window, and depth buffer.
+        const auto stage = [&](const std::function<void()>& steps) {
+            renderer.enableDepthTest(true);
+            renderer.enableDepthWrite(true);
+            if (c.inFrame)
+                renderer.BeginRender();
+            clearToBlack();
+            steps();
+            if (c.inFrame)
+                renderer.EndRender();
+        };
+        const auto drawScreenQuadInCaseState = [&] {
+            renderer.enableDepthTest(c.depthTest);
+            renderer.enableDepthWrite(c.depthWrite);
+            renderer.drawScreenQuad(width, height);
+        };
+        stage([&] {
+            renderer.setOrthoMode(0, 0);
+            renderer.setVertexColor(1, 0, 0, 1);
+            draw(*nearQuad);
+            drawScreenQuadInCaseState();
+        });
+        EXPECT_TRUE(pixelNear(pixelFromTop(0, 0), WHITE, EXACT)) << "over the nearer quad";
+        EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+        EXPECT_EQ(glInteger(GL_DEPTH_WRITEMASK) == GL_TRUE, c.depthWrite);
+        stage([&] {
+            drawScreenQuadInCaseState();
+            renderer.setOrthoMode(0, 0);
+            renderer.setVertexColor(0, 1, 0, 1);
+            draw(*farQuad);
+            renderer.setPerspectiveMode();
+        });
+        EXPECT_TRUE(pixelNear(pixelFromTop(0, 0), GREEN, EXACT)) << "under the farther quad";
     }
 }
 

@@ -58,12 +58,12 @@ struct Box {
     int pixelY;
 };
 // The garden's in the middle, the earlier scene's at the bottom left, and
-// two of the later scene: one at the bottom right, one 0.15 from the camera,
-// nearer than the filtered picture stands, at the top right.
-const Box GARDEN_BOX{{0, 0, -5}, 0.8, Color(0.8, 0.5, 0.2, 1.0), 16, 16};
+// two of the later scene: one at the bottom right, and a small one straight
+// behind the garden's, seen at the top right of the garden's box.
+const Box GARDEN_BOX{{0, 0, -5}, 0.8, Color(0.8, 0.5, 0.2, 1.0), 14, 14};
 const Box EARLIER_BOX{{-1.3, -1.3, -5}, 0.8, Color(0.9, 0.1, 0.4, 1.0), 6, 6};
 const Box LATER_BOX{{1.3, -1.3, -5}, 0.8, Color(0.1, 0.3, 0.9, 1.0), 26, 6};
-const Box LATER_NEAR_BOX{{0.03, 0.03, -0.15}, 0.02, Color(0.6, 0.6, 0.1, 1.0), 24, 24};
+const Box LATER_BEHIND_BOX{{0.3, 0.3, -8}, 0.4, Color(0.6, 0.6, 0.1, 1.0), 17, 17};
 // Where nothing is drawn, at the top in the middle.
 constexpr int EMPTY_X = 16;
 constexpr int EMPTY_Y = 28;
@@ -96,7 +96,7 @@ struct Frame {
     Rgba gardenBox;
     Rgba earlierBox;
     Rgba laterBox;
-    Rgba laterNearBox;
+    Rgba laterBehindBox;
     Rgba empty;
 };
 
@@ -104,16 +104,16 @@ struct Frame {
 Frame expectedFrame(bool screenFiltered, bool cameraFiltered)
 {
     const Rgba page = bytesOf(PAGE);
-    Frame frame{bytesOf(SCREEN_BOX_COLOR),     bytesOf(GARDEN_BOX.color),
-                bytesOf(EARLIER_BOX.color),    bytesOf(LATER_BOX.color),
-                bytesOf(LATER_NEAR_BOX.color), page};
-    // The camera filter clears the window, then draws the garden's scene
-    // filtered; later scenes show only nearer than 0.2 from their camera,
-    // and the screen draws over it.
+    // Unfiltered, the garden's box hides the later box behind it.
+    Frame frame{bytesOf(SCREEN_BOX_COLOR), bytesOf(GARDEN_BOX.color), bytesOf(EARLIER_BOX.color),
+                bytesOf(LATER_BOX.color),  bytesOf(GARDEN_BOX.color), page};
+    // The camera filter clears the window, colour and depth, then draws the
+    // garden's scene filtered and writes no depth: the later scene draws over
+    // it whole, the box behind the garden's too, and the screen over that.
     if (cameraFiltered) {
         frame.gardenBox = opposite(frame.gardenBox);
         frame.earlierBox = opposite(page);
-        frame.laterBox = opposite(page);
+        frame.laterBehindBox = bytesOf(LATER_BEHIND_BOX.color);
         frame.empty = opposite(page);
     }
     // The screen filter covers the window with the screen's picture, whose
@@ -161,16 +161,16 @@ protected:
                      seen(GARDEN_BOX),
                      seen(EARLIER_BOX),
                      seen(LATER_BOX),
-                     seen(LATER_NEAR_BOX),
+                     seen(LATER_BEHIND_BOX),
                      pixelAt(EMPTY_X, EMPTY_Y)};
     }
 };
 
 // The README says: S turns the filter on and off over the screen, C over the
 // scene; a filtered pixel's channels c become 255 - c; the screen filter
-// covers the scenes under the screen; the camera filter clears the window
-// first, later scenes show only what is nearer than its picture, and the
-// screen draws over it unfiltered.
+// covers the scenes under the screen; the camera filter clears the window,
+// colour and depth, first, later scenes draw over its picture as over an
+// empty window, and the screen draws over it unfiltered.
 TEST_F(ReadmeFiltersTest, TheKeysTurnTheReadmesFilterOnAndOffOverTheScreenAndTheScene)
 {
     ASSERT_TRUE(loadMediaWithReadmeMaterial("invert"));
@@ -181,7 +181,7 @@ TEST_F(ReadmeFiltersTest, TheKeysTurnTheReadmesFilterOnAndOffOverTheScreenAndThe
     renderer.setClearColor(PAGE);
     const std::unique_ptr<Scene> earlier = sceneOf({EARLIER_BOX});
     const std::unique_ptr<Scene> garden = sceneOf({GARDEN_BOX});
-    const std::unique_ptr<Scene> later = sceneOf({LATER_BOX, LATER_NEAR_BOX});
+    const std::unique_ptr<Scene> later = sceneOf({LATER_BOX, LATER_BEHIND_BOX});
     Screen screen;
     screen.ownsChildren = true;
     auto* screenBox = new ScreenShape(SHAPE_BOX, SCREEN_BOX_SIDE, SCREEN_BOX_SIDE, 0, 0);
@@ -223,8 +223,8 @@ TEST_F(ReadmeFiltersTest, TheKeysTurnTheReadmesFilterOnAndOffOverTheScreenAndThe
             << "the box of the scene made before the garden's";
         EXPECT_TRUE(colorNear(drawn.laterBox, expected.laterBox))
             << "the box of the scene made after the garden's";
-        EXPECT_TRUE(colorNear(drawn.laterNearBox, expected.laterNearBox))
-            << "the later scene's box 0.15 from its camera";
+        EXPECT_TRUE(colorNear(drawn.laterBehindBox, expected.laterBehindBox))
+            << "the later scene's box behind the garden's";
         EXPECT_TRUE(colorNear(drawn.empty, expected.empty)) << "where nothing is drawn";
     }
 

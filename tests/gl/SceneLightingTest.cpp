@@ -1,13 +1,15 @@
 // Lit, shadowed and filtered scenes drawn by the scene manager on a real
 // 32 x 32 context, with materials of the smallest GLSL programs loaded from a
 // content folder: an area light brightens the box face turned towards it, a
-// shadow-casting spot light darkens the wall behind a box, and a camera's post
-// filter changes the whole frame. Each case also saves a 128 x 128 picture
-// under the build folder for a person to look at.
+// shadow-casting spot light darkens the wall behind a box, a camera's post
+// filter changes the whole frame, and a scene made after the filtered one
+// draws over its picture. Each case also saves a picture under the build
+// folder for a person to look at.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "SceneLightingRig.h"
 #include "ZarnCamera.h"
@@ -177,6 +179,16 @@ protected:
         return entity;
     }
 
+    // A square of the half side facing the camera, wound counter-clockwise
+    // as the camera sees it.
+    static SceneMesh* addSquare(Scene* scene, Number half, const Vector3& position,
+                                const Color& color)
+    {
+        auto mesh = meshOf(
+            MESH_QUADS, {{-half, -half, 0}, {half, -half, 0}, {half, half, 0}, {-half, half, 0}});
+        return addMesh(scene, mesh.release(), position, color);
+    }
+
     static SceneMesh* addBox(Scene* scene, Number side, const Vector3& position, const Color& color)
     {
         auto* mesh = new Mesh(MESH_QUADS);
@@ -257,10 +269,8 @@ TEST_F(SceneLightingTest, ASpotLightCastsTheBoxsShadowOntoTheWallBehindIt)
     Scene* scene = newScene();
     const Color wallColor(0.8, 0.8, 0.8, 1.0);
     const Color boxColor(1.0, 0.2, 0.2, 1.0);
-    // Wound counter-clockwise as the camera and the light see it.
-    SceneMesh* wall = addMesh(
-        scene, meshOf(MESH_QUADS, {{-5, -5, 0}, {5, -5, 0}, {5, 5, 0}, {-5, 5, 0}}).release(),
-        Vector3(0, 0, -10), wallColor);
+    // Facing the light as well as the camera.
+    SceneMesh* wall = addSquare(scene, 5, Vector3(0, 0, -10), wallColor);
     SceneMesh* box = addBox(scene, 1, Vector3(0, 0, -6), boxColor);
     for (SceneMesh* mesh : {wall, box}) {
         mesh->setMaterialByName("Shadowed");
@@ -339,9 +349,7 @@ TEST_F(SceneLightingTest, APostFilterChangesTheWholeFrame)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Scene* scene = newScene();
-        addMesh(scene,
-                meshOf(MESH_QUADS, {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}}).release(),
-                Vector3(0, 0, -5), Color(1.0, 0.0, 0.0, 1.0));
+        addSquare(scene, 1, Vector3(0, 0, -5), Color(1.0, 0.0, 0.0, 1.0));
         Camera* camera = scene->getDefaultCamera();
         camera->setPostFilter(c.material);
         camera->setExposureLevel(c.exposure);
@@ -354,4 +362,44 @@ TEST_F(SceneLightingTest, APostFilterChangesTheWholeFrame)
         savePicture(scene, camera, c.picture);
         delete scene;
     }
+}
+
+// The filtered scene's red square 5 units ahead; a scene made after it has a
+// green square 8 units ahead and a larger yellow one 9 units ahead, both
+// behind the red square and the yellow drawn last, and a green square 5 units
+// ahead at the top right, over the filtered clear colour. The filter clears
+// the window's depth and its quad writes none, so the later scene draws over
+// the filtered picture wherever its squares are, and its own depth still
+// decides between them.
+TEST_F(SceneLightingTest, ScenesMadeAfterAFilteredSceneDrawOverItsPictureAtTheirOwnDepth)
+{
+    const Color green(0.0, 1.0, 0.0, 1.0);
+    Scene* filtered = newScene();
+    addSquare(filtered, 1, Vector3(0, 0, -5), Color(1.0, 0.0, 0.0, 1.0));
+    filtered->getDefaultCamera()->setPostFilter("Invert");
+    Scene* later = newScene();
+    addSquare(later, 0.5, Vector3(0, 0, -8), green);
+    addSquare(later, 1.2, Vector3(0, 0, -9), Color(1.0, 1.0, 0.0, 1.0));
+    addSquare(later, 0.4, Vector3(1.3, 1.3, -5), green);
+    drawFrame();
+    std::unique_ptr<Image> picture(renderer.renderScreenToImage());
+    savePictureForReview(*picture, "SceneLighting_filter_later_scene.png");
+
+    struct Probe {
+        const char* name;
+        int x;
+        int y;
+        Rgba expected;
+    };
+    const Probe probes[] = {
+        {"the later green square before the yellow one", 16, 16, rgbaOf(0, 1, 0)},
+        {"the later yellow square behind the filtered square", 12, 16, rgbaOf(1, 1, 0)},
+        {"the later green square over the filtered clear colour", 27, 27, rgbaOf(0, 1, 0)},
+        {"the filtered square", 16, 22, rgbaOf(0, 1, 1)},
+        {"the filtered clear colour", 1, 1, rgbaOf(1, 1, 1 - CLEAR_BLUE)},
+    };
+    for (const Probe& p : probes)
+        EXPECT_TRUE(pixelNear(pixelAt(p.x, p.y), p.expected, ROUNDING)) << p.name;
+    delete later;
+    delete filtered;
 }
