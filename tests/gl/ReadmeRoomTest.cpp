@@ -206,20 +206,6 @@ std::optional<double> columnTop(const LevelGrid& grid, int x, int z)
     return std::nullopt;
 }
 
-lua_State* gameLua()
-{
-    return terminal_auto::singleton()->lua();
-}
-
-// Runs the chunk in the game's Lua state.
-testing::AssertionResult runInGame(const std::string& chunk)
-{
-    if (!terminal_auto::singleton()->execute(chunk))
-        return testing::AssertionFailure()
-               << chunk << "\nfailed: " << terminal_auto::singleton()->last_error;
-    return testing::AssertionSuccess();
-}
-
 // xyz(v): the three numbers of a Vector3 handle.
 constexpr const char* XYZ = R"(
 local function xyz(v)
@@ -269,45 +255,6 @@ std::string describe(const Vector3& v)
     return text.str();
 }
 
-// Standard error from construction on, readable while the run goes on, and
-// shown when the test has failed.
-class StderrRecord {
-public:
-    StderrRecord() { CaptureStderr(); }
-    ~StderrRecord()
-    {
-        record += GetCapturedStderr();
-        if (testing::Test::HasFailure() && !record.empty())
-            std::cout << "standard error of the run:\n" << record;
-    }
-    StderrRecord(const StderrRecord&) = delete;
-    StderrRecord& operator=(const StderrRecord&) = delete;
-
-    const std::string& text()
-    {
-        record += GetCapturedStderr();
-        CaptureStderr();
-        return record;
-    }
-
-private:
-    std::string record;
-};
-
-// The lines that contain any of the marks.
-std::vector<std::string> linesWith(const std::string& text,
-                                   std::initializer_list<const char*> marks)
-{
-    std::vector<std::string> found;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        if (std::any_of(marks.begin(), marks.end(),
-                        [&](const char* mark) { return line.find(mark) != std::string::npos; }))
-            found.push_back(line);
-    }
-    return found;
-}
-
 // The lines of standard error that tell of a failure: a room script's or a
 // key handler's, a room key's folder without a room, the interpreter's
 // panic. The save record missing at a first start ("Failed to open file")
@@ -348,11 +295,6 @@ protected:
     {
         if (std::unique_ptr<Image> frame = takeFrame())
             savePictureForReview(*frame, name);
-    }
-
-    static std::string currentRoom()
-    {
-        return room_auto::singleton() ? room_auto::singleton()->overlay : "no room";
     }
 
     LevelGrid level;
