@@ -53,8 +53,8 @@ local ROOM_MARK = -1
 
 -- A mark of the current room: a listener of the core input, where a room
 -- that goes takes out every script's listener, however it is left (through
--- the helpers, a bridge or the bare row). The room's screen cannot serve:
--- the next room's screen is often made at the address the last one freed.
+-- the helpers, a bridge or the bare row). The room's screen handle cannot
+-- serve: the next room's screen may be made at the address the last freed.
 local function mark_room()
     local mark = {}
     mark.listening = Zarnock.listen(Zarnock.input(), ROOM_MARK, function()
