@@ -16,34 +16,130 @@ end
 
 local room_keys
 local key_rooms = {}
--- The room that the next project_util.update() leads to.
-local pending_room
+
+-- Refuses a folder that is no text at the line of the script that called
+-- the helper `helper`: the bridge's row would refuse it only when the room
+-- changes, which from inside a handler is later and far from the mistake.
+local function check_folder(folder, argument, helper)
+    if type(folder) ~= "string" then
+        error(string.format("bad argument #%d to '%s' (string expected, got %s)", argument, helper,
+                            type(folder)), 3)
+    end
+end
+
+-- Core input listeners cancelled while a handler was running: taken out
+-- during a delivery, they would make the next listener miss that event, so
+-- they go when the helpers next settle the room (see settle below).
+local cancelled_listeners = {}
+
+local function cancel_listener(subscription)
+    if Zarnock.handling() then
+        cancelled_listeners[#cancelled_listeners + 1] = subscription
+    else
+        subscription.cancel()
+    end
+end
+
+local function drop_cancelled_listeners()
+    local cancelled = cancelled_listeners
+    cancelled_listeners = {}
+    for _, subscription in ipairs(cancelled) do
+        subscription.cancel()
+    end
+end
+
+-- A code that no engine event has, sent only to ask room marks.
+local ROOM_MARK = -1
+
+-- A mark of the current room: a listener of the core input, where a room
+-- that goes takes out every script's listener, however it is left (through
+-- the helpers, a bridge or the bare row). The room's screen handle cannot
+-- serve: the next room's screen may be made at the address the last freed.
+local function mark_room()
+    local mark = {}
+    mark.listening = Zarnock.listen(Zarnock.input(), ROOM_MARK, function()
+        mark.heard = true
+    end)
+    return mark
+end
+
+-- Whether the room that made the mark is the current room.
+local function is_current(mark)
+    mark.heard = false
+    Zarncore.EventDispatcher_dispatchEvent(Zarnock.input(), Zarncore.Event(), ROOM_MARK)
+    return mark.heard
+end
+
+-- The room change a handler asked for: the folder, and the mark of the room
+-- that asked, with which the request dies.
+local request
+
+local function drop_request()
+    if request then
+        cancel_listener(request.mark.listening)
+        request = nil
+    end
+end
+
+-- Drops the listeners cancelled during a delivery, then carries out the
+-- current room's request, once; a request of a room that has gone dies.
+-- True when it has left the room.
+local function settle()
+    drop_cancelled_listeners()
+    if not request then
+        return false
+    end
+    if not is_current(request.mark) then
+        drop_request()
+        return false
+    end
+    local folder = request.folder
+    project_util.release_keys()
+    project_util.bridge():load_room(folder)
+    return true
+end
+
+-- The helpers' own frame timer, made at the first request and kept for the
+-- whole game: its handler settles what onUpdate did not, so a room whose
+-- onUpdate is gone (a failed onLoad drops it) still follows its keys. No
+-- room owns the timer, so a room freed during its delivery frees nothing the
+-- delivery still walks.
+local frame_timer
+local TIMER_ELAPSED = 0
+
+-- A reset timer only notes the time at its next update and fires at the one
+-- after, in the next frame (a frame lasts its budget, so the clock has
+-- moved): onUpdate, which runs between the two, settles first when it calls
+-- project_util.update().
+local function settle_next_frame()
+    if frame_timer == nil then
+        frame_timer = Zarncore.Timer(true, 0)
+        Zarnock.listen(frame_timer, TIMER_ELAPSED, settle)
+    end
+    Zarncore.Timer_Reset(frame_timer)
+end
+
+local function request_room(folder)
+    drop_request()
+    request = {folder = folder, mark = mark_room()}
+    settle_next_frame()
+end
 
 -- Leaves the current room for the overlay folder `folder`: the room's screen,
 -- scene and level are deleted before it returns. From inside a handler (of a
 -- key, a contact, a timer) the room changes at the next project_util.update()
--- instead, so that neither the rest of the handler, nor the rest of the
--- dispatch (the new room's listeners would hear the same key), nor the rest
--- of the onUpdate that started it meets a room that is gone.
+-- instead, or at the next frame when onUpdate does not call it, so that
+-- neither the rest of the handler, nor the rest of the dispatch (the new
+-- room's listeners would hear the same key), nor the rest of the onUpdate
+-- that started it meets a room that is gone. Such a request belongs to the
+-- room that made it: if that room goes first, the request goes with it.
 function project_util.load_room(folder)
+    check_folder(folder, 1, "load_room")
     if Zarnock.handling() then
-        pending_room = folder
+        request_room(folder)
         return
     end
     project_util.bridge():load_room(folder)
-end
-
--- Key subscriptions cancelled while a key was being delivered: taken out of
--- the core input then, they would make the next listener miss that key, so
--- they go at the next project_util.update().
-local cancelled_keys = {}
-
-local function drop_cancelled_keys()
-    local cancelled = cancelled_keys
-    cancelled_keys = {}
-    for _, subscription in ipairs(cancelled) do
-        subscription.cancel()
-    end
 end
 
 -- Calls handler(key) for every key pressed, until the subscription's cancel(),
@@ -58,14 +154,9 @@ function project_util.on_key(handler)
     end)
     local keys = {}
     function keys.cancel()
-        if not listening then
-            return
-        end
-        listening = false
-        if Zarnock.handling() then
-            cancelled_keys[#cancelled_keys + 1] = subscription
-        else
-            subscription.cancel()
+        if listening then
+            listening = false
+            cancel_listener(subscription)
         end
     end
     return keys
@@ -79,7 +170,7 @@ function project_util.release_keys()
         room_keys = nil
     end
     key_rooms = {}
-    pending_room = nil
+    drop_request()
 end
 
 -- The files a room's overlay folder is made of, as the sample rooms name them.
@@ -102,11 +193,13 @@ end
 -- Pressing the key `key` (a key code, as defaults.keys lists some) leads to
 -- the overlay folder `folder`, playing the sound file `sound` when one is
 -- given. A room may give several keys, each its room; release_keys drops
--- them all. The room changes in the next project_util.update(), from the
--- room's onUpdate: leaving a room from inside its own key event would delete
--- the listener that is running. A folder that holds no room is reported
--- now, since the key would otherwise lead to an empty room in silence.
+-- them all. The key asks for the room change as project_util.load_room does
+-- inside a handler: leaving a room from inside its own key event would
+-- delete the listener that is running. A folder that holds no room is
+-- reported now, since the key would otherwise lead to an empty room in
+-- silence.
 function project_util.key_leads_to(key, folder, sound)
+    check_folder(folder, 2, "key_leads_to")
     if not holds_room(folder) then
         io.stderr:write("project_util: key ", tostring(key), " leads to \"", tostring(folder),
                         "\", which holds no room\n")
@@ -118,7 +211,7 @@ function project_util.key_leads_to(key, folder, sound)
     room_keys = project_util.on_key(function(pressed)
         local room = key_rooms[pressed]
         if room then
-            pending_room = room.folder
+            request_room(room.folder)
             if room.sound then
                 project_util.play_sound(room.sound)
             end
@@ -129,6 +222,7 @@ end
 -- Drops the keys given before; then pressing Enter leads to the overlay
 -- folder `folder`, playing the sound file `sound` when one is given.
 function project_util.enter_leads_to(folder, sound)
+    check_folder(folder, 1, "enter_leads_to")
     project_util.release_keys()
     project_util.key_leads_to(defaults.keys.enter, folder, sound)
 end
@@ -144,20 +238,14 @@ function project_util.play_sound(path)
     Zarncore.Sound_Play(sounds[path], false)
 end
 
--- Goes where a key or a handler asked to go; onUpdate calls it every frame,
--- last. True when it has left the room, whose objects are gone then.
+-- Goes where a key or a handler of the current room asked to go; onUpdate
+-- calls it every frame, last. True when it has left the room, whose objects
+-- are gone then.
 function project_util.update()
     if Zarnock.handling() then
         return false
     end
-    drop_cancelled_keys()
-    if not pending_room then
-        return false
-    end
-    local folder = pending_room
-    project_util.release_keys()
-    project_util.load_room(folder)
-    return true
+    return settle()
 end
 
 -- Places the room scene's camera on a circle around (cx, cy, cz), turned by

@@ -211,20 +211,6 @@ std::optional<double> columnTop(const LevelGrid& grid, int x, int z)
     return std::nullopt;
 }
 
-lua_State* gameLua()
-{
-    return terminal_auto::singleton()->lua();
-}
-
-// Runs the chunk in the game's Lua state.
-testing::AssertionResult runInGame(const std::string& chunk)
-{
-    if (!terminal_auto::singleton()->execute(chunk))
-        return testing::AssertionFailure()
-               << chunk << "\nfailed: " << terminal_auto::singleton()->last_error;
-    return testing::AssertionSuccess();
-}
-
 // xyz(v): the three numbers of a Vector3 handle.
 constexpr const char* XYZ = R"(
 local function xyz(v)
@@ -272,61 +258,6 @@ std::string describe(const Vector3& v)
     std::ostringstream text;
     text << "(" << v.x << ", " << v.y << ", " << v.z << ")";
     return text.str();
-}
-
-// Standard output and error from construction on, readable while the run
-// goes on. Standard output is written out again at the end (it holds the
-// test's own failure messages too); standard error is shown when the test
-// has failed.
-class OutputRecord {
-public:
-    OutputRecord()
-    {
-        CaptureStdout();
-        CaptureStderr();
-    }
-    ~OutputRecord()
-    {
-        errRecord += GetCapturedStderr();
-        outRecord += GetCapturedStdout();
-        std::cout << outRecord;
-        if (testing::Test::HasFailure() && !errRecord.empty())
-            std::cout << "standard error of the run:\n" << errRecord;
-    }
-    OutputRecord(const OutputRecord&) = delete;
-    OutputRecord& operator=(const OutputRecord&) = delete;
-
-    const std::string& err()
-    {
-        errRecord += GetCapturedStderr();
-        CaptureStderr();
-        return errRecord;
-    }
-
-    const std::string& out()
-    {
-        outRecord += GetCapturedStdout();
-        CaptureStdout();
-        return outRecord;
-    }
-
-private:
-    std::string errRecord;
-    std::string outRecord;
-};
-
-// The lines that contain any of the marks.
-std::vector<std::string> linesWith(const std::string& text,
-                                   std::initializer_list<const char*> marks)
-{
-    std::vector<std::string> found;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        if (std::any_of(marks.begin(), marks.end(),
-                        [&](const char* mark) { return line.find(mark) != std::string::npos; }))
-            found.push_back(line);
-    }
-    return found;
 }
 
 // The lines of standard error that tell of a failure: a room script's or a
@@ -478,11 +409,6 @@ protected:
     {
         if (std::unique_ptr<Image> frame = takeFrame())
             savePictureForReview(*frame, name);
-    }
-
-    static std::string currentRoom()
-    {
-        return room_auto::singleton() ? room_auto::singleton()->overlay : "no room";
     }
 
     LevelGrid level;

@@ -3,10 +3,14 @@
 // traceback under their line.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <initializer_list>
+#include <iostream>
 #include <sstream>
 #include <string>
-
-#include <gtest/gtest.h>
+#include <vector>
 
 using testing::internal::CaptureStderr;
 using testing::internal::CaptureStdout;
@@ -29,4 +33,59 @@ inline std::string reportsStarting(const std::string& log, const std::string& st
             reports += line + "\n";
     }
     return reports;
+}
+
+// Standard output and error from construction on, readable while the run
+// goes on. Standard output is written out again at the end (it holds the
+// test's own failure messages too); standard error is shown when the test
+// has failed.
+class OutputRecord {
+public:
+    OutputRecord()
+    {
+        CaptureStdout();
+        CaptureStderr();
+    }
+    ~OutputRecord()
+    {
+        errRecord += GetCapturedStderr();
+        outRecord += GetCapturedStdout();
+        std::cout << outRecord;
+        if (testing::Test::HasFailure() && !errRecord.empty())
+            std::cout << "standard error of the run:\n" << errRecord;
+    }
+    OutputRecord(const OutputRecord&) = delete;
+    OutputRecord& operator=(const OutputRecord&) = delete;
+
+    const std::string& err()
+    {
+        errRecord += GetCapturedStderr();
+        CaptureStderr();
+        return errRecord;
+    }
+
+    const std::string& out()
+    {
+        outRecord += GetCapturedStdout();
+        CaptureStdout();
+        return outRecord;
+    }
+
+private:
+    std::string errRecord;
+    std::string outRecord;
+};
+
+// The lines that contain any of the marks.
+inline std::vector<std::string> linesWith(const std::string& text,
+                                          std::initializer_list<const char*> marks)
+{
+    std::vector<std::string> found;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (std::any_of(marks.begin(), marks.end(),
+                        [&](const char* mark) { return line.find(mark) != std::string::npos; }))
+            found.push_back(line);
+    }
+    return found;
 }

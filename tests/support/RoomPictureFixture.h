@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -25,6 +26,8 @@
 #include "ZarnWin32Core.h"
 #include "ZarnockTemplateApp.h"
 #include "ZarnockView.h"
+#include "room.h"
+#include "terminal.h"
 
 namespace Zarnock {
 
@@ -95,6 +98,28 @@ inline Rgba pixelOf(const Image& frame, int x, int y)
     const auto* bytes = reinterpret_cast<const unsigned char*>(frame.getPixels()) +
                         (static_cast<size_t>(row) * frame.getWidth() + x) * 4;
     return Rgba{bytes[0], bytes[1], bytes[2], bytes[3]};
+}
+
+// The running game's Lua state.
+inline lua_State* gameLua()
+{
+    return terminal_auto::singleton()->lua();
+}
+
+// Runs the chunk in the game's Lua state, as a room script runs outside any
+// handler.
+inline testing::AssertionResult runInGame(const std::string& chunk)
+{
+    if (!terminal_auto::singleton()->execute(chunk))
+        return testing::AssertionFailure()
+               << chunk << "\nfailed: " << terminal_auto::singleton()->last_error;
+    return testing::AssertionSuccess();
+}
+
+// The overlay folder of the current room.
+inline std::string currentRoom()
+{
+    return room_auto::singleton() ? room_auto::singleton()->overlay : "no room";
 }
 
 class RoomPictureFixture : public GameWindowFixture {

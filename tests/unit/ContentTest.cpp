@@ -151,8 +151,10 @@ Rgba pixelFromTop(const Image& image, unsigned x, unsigned y)
     return {p[0], p[1], p[2], p[3]};
 }
 
-// Fake engine and game libraries for the module logic: a key listener is kept
-// so the test can press keys, and loaded rooms are recorded.
+// Fake engine and game libraries for the module logic: listeners are kept so
+// the test can press keys and let the helpers' frame timer fire, and loaded
+// rooms are recorded. A room change takes out every listener of the input,
+// as the engine's does.
 const char* const FAKE_LIBRARIES = R"(
     Zarncore = {
         CoreServices_getInstance = function() return "services" end,
@@ -161,14 +163,21 @@ const char* const FAKE_LIBRARIES = R"(
         EventHandler = function(object) return object end,
         EventDispatcher_addEventListener = function(dispatcher, handler, code)
             listeners[#listeners + 1] = {dispatcher = dispatcher, handler = handler, code = code}
+            held[handler] = dispatcher
         end,
         EventDispatcher_removeEventListener = function(dispatcher, handler, code)
-            for i, entry in ipairs(listeners) do
-                if entry.handler == handler then table.remove(listeners, i) end
+            for i = #listeners, 1, -1 do
+                if listeners[i].handler == handler then table.remove(listeners, i) end
             end
         end,
-        delete_EventHandler = function() deleted_handlers = deleted_handlers + 1 end,
+        EventDispatcher_dispatchEvent = function(dispatcher, event, code)
+            deliver(dispatcher, code, event)
+        end,
+        Event = function() return "event" end,
+        delete_EventHandler = function(handler) held[handler] = nil end,
         InputEvent_keyCode = function(event) return event end,
+        Timer = function() return "timer" end,
+        Timer_Reset = function() end,
         Sound = function(path)
             sounds_made[#sounds_made + 1] = path
             return "sound " .. path
@@ -177,13 +186,40 @@ const char* const FAKE_LIBRARIES = R"(
     }
     Project = {
         project_bridge = function() return "bridge" end,
-        project_bridge_load_room = function(bridge, folder) loaded[#loaded + 1] = folder end,
+        project_bridge_load_room = function(bridge, folder)
+            loaded[#loaded + 1] = folder
+            for i = #listeners, 1, -1 do
+                if listeners[i].dispatcher == "input" then table.remove(listeners, i) end
+            end
+        end,
     }
     package.loaded.Project = Project
     package.loaded.Physics3D = {}
-    listeners, loaded, deleted_handlers, sounds_made, played = {}, {}, 0, {}, {}
-    function press(key)
-        for _, entry in ipairs(listeners) do entry.handler:__handleEvent(key) end
+    listeners, held, loaded, sounds_made, played = {}, {}, {}, {}, {}
+    function deliver(dispatcher, code, event)
+        for _, entry in ipairs(listeners) do
+            if entry.dispatcher == dispatcher and entry.code == code then
+                entry.handler:__handleEvent(event)
+            end
+        end
+    end
+    function press(key) deliver("input", 13, key) end
+    -- The helpers' timer fires, as it does in the frame after a request.
+    function next_frame() deliver("timer", 0, "elapsed") end
+    function key_listeners()
+        local count = 0
+        for _, entry in ipairs(listeners) do
+            if entry.dispatcher == "input" and entry.code == 13 then count = count + 1 end
+        end
+        return count
+    end
+    -- Handlers made for the input and not yet freed, listening or not.
+    function input_handlers()
+        local count = 0
+        for _, dispatcher in pairs(held) do
+            if dispatcher == "input" then count = count + 1 end
+        end
+        return count
     end
 )";
 
@@ -252,6 +288,19 @@ protected:
         const std::string told = testing::internal::GetCapturedStderr();
         EXPECT_TRUE(pressed) << host.last_error;
         return withoutLinesOf(told, "project_util.lua");
+    }
+
+    // Runs Lua code under the chunk name `name`, so that its lines are told
+    // as [string "<name>"]:<line>; gives Lua's message when it raised.
+    std::string errorOfChunk(const std::string& name, const std::string& code)
+    {
+        lua_State* L = host.lua();
+        if (luaL_loadbuffer(L, code.data(), code.size(), name.c_str()) == 0 &&
+            lua_pcall(L, 0, 0, 0) == 0)
+            return "";
+        const std::string message = lua_tostring(L, -1) ? lua_tostring(L, -1) : "<no text>";
+        lua_settop(L, 0);
+        return message;
     }
 
     FileFixtures::ArchiveSearchPath archives;
@@ -436,7 +485,7 @@ TEST_F(PackedContent, EnterLeadsToTheNextRoomFromTheRoomsUpdateNotFromTheKeyEven
     EXPECT_TRUE(host.execute(update));
     EXPECT_EQ(evaluate("table.concat(loaded, ',')"), "media/overlay/level1");
     // Once gone, the room's listener is released and Enter does nothing more.
-    EXPECT_EQ(evaluate("#listeners .. ' ' .. deleted_handlers"), "0 1");
+    EXPECT_EQ(evaluate("key_listeners() .. ' ' .. input_handlers()"), "0 0");
     EXPECT_TRUE(host.execute(update));
     EXPECT_TRUE(host.execute(close));
     EXPECT_EQ(evaluate("#loaded"), "1");
@@ -488,13 +537,13 @@ TEST_F(PackedContent, AKeyGivenBesideEnterLeadsToItsOwnRoomThroughTheSameListene
     ASSERT_TRUE(
         host.execute("project_util.key_leads_to(string.byte('g'), 'media/overlay/level2')"));
     host.inject_global("ticks", 1);
-    EXPECT_EQ(evaluate("#listeners"), "1");
+    EXPECT_EQ(evaluate("key_listeners()"), "1");
 
     EXPECT_EQ(evaluate("(function() press(32); press(103); return #loaded end)()"), "0");
     EXPECT_EQ(evaluate("#played"), "0") << "the key was given no sound";
     EXPECT_TRUE(host.execute(readArchiveFile("media/overlay/title/onUpdate.lua")));
     EXPECT_EQ(evaluate("table.concat(loaded, ',')"), "media/overlay/level2");
-    EXPECT_EQ(evaluate("#listeners"), "0");
+    EXPECT_EQ(evaluate("input_handlers()"), "0");
 }
 
 // The error never reaches the engine's dispatch, which it would end: it is
@@ -595,26 +644,145 @@ TEST_F(PackedContent, KeyHelpersWaitForTheUpdateToCancelAndToLeaveTheRoom)
 {
     fakeLibraries();
     ASSERT_EQ(evaluate("require 'project_util' ~= nil"), "true");
-    ASSERT_TRUE(host.execute(
-        "heard = {}\n"
-        "first = project_util.on_key(function(key)\n"
-        "    heard[#heard + 1] = 'first ' .. key\n"
-        "    first.cancel()\n"
-        "    project_util.load_room('media/overlay/level1')\n"
-        "end)\n"
-        "second = project_util.on_key(function(key) heard[#heard + 1] = 'second ' .. key end)"))
+    ASSERT_TRUE(
+        host.execute("heard = {}\n"
+                     "first = project_util.on_key(function(key)\n"
+                     "    heard[#heard + 1] = 'first ' .. key\n"
+                     "    first.cancel()\n"
+                     "end)\n"
+                     "second = project_util.on_key(function(key)\n"
+                     "    heard[#heard + 1] = 'second ' .. key\n"
+                     "    if key == 13 then project_util.load_room('media/overlay/level1') end\n"
+                     "end)"))
         << host.last_error;
     EXPECT_EQ(evaluate("(function() press(32); return table.concat(heard, ',') end)()"),
               "first 32,second 32");
-    EXPECT_EQ(evaluate("#loaded .. ' ' .. #listeners"), "0 2") << "nothing changed in the key";
-    EXPECT_EQ(evaluate("project_util.update()"), "true");
-    EXPECT_EQ(evaluate("table.concat(loaded, ',') .. ' ' .. #listeners"), "media/overlay/level1 1");
+    EXPECT_EQ(evaluate("key_listeners()"), "2") << "nothing changed in the key";
+    EXPECT_EQ(evaluate("project_util.update()"), "false");
+    EXPECT_EQ(evaluate("key_listeners() .. ' ' .. input_handlers()"), "1 1");
+
     EXPECT_EQ(evaluate("(function() press(13); return table.concat(heard, ',') end)()"),
               "first 32,second 32,second 13");
+    EXPECT_EQ(evaluate("#loaded .. ' ' .. key_listeners()"), "0 1") << "nothing changed in the key";
+    EXPECT_EQ(evaluate("project_util.update()"), "true");
+    EXPECT_EQ(evaluate("table.concat(loaded, ',')"), "media/overlay/level1");
     EXPECT_EQ(evaluate("project_util.update()"), "false");
     EXPECT_EQ(evaluate("#loaded"), "1");
     ASSERT_TRUE(host.execute("second.cancel()"));
-    EXPECT_EQ(evaluate("#listeners .. ' ' .. deleted_handlers"), "0 2");
+    EXPECT_EQ(evaluate("input_handlers()"), "0");
+}
+
+// A request made in a handler belongs to the room that made it. When that
+// room goes first in another way (onUpdate leaving on a flag, a bridge, the
+// bare row, another handler of the same key), the next room's update() and
+// the helpers' next frame leave the next room where it is.
+TEST_F(PackedContent, ARoomChangeAskedForInAHandlerGoesWithTheRoomThatAsked)
+{
+    fakeLibraries();
+    ASSERT_EQ(evaluate("require 'project_util' ~= nil"), "true");
+    struct Case {
+        const char* name;
+        const char* change;
+        bool inTheKey;
+    };
+    const Case cases[] = {
+        {"onUpdate leaves through the helper", "project_util.load_room('media/overlay/level2')",
+         false},
+        {"onUpdate leaves through the bridge",
+         "project_util.bridge():load_room('media/overlay/level2')", false},
+        {"onUpdate leaves through the bare row",
+         "Project.project_bridge_load_room(project_util.bridge().__ptr, 'media/overlay/level2')",
+         false},
+        {"the same key leaves through the bridge",
+         "project_util.bridge():load_room('media/overlay/level2')", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(host.execute(std::string("loaded = {}\n"
+                                             "asking = project_util.on_key(function(key)\n"
+                                             "    project_util.load_room('media/overlay/level1')\n"
+                                             "    ") +
+                                 (c.inTheKey ? c.change : "") + "\nend)"))
+            << host.last_error;
+        ASSERT_TRUE(host.execute("press(13)")) << host.last_error;
+        if (!c.inTheKey) {
+            ASSERT_TRUE(host.execute(c.change)) << host.last_error;
+        }
+        EXPECT_EQ(evaluate("project_util.update()"), "false");
+        ASSERT_TRUE(host.execute("next_frame()")) << host.last_error;
+        EXPECT_EQ(evaluate("table.concat(loaded, ',')"), "media/overlay/level2");
+        ASSERT_TRUE(host.execute("asking.cancel()"));
+        EXPECT_EQ(evaluate("input_handlers()"), "0") << "the request's mark is freed";
+    }
+}
+
+// A folder that is no text is refused at the helper's call, inside a handler
+// as outside one, where the script gave it; nothing is left for update() to
+// fail on, so the room's onUpdate would run on.
+TEST_F(PackedContent, AFolderThatIsNoTextIsRefusedAtTheCallThatGaveIt)
+{
+    fakeLibraries();
+    ASSERT_EQ(evaluate("require 'project_util' ~= nil"), "true");
+    struct Case {
+        const char* call;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"project_util.load_room(42)",
+         "bad argument #1 to 'load_room' (string expected, got number)"},
+        {"project_util.load_room(nil)",
+         "bad argument #1 to 'load_room' (string expected, got nil)"},
+        {"project_util.key_leads_to(103, 42)",
+         "bad argument #2 to 'key_leads_to' (string expected, got number)"},
+        {"project_util.enter_leads_to()",
+         "bad argument #1 to 'enter_leads_to' (string expected, got nil)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        EXPECT_EQ(errorOfChunk("room.lua", std::string("local x = 1\n") + c.call),
+                  std::string("[string \"room.lua\"]:2: ") + c.refusal);
+        ASSERT_EQ(errorOfChunk("keys.lua", std::string("keys = project_util.on_key(function()\n"
+                                                       "    ") +
+                                               c.call + "\nend)"),
+                  "");
+        testing::internal::CaptureStderr();
+        const bool pressed = host.execute("press(32)");
+        const std::string told = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(pressed) << host.last_error;
+        EXPECT_EQ(told.substr(0, told.find('\n')),
+                  std::string("Script handler for event 13 failed: [string \"keys.lua\"]:2: ") +
+                      c.refusal);
+        EXPECT_EQ(evaluate("project_util.update()"), "false");
+        EXPECT_EQ(evaluate("#loaded"), "0");
+        ASSERT_TRUE(host.execute("keys.cancel()"));
+    }
+}
+
+// A room whose onLoad failed has no onUpdate to call update(): the helpers'
+// own timer carries a request out at the next frame. Whichever of the two
+// comes first leaves the room, and the other finds nothing left to do.
+TEST_F(PackedContent, ARequestIsCarriedOutOnceByTheUpdateOrByTheNextFrame)
+{
+    fakeLibraries();
+    ASSERT_EQ(evaluate("require 'project_util' ~= nil"), "true");
+    const char* const asking =
+        "asking = project_util.on_key(function()\n"
+        "    project_util.load_room('media/overlay/level' .. #loaded + 1)\n"
+        "end)";
+    ASSERT_TRUE(host.execute(asking));
+    ASSERT_TRUE(host.execute("press(13); next_frame()"));
+    EXPECT_EQ(evaluate("table.concat(loaded, ',')"), "media/overlay/level1") << "no update() came";
+    EXPECT_EQ(evaluate("project_util.update()"), "false");
+    ASSERT_TRUE(host.execute("next_frame()"));
+    EXPECT_EQ(evaluate("#loaded"), "1");
+
+    ASSERT_TRUE(host.execute("asking.cancel()\n" + std::string(asking)));
+    ASSERT_TRUE(host.execute("press(13)"));
+    EXPECT_EQ(evaluate("project_util.update()"), "true");
+    ASSERT_TRUE(host.execute("next_frame(); next_frame()"));
+    EXPECT_EQ(evaluate("table.concat(loaded, ',')"), "media/overlay/level1,media/overlay/level2");
+    ASSERT_TRUE(host.execute("asking.cancel()"));
+    EXPECT_EQ(evaluate("input_handlers()"), "0");
 }
 
 // An error raised inside a helper heads the report with the helper's line;
