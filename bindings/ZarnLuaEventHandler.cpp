@@ -34,15 +34,30 @@ bool isMainThread(lua_State* L)
     return isMain;
 }
 
+// Null when there is no memory, the anchor then released. The handler's own
+// block comes nothrow, but the lifetime record of its EventHandler base from
+// a throwing new, and no exception may leave a Lua C function.
+LuaEventHandler* constructHandler(lua_State* thread, int objectRef,
+                                  RegistryAnchor::Hold threadAnchor)
+{
+    try {
+        return new (std::nothrow) LuaEventHandler(thread, objectRef, std::move(threadAnchor));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
 // Takes over both references; null when there is no memory, with both
 // released. A thread releases its own anchor: the coroutine that made the
 // handler may be collected before the handler goes.
 LuaEventHandler* newLuaEventHandler(lua_State* thread, int objectRef, int threadRef)
 {
-    std::shared_ptr<RegistryAnchor> threadAnchor;
+    RegistryAnchor::Hold threadAnchor;
     if (threadRef != LUA_NOREF)
-        threadAnchor = std::make_shared<RegistryAnchor>(thread, threadRef);
-    auto* handler = new (std::nothrow) LuaEventHandler(thread, objectRef, std::move(threadAnchor));
+        threadAnchor = RegistryAnchor::create(thread, threadRef);
+    LuaEventHandler* handler = nullptr;
+    if (threadAnchor || threadRef == LUA_NOREF)
+        handler = constructHandler(thread, objectRef, std::move(threadAnchor));
     if (!handler)
         luaL_unref(thread, LUA_REGISTRYINDEX, objectRef);
     return handler;
@@ -60,6 +75,27 @@ LuaEventHandler* newLuaEventHandler(lua_State* thread, int objectRef, int thread
 
 }  // namespace
 
+RegistryAnchor::Hold RegistryAnchor::create(lua_State* L, int ref)
+{
+    Hold anchor(new (std::nothrow) RegistryAnchor(L, ref));
+    if (!anchor)
+        luaL_unref(L, LUA_REGISTRYINDEX, ref);
+    return anchor;
+}
+
+RegistryAnchor::Hold RegistryAnchor::share(const Hold& hold)
+{
+    if (hold)
+        ++hold->holds;
+    return Hold(hold.get());
+}
+
+void RegistryAnchor::release()
+{
+    if (--holds == 0)
+        delete this;
+}
+
 LuaEventHandler::~LuaEventHandler()
 {
     luaL_unref(state, LUA_REGISTRYINDEX, objectRef);
@@ -73,9 +109,10 @@ void LuaEventHandler::handleEvent(Event* event)
     if (call && call->hasFailed())
         return;
     // The script may delete this handler during the call, so nothing after it
-    // reads a member; the copied anchor keeps the thread alive until the end.
+    // reads a member; the delivery's own hold keeps the thread alive until
+    // the end.
     lua_State* L = state;
-    const std::shared_ptr<RegistryAnchor> anchor = threadAnchor;
+    const RegistryAnchor::Hold anchor = RegistryAnchor::share(threadAnchor);
     Delivery delivery{objectRef, event};
     if (lua_cpcall(L, deliverToScript, &delivery) == 0)
         return;

@@ -15,25 +15,42 @@
 
 namespace Zarnock {
 
-// One registry reference, released when the last owner lets it go.
+// One registry reference, held by a handler and by each of its deliveries
+// under way, and released with the last hold. The holds are counted here, not
+// by a shared pointer, whose count block comes from a throwing new: nothing
+// may throw out of a Lua C function.
 class RegistryAnchor {
 public:
-    RegistryAnchor(lua_State* L, int newRef) : state(L), ref(newRef) {}
-    ~RegistryAnchor() { luaL_unref(state, LUA_REGISTRYINDEX, ref); }
+    struct Release {
+        void operator()(RegistryAnchor* anchor) const { anchor->release(); }
+    };
+    // One hold on an anchor, given back when it goes.
+    using Hold = std::unique_ptr<RegistryAnchor, Release>;
+
+    // Takes the reference over; empty when there is no memory, with the
+    // reference released.
+    static Hold create(lua_State* L, int ref);
+    // Another hold on the same anchor; empty for an empty one.
+    static Hold share(const Hold& hold);
     RegistryAnchor(const RegistryAnchor&) = delete;
     RegistryAnchor& operator=(const RegistryAnchor&) = delete;
 
 private:
+    RegistryAnchor(lua_State* L, int newRef) : state(L), ref(newRef) {}
+    ~RegistryAnchor() { luaL_unref(state, LUA_REGISTRYINDEX, ref); }
+    void release();
+
     lua_State* state;
     int ref;
+    int holds = 1;
 };
 
 class LuaEventHandler : public EventHandler {
 public:
     // objectRef: the script object's registry reference; L: the thread the
     // object is called on; threadAnchor: the reference that keeps L alive
-    // when it is a thread of its own, else null.
-    LuaEventHandler(lua_State* L, int newObjectRef, std::shared_ptr<RegistryAnchor> newThreadAnchor)
+    // when it is a thread of its own, else empty.
+    LuaEventHandler(lua_State* L, int newObjectRef, RegistryAnchor::Hold newThreadAnchor)
         : state(L), objectRef(newObjectRef), threadAnchor(std::move(newThreadAnchor))
     {
     }
@@ -46,9 +63,9 @@ public:
 private:
     lua_State* state;
     int objectRef;
-    // Shared with every delivery under way, so a handler deleted from its
+    // Held also by every delivery under way, so a handler deleted from its
     // own "__handleEvent" keeps its thread until that call has returned.
-    std::shared_ptr<RegistryAnchor> threadAnchor;
+    RegistryAnchor::Hold threadAnchor;
 };
 
 // The EventHandler row: its last argument is the script object, kept in the

@@ -200,6 +200,11 @@ void Tween::Pause(bool paused)
     tweenTimer->Pause(paused);
 }
 
+bool Tween::isPaused() const
+{
+    return tweenTimer->isPaused();
+}
+
 void Tween::Reset()
 {
     tweenTime = 0;

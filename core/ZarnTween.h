@@ -74,6 +74,7 @@ public:
     // A speed of 0 or less ends the tween at its next tick.
     void setSpeed(Number speed);
     void Pause(bool paused);
+    bool isPaused() const;
     void Reset();
     bool isComplete() const { return complete; }
     // Sends TWEEN_DONE; a listener may delete the tween.

@@ -1,5 +1,7 @@
 #include "ZarnBoneTrack.h"
 
+#include <algorithm>
+
 #include "ZarnBezierCurve.h"
 #include "ZarnBone.h"
 #include "ZarnSkeletonAnimation.h"
@@ -89,6 +91,15 @@ void BoneTrack::Play(bool once)
 void BoneTrack::Stop()
 {
     forEachTween([](Tween& tween) { tween.Pause(true); });
+}
+
+bool BoneTrack::isPlaying() const
+{
+    const auto running = [](const std::unique_ptr<Tween>& tween) {
+        return !tween->isPaused() && !tween->isComplete();
+    };
+    return std::any_of(pathTweens.begin(), pathTweens.end(), running) ||
+           (quatTween && running(quatTween));
 }
 
 void BoneTrack::setSpeed(Number speed)

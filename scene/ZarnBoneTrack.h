@@ -55,6 +55,10 @@ public:
     void Play(bool once);
     // Pauses the tweens made by Play.
     void Stop();
+    // Whether a tween made by Play still runs: neither stopped nor at the end
+    // of a play once. False before the first Play and for a track without
+    // tweens.
+    bool isPlaying() const;
     // The tweens end after the duration divided by speed.
     void setSpeed(Number speed);
     // The bone's matrix from the rotation and the location curves; an axis

@@ -240,7 +240,9 @@ void Skeleton::playAnimationByIndex(int index, bool once)
 
 void Skeleton::play(SkeletonAnimation* animation, bool once)
 {
-    if (animation == currentAnimation && !once)
+    // A looping request leaves the current animation running where it is;
+    // one that has come to its end or was stopped starts again.
+    if (animation == currentAnimation && !once && animation->isPlaying())
         return;
     if (currentAnimation)
         currentAnimation->Stop();

@@ -47,9 +47,11 @@ public:
     // The first animation of that name, or null.
     SkeletonAnimation* getAnimation(const String& name) const;
     int getNumAnimations() const { return static_cast<int>(animations.getItems().size()); }
-    // Makes the animation current and plays it. Asking for the current one
-    // with once false does nothing; with once true it restarts. The one it
-    // replaces is stopped where it is. An unknown name does nothing.
+    // Makes the animation current and plays it from its start. Asking for
+    // the current one with once false while it plays does nothing; once it
+    // has ended or was stopped, it plays again. With once true it restarts.
+    // The one it replaces is stopped where it is. An unknown name does
+    // nothing.
     void playAnimation(const String& name, bool once);
     // The same for the animation at the index; outside the list, nothing.
     void playAnimationByIndex(int index, bool once);

@@ -1,5 +1,7 @@
 #include "ZarnSkeletonAnimation.h"
 
+#include <algorithm>
+
 #include "ZarnBoneTrack.h"
 
 namespace Zarnock {
@@ -41,6 +43,13 @@ void SkeletonAnimation::Stop()
 {
     for (BoneTrack* track : boneTracks.getItems())
         track->Stop();
+}
+
+bool SkeletonAnimation::isPlaying() const
+{
+    const auto& tracks = boneTracks.getItems();
+    return std::any_of(tracks.begin(), tracks.end(),
+                       [](const BoneTrack* track) { return track->isPlaying(); });
 }
 
 void SkeletonAnimation::setSpeed(Number speed)

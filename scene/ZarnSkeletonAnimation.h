@@ -33,6 +33,8 @@ public:
     void Stop();
     void setSpeed(Number speed);
     void Update();
+    // Whether one of its tracks still plays (BoneTrack::isPlaying).
+    bool isPlaying() const;
 
     // The skeleton's list of animations and its current one, told when the
     // animation dies.

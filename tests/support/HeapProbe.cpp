@@ -59,6 +59,19 @@ void* operator new(std::size_t size)
     return sanitizerNew(size);
 }
 
+// The sanitizer's nothrow form does not come through the one above, so it is
+// charged here: past the budget it gives null, as the standard library's does
+// in a plain build.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    if (!Zarnock::MemoryBudget::grant(size))
+        return nullptr;
+    using NewFunction = void* (*)(std::size_t, const std::nothrow_t&);
+    static const auto sanitizerNew =
+        reinterpret_cast<NewFunction>(dlsym(RTLD_NEXT, "_ZnwmRKSt9nothrow_t"));
+    return sanitizerNew(size, std::nothrow);
+}
+
 #else
 
 namespace {
@@ -120,13 +133,20 @@ MemoryBudget::~MemoryBudget()
     active = nullptr;
 }
 
-void MemoryBudget::charge(std::size_t size)
+bool MemoryBudget::grant(std::size_t size)
 {
     if (!active)
-        return;
+        return true;
     if (size > active->limit - active->grantedBytes)
-        throw std::bad_alloc();
+        return false;
     active->grantedBytes += size;
+    return true;
+}
+
+void MemoryBudget::charge(std::size_t size)
+{
+    if (!grant(size))
+        throw std::bad_alloc();
 }
 
 }  // namespace Zarnock

@@ -23,10 +23,10 @@ private:
 };
 
 // The heap a test leaves to the code it runs, as on a machine with that
-// little to spare: while a budget lives, operator new refuses (std::bad_alloc)
-// any request that would take the bytes granted since it began past its
-// limit. Lua allocates through realloc, so under a budget only engine code
-// asks operator new for memory.
+// little to spare: while a budget lives, operator new refuses any request
+// that would take the bytes granted since it began past its limit, with
+// std::bad_alloc or, in its nothrow form, null. Lua allocates through
+// realloc, so under a budget only engine code asks operator new for memory.
 class MemoryBudget {
 public:
     explicit MemoryBudget(std::size_t newLimit);
@@ -38,6 +38,8 @@ public:
 
     // Called by operator new for every request; throws past the limit.
     static void charge(std::size_t size);
+    // The same for the nothrow form: false past the limit.
+    static bool grant(std::size_t size);
 
 private:
     static inline MemoryBudget* active = nullptr;

@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "HeapProbe.h"
 #include "LuaTestState.h"
 #include "ZarnEvent.h"
 #include "ZarnEventDispatcher.h"
 #include "ZarnLuaBinding.h"
+#include "ZarnLuaEventHandler.h"
 #include "ZarnockLUA.h"
 
 using namespace Zarnock;
@@ -78,6 +80,10 @@ protected:
     }
 
     void run(const std::string& code) { ASSERT_EQ(lua.run(code), "") << code; }
+
+    // References are numbered from the registry's length on, and freed ones
+    // are taken again first: released references keep it short.
+    size_t referencesTaken() { return lua_objlen(lua.state(), LUA_REGISTRYINDEX); }
 
     std::string logged()
     {
@@ -357,10 +363,6 @@ TEST_F(BindingEventTest, DeletingAHandlerReleasesItsObjectAndItsThread)
         {"made in a coroutine", "h = inCoroutine(false)", false},
         {"made in a coroutine, deleted by its own call", "h = inCoroutine(true)", true},
     };
-    // References are numbered from the registry's length on, and freed
-    // ones are taken again first: released references keep it short.
-    lua_State* L = lua.state();
-    const auto referencesTaken = [L] { return lua_objlen(L, LUA_REGISTRYINDEX); };
     const size_t before = referencesTaken();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -377,6 +379,62 @@ TEST_F(BindingEventTest, DeletingAHandlerReleasesItsObjectAndItsThread)
         EXPECT_TRUE(lua.boolean("released"));
         EXPECT_LE(referencesTaken(), before + 2) << "an object and a thread at a time";
         EXPECT_EQ(dispatcher.getRegistrationCount(), 0u);
+    }
+}
+
+// The row makes the handler, and in a coroutine first the anchor of its
+// thread, without throwing: whichever of their blocks memory cannot hold, it
+// fails with a memory error and lets the object and the thread go, however
+// often it is tried; with memory it works as ever.
+TEST_F(BindingEventTest, AHandlerWithoutMemoryFailsAndReleasesItsObjectAndItsThread)
+{
+    run(R"(
+        kept = setmetatable({}, {__mode = 'v'})
+        function make()
+            local object = {}
+            function object:__handleEvent(event) end
+            kept.object = object
+            return Zarncore.EventHandler(object)
+        end
+        function inCoroutine()
+            local made, result = coroutine.resume(coroutine.create(make))
+            if not made then error(result, 0) end
+            return result
+        end
+    )");
+    const struct {
+        const char* name;
+        const char* make;
+        size_t spare;
+    } cases[] = {
+        {"on the main thread, no memory", "h = make()", 0},
+        {"on the main thread, memory for the handler's own block alone", "h = make()",
+         sizeof(LuaEventHandler)},
+        {"in a coroutine, no memory", "h = inCoroutine()", 0},
+        {"in a coroutine, memory for the anchor alone", "h = inCoroutine()",
+         sizeof(RegistryAnchor)},
+        {"in a coroutine, memory for the anchor and the handler's own block", "h = inCoroutine()",
+         sizeof(RegistryAnchor) + sizeof(LuaEventHandler)},
+    };
+    lua_State* L = lua.state();
+    const size_t before = referencesTaken();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            // Lua allocates through realloc: only the row asks operator new.
+            int failed = 0;
+            {
+                MemoryBudget budget(c.spare);
+                failed = luaL_loadstring(L, c.make) || lua_pcall(L, 0, 0, 0);
+            }
+            ASSERT_TRUE(failed);
+            EXPECT_THAT(lua_tostring(L, -1), testing::EndsWith("not enough memory"));
+            lua_pop(L, 1);
+        }
+        run("collectgarbage(); collectgarbage(); released = kept.object == nil");
+        EXPECT_TRUE(lua.boolean("released"));
+        EXPECT_LE(referencesTaken(), before + 2) << "an object and a thread at a time";
+        run(std::string(c.make) + "; Zarncore.delete_EventHandler(h)");
     }
 }
 

@@ -1,14 +1,18 @@
 // Skeletal animation without GL: animation files written byte by byte (the
 // malformed ones included), tracks with only some curves, bone matrices after
 // a known time driven through the timers, the rules for choosing the playing
-// animation, and tracks, animations and skeletons deleted while they play.
+// animation (also on the content's waving arm), and tracks, animations and
+// skeletons deleted while they play.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "AssetTool.h"
 #include "LittleEndianBytes.h"
 #include "SceneTestRig.h"
 #include "ZarnBezierCurve.h"
@@ -79,6 +83,25 @@ std::string wholeTrack()
     return AnimationBytes().track(0, 1).curve(BoneTrack::LOC_X, rising).bytes;
 }
 
+// The content's jointed arm, its skeleton and its two-second wave, made by
+// the asset tool into the test's folder on first use; the wave is added as
+// "wave".
+std::unique_ptr<Skeleton> wavingArm()
+{
+    for (const char* part : {"skeleton", "animation"}) {
+        const std::string file = std::string("arm.") + part;
+        if (std::filesystem::exists(file))
+            continue;
+        const AssetToolRun run = runAssetTool({"arm", part, file});
+        EXPECT_EQ(run.status, 0) << run.errors;
+    }
+    auto arm = std::make_unique<Skeleton>("arm.skeleton");
+    arm->addAnimation("wave", "arm.animation");
+    EXPECT_EQ(arm->getNumBones(), 3);
+    EXPECT_EQ(arm->getNumAnimations(), 1);
+    return arm;
+}
+
 // Deletes a skeleton when its timer fires.
 class SkeletonDeleter : public EventHandler {
 public:
@@ -109,6 +132,20 @@ protected:
         advance(0);
         advance(ms);
         advance(next);
+    }
+    // The bone's matrix as the skeleton poses it now.
+    static Matrix4 poseOf(Skeleton& skeleton, int bone)
+    {
+        skeleton.Update();
+        return skeleton.getBone(bone)->boneMatrix;
+    }
+    static bool samePose(const Matrix4& a, const Matrix4& b)
+    {
+        for (int i = 0; i < 16; ++i) {
+            if (std::abs(a.ml[i] - b.ml[i]) > 1e-9)
+                return false;
+        }
+        return true;
     }
     size_t tweenCount() const { return services->getTweenManager()->getTweens().size(); }
     size_t timerCount() const { return services->getTimerManager()->getTimers().size(); }
@@ -385,6 +422,65 @@ TEST_F(SkeletonAnimationTest, ChoosingTheAnimationFollowsTheOnceFlag)
     Skeleton empty;
     empty.playAnimationByIndex(0, true);
     EXPECT_EQ(empty.getCurrentAnimation(), nullptr);
+}
+
+// Asking for the current animation without once, by name or by index: a wave
+// that has run to the end of a play once, or was stopped, waves again from its
+// start, keeping step with an arm that starts waving at that moment; one still
+// under way goes on, keeping step with an arm that has not been asked.
+TEST_F(SkeletonAnimationTest, AnEndedOrStoppedWavePlaysAgainAndARunningOneGoesOn)
+{
+    const auto byName = [](Skeleton& arm) { arm.playAnimation("wave", false); };
+    const auto byIndex = [](Skeleton& arm) { arm.playAnimationByIndex(0, false); };
+    const struct {
+        const char* name;
+        bool once;
+        unsigned int playedMs;
+        bool stopped;
+        std::function<void(Skeleton&)> ask;
+        bool playsAgain;
+    } cases[] = {
+        {"played once to its end, asked by name", true, 2500, false, byName, true},
+        {"played once to its end, asked by index", true, 2500, false, byIndex, true},
+        {"played once to its end, stopped, asked by name", true, 2500, true, byName, true},
+        {"stopped while looping, asked by name", false, 500, true, byName, true},
+        {"stopped while looping, asked by index", false, 500, true, byIndex, true},
+        {"looping, asked by name", false, 500, false, byName, false},
+        {"looping, asked by index", false, 500, false, byIndex, false},
+        {"played once, a quarter of the way, asked by name", true, 500, false, byName, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<Skeleton> arm = wavingArm();
+        std::unique_ptr<Skeleton> twin = wavingArm();
+        arm->playAnimation("wave", c.once);
+        if (!c.playsAgain)
+            twin->playAnimation("wave", c.once);
+        advance(0);
+        for (unsigned int ms = 0; ms < c.playedMs; ms += 50)
+            advance(50);
+        if (c.stopped)
+            arm->getCurrentAnimation()->Stop();
+        const Matrix4 before = poseOf(*arm, 1);
+        advance(500);
+        EXPECT_TRUE(samePose(poseOf(*arm, 1), before) == c.playsAgain)
+            << "an ended or stopped wave stands still, a running one moves";
+
+        c.ask(*arm);
+        if (c.playsAgain)
+            twin->playAnimation("wave", false);
+        advance(0);
+        Matrix4 first;
+        for (int step = 0; step < 10; ++step) {
+            advance(50);
+            for (int bone = 0; bone < 3; ++bone)
+                ASSERT_TRUE(samePose(poseOf(*arm, bone), poseOf(*twin, bone)))
+                    << "bone " << bone << " at step " << step;
+            if (step == 0)
+                first = poseOf(*arm, 1);
+        }
+        EXPECT_FALSE(samePose(poseOf(*arm, 1), first)) << "the arm moves";
+    }
 }
 
 // A quarter second past the end of its one second, a track played once rests
