@@ -45,6 +45,9 @@ public:
     // when the context has no framebuffer objects.
     void createRenderTextures(Texture** colorBuffer, Texture** depthBuffer, int width, int height,
                               bool floatingPoint) override;
+    // The texture gets a framebuffer of its own at the new size; a colour
+    // texture that shared the old one keeps it.
+    void resizeDepthTexture(Texture* depthTexture, int width, int height) override;
     Texture* createFramebufferTexture(unsigned int width, unsigned int height) override;
     // A texture without a framebuffer is refused with a log line.
     void bindFrameBufferTexture(Texture* texture) override;

@@ -3,6 +3,7 @@
 #include "ZarnGLRenderer.h"
 
 #include <algorithm>
+#include <cassert>
 #include <vector>
 
 #include <epoxy/gl.h>
@@ -360,6 +361,21 @@ void OpenGLRenderer::createRenderTextures(Texture** colorBuffer, Texture** depth
     // Drawing goes on where it went before: the window or the bound target.
     const auto* bound = static_cast<const OpenGLTexture*>(currentFrameBufferTexture);
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, bound ? bound->getFrameBufferID() : 0);
+}
+
+void OpenGLRenderer::resizeDepthTexture(Texture* depthTexture, int width, int height)
+{
+    auto* resized = static_cast<OpenGLTexture*>(depthTexture);
+    assert(resized && resized->getFrameBufferID() != OpenGLTexture::NO_FRAMEBUFFER &&
+           "only a render target's depth texture is resized");
+    Texture* made = nullptr;
+    createRenderTextures(nullptr, &made, width, height, false);
+    if (!made)
+        return;
+    // The new target moves into the holders' object; the old one goes with
+    // the shell that now holds it.
+    resized->swapRenderTarget(*static_cast<OpenGLTexture*>(made));
+    destroyTexture(made);
 }
 
 void OpenGLRenderer::bindFrameBufferTexture(Texture* texture)

@@ -1,6 +1,7 @@
 #include "ZarnGLTexture.h"
 
 #include <cstring>
+#include <utility>
 
 // epoxy first: it stands in for GL/gl.h, which GLU would otherwise include.
 #include <epoxy/gl.h>
@@ -98,6 +99,13 @@ void OpenGLTexture::setGLInfo(unsigned int newTextureID, SharedFramebuffer newFr
 {
     this->textureID = newTextureID;
     this->frameBuffer = std::move(newFrameBuffer);
+}
+
+void OpenGLTexture::swapRenderTarget(OpenGLTexture& other)
+{
+    swapImage(other);
+    std::swap(textureID, other.textureID);
+    std::swap(frameBuffer, other.frameBuffer);
 }
 
 unsigned int OpenGLTexture::getFrameBufferID() const

@@ -44,6 +44,9 @@ public:
     void setGLInfo(unsigned int textureID, SharedFramebuffer frameBuffer);
     unsigned int getTextureID() const { return textureID; }
     unsigned int getFrameBufferID() const;
+    // Trades GL names, size and CPU copy with another render target, whose
+    // destruction then deletes what this one held.
+    void swapRenderTarget(OpenGLTexture& other);
 
     // Both re-specify the image under the same GL name. They do nothing on a
     // render-target texture: its pixels live in the GL texture only, and the

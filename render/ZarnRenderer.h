@@ -47,6 +47,11 @@ public:
     virtual void destroyTexture(Texture* texture) = 0;
     virtual void createRenderTextures(Texture** colorBuffer, Texture** depthBuffer, int width,
                                       int height, bool floatingPoint) = 0;
+    // A depth texture made by createRenderTextures takes the new size in
+    // place: its holders keep the same object, now with an image and a
+    // framebuffer of that size. A size createRenderTextures refuses leaves it
+    // as it was.
+    virtual void resizeDepthTexture(Texture* depthTexture, int width, int height) = 0;
     virtual Texture* createFramebufferTexture(unsigned int width, unsigned int height) = 0;
     virtual void bindFrameBufferTexture(Texture* texture) = 0;
     virtual void unbindFramebuffers() = 0;

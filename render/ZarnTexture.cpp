@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "ZarnImage.h"
 #include "ZarnLogger.h"
@@ -51,6 +52,14 @@ Texture::~Texture()
 {
     listers.tellHolders(this);
     std::free(textureData);
+}
+
+void Texture::swapImage(Texture& other)
+{
+    std::swap(width, other.width);
+    std::swap(height, other.height);
+    std::swap(pixelSize, other.pixelSize);
+    std::swap(textureData, other.textureData);
 }
 
 size_t Texture::dataBytes() const

@@ -54,6 +54,10 @@ public:
     bool clamp = false;
 
 protected:
+    // Trades size, pixel size and CPU copy with the other texture: how a
+    // render target takes a new size while its holders keep this object.
+    void swapImage(Texture& other);
+
     int pixelSize = 4;
     bool createMipmaps = false;
     unsigned int width = 0;

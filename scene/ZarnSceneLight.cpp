@@ -94,13 +94,13 @@ void SceneLight::enableShadows(bool enable, Number resolution)
     }
     const int size = static_cast<int>(resolution);
     Renderer* activeRenderer = servicesRenderer();
-    // The shadow pass draws a viewport of the new size: the map must match it.
-    if (zBufferTexture && zBufferTexture->getWidth() != static_cast<unsigned int>(size)) {
-        activeRenderer->destroyTexture(zBufferTexture);
-        zBufferTexture = nullptr;
-    }
-    if (!zBufferTexture)
+    if (!zBufferTexture) {
         activeRenderer->createRenderTextures(nullptr, &zBufferTexture, size, size, false);
+    } else if (zBufferTexture->getWidth() != static_cast<unsigned int>(size)) {
+        // The shadow pass draws a viewport of the new size, so the map takes
+        // it; scripts may hold the map, so it stays the same object.
+        activeRenderer->resizeDepthTexture(zBufferTexture, size, size);
+    }
     if (!spotCamera) {
         spotCamera = new Camera(parentScene);
         addEntity(spotCamera);

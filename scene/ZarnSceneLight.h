@@ -50,9 +50,10 @@ public:
 
     void setShadowMapFOV(Number degrees) { shadowMapFOV = degrees; }
     Number getShadowMapFOV() const { return shadowMapFOV; }
-    // The shadow camera is made the first time and kept; the depth texture
-    // too, until a call with another resolution makes one of that size. A
-    // resolution that is not a number from 1 to the largest map size is
+    // The shadow camera and the depth texture are made the first time and
+    // kept; a call with another resolution gives that texture the new size,
+    // so what getZBufferTexture handed out stays valid as long as the light.
+    // A resolution that is not a number from 1 to the largest map size is
     // refused with a log line.
     void enableShadows(bool enable, Number resolution = 256);
     bool areShadowsEnabled() const { return shadowsEnabled; }

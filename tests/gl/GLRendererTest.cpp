@@ -768,8 +768,10 @@ TEST_F(GLRendererTest, UnaskedColourTextureGoesWithTheDepthTexture)
     EXPECT_FALSE(glIsFramebufferEXT(framebuffer));
 }
 
-// A shadow map made anew (a light's new map size) is destroyed while the
-// lights collected for the frame may still name it: they must not keep it.
+// A texture destroyed while the lights collected for the frame still name it
+// as a shadow map (a light deleted after its scene was drawn takes its map
+// with it; a script may destroy a texture it handed to Renderer_addLight):
+// a later filter pass of the frame reads those lights, so they must not keep it.
 TEST_F(GLRendererTest, ADestroyedShadowMapIsNoCollectedLightsMapAnyMore)
 {
     Texture* destroyed = nullptr;
@@ -791,6 +793,63 @@ TEST_F(GLRendererTest, ADestroyedShadowMapIsNoCollectedLightsMapAnyMore)
     }
     renderer.clearLights();
     renderer.destroyTexture(kept);
+}
+
+// Holders keep the depth texture object; it gets an image and a framebuffer
+// of the new size. A colour texture that shared its framebuffer keeps that
+// one; a framebuffer the depth texture had alone goes with its old image.
+TEST_F(GLRendererTest, AResizedDepthTextureGetsATargetOfItsOwnAtTheNewSize)
+{
+    Texture* color = nullptr;
+    Texture* depth = nullptr;
+    CaptureStderr();
+    renderer.createRenderTextures(&color, &depth, 8, 8, false);
+    GetCapturedStderr();
+    auto* depthTexture = static_cast<OpenGLTexture*>(depth);
+    const GLuint sharedFramebuffer = depthTexture->getFrameBufferID();
+    const GLuint firstImage = depthTexture->getTextureID();
+
+    CaptureStderr();
+    renderer.resizeDepthTexture(depth, 16, 4);
+    EXPECT_EQ(GetCapturedStderr(),
+              "color fbo generation successful\ndepth fbo generation successful\n");
+    EXPECT_EQ(depth->getWidth(), 16u);
+    EXPECT_EQ(depth->getHeight(), 4u);
+    EXPECT_EQ(levelParameterOf(depthTexture->getTextureID(), GL_TEXTURE_WIDTH), 16);
+    EXPECT_EQ(levelParameterOf(depthTexture->getTextureID(), GL_TEXTURE_HEIGHT), 4);
+    EXPECT_FALSE(glIsTexture(firstImage));
+    const GLuint ownFramebuffer = depthTexture->getFrameBufferID();
+    EXPECT_NE(ownFramebuffer, sharedFramebuffer);
+    EXPECT_TRUE(glIsFramebufferEXT(sharedFramebuffer)) << "the colour texture still uses it";
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, ownFramebuffer);
+    EXPECT_EQ(glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT),
+              static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE_EXT));
+    GLint ownColor = 0;
+    glGetFramebufferAttachmentParameterivEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT,
+                                             GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT, &ownColor);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    EXPECT_EQ(levelParameterOf(ownColor, GL_TEXTURE_WIDTH), 16);
+
+    const GLuint secondImage = depthTexture->getTextureID();
+    for (const int refusedWidth : {0, 1 << 20}) {
+        CaptureStderr();
+        renderer.resizeDepthTexture(depth, refusedWidth, 4);
+        EXPECT_EQ(GetCapturedStderr(),
+                  "Render target size " + std::to_string(refusedWidth) + "x4 refused\n");
+        EXPECT_EQ(depth->getWidth(), 16u) << refusedWidth;
+        EXPECT_EQ(depthTexture->getTextureID(), secondImage) << refusedWidth;
+        EXPECT_EQ(depthTexture->getFrameBufferID(), ownFramebuffer) << refusedWidth;
+    }
+
+    CaptureStderr();
+    renderer.resizeDepthTexture(depth, 8, 8);
+    GetCapturedStderr();
+    EXPECT_FALSE(glIsFramebufferEXT(ownFramebuffer));
+    EXPECT_FALSE(glIsTexture(ownColor));
+    EXPECT_FALSE(glIsTexture(secondImage));
+    renderer.destroyTexture(depth);
+    renderer.destroyTexture(color);
+    EXPECT_FALSE(glIsFramebufferEXT(sharedFramebuffer));
 }
 
 TEST_F(GLRendererTest, RenderTargetsRefuseBadSizesAndPlainTextures)

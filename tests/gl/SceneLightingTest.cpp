@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "SceneLightingRig.h"
@@ -17,6 +18,7 @@
 #include "ZarnScene.h"
 #include "ZarnSceneLight.h"
 #include "ZarnSceneMesh.h"
+#include "ZarnScreenShape.h"
 
 using namespace Zarnock;
 
@@ -263,7 +265,8 @@ TEST_F(SceneLightingTest, AnAreaLightBrightensTheBoxFaceTurnedTowardsIt)
 // shadow falls on the wall on the side away from the light. Column 8 sees the
 // wall 1.9 units left of the centre, column 24 the mirrored point; both are
 // inside the 60-degree shadow map of a light 2 units to either side. The map
-// takes each size asked for, the depth texture's own size included.
+// takes each size asked for, the depth texture's own size included, and stays
+// the one texture made first.
 TEST_F(SceneLightingTest, ASpotLightCastsTheBoxsShadowOntoTheWallBehindIt)
 {
     Scene* scene = newScene();
@@ -300,11 +303,14 @@ TEST_F(SceneLightingTest, ASpotLightCastsTheBoxsShadowOntoTheWallBehindIt)
         {"a smaller map casts the shadow again", 128, 2, true, shadow, lit,
          "SceneLighting_shadow_small.png"},
     };
+    light->enableShadows(true, cases[0].mapSize);
+    ASSERT_NE(light->getZBufferTexture(), nullptr) << "no depth texture for the shadow map";
+    const LifetimeWatch firstMap = light->getZBufferTexture()->watch();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         light->enableShadows(true, c.mapSize);
+        ASSERT_TRUE(firstMap.alive()) << "the first map was freed";
         const auto* map = static_cast<const OpenGLTexture*>(light->getZBufferTexture());
-        ASSERT_NE(map, nullptr) << "no depth texture for the shadow map";
         EXPECT_EQ(levelParameterOf(map->getTextureID(), GL_TEXTURE_WIDTH), c.mapSize);
         EXPECT_EQ(levelParameterOf(map->getTextureID(), GL_TEXTURE_HEIGHT), c.mapSize);
         light->setPosition(c.lightX, 0, 0);
@@ -317,6 +323,74 @@ TEST_F(SceneLightingTest, ASpotLightCastsTheBoxsShadowOntoTheWallBehindIt)
             << "the box's face towards the light is not in its own shadow";
         EXPECT_EQ(renderer.getViewportWidth(), width) << "the shadow pass gives the viewport back";
         savePicture(scene, scene->getDefaultCamera(), c.picture);
+    }
+}
+
+// A script may hold the map SceneLight_getZBufferTexture gave it and draw
+// it, here with a screen shape over the window, whatever size the light's map
+// takes later. A caster facing away from the light (the shadow pass draws
+// back faces) fills the left half of its view 1 unit ahead; the right half
+// keeps the cleared depth, 1. Rows near the top and the bottom are checked,
+// so a map drawn only in part (a viewport of another size) shows.
+TEST_F(SceneLightingTest, AHeldShadowMapTakesEachNewSizeAndStillDraws)
+{
+    Scene* scene = newScene();
+    addMesh(scene, meshOf(MESH_QUADS, {{-5, -5, 0}, {-5, 5, 0}, {0, 5, 0}, {0, -5, 0}}).release(),
+            Vector3(0, 0, -1), Color(1.0, 1.0, 1.0, 1.0));
+    auto* light = new SceneLight(SPOT_LIGHT, scene, 1, 1, 0, 0);
+    scene->addLight(light);
+    light->enableShadows(true, 512);
+    Texture* held = light->getZBufferTexture();
+    ASSERT_NE(held, nullptr) << "no depth texture for the shadow map";
+    const LifetimeWatch heldLife = held->watch();
+    ScreenShape shape(SHAPE_BOX, width, height);
+    shape.setPosition(width / 2, height / 2);
+    shape.setTexture(held);
+    shape.setRenderer(&renderer);
+
+    // The depth 1 unit ahead in the renderer's 0.1 to 100 projection.
+    const Number nearPlane = 0.1f;
+    const Number farPlane = 100;
+    const Number caster = ((farPlane + nearPlane) / (farPlane - nearPlane) -
+                           2 * farPlane * nearPlane / (farPlane - nearPlane) + 1) /
+                          2;
+    const Rgba casterDepth = rgbaOf(caster, caster, caster);
+    const Rgba clearedDepth = rgbaOf(1, 1, 1);
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        unsigned int side;
+    };
+    const Case cases[] = {
+        {"as first made", [] {}, 512},
+        {"a larger map", [light] { light->enableShadows(true, 1024); }, 1024},
+        {"off, then on again at the default size",
+         [light] {
+             light->enableShadows(false);
+             light->enableShadows(true);
+         },
+         256},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        ASSERT_TRUE(heldLife.alive()) << "the map a holder has was freed";
+        EXPECT_EQ(light->getZBufferTexture(), held);
+        EXPECT_EQ(held->getWidth(), c.side);
+        EXPECT_EQ(held->getHeight(), c.side);
+        const unsigned int name = static_cast<OpenGLTexture*>(held)->getTextureID();
+        EXPECT_EQ(levelParameterOf(name, GL_TEXTURE_WIDTH), static_cast<int>(c.side));
+        EXPECT_EQ(levelParameterOf(name, GL_TEXTURE_HEIGHT), static_cast<int>(c.side));
+
+        drawFrame();
+        renderer.setOrthoMode(0, 0);
+        shape.updateEntityMatrix();
+        shape.transformAndRender();
+        for (const int y : {3, height - 4}) {
+            EXPECT_TRUE(pixelNear(pixelAt(8, y), casterDepth, ROUNDING)) << "left, row " << y;
+            EXPECT_TRUE(pixelNear(pixelAt(width - 9, y), clearedDepth, ROUNDING))
+                << "right, row " << y;
+        }
     }
 }
 

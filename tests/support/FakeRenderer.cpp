@@ -239,6 +239,13 @@ void FakeRenderer::createRenderTextures(Texture** colorBuffer, Texture** depthBu
     }
 }
 
+void FakeRenderer::resizeDepthTexture(Texture* depthTexture, int width, int height)
+{
+    record("resizeDepthTexture", depthTexture, width, height);
+    FakeTexture resized(width, height, nullptr, true, true, PIXEL_RGBA);
+    static_cast<FakeTexture*>(depthTexture)->swapImage(resized);
+}
+
 Texture* FakeRenderer::createFramebufferTexture(unsigned int width, unsigned int height)
 {
     record("createFramebufferTexture", width, height);

@@ -21,6 +21,8 @@ public:
     using Texture::Texture;
     void setTextureData(const char* data) override;
     void recreateFromImageData() override { ++uploadCount; }
+    // How the fake renderer resizes a render target in place.
+    using Texture::swapImage;
 
     int uploadCount = 0;
 };
@@ -86,6 +88,7 @@ public:
     void destroyTexture(Texture* texture) override;
     void createRenderTextures(Texture** colorBuffer, Texture** depthBuffer, int width, int height,
                               bool floatingPoint) override;
+    void resizeDepthTexture(Texture* depthTexture, int width, int height) override;
     Texture* createFramebufferTexture(unsigned int width, unsigned int height) override;
     void bindFrameBufferTexture(Texture* texture) override;
     void unbindFramebuffers() override;

@@ -473,28 +473,34 @@ TEST_F(SceneTest, ShadowMapFollowsTheResolutionAndBadResolutionsAreRefused)
     Scene scene(true);
     SceneLight* light = newLight(&scene, SPOT_LIGHT);
     light->enableShadows(true, 512);
+    Texture* map = light->getZBufferTexture();
+    ASSERT_NE(map, nullptr);
+    const LifetimeWatch mapLife = map->watch();
     light->enableShadows(true, 1024);
     light->enableShadows(true, 1024.5);
+    ASSERT_TRUE(mapLife.alive()) << "a script may hold the map: it must not be freed";
     EXPECT_EQ(renderer.callsNamed("createRenderTextures"),
-              (std::vector<std::string>{"createRenderTextures(false, true, 512, 512, false)",
-                                        "createRenderTextures(false, true, 1024, 1024, false)"}))
-        << "a new size makes a new map; the same size keeps it";
-    EXPECT_EQ(renderer.countOf("destroyTexture"), 1u) << "the 512 map goes";
-    const int firstMap = renderer.indexOf("createRenderTextures");
-    EXPECT_LT(renderer.indexOf("destroyTexture", firstMap),
-              renderer.indexOf("createRenderTextures", firstMap + 1))
-        << "freed before the next is made";
-    ASSERT_NE(light->getZBufferTexture(), nullptr);
-    EXPECT_EQ(light->getZBufferTexture()->getWidth(), 1024u);
+              std::vector<std::string>{"createRenderTextures(false, true, 512, 512, false)"});
+    EXPECT_EQ(
+        renderer.callsNamed("resizeDepthTexture"),
+        std::vector<std::string>{"resizeDepthTexture(" + FakeRenderer::text(map) + ", 1024, 1024)"})
+        << "a new size resizes the map; the same size keeps it";
+    EXPECT_EQ(renderer.countOf("destroyTexture"), 0u);
+    EXPECT_EQ(light->getZBufferTexture(), map);
+    EXPECT_EQ(map->getWidth(), 1024u);
+    EXPECT_EQ(map->getHeight(), 1024u);
     EXPECT_EQ(light->getShadowMapResolution(), 1024.5);
     light->enableShadows(false);
-    EXPECT_NE(light->getZBufferTexture(), nullptr);
+    EXPECT_EQ(light->getZBufferTexture(), map);
     for (Number bad : {0.0, -5.0, std::nan(""), 1e12}) {
         CaptureStderr();
         light->enableShadows(true, bad);
         EXPECT_NE(GetCapturedStderr().find("Refusing a shadow map resolution"), std::string::npos);
         EXPECT_FALSE(light->areShadowsEnabled());
     }
+    light->enableShadows(true);
+    EXPECT_EQ(map->getWidth(), 256u) << "on again at the default size";
+    EXPECT_EQ(light->getZBufferTexture(), map);
     renderer.clearCalls();
     SceneLight* fresh = newLight(&scene, SPOT_LIGHT);
     fresh->renderDepthMap(&scene);
