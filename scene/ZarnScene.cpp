@@ -80,6 +80,7 @@ Scene::~Scene()
     endLifetime();
     if (ownsChildren)
         deleteOwnedEntities();
+    deleteAdoptedEntities();
     CoreServices::getInstance()->getSceneManager()->removeScene(this);
     backLinks.tellHolders(this);
     if (ownsCamera && defaultCamera) {
@@ -111,9 +112,21 @@ void Scene::deleteOwnedEntities()
     }
 }
 
+// Those that died or were taken out have left the list already; the rest
+// die together, so none walks the lists on its own.
+void Scene::deleteAdoptedEntities()
+{
+    std::vector<SceneEntity*> dying;
+    dying.swap(adoptedEntities);
+    forgetEntities(dying);
+    for (SceneEntity* entity : dying)
+        delete entity;
+}
+
 void Scene::removeEntity(SceneEntity* entity)
 {
     eraseFirst(entities, entity);
+    eraseFirst(adoptedEntities, entity);
     unlinkIfUnlisted(entity);
 }
 
@@ -158,6 +171,14 @@ void Scene::addCustomEntity(SceneEntity* entity)
     if (!entity)
         return;
     customEntities.push_back(entity);
+    entity->linkScene(this);
+}
+
+void Scene::adoptEntity(SceneEntity* entity)
+{
+    if (!entity)
+        return;
+    adoptedEntities.push_back(entity);
     entity->linkScene(this);
 }
 
@@ -260,6 +281,7 @@ void Scene::dropEntities(const DyingSet& dying)
     eraseDying(sceneLights, dying);
     eraseDying(staticGeometry, dying);
     eraseDying(customEntities, dying);
+    eraseDying(adoptedEntities, dying);
 }
 
 bool Scene::isListed(const SceneEntity* entity) const
@@ -268,7 +290,8 @@ bool Scene::isListed(const SceneEntity* entity) const
         return std::any_of(list.begin(), list.end(),
                            [entity](const auto* listed) { return sameEntity(listed, entity); });
     };
-    return in(entities) || in(sceneLights) || in(staticGeometry) || in(customEntities);
+    return in(entities) || in(sceneLights) || in(staticGeometry) || in(customEntities) ||
+           in(adoptedEntities);
 }
 
 void Scene::unlinkIfUnlisted(SceneEntity* entity)

@@ -1,7 +1,8 @@
 // One 3D world: an ordered list of top-level scene entities updated and drawn
 // through a camera, the lights among them, ambient, clear and fog settings,
-// and the lists a scene file fills. It owns its default camera (ownsCamera)
-// and, when ownsChildren, its top-level entities; entities that die leave its
+// and the lists a scene file fills. It owns its default camera (ownsCamera),
+// the entities its scene files made (until taken out with removeEntity) and,
+// when ownsChildren, its top-level entities; entities that die leave its
 // lists. Draws through the services' renderer. Main thread.
 #pragma once
 
@@ -29,7 +30,8 @@ public:
     ~Scene() override;
 
     void handleEvent(Event*) override {}
-    // The first occurrence leaves the list; the entity lives on.
+    // The first occurrence leaves the list; the entity lives on, and one that
+    // a scene file made is the caller's from then on.
     virtual void removeEntity(SceneEntity* entity);
     // Per-frame hook, run by the scene manager before drawing.
     virtual void Update() {}
@@ -58,6 +60,10 @@ public:
     // through the entity list (static meshes, added there as well).
     void addStaticGeometry(SceneMesh* mesh);
     void addCustomEntity(SceneEntity* entity);
+    // For each entity the scene-file reader makes, once: the scene deletes it
+    // as it dies, unless the entity died first or was taken out with
+    // removeEntity.
+    void adoptEntity(SceneEntity* entity);
 
     // Null once that camera has died.
     void setActiveCamera(Camera* camera);
@@ -139,7 +145,10 @@ private:
     bool visitList(std::vector<T*>& list, Visit visit, Stayed stayed);
     bool isListed(const SceneEntity* entity) const;
     void deleteOwnedEntities();
+    void deleteAdoptedEntities();
 
+    // Deleted with the scene (adoptEntity).
+    std::vector<SceneEntity*> adoptedEntities;
     BackLinks<Scene> backLinks;
 };
 

@@ -248,6 +248,7 @@ void addStaticMesh(Scene& scene, MeshRecord& record, std::vector<EntityProp>& pr
     sceneMesh->lightmapIndex = record.lightmapIndex;
     scene.addEntity(sceneMesh);
     scene.addStaticGeometry(sceneMesh);
+    scene.adoptEntity(sceneMesh);
     if (material)
         sceneMesh->setMaterial(material);
     appendProperties(*sceneMesh, properties);
@@ -291,6 +292,7 @@ bool readObject(Scene& scene, BinaryFileReader& reader, OSFILE* file)
         auto* entity = new SceneEntity();
         entity->custEntityType = typeName;
         scene.addCustomEntity(entity);
+        scene.adoptEntity(entity);
         appendProperties(*entity, properties);
         placeEntity(*entity, placement);
         return true;

@@ -50,7 +50,8 @@ private:
 
 class SceneFile {
 public:
-    // Adds the file's content to the scene; "Error opening scene file\n" when
+    // Adds the file's content to the scene, which deletes the meshes and
+    // custom entities made here as it dies; "Error opening scene file\n" when
     // it cannot be opened, "Error reading scene file\n" when it ends early or
     // holds a count or length it cannot hold.
     static void loadScene(Scene* scene, const String& fileName);

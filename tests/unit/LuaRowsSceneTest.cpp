@@ -23,6 +23,7 @@
 #include "ZarnMaterial.h"
 #include "ZarnMesh.h"
 #include "ZarnScene.h"
+#include "ZarnSceneFile.h"
 #include "ZarnSceneLabel.h"
 #include "ZarnSceneLight.h"
 #include "ZarnSceneManager.h"
@@ -133,6 +134,36 @@ TEST_F(LuaRowsSceneTest, StringsWrittenThroughTheStaticRowsReadBack)
         "Z.OSBasics_close(nil, f); f = Z.OSBasics_open(nil, path, 'rb'); "
         "t = Z.Scene_readString(nil, f); Z.OSBasics_close(nil, f)");
     lua.expect({{"t", "harrow"}});
+    std::remove(path.c_str());
+}
+
+TEST_F(LuaRowsSceneTest, AScriptDeletesOneEntityOfALoadedFileAndTheSceneTheRest)
+{
+    const std::string path =
+        testing::TempDir() + "lua_rows_scene_" + std::to_string(getpid()) + ".scene";
+    {
+        Scene written(true);
+        SceneEntity spawn, exit;
+        spawn.custEntityType = "spawn";
+        exit.custEntityType = "exit";
+        written.addCustomEntity(&spawn);
+        written.addCustomEntity(&exit);
+        SceneFile::saveScene(&written, path);
+    }
+    lua_pushstring(lua.state(), path.c_str());
+    lua_setglobal(lua.state(), "path");
+    run("s = Z.Scene(); Z.Scene_loadScene(s, path); spawn = Z.Scene_getCustomEntityByType(s, "
+        "'spawn')");
+    auto* scene = static_cast<Scene*>(lua.handle("s"));
+    ASSERT_NE(scene, nullptr);
+    ASSERT_NE(scene->getCustomEntityByType("exit"), nullptr);
+    const LifetimeWatch spawnLife = scene->getCustomEntityByType("spawn")->watchLife();
+    const LifetimeWatch exitLife = scene->getCustomEntityByType("exit")->watchLife();
+    run("Z.delete_SceneEntity(spawn); gone = Z.Scene_getCustomEntityByType(s, 'spawn'); "
+        "Z.delete_Scene(s)");
+    lua.expect({{"gone", kNil}});
+    EXPECT_FALSE(spawnLife.alive());
+    EXPECT_FALSE(exitLife.alive()) << "the scene deletes what its file made";
     std::remove(path.c_str());
 }
 

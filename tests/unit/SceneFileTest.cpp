@@ -3,10 +3,14 @@
 // and lengths, files cut short), and scenes saved and read back. No GL.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "CapturedOutput.h"
+#include "HeapProbe.h"
 #include "LittleEndianBytes.h"
 #include "OSBasics.h"
 #include "SceneTestRig.h"
@@ -90,15 +94,6 @@ public:
 class SceneFileTest : public SceneTestRig {
 protected:
     SceneFileTest() { scene.ownsChildren = true; }
-    ~SceneFileTest() override
-    {
-        // Custom entities belong to whoever loads them.
-        for (SceneEntity* entity : scene.getCustomEntitiesByType(""))
-            delete entity;
-        for (const char* type : {"spawn", "ab", "exit"})
-            for (SceneEntity* entity : scene.getCustomEntitiesByType(type))
-                delete entity;
-    }
 
     // Loads quietly; the log is kept.
     void load(const SceneBytes& bytes, Scene& into)
@@ -252,8 +247,6 @@ TEST_F(SceneFileTest, StringLongerThanItsBufferKeeps1023BytesAndStaysAligned)
     load(bytes);
     EXPECT_NE(scene.getCustomEntityByType(longName.substr(0, 1023)), nullptr);
     EXPECT_NE(scene.getCustomEntityByType("exit"), nullptr);
-    for (SceneEntity* entity : scene.getCustomEntitiesByType(longName.substr(0, 1023)))
-        delete entity;
 }
 
 TEST_F(SceneFileTest, MalformedFilesStopWithALogLineKeepingWholeRecords)
@@ -298,8 +291,82 @@ TEST_F(SceneFileTest, MalformedFilesStopWithALogLineKeepingWholeRecords)
         const std::vector<SceneEntity*> kept = target.getCustomEntitiesByType("spawn");
         EXPECT_EQ(static_cast<int>(kept.size()), c.customEntities);
         EXPECT_EQ(target.getNumStaticGeometry(), 0);
-        for (SceneEntity* entity : kept)
-            delete entity;
+    }
+}
+
+// The scene deletes the mesh and custom entities its file made, once each,
+// and nothing else: not what the caller deleted first or took out with
+// removeEntity (the caller deletes that one after the scene), nor a custom
+// entity added by hand.
+TEST_F(SceneFileTest, EntitiesTheFileMadeGoWithTheirSceneOnceEach)
+{
+    using Action = std::function<SceneEntity*(Scene&)>;  // answers what the caller keeps
+    const auto spawnOf = [](Scene& s) { return s.getCustomEntityByType("spawn"); };
+    const auto meshOf = [](Scene& s) -> SceneEntity* { return s.getStaticGeometry(0); };
+    const auto deleting = [](auto find) -> Action {
+        return [find](Scene& s) -> SceneEntity* {
+            delete find(s);
+            return nullptr;
+        };
+    };
+    const auto takingOut = [](auto find) -> Action {
+        return [find](Scene& s) {
+            SceneEntity* entity = find(s);
+            s.removeEntity(entity);
+            return entity;
+        };
+    };
+    const Action nothing = [](Scene&) -> SceneEntity* { return nullptr; };
+    struct Case {
+        const char* name;
+        bool ownsChildren;
+        Action before;
+    } cases[] = {
+        {"left alone", false, nothing},
+        {"left alone, owning its children", true, nothing},
+        {"custom entity deleted first", false, deleting(spawnOf)},
+        {"mesh deleted first", false, deleting(meshOf)},
+        {"mesh deleted first, owning its children", true, deleting(meshOf)},
+        {"custom entity taken out", false, takingOut(spawnOf)},
+        {"mesh taken out, owning its children", true, takingOut(meshOf)},
+    };
+    SceneBytes bytes;
+    bytes.header(0, 3).meshRecord("m").common(3).str("spawn").props({});
+    bytes.common(3).str("exit").props({{"to", "hall"}});
+    const String path = bytes.save("owned.scene");
+    // The recording renderer's log grows as a camera dies: dropped whole.
+    const auto dropRecordedCalls = [this] { std::vector<std::string>().swap(renderer.calls); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dropRecordedCalls();
+        const HeapProbe probe;
+        {
+            int handDeletions = 0;
+            CountingEntity byHand;
+            byHand.deletions = &handDeletions;
+            auto* target = new Scene(true);
+            target->ownsChildren = c.ownsChildren;
+            target->addCustomEntity(&byHand);
+            CaptureStderr();
+            SceneFile::loadScene(target, path);
+            std::vector<LifetimeWatch> loaded;
+            for (SceneEntity* entity :
+                 {meshOf(*target), spawnOf(*target), target->getCustomEntityByType("exit")})
+                loaded.push_back(entity->watchLife());
+            SceneEntity* kept = c.before(*target);
+            const LifetimeWatch keptLife = kept ? kept->watchLife() : LifetimeWatch();
+            delete target;
+            GetCapturedStderr();
+            dropRecordedCalls();
+            EXPECT_EQ(std::count_if(loaded.begin(), loaded.end(),
+                                    [](const LifetimeWatch& life) { return life.alive(); }),
+                      kept ? 1 : 0);
+            EXPECT_EQ(keptLife.alive(), kept != nullptr);
+            EXPECT_EQ(handDeletions, 0) << "added by hand";
+            EXPECT_EQ(byHand.getHoldingSceneCount(), 0u);
+            delete kept;
+        }
+        EXPECT_EQ(probe.blocksLeft(), 0) << "left behind, or freed twice";
     }
 }
 
