@@ -47,7 +47,10 @@ std::vector<int> viewport()
     return {box[0], box[1], box[2], box[3]};
 }
 
-// The SDL platform, writing what the core asks of the window to a log.
+// The SDL platform, writing what the core asks of the window to a log, on a
+// clock of the test's: it moves by what a swap takes and by what is slept,
+// which is logged and not really slept, so a frame's sleep is what its budget
+// leaves however slowly a loaded machine draws.
 class LoggingPlatform : public SdlPlatform {
 public:
     explicit LoggingPlatform(CallLog& newLog) : log(newLog) {}
@@ -66,14 +69,19 @@ public:
     {
         log.push_back("swapBuffers");
         SdlPlatform::swapBuffers(window);
+        clock += swapMs;
     }
+    DWORD getTickCount() override { return clock; }
     void sleep(DWORD milliseconds) override
     {
-        log.push_back("sleep");
-        SdlPlatform::sleep(milliseconds);
+        log.push_back("sleep " + std::to_string(milliseconds));
+        clock += milliseconds;
     }
 
     CallLog& log;
+    // Never 0, as the platform's own count.
+    DWORD clock = 100000;
+    DWORD swapMs = 0;
 };
 
 // The OpenGL renderer, writing the core's and the services' frame calls to
@@ -153,16 +161,17 @@ TEST_F(Win32CoreTest, TheContextIsMadeWithTheVideoModeAndTheRendererIsSetUpInIt)
 
 TEST_F(Win32CoreTest, AFrameBeginsRunsTheServicesEndsSwapsAndSleeps)
 {
-    // A budget of 200 ms: the frame's own work never uses it up, so it sleeps.
+    // A budget of 200 ms, of which the swap takes 30 on the test's clock.
     makeCore(32, 32, 5);
     renderer.setClearColor(0, 0, 1);
     renderer.clearScreen();
     log.clear();
     core->doSleep();
+    platform.swapMs = 30;
 
     EXPECT_TRUE(core->Update());
     EXPECT_EQ(log, (CallLog{"BeginRender", "setPerspectiveMode", "clearScreen", "EndRender",
-                            "swapBuffers", "sleep"}));
+                            "swapBuffers", "sleep 170"}));
     // The window has no alpha bits: it reads back opaque.
     EXPECT_TRUE(pixelNear(renderer.centreAtEnd, Rgba{0, 0, 255, 255}, 0))
         << "the frame was drawn in the context";

@@ -3,8 +3,11 @@
 // process, so each case plays in a fresh child (a death test re-runs this
 // program) that points ALSOFT_CONF at a wave configuration and drops the
 // ALSOFT_DRIVERS=null that every test gets; the parent reads the file. The
-// wave driver writes in real time from the moment the output opens, so a
-// time in the file is a time since the sound manager was made.
+// wave driver mixes in real time, but a loaded machine starts a sound late
+// and runs the mixer late, in bursts: a child lets the output mix for a span
+// of the device's own clock, and the parent finds the tone in the file.
+#define AL_ALEXT_PROTOTYPES
+#include <AL/alext.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,9 +33,25 @@ namespace {
 
 constexpr int OUTPUT_RATE = 22050;
 
-void sleepMs(int ms)
+// Seconds the current context's device has mixed since it opened, which is
+// where in the file what plays now is heard.
+double mixedSeconds()
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    ALCint64SOFT nanoseconds = 0;
+    alcGetInteger64vSOFT(alcGetContextsDevice(alcGetCurrentContext()), ALC_DEVICE_CLOCK_SOFT, 1,
+                         &nanoseconds);
+    return double(nanoseconds) / 1e9;
+}
+
+// Waits while the output mixes `seconds` more of what plays, however slowly
+// the mixer gets through them. Only a mixer that stopped for good reaches
+// the deadline.
+void mixFor(double seconds)
+{
+    const double until = mixedSeconds() + seconds;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (mixedSeconds() < until && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 // A tenth of a second of a 440 Hz tone, mono 16-bit at 22050 Hz, to loop.
@@ -42,6 +61,19 @@ std::string toneWav()
     shape.bitsPerSample = 16;
     return wavFile(shape, toneSamples16(2205, 1, 22050, 440, 0.5)).save("tone.wav");
 }
+
+// Silence is the output's dither, below one step in level; a tone at half
+// scale mixes to thousands.
+constexpr double HEARD = 1000;
+constexpr double SILENT = 10;
+// The span, in seconds, over which the start and the end of a tone are found.
+constexpr double EDGE = 0.02;
+
+// Where a tone is heard in a mix, in seconds; -1 for a tone never heard.
+struct Heard {
+    double from = -1, to = -1;
+    double length() const { return to - from; }
+};
 
 // The mix as two channels of 16-bit samples.
 struct Mix {
@@ -68,23 +100,29 @@ struct Mix {
     {
         return std::min(leftLevel(from, to), rightLevel(from, to));
     }
-    // The start of the first or the last span of `length` seconds whose
-    // louder channel passes `threshold`, in steps of a hundredth; -1 for none.
-    double firstLouder(double length, double threshold) const
+    // The start of the first or the last span of EDGE seconds whose louder
+    // channel is heard, in steps of a hundredth; -1 for none.
+    double firstHeard() const
     {
-        for (double from = 0; from + length <= duration(); from += 0.01) {
-            if (louder(from, from + length) > threshold)
+        for (double from = 0; from + EDGE <= duration(); from += 0.01) {
+            if (louder(from, from + EDGE) > HEARD)
                 return from;
         }
         return -1;
     }
-    double lastLouder(double length, double threshold) const
+    double lastHeard() const
     {
-        for (double from = duration() - length; from >= 0; from -= 0.01) {
-            if (louder(from, from + length) > threshold)
+        for (double from = duration() - EDGE; from >= 0; from -= 0.01) {
+            if (louder(from, from + EDGE) > HEARD)
                 return from;
         }
         return -1;
+    }
+    // From the first to the last moment a tone is heard.
+    Heard tone() const
+    {
+        const double first = firstHeard();
+        return first < 0 ? Heard{} : Heard{first, lastHeard() + EDGE};
     }
     double duration() const { return double(left.size()) / OUTPUT_RATE; }
 };
@@ -155,23 +193,29 @@ protected:
     }
 };
 
-// Silence is the output's dither, below one step in level; a tone at half
-// scale mixes to thousands.
-constexpr double HEARD = 1000;
-constexpr double SILENT = 10;
+// How long a script plays a sound, then lets the output go on without it.
+constexpr double PLAYED = 0.4;
+constexpr double AFTER = 0.5;
+// How much longer than it was played a tone may be heard: the mixer may mix
+// on in a burst before the script stops the sound.
+constexpr double LATE = 0.2;
 
 TEST_F(SoundOutputTest, APlayedSoundIsHeardUntilItIsStopped)
 {
     const Mix mix = play("stop", [] {
         Sound sound(toneWav());
         sound.Play(true);
-        sleepMs(400);
+        mixFor(PLAYED);
         sound.Stop();
-        sleepMs(500);
+        mixFor(AFTER);
     });
-    ASSERT_GT(mix.left.size(), size_t(0.8 * OUTPUT_RATE)) << "the wave driver wrote no mix";
-    EXPECT_GT(mix.quieter(0.1, 0.3), HEARD);
-    EXPECT_LT(mix.louder(0.6, 0.85), SILENT);
+    const Heard tone = mix.tone();
+    ASSERT_GE(tone.from, 0) << "the tone is heard";
+    EXPECT_GT(mix.quieter(tone.from + EDGE, tone.to - EDGE), HEARD) << "on both channels";
+    EXPECT_GE(tone.length(), PLAYED - EDGE) << "as long as it played";
+    EXPECT_LE(tone.length(), PLAYED + LATE) << "and no longer";
+    EXPECT_GE(mix.duration() - tone.to, AFTER - EDGE) << "the output went on after the tone";
+    EXPECT_LT(mix.louder(tone.to + EDGE, mix.duration()), SILENT) << "in silence";
 }
 
 TEST_F(SoundOutputTest, ASoundAtVolumeZeroOrNeverStartedIsNotHeard)
@@ -181,10 +225,10 @@ TEST_F(SoundOutputTest, ASoundAtVolumeZeroOrNeverStartedIsNotHeard)
         Sound idle(toneWav());
         quiet.setVolume(0);
         quiet.Play(true);
-        sleepMs(400);
+        mixFor(PLAYED);
     });
-    ASSERT_GT(mix.left.size(), size_t(0.3 * OUTPUT_RATE)) << "the wave driver wrote no mix";
-    EXPECT_LT(mix.louder(0, 0.35), SILENT);
+    ASSERT_GE(mix.duration(), PLAYED) << "the wave driver wrote no mix";
+    EXPECT_LT(mix.louder(0, mix.duration()), SILENT);
 }
 
 TEST_F(SoundOutputTest, AnOggVorbisSoundIsHeard)
@@ -192,10 +236,12 @@ TEST_F(SoundOutputTest, AnOggVorbisSoundIsHeard)
     const Mix mix = play("ogg", [] {
         Sound sound(saveOggTone("tone.ogg", 22050, 2, 22050, 440));
         sound.Play(false);
-        sleepMs(400);
+        mixFor(PLAYED);
     });
-    ASSERT_GT(mix.left.size(), size_t(0.3 * OUTPUT_RATE)) << "the wave driver wrote no mix";
-    EXPECT_GT(mix.quieter(0.1, 0.3), HEARD);
+    const Heard tone = mix.tone();
+    ASSERT_GE(tone.from, 0) << "the tone is heard";
+    EXPECT_GE(tone.length(), PLAYED - EDGE) << "for as long as the output went on";
+    EXPECT_GT(mix.quieter(tone.from + EDGE, tone.to - EDGE), HEARD) << "on both channels";
 }
 
 // The listener stands at the origin facing -z with +y up, so +x is its right.
@@ -207,20 +253,19 @@ TEST_F(SoundOutputTest, PanningFollowsTheSoundEntity)
         entity.rebuildTransformMatrix();
         entity.Update();
         entity.getSound()->Play(true);
-        sleepMs(400);
+        mixFor(PLAYED);
         entity.setPosition(5, 0, 0);
         entity.rebuildTransformMatrix();
         entity.Update();
-        sleepMs(400);
+        mixFor(PLAYED);
     });
-    ASSERT_GT(mix.left.size(), size_t(0.7 * OUTPUT_RATE)) << "the wave driver wrote no mix";
-    // The mix is in the order it was rendered: its first tone was rendered
-    // before the move and its last after it, however late a loaded machine
-    // rendered either, where fixed times in the file could straddle the move.
+    // Each place was mixed for PLAYED seconds: the tone's first span is
+    // before the move and its last after it.
     constexpr double SPAN = 0.1;
-    const double first = mix.firstLouder(SPAN, HEARD), last = mix.lastLouder(SPAN, HEARD);
-    ASSERT_GE(first, 0) << "the tone is heard";
-    ASSERT_GE(last, first + 0.3) << "the tone is heard on after the move";
+    const Heard tone = mix.tone();
+    ASSERT_GE(tone.from, 0) << "the tone is heard";
+    ASSERT_GE(tone.length(), 2 * PLAYED - EDGE) << "the tone is heard on after the move";
+    const double first = tone.from + EDGE, last = tone.to - EDGE - SPAN;
     EXPECT_GT(mix.leftLevel(first, first + SPAN), 3 * mix.rightLevel(first, first + SPAN))
         << "a sound on the left";
     EXPECT_GT(mix.rightLevel(last, last + SPAN), 3 * mix.leftLevel(last, last + SPAN))
