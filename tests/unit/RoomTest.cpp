@@ -21,7 +21,9 @@
 #include "ZarnScreen.h"
 #include "ZarnScreenEntity.h"
 #include "ZarnScreenManager.h"
+#include "ZarnockLUA.h"
 #include "ZarnockTemplateApp.h"
+#include "bridge.h"
 #include "fixtures/files/FileFixtures.h"
 #include "program.h"
 #include "room.h"
@@ -561,6 +563,129 @@ TEST_F(Rooms, InputReachesTheScreenOfARoomLoadedAfterAnother)
     EXPECT_EQ(log,
               (std::vector<std::string>{"box.move 310,190", "box.down 10,-10", "box.keydown 103"}));
     EXPECT_TRUE(earlier.records.empty());
+}
+
+constexpr int ENTER = 13;
+constexpr const char* NEXT_ROOM = "media/overlay/next";
+
+// Listeners of the core input made through the script rows, as a room's
+// onLoad makes them: hear(name) notes the name in `heard` for each event of
+// the code `pressed` (or the code given), and one that leaves then loads the
+// room `next_room` through the bridge's row.
+const char* const HEARING_LISTENERS = R"(
+    heard, handlers = {}, {}
+    local services = Zarncore.CoreServices_getInstance()
+    input = Zarncore.Core_getInput(Zarncore.CoreServices_getCore(services))
+    bridge = Project.project_bridge()
+    function hear(name, leaves, code)
+        local receiver = {}
+        function receiver:__handleEvent()
+            heard[#heard + 1] = name
+            if leaves then Project.project_bridge_load_room(bridge, next_room) end
+        end
+        local handler = Zarncore.EventHandler(receiver)
+        handlers[#handlers + 1] = handler
+        Zarncore.EventDispatcher_addEventListener(input, handler, code or pressed)
+    end
+)";
+
+// A screen entity of a room's screen that leaves for the next room through
+// the bridge when a key reaches its hook or a mouse button its own listener.
+class LeavingEntity : public ScreenEntity {
+public:
+    LeavingEntity() { addEventListener(this, INPUT_MOUSE_DOWN); }
+    void onKeyDown(ZarnKEY, wchar16) override { leave(); }
+    void handleEvent(Event*) override { leave(); }
+
+private:
+    // The old room frees this entity meanwhile, so nothing of it is read after.
+    static void leave() { project_bridge().load_room(NEXT_ROOM); }
+};
+
+// The core input walks its list by place. A room change leaves the core
+// services (which hand input to the screens) at its head, then the new room's
+// Escape listener and the listeners its onLoad adds. Walking on from a script
+// listener of the old room, the delivery skips as many of the new room's
+// listeners as the old room had up to that listener, its Escape listener and
+// listeners of other events counted; walking on from inside the services, it
+// reaches every one of them.
+TEST_F(Rooms, AKeyThatChangesTheRoomReachesTheNextRoomsListenersBeyondTheChangersPlace)
+{
+    struct Case {
+        const char* name;
+        int pressed;
+        const char* onLoad;  // the first room's listeners
+        bool entityLeaves;
+        const char* heard;
+    };
+    const Case cases[] = {
+        {"the first listener leaves", INPUT_KEY_DOWN, "hear('a1', true); hear('a2'); hear('a3')",
+         false, "a1 b2 b3 b4 b5"},
+        {"a middle listener leaves", INPUT_KEY_DOWN, "hear('a1'); hear('a2', true); hear('a3')",
+         false, "a1 a2 b3 b4 b5"},
+        {"the last listener leaves", INPUT_KEY_DOWN, "hear('a1'); hear('a2'); hear('a3', true)",
+         false, "a1 a2 a3 b4 b5"},
+        {"a listener of another event stands before the one that leaves", INPUT_KEY_DOWN,
+         "hear('a1'); hear('up', false, key_up); hear('a2', true); hear('a3')", false,
+         "a1 a2 b4 b5"},
+        {"a screen entity's key hook leaves", INPUT_KEY_DOWN, "hear('a1'); hear('a2')", true,
+         "b1 b2 b3 b4 b5"},
+        {"a screen entity's mouse listener leaves", INPUT_MOUSE_DOWN, "hear('a1'); hear('a2')",
+         true, "b1 b2 b3 b4 b5"},
+    };
+    std::vector<ZipMember> members = {
+        {"media/title.svg", "<svg height=\"600\"/>"},
+        {std::string(NEXT_ROOM) + "/onLoad.lua", "for i = 1, 5 do hear('b' .. i) end"}};
+    for (size_t i = 0; i < std::size(cases); ++i)
+        members.push_back(
+            {"media/overlay/first" + std::to_string(i) + "/onLoad.lua", cases[i].onLoad});
+    mount(members);
+    luaopen_Zarnock(L());
+    lua_pushnil(L());
+    luaopen_Project(L());
+    lua_settop(L(), 0);
+    lua_pushstring(L(), NEXT_ROOM);
+    lua_setglobal(L(), "next_room");
+    lua_pushinteger(L(), INPUT_KEY_UP);
+    lua_setglobal(L(), "key_up");
+    ASSERT_TRUE(host.execute(HEARING_LISTENERS)) << host.last_error;
+
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        lua_pushinteger(L(), c.pressed);
+        lua_setglobal(L(), "pressed");
+        testing::internal::CaptureStdout();
+        project_bridge().load_room("media/overlay/first" + std::to_string(i));
+        room_auto* first = room_auto::singleton();
+        if (first && c.entityLeaves) {
+            auto* entity = new LeavingEntity();
+            placeBox(*entity, 300, 200);
+            first->screen->addChild(entity);
+            first->owned.push_back(entity);
+        }
+        if (c.pressed == INPUT_KEY_DOWN) {
+            pressKey(ENTER);
+        } else {
+            rig->core.getInput()->setMousePosition(310, 190, 0);
+            rig->core.getInput()->setMouseButtonState(0, true, 0);
+        }
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(first && first->dead);
+        ASSERT_NE(room_auto::singleton(), nullptr);
+        EXPECT_EQ(room_auto::singleton()->overlay, NEXT_ROOM);
+        ASSERT_TRUE(host.execute("result = table.concat(heard, ' ')")) << host.last_error;
+        EXPECT_EQ(global("result"), c.heard);
+        testing::internal::CaptureStdout();
+        room_auto::singleton()->die();
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(
+            host.execute("for _, handler in ipairs(handlers) do "
+                         "Zarncore.delete_EventHandler(handler) end "
+                         "heard, handlers = {}, {}"))
+            << host.last_error;
+    }
+    ASSERT_TRUE(host.execute("Project.delete_project_bridge(bridge)")) << host.last_error;
 }
 
 TEST_F(Rooms, ARoomThatOnCloseLoadsKeepsEscapeAndBecomesCurrent)
