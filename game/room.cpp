@@ -3,6 +3,7 @@
 #include <physfs.h>
 
 #include <algorithm>
+#include <map>
 
 #include "ZarnCoreInput.h"
 #include "ZarnCoreServices.h"
@@ -75,23 +76,20 @@ std::string readArchiveFile(const std::string& path)
     return bytes;
 }
 
-// The archive path of the file that the overlay tree's entry `name` was
-// read from. The tree's lookup takes the first entry of a name, so it is the
-// first file the archives list in the folder under that base name.
-std::string overlayFilePath(const std::string& folder, const std::string& name)
+// The archive path of each file of the overlay folder by its base name, as
+// the overlay tree names its entries. The tree's lookup takes the first entry
+// of a name, so a base name keeps the first file the archives list under it.
+std::map<std::string, std::string> overlayFilesByBaseName(const std::string& folder)
 {
-    std::string file = name;
+    std::map<std::string, std::string> files;
     char** names = PHYSFS_enumerateFiles(folder.c_str());
     for (char** item = names; item && *item; ++item) {
         std::string base = *item;
         getBaseName(base);
-        if (base == name) {
-            file = *item;
-            break;
-        }
+        files.emplace(base, folder + "/" + *item);
     }
     PHYSFS_freeList(names);
-    return folder + "/" + file;
+    return files;
 }
 
 // A script of the drawing's root is named by the drawing and the attribute.
@@ -219,15 +217,23 @@ void room_auto::setOnUpdate(const std::string& text, const std::string& source)
 
 void room_auto::loadFromOverlay(Object& tree)
 {
+    // The folder is listed once, only when it holds a script.
+    std::map<std::string, std::string> files;
+    const auto sourceOf = [&](const std::string& name) {
+        if (files.empty())
+            files = overlayFilesByBaseName(overlay);
+        const auto file = files.find(name);
+        return file != files.end() ? file->second : overlay + "/" + name;
+    };
     if (const ObjectEntry* entry = tree.root["onLoad"]) {
         on_load = entry->stringVal.getSTLString();
-        on_load_source = overlayFilePath(overlay, "onLoad");
+        on_load_source = sourceOf("onLoad");
     }
     if (const ObjectEntry* entry = tree.root["onUpdate"])
-        setOnUpdate(entry->stringVal.getSTLString(), overlayFilePath(overlay, "onUpdate"));
+        setOnUpdate(entry->stringVal.getSTLString(), sourceOf("onUpdate"));
     if (const ObjectEntry* entry = tree.root["onClose"]) {
         on_close = entry->stringVal.getSTLString();
-        on_close_source = overlayFilePath(overlay, "onClose");
+        on_close_source = sourceOf("onClose");
     }
 }
 
