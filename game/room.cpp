@@ -3,7 +3,6 @@
 #include <physfs.h>
 
 #include <algorithm>
-#include <map>
 
 #include "ZarnCoreInput.h"
 #include "ZarnCoreServices.h"
@@ -76,22 +75,6 @@ std::string readArchiveFile(const std::string& path)
     return bytes;
 }
 
-// The archive path of each file of the overlay folder by its base name, as
-// the overlay tree names its entries. The tree's lookup takes the first entry
-// of a name, so a base name keeps the first file the archives list under it.
-std::map<std::string, std::string> overlayFilesByBaseName(const std::string& folder)
-{
-    std::map<std::string, std::string> files;
-    char** names = PHYSFS_enumerateFiles(folder.c_str());
-    for (char** item = names; item && *item; ++item) {
-        std::string base = *item;
-        getBaseName(base);
-        files.emplace(base, folder + "/" + *item);
-    }
-    PHYSFS_freeList(names);
-    return files;
-}
-
 // A script of the drawing's root is named by the drawing and the attribute.
 std::string drawingScriptSource(const room_auto& room, const char* attribute)
 {
@@ -137,13 +120,14 @@ void room_auto::buildWorld(Object& tree)
     owned.push_back(scene);
     echo_block = new SceneEntity();
     owned.push_back(echo_block);
+    OverlayFiles files;
     if (!overlay.empty()) {
-        loadFromTree(tree, overlay);
+        loadFromTree(tree, overlay, &files);
         physics_voxel_loader(scene, this).load(overlay + "/level.png");
     }
     if (!svg_file.empty())
         roomloader(this, screen).load(svg_file);
-    loadFromOverlay(tree);
+    loadFromOverlay(tree, files);
 }
 
 // A failing onLoad costs the room its onUpdate too. The text is taken first:
@@ -177,8 +161,9 @@ void room_auto::die()
         return;
     dead = true;
     // Every listener of the core input goes (the room's own and every
-    // script's) but the core services, which pass input on to the screens.
-    // It happens before onClose, so a room that onClose loads keeps its Escape.
+    // script's) but the core services, which pass input on to the screens:
+    // the script helpers' key listeners stop with their room. It happens
+    // before onClose, so a room that onClose loads keeps its Escape.
     if (CoreInput* input = coreInput())
         input->removeAllHandlersExcept(cor->getServices());
     if (!on_close.empty() && !runScript(std::string(on_close), on_close_source))
@@ -215,13 +200,9 @@ void room_auto::setOnUpdate(const std::string& text, const std::string& source)
         reportScriptError(*this, "onUpdate");
 }
 
-void room_auto::loadFromOverlay(Object& tree)
+void room_auto::loadFromOverlay(Object& tree, const OverlayFiles& files)
 {
-    // The folder is listed once, only when it holds a script.
-    std::map<std::string, std::string> files;
     const auto sourceOf = [&](const std::string& name) {
-        if (files.empty())
-            files = overlayFilesByBaseName(overlay);
         const auto file = files.find(name);
         return file != files.end() ? file->second : overlay + "/" + name;
     };
@@ -272,13 +253,12 @@ bool roomloader::loadRootXml(TiXmlElement* root, const svgtransform& transform)
     return svgloader::loadRootXml(root, transform);
 }
 
-void loadFromTree(Object& tree, const std::string& path)
-{
-    Clear(tree);
-    loadFromTree(tree.root, path);
-}
+namespace {
 
-void loadFromTree(ObjectEntry& entry, const std::string& path)
+// `childPaths`, when given, keeps the archive path of each of the entry's
+// children by the child's name, the first of a name, as the tree's lookup
+// finds them.
+void fillEntry(ObjectEntry& entry, const std::string& path, OverlayFiles* childPaths)
 {
     std::string name = path;
     getBaseName(name);
@@ -291,11 +271,27 @@ void loadFromTree(ObjectEntry& entry, const std::string& path)
     entry.type = ENTRY_CONTAINER;
     char** names = PHYSFS_enumerateFiles(path.c_str());
     for (char** item = names; item && *item; ++item) {
+        const std::string childPath = path + "/" + *item;
         auto* child = new ObjectEntry();
-        loadFromTree(*child, path + "/" + *item);
+        fillEntry(*child, childPath, nullptr);
         entry.addChild(child);
+        if (childPaths)
+            childPaths->emplace(child->name.getSTLString(), childPath);
     }
     PHYSFS_freeList(names);
+}
+
+}  // namespace
+
+void loadFromTree(Object& tree, const std::string& path, OverlayFiles* childPaths)
+{
+    Clear(tree);
+    fillEntry(tree.root, path, childPaths);
+}
+
+void loadFromTree(ObjectEntry& entry, const std::string& path)
+{
+    fillEntry(entry, path, nullptr);
 }
 
 void Clear(Object& tree)

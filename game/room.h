@@ -6,6 +6,7 @@
 // thread only.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ class ObjectEntry;
 class SceneEntity;
 class Screen;
 class storedfunc;
+
+// The archive path of each entry of an overlay folder, by the entry's name.
+using OverlayFiles = std::map<std::string, std::string>;
 
 class room_auto : public automaton {
 public:
@@ -45,8 +49,9 @@ public:
     static room_auto* singleton() { return _singleton; }
 
     // Scripts named "onLoad", "onUpdate" and "onClose" among the tree's top
-    // entries replace those the drawing gave.
-    void loadFromOverlay(Object& tree);
+    // entries replace those the drawing gave; `files` gives the archive path
+    // each was read from, to name it in Lua's messages.
+    void loadFromOverlay(Object& tree, const OverlayFiles& files = {});
     // Replaces the compiled onUpdate; a text that does not compile leaves none.
     void setOnUpdate(const std::string& text, const std::string& source);
     void clear_stored_functions();
@@ -56,6 +61,8 @@ public:
     bool inert = false;
     Screen* screen = nullptr;
     ExtCollisionScene* scene = nullptr;
+    // Made anew for each room: the script helpers tell rooms apart by a name
+    // they write into its custom type.
     SceneEntity* echo_block = nullptr;
     Vector3 player_start;
     // Entry i of one belongs to entry i of the other; the carpets are owned
@@ -94,7 +101,9 @@ public:
 // Fills the tree from a folder in the mounted archives: a folder becomes a
 // container of its listed entries, a file a string holding all its bytes,
 // each named by its base name. The native file system is not searched.
-void loadFromTree(Object& tree, const std::string& path);
+// `childPaths`, when given, gets the archive path of each of the root's
+// entries, the first of a name, as the tree's lookup finds them.
+void loadFromTree(Object& tree, const std::string& path, OverlayFiles* childPaths = nullptr);
 void loadFromTree(ObjectEntry& entry, const std::string& path);
 // Deletes every entry below the tree's root.
 void Clear(Object& tree);
