@@ -14,9 +14,6 @@ function project_util.bridge()
     return shared_bridge
 end
 
-local room_keys
-local key_rooms = {}
-
 -- Refuses a folder that is no text at the line of the script that called
 -- the helper `helper`: the bridge's row would refuse it only when the room
 -- changes, which from inside a handler is later and far from the mistake.
@@ -27,18 +24,58 @@ local function check_folder(folder, argument, helper)
     end
 end
 
+-- Which room is current, as a name of the helpers' own that they write into
+-- the custom type of the room's echo block: every room makes a new echo
+-- block, with no custom type, even where it takes the place of the last
+-- room's in memory. Nil while no room is current.
+local rooms_named = 0
+
+local function current_room()
+    local echo = project_util.bridge():echoBlock()
+    if echo == nil then
+        return nil
+    end
+    local name = Zarncore.Entity_get_custEntityType(echo)
+    if name == "" then
+        rooms_named = rooms_named + 1
+        name = "project_util room " .. rooms_named
+        Zarncore.Entity_set_custEntityType(echo, name)
+    end
+    return name
+end
+
+-- Whether a room's onClose script is running. The game names a room
+-- script's chunk after its file ("@media/overlay/garden/onClose.lua") or its
+-- drawing's attribute ("@media/title.svg (zarnock:onClose)"), and all that
+-- runs while onClose does, a handler too, has that chunk below it.
+local getinfo, find = debug.getinfo, string.find
+
+local function names_on_close(source)
+    return find(source, "^@.*/onClose$") or find(source, "^@.*/onClose%.[^./]*$")
+        or find(source, "^@.* %(zarnock:onClose%)$")
+end
+
+local function closing()
+    local level = 2
+    local frame = getinfo(level, "S")
+    while frame do
+        if frame.what == "main" and names_on_close(frame.source) then
+            return true
+        end
+        level = level + 1
+        frame = getinfo(level, "S")
+    end
+    return false
+end
+
+-- The room change a handler asked for: the folder, and the room that asked,
+-- with which the request dies.
+local request
+
 -- Core input listeners cancelled while a handler was running: taken out
 -- during a delivery, they would make the next listener miss that event, so
--- they go when the helpers next settle the room (see settle below).
+-- they go when the helpers next settle (see settle below).
 local cancelled_listeners = {}
-
-local function cancel_listener(subscription)
-    if Zarnock.handling() then
-        cancelled_listeners[#cancelled_listeners + 1] = subscription
-    else
-        subscription.cancel()
-    end
-end
 
 local function drop_cancelled_listeners()
     local cancelled = cancelled_listeners
@@ -48,80 +85,55 @@ local function drop_cancelled_listeners()
     end
 end
 
--- A code that no engine event has, sent only to ask room marks.
-local ROOM_MARK = -1
-
--- A mark of the current room: a listener of the core input, where a room
--- that goes takes out every script's listener, however it is left (through
--- the helpers, a bridge or the bare row). The room's screen handle cannot
--- serve: the next room's screen may be made at the address the last freed.
-local function mark_room()
-    local mark = {}
-    mark.listening = Zarnock.listen(Zarnock.input(), ROOM_MARK, function()
-        mark.heard = true
-    end)
-    return mark
-end
-
--- Whether the room that made the mark is the current room.
-local function is_current(mark)
-    mark.heard = false
-    Zarncore.EventDispatcher_dispatchEvent(Zarnock.input(), Zarncore.Event(), ROOM_MARK)
-    return mark.heard
-end
-
--- The room change a handler asked for: the folder, and the mark of the room
--- that asked, with which the request dies.
-local request
-
-local function drop_request()
-    if request then
-        cancel_listener(request.mark.listening)
-        request = nil
-    end
-end
-
 -- Drops the listeners cancelled during a delivery, then carries out the
 -- current room's request, once; a request of a room that has gone dies.
 -- True when it has left the room.
 local function settle()
     drop_cancelled_listeners()
-    if not request then
+    local asked = request
+    request = nil
+    if not asked or asked.room ~= current_room() then
         return false
     end
-    if not is_current(request.mark) then
-        drop_request()
-        return false
-    end
-    local folder = request.folder
     project_util.release_keys()
-    project_util.bridge():load_room(folder)
+    project_util.bridge():load_room(asked.folder)
     return true
 end
 
--- The helpers' own frame timer, made at the first request and kept for the
--- whole game: its handler settles what onUpdate did not, so a room whose
--- onUpdate is gone (a failed onLoad drops it) still follows its keys. No
--- room owns the timer, so a room freed during its delivery frees nothing the
--- delivery still walks.
+-- The helpers' own frame timer settles at the next frame what onUpdate did
+-- not, so a room whose onUpdate is gone (a failed onLoad drops it) still
+-- follows its keys. It runs only while something waits: a reset timer notes
+-- the time at its next update and fires at the one after, in the next frame
+-- (onUpdate, which runs between the two, settles first when it calls
+-- project_util.update()), and then it pauses. No room owns it, so its
+-- handler counts as outside any handler: a room it enters runs its onLoad as
+-- one entered from onUpdate does.
 local frame_timer
 local TIMER_ELAPSED = 0
 
--- A reset timer only notes the time at its next update and fires at the one
--- after, in the next frame (a frame lasts its budget, so the clock has
--- moved): onUpdate, which runs between the two, settles first when it calls
--- project_util.update().
 local function settle_next_frame()
     if frame_timer == nil then
         frame_timer = Zarncore.Timer(true, 0)
-        Zarnock.listen(frame_timer, TIMER_ELAPSED, settle)
+        Zarnock.listen_outside(frame_timer, TIMER_ELAPSED, function()
+            Zarncore.Timer_Pause(frame_timer, true)
+            settle()
+        end)
     end
+    Zarncore.Timer_Pause(frame_timer, false)
     Zarncore.Timer_Reset(frame_timer)
 end
 
+local function cancel_listener(subscription)
+    if Zarnock.handling() then
+        cancelled_listeners[#cancelled_listeners + 1] = subscription
+        settle_next_frame()
+    else
+        subscription.cancel()
+    end
+end
+
 local function request_room(folder)
-    drop_request()
-    request = {folder = folder, mark = mark_room()}
+    request = {folder = folder, room = current_room()}
     settle_next_frame()
 end
 
@@ -132,9 +144,14 @@ end
 -- neither the rest of the handler, nor the rest of the dispatch (the new
 -- room's listeners would hear the same key), nor the rest of the onUpdate
 -- that started it meets a room that is gone. Such a request belongs to the
--- room that made it: if that room goes first, the request goes with it.
+-- room that made it: if that room goes first, the request goes with it; the
+-- last one a room makes is the one carried out. A request made while the
+-- room closes, in its onClose, goes with it at once.
 function project_util.load_room(folder)
     check_folder(folder, 1, "load_room")
+    if closing() then
+        return
+    end
     if Zarnock.handling() then
         request_room(folder)
         return
@@ -162,15 +179,23 @@ function project_util.on_key(handler)
     return keys
 end
 
--- Stops the current room's key listening, and drops a room change asked for
--- and not yet made; onClose calls it.
-function project_util.release_keys()
+-- The keys that lead to rooms: the room that gave them, its listener, and
+-- for each key its folder and sound. They lead only while that room is
+-- current.
+local room_keys
+
+local function drop_room_keys()
     if room_keys then
-        room_keys.cancel()
+        room_keys.listening.cancel()
         room_keys = nil
     end
-    key_rooms = {}
-    drop_request()
+end
+
+-- Stops the current room's keys that lead to rooms, and drops a room change
+-- asked for and not yet made; onClose calls it.
+function project_util.release_keys()
+    drop_room_keys()
+    request = nil
 end
 
 -- The files a room's overlay folder is made of, as the sample rooms name them.
@@ -190,40 +215,47 @@ local function holds_room(folder)
     return false
 end
 
+local function listen_for_room_keys()
+    local keys = {room = current_room(), leads = {}}
+    keys.listening = project_util.on_key(function(pressed)
+        local lead = keys.leads[pressed]
+        if lead and keys.room == current_room() then
+            request_room(lead.folder)
+            if lead.sound then
+                project_util.play_sound(lead.sound)
+            end
+        end
+    end)
+    return keys
+end
+
 -- Pressing the key `key` (a key code, as defaults.keys lists some) leads to
 -- the overlay folder `folder`, playing the sound file `sound` when one is
 -- given. A room may give several keys, each its room; release_keys drops
--- them all. The key asks for the room change as project_util.load_room does
--- inside a handler: leaving a room from inside its own key event would
--- delete the listener that is running. A folder that holds no room is
--- reported now, since the key would otherwise lead to an empty room in
--- silence.
+-- them all, and so does a room change. The key asks for the room change as
+-- project_util.load_room does inside a handler: leaving a room from inside
+-- its own key event would delete the listener that is running. A folder
+-- that holds no room is reported now, since the key would otherwise lead to
+-- an empty room in silence.
 function project_util.key_leads_to(key, folder, sound)
     check_folder(folder, 2, "key_leads_to")
     if not holds_room(folder) then
         io.stderr:write("project_util: key ", tostring(key), " leads to \"", tostring(folder),
                         "\", which holds no room\n")
     end
-    key_rooms[key] = {folder = folder, sound = sound}
-    if room_keys then
-        return
+    if room_keys and room_keys.room ~= current_room() then
+        drop_room_keys()
     end
-    room_keys = project_util.on_key(function(pressed)
-        local room = key_rooms[pressed]
-        if room then
-            request_room(room.folder)
-            if room.sound then
-                project_util.play_sound(room.sound)
-            end
-        end
-    end)
+    room_keys = room_keys or listen_for_room_keys()
+    room_keys.leads[key] = {folder = folder, sound = sound}
 end
 
 -- Drops the keys given before; then pressing Enter leads to the overlay
--- folder `folder`, playing the sound file `sound` when one is given.
+-- folder `folder`, playing the sound file `sound` when one is given. A room
+-- change asked for and not yet made stays asked for.
 function project_util.enter_leads_to(folder, sound)
     check_folder(folder, 1, "enter_leads_to")
-    project_util.release_keys()
+    drop_room_keys()
     project_util.key_leads_to(defaults.keys.enter, folder, sound)
 end
 

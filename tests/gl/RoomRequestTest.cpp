@@ -2,7 +2,8 @@
 // application on SDL's offscreen driver with the packed archives and a few
 // rooms of the test's own in the unpacked media archive. The game's clock
 // moves one frame's budget per frame, so the helpers' frame timer fires in
-// every frame; the checks read the current room and the game's Lua state.
+// the frame after a request; the checks read the current room and the
+// game's Lua state.
 // Under the sanitizer build a room freed while something still used it
 // would end the run with AddressSanitizer's report.
 #include <gtest/gtest.h>
@@ -59,9 +60,11 @@ end
 project_util.update()
 )";
 
+// onClose stops the key and, when the case says so, asks for the aside room.
 const char* const ASKER_ON_CLOSE = R"(-- content/media/media/overlay/asker/onClose.lua
 if asker_keys then asker_keys.cancel() end
 asker_keys = nil
+if ask_on_close then project_util.load_room("media/overlay/aside") end
 )";
 
 struct RoomFile {
@@ -73,7 +76,8 @@ const RoomFile ROOM_FILES[] = {
     {"asker/onLoad.lua", ASKER_ON_LOAD},
     {"asker/onUpdate.lua", ASKER_ON_UPDATE},
     {"asker/onClose.lua", ASKER_ON_CLOSE},
-    {"landing/onLoad.lua", "-- landing/onLoad.lua\nlandings = landings + 1\n"},
+    {"landing/onLoad.lua",
+     "-- landing/onLoad.lua\nlandings = landings + 1\nlanding_handling = Zarnock.handling()\n"},
     {"landing/onUpdate.lua", "-- landing/onUpdate.lua\nproject_util.update()\n"},
     {"aside/onLoad.lua", "-- aside/onLoad.lua\nasides = asides + 1\n"},
 };
@@ -107,8 +111,9 @@ protected:
     // standard error before is left out of told().
     void enterAsker(const std::string& globals)
     {
-        ASSERT_TRUE(runInGame("lead_by_key, fail_on_load, leave_in_key, leave_in_update = nil\n" +
-                              globals));
+        ASSERT_TRUE(runInGame(
+            "lead_by_key, fail_on_load, leave_in_key, leave_in_update, ask_on_close = nil\n" +
+            globals));
         toldBefore = log->err().size();
         ASSERT_TRUE(runInGame(std::string("project_util.load_room('") + ASKER + "')"));
         ASSERT_EQ(currentRoom(), ASKER);
@@ -221,7 +226,40 @@ TEST_F(RoomRequestTest, ARoomWhoseOnLoadFailedIsLeftByItsKeyAtTheNextFrame)
         EXPECT_EQ(currentRoom(), LANDING);
         ASSERT_TRUE(runFrames(4));
         EXPECT_EQ(currentRoom(), LANDING);
-        expectLua(gameLua(), {{"landings", ++landings, "left once"}, {"asker_updates", 0}});
+        expectLua(gameLua(), {{"landings", ++landings, "left once"},
+                              {"asker_updates", 0},
+                              {"landing_handling", false, "entered by the helpers' frame"}});
         EXPECT_EQ(told("failed").size(), 1u) << "nothing failed after the onLoad";
+    }
+}
+
+// The asker's onClose asks for the aside room while the asker is left for
+// the landing: the request goes with the asker on every way of leaving it.
+TEST_F(RoomRequestTest, ARequestMadeInOnCloseGoesWithItsRoomHoweverTheRoomIsLeft)
+{
+    struct Case {
+        const char* name;
+        const char* globals;
+    };
+    const Case cases[] = {
+        {"the key's request, carried out by onUpdate's update()", ""},
+        {"the key's request, carried out by the helpers' frame", "fail_on_load = true"},
+        {"the key leaves through bridge:load_room",
+         "leave_in_key = function(folder) project_util.bridge():load_room(folder) end"},
+        {"onUpdate leaves through bridge:load_room",
+         "leave_in_update = function(folder) project_util.bridge():load_room(folder) end"},
+    };
+    int landings = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(enterAsker(
+            std::string("ask_on_close = true; asked_for = 'media/overlay/landing'\n") + c.globals));
+        pressEnter();
+        ASSERT_TRUE(runFramesUntil([] { return currentRoom() == LANDING; }, 3))
+            << "the asker leaves for the landing; the room is " << currentRoom();
+        ASSERT_TRUE(runFrames(4));
+        EXPECT_EQ(currentRoom(), LANDING);
+        expectLua(gameLua(), {{"asides", 0, "the request of the closing asker went with it"},
+                              {"landings", ++landings}});
     }
 }

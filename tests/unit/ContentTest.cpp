@@ -154,7 +154,8 @@ Rgba pixelFromTop(const Image& image, unsigned x, unsigned y)
 // Fake engine and game libraries for the module logic: listeners are kept so
 // the test can press keys and let the helpers' frame timer fire, and loaded
 // rooms are recorded. A room change takes out every listener of the input,
-// as the engine's does.
+// as the engine's does, makes the new room's echo block and calls
+// on_room_loaded, the test's stand-in for the new room's onLoad, when set.
 const char* const FAKE_LIBRARIES = R"(
     Zarncore = {
         CoreServices_getInstance = function() return "services" end,
@@ -178,6 +179,9 @@ const char* const FAKE_LIBRARIES = R"(
         InputEvent_keyCode = function(event) return event end,
         Timer = function() return "timer" end,
         Timer_Reset = function() end,
+        Timer_Pause = function(timer, paused) timer_paused = paused end,
+        Entity_get_custEntityType = function(entity) return entity.type end,
+        Entity_set_custEntityType = function(entity, type) entity.type = type end,
         Sound = function(path)
             sounds_made[#sounds_made + 1] = path
             return "sound " .. path
@@ -186,13 +190,17 @@ const char* const FAKE_LIBRARIES = R"(
     }
     Project = {
         project_bridge = function() return "bridge" end,
+        project_bridge_echoBlock = function() return echo end,
         project_bridge_load_room = function(bridge, folder)
             loaded[#loaded + 1] = folder
             for i = #listeners, 1, -1 do
                 if listeners[i].dispatcher == "input" then table.remove(listeners, i) end
             end
+            echo = {type = ""}
+            if on_room_loaded then on_room_loaded() end
         end,
     }
+    echo = {type = ""}
     package.loaded.Project = Project
     package.loaded.Physics3D = {}
     listeners, held, loaded, sounds_made, played = {}, {}, {}, {}, {}
@@ -204,8 +212,11 @@ const char* const FAKE_LIBRARIES = R"(
         end
     end
     function press(key) deliver("input", 13, key) end
-    -- The helpers' timer fires, as it does in the frame after a request.
-    function next_frame() deliver("timer", 0, "elapsed") end
+    -- The helpers' timer fires, as it does in the frame after a request,
+    -- unless it is paused.
+    function next_frame()
+        if not timer_paused then deliver("timer", 0, "elapsed") end
+    end
     function key_listeners()
         local count = 0
         for _, entry in ipairs(listeners) do
@@ -712,7 +723,7 @@ TEST_F(PackedContent, ARoomChangeAskedForInAHandlerGoesWithTheRoomThatAsked)
         ASSERT_TRUE(host.execute("next_frame()")) << host.last_error;
         EXPECT_EQ(evaluate("table.concat(loaded, ',')"), "media/overlay/level2");
         ASSERT_TRUE(host.execute("asking.cancel()"));
-        EXPECT_EQ(evaluate("input_handlers()"), "0") << "the request's mark is freed";
+        EXPECT_EQ(evaluate("input_handlers()"), "0");
     }
 }
 
@@ -783,6 +794,174 @@ TEST_F(PackedContent, ARequestIsCarriedOutOnceByTheUpdateOrByTheNextFrame)
     EXPECT_EQ(evaluate("table.concat(loaded, ',')"), "media/overlay/level1,media/overlay/level2");
     ASSERT_TRUE(host.execute("asking.cancel()"));
     EXPECT_EQ(evaluate("input_handlers()"), "0");
+}
+
+// The helpers tell rooms apart without sending anything: a script's
+// listener of any code hears only the events sent to it, and one that
+// cancels itself while it hears one cannot make a request miss its turn.
+TEST_F(PackedContent, AScriptsListenerHearsOnlyWhatWasSentToItAndCannotDropARequest)
+{
+    fakeLibraries();
+    ASSERT_EQ(evaluate("require 'project_util' ~= nil"), "true");
+    ASSERT_TRUE(
+        host.execute("heard = 0\n"
+                     "asking = project_util.on_key(function()\n"
+                     "    project_util.load_room('media/overlay/level1')\n"
+                     "end)\n"
+                     "counter = Zarnock.listen(Zarnock.input(), -1, function()\n"
+                     "    heard = heard + 1\n"
+                     "end)\n"
+                     "quitter = Zarnock.listen(Zarnock.input(), -1, function()\n"
+                     "    quitter.cancel()\n"
+                     "end)"))
+        << host.last_error;
+    ASSERT_TRUE(host.execute("press(13)"));
+    EXPECT_EQ(evaluate("project_util.update()"), "true");
+    EXPECT_EQ(evaluate("table.concat(loaded, ',') .. ' heard ' .. heard"),
+              "media/overlay/level1 heard 0");
+
+    ASSERT_TRUE(
+        host.execute("counter = Zarnock.listen(Zarnock.input(), -1, function()\n"
+                     "    heard = heard + 1\n"
+                     "end)\n"
+                     "Zarncore.EventDispatcher_dispatchEvent(Zarnock.input(), "
+                     "Zarncore.Event(), -1)"));
+    EXPECT_EQ(evaluate("heard"), "1") << "the room's own event, once";
+}
+
+// A request made while a room's onClose runs goes with that room, whether
+// onClose asks itself or a handler that runs meanwhile does. The game names
+// a room script's chunk after its file or its drawing's attribute.
+TEST_F(PackedContent, ARequestMadeWhileItsRoomClosesGoesWithIt)
+{
+    fakeLibraries();
+    ASSERT_EQ(evaluate("require 'project_util' ~= nil"), "true");
+    ASSERT_TRUE(
+        host.execute("closing_handler = Zarnock.listen('closer', 99, function()\n"
+                     "    project_util.load_room('media/overlay/level2')\n"
+                     "end)"));
+    struct Case {
+        const char* script;
+        const char* loads;
+    };
+    const Case cases[] = {
+        {"media/overlay/garden/onClose.lua", ""},
+        {"media/overlay/garden/onClose", ""},
+        {"media/title.svg (zarnock:onClose)", ""},
+        {"media/overlay/garden/onLoad.lua", "media/overlay/level1,media/overlay/level2"},
+        {"media/overlay/garden/onClosed.lua", "media/overlay/level1,media/overlay/level2"},
+        {"media/title.svg (zarnock:onUpdate)", "media/overlay/level1,media/overlay/level2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        ASSERT_TRUE(
+            host.execute("loaded = {}\n"
+                         "project_util.load_room('media/overlay/level1')\n"
+                         "deliver('closer', 99)",
+                         fileChunkName(c.script)))
+            << host.last_error;
+        ASSERT_TRUE(host.execute("project_util.update(); next_frame()"));
+        EXPECT_EQ(evaluate("table.concat(loaded, ',')"), c.loads);
+    }
+}
+
+// Giving Enter a room, as onUpdate does when an exit opens, drops the keys
+// given before and keeps a room change a handler asked for;
+// release_keys, which onClose calls, drops that too.
+TEST_F(PackedContent, EnterLeadsToKeepsARequestThatReleaseKeysDrops)
+{
+    fakeLibraries();
+    ASSERT_EQ(evaluate("require 'project_util' ~= nil"), "true");
+    struct Case {
+        const char* afterTheKey;
+        const char* loads;
+    };
+    const Case cases[] = {
+        {"project_util.enter_leads_to('media/overlay/level2')", "media/overlay/level1"},
+        {"project_util.release_keys()", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.afterTheKey);
+        ASSERT_TRUE(host.execute(
+            "loaded = {}\n"
+            "asking = project_util.on_key(function(key)\n"
+            "    if key == 32 then project_util.load_room('media/overlay/level1') end\n"
+            "end)\n"
+            "press(32)"))
+            << host.last_error;
+        ASSERT_TRUE(host.execute(c.afterTheKey)) << host.last_error;
+        ASSERT_TRUE(host.execute("project_util.update(); next_frame()"));
+        EXPECT_EQ(evaluate("table.concat(loaded, ',')"), c.loads);
+        ASSERT_TRUE(host.execute("asking.cancel(); project_util.release_keys()"));
+    }
+}
+
+// However the helpers enter a room, by update() or by their frame timer,
+// its onLoad runs outside any handler, so what it asks is done at once.
+TEST_F(PackedContent, ARoomTheHelpersEnterRunsItsOnLoadOutsideAnyHandler)
+{
+    fakeLibraries();
+    ASSERT_EQ(evaluate("require 'project_util' ~= nil"), "true");
+    ASSERT_TRUE(
+        host.execute("handling = {}\n"
+                     "on_room_loaded = function()\n"
+                     "    handling[#handling + 1] = tostring(Zarnock.handling())\n"
+                     "end\n"
+                     "asking = project_util.on_key(function()\n"
+                     "    project_util.load_room('media/overlay/level1')\n"
+                     "end)"));
+    ASSERT_TRUE(host.execute("press(13); project_util.update()"));
+    ASSERT_TRUE(
+        host.execute("asking = project_util.on_key(function()\n"
+                     "    project_util.load_room('media/overlay/level1')\n"
+                     "end)\n"
+                     "press(13); next_frame()"));
+    EXPECT_EQ(evaluate("#loaded .. ': ' .. table.concat(handling, ',')"), "2: false,false");
+}
+
+// The helpers' frame timer runs only while a request or a cancelled
+// listener waits for it, and pauses once it has settled them.
+TEST_F(PackedContent, TheHelpersFrameTimerRunsOnlyWhileSomethingWaits)
+{
+    fakeLibraries();
+    ASSERT_EQ(evaluate("require 'project_util' ~= nil"), "true");
+    ASSERT_TRUE(
+        host.execute("keys = project_util.on_key(function(key)\n"
+                     "    if key == 13 then project_util.load_room('media/overlay/level1') end\n"
+                     "    if key == 32 then keys.cancel() end\n"
+                     "end)"));
+    EXPECT_EQ(evaluate("timer_paused"), "nil") << "no timer before anything waits";
+    ASSERT_TRUE(host.execute("press(13)"));
+    EXPECT_EQ(evaluate("timer_paused"), "false");
+    ASSERT_TRUE(host.execute("next_frame()"));
+    EXPECT_EQ(evaluate("#loaded .. ' ' .. tostring(timer_paused)"), "1 true");
+
+    ASSERT_TRUE(
+        host.execute("keys = project_util.on_key(function(key)\n"
+                     "    if key == 32 then keys.cancel() end\n"
+                     "end)\n"
+                     "press(32)"));
+    EXPECT_EQ(evaluate("key_listeners() .. ' ' .. tostring(timer_paused)"), "1 false");
+    ASSERT_TRUE(host.execute("next_frame()"));
+    EXPECT_EQ(evaluate("key_listeners() .. ' ' .. tostring(timer_paused)"), "0 true");
+}
+
+// The keys that lead to rooms belong to the room that gave them: after a
+// room change that no release_keys followed, the new room's keys lead to
+// its own rooms and the old ones to none.
+TEST_F(PackedContent, KeysOfARoomLeftWithoutReleasingThemLeadNoMore)
+{
+    fakeLibraries();
+    ASSERT_EQ(evaluate("require 'project_util' ~= nil"), "true");
+    ASSERT_TRUE(
+        host.execute("project_util.key_leads_to(103, 'media/overlay/level1')\n"
+                     "project_util.bridge():load_room('media/overlay/title')\n"
+                     "project_util.key_leads_to(13, 'media/overlay/level2')"))
+        << host.last_error;
+    ASSERT_TRUE(host.execute("press(103); project_util.update(); next_frame()"));
+    EXPECT_EQ(evaluate("table.concat(loaded, ',')"), "media/overlay/title");
+    ASSERT_TRUE(host.execute("press(13); project_util.update()"));
+    EXPECT_EQ(evaluate("table.concat(loaded, ',')"), "media/overlay/title,media/overlay/level2");
 }
 
 // An error raised inside a helper heads the report with the helper's line;
