@@ -1,7 +1,9 @@
 // The platform over SDL2 (video, OpenGL, joysticks) and POSIX (clock, sleep).
 // SDL events become window messages at pump time: one message per key, button,
 // wheel turn, resize or close; characters right behind their key; pointer
-// moves merged. SIGINT and SIGTERM close the windows like their close button.
+// moves merged, and one more where the system has the pointer when a window
+// moves or changes size under it. SIGINT and SIGTERM close the windows like
+// their close button.
 // SDL's joysticks sit in fixed slots so that they read like Windows joysticks.
 #pragma once
 
@@ -90,6 +92,8 @@ private:
     void translateKey(const SDL_KeyboardEvent& key);
     void translateText(const SDL_Event& event);
     void translateMouseMotion(const SDL_Event& event);
+    // Tells the window the pointer's new place in it, as a pointer move.
+    void movePointer(HWND window, int x, int y);
     void translateMouseButton(const SDL_Event& event);
     void refreshPointer(HWND window);
     void translateMouseWheel(const SDL_Event& event);

@@ -269,12 +269,13 @@ void SdlPlatform::translateWindowEvent(const SDL_Event& event)
         refreshPointer(window);
         break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
-        refreshPointer(window);
         // A minimised window reports 0 x 0, which no projection can use.
         if (event.window.data1 > 0 && event.window.data2 > 0) {
             queue.post(MSG{window, WM_SIZE, SIZE_RESTORED,
                            makeLParam(event.window.data1, event.window.data2)});
         }
+        // After the size, so that the pointer is placed in the window as it now is.
+        refreshPointer(window);
         break;
     default:
         break;
@@ -344,11 +345,16 @@ void SdlPlatform::translateText(const SDL_Event& event)
 void SdlPlatform::translateMouseMotion(const SDL_Event& event)
 {
     if (HWND window = windowOf(event.motion.windowID)) {
-        input.mouseX = event.motion.x;
-        input.mouseY = event.motion.y;
+        movePointer(window, event.motion.x, event.motion.y);
         input.sdlPointerStale = false;
-        queue.postInput(MSG{window, WM_MOUSEMOVE, 0, makeLParam(input.mouseX, input.mouseY)});
     }
+}
+
+void SdlPlatform::movePointer(HWND window, int x, int y)
+{
+    input.mouseX = x;
+    input.mouseY = y;
+    queue.postInput(MSG{window, WM_MOUSEMOVE, 0, makeLParam(x, y)});
 }
 
 // A click carries SDL's idea of the pointer, unless the system told a newer
@@ -382,7 +388,9 @@ void SdlPlatform::translateMouseButton(const SDL_Event& event)
 // SDL learns where the pointer is in a window only from motion, so a window
 // that moves or changes its mode under a still pointer leaves SDL's idea
 // where the pointer was in the window before: a title bar's height off after
-// going full screen. The system knows where it is now.
+// going full screen. The system knows where it is now. The window hears of
+// it as a pointer move, as Windows tells a window that moves under a still
+// cursor, so the pointer is in its place before the first real move or click.
 void SdlPlatform::refreshPointer(HWND window)
 {
     NativeWindow* native = nativeOf(window);
@@ -390,8 +398,7 @@ void SdlPlatform::refreshPointer(HWND window)
         return;
     }
     if (const std::optional<PointerPlace> place = getSystemPointer(native->window)) {
-        input.mouseX = place->x;
-        input.mouseY = place->y;
+        movePointer(window, place->x, place->y);
         input.sdlPointerStale = true;
     }
 }

@@ -310,7 +310,8 @@ TEST_F(SdlPlatformTest, AClickAfterTheWindowMovedUnderAStillPointerIsWhereThePoi
          {windowEvent(SDL_WINDOWEVENT_MOVED),
           button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 299, 278),
           button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 299, 278), wheel(0, 1)},
-         {{WM_LBUTTONDOWN, 0, makeLParam(300, 300)},
+         {{WM_MOUSEMOVE, 0, makeLParam(300, 300)},
+          {WM_LBUTTONDOWN, 0, makeLParam(300, 300)},
           {WM_LBUTTONUP, 0, makeLParam(300, 300)},
           {WM_MOUSEWHEEL, makeWParam(0, 120), makeLParam(300, 300)}}},
         {"once SDL has seen the pointer move, a click is at its own place again",
@@ -320,7 +321,27 @@ TEST_F(SdlPlatformTest, AClickAfterTheWindowMovedUnderAStillPointerIsWhereThePoi
          {windowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 1024, 768),
           button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE, 41, 52)},
          {{WM_SIZE, SIZE_RESTORED, makeLParam(1024, 768)},
+          {WM_MOUSEMOVE, 0, makeLParam(300, 300)},
           {WM_MBUTTONDOWN, 0, makeLParam(300, 300)}}},
+    });
+}
+
+TEST_F(SdlPlatformTest, AWindowMovedUnderAStillPointerIsToldWhereThePointerIs)
+{
+    // The system has the pointer at (300, 300) in the window; SDL, which
+    // learns of it only from motion, may still have it where it was before.
+    platform.reportPointer(300, 300);
+    translateAll({
+        {"the window moved",
+         {windowEvent(SDL_WINDOWEVENT_MOVED)},
+         {{WM_MOUSEMOVE, 0, makeLParam(300, 300)}}},
+        {"the window changed its size: the move comes after the new size",
+         {windowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 1024, 768)},
+         {{WM_SIZE, SIZE_RESTORED, makeLParam(1024, 768)},
+          {WM_MOUSEMOVE, 0, makeLParam(300, 300)}}},
+        {"a move SDL saw before the window moved merges into the system's place",
+         {motion(299, 278), windowEvent(SDL_WINDOWEVENT_MOVED)},
+         {{WM_MOUSEMOVE, 0, makeLParam(300, 300)}}},
     });
 }
 
