@@ -18,12 +18,6 @@
 
 namespace Zarnock {
 
-// The first lines of the README's additions to the garden's scripts.
-inline constexpr const char* GARDEN_ON_LOAD_ADDITION =
-    "-- added to the end of content/media/media/overlay/garden/onLoad.lua";
-inline constexpr const char* GARDEN_ON_CLOSE_ADDITION =
-    "-- added to the end of content/media/media/overlay/garden/onClose.lua";
-
 class ReadmeMaterialRig : public SceneLightingRig {
 protected:
     // The part by its heading line, such as "### Lights".
