@@ -5,8 +5,9 @@
 // garden's, with a stand-in for project_util.on_key that hands the test the
 // key handler. Frames are drawn as the core draws them, scenes then screens,
 // over the clear colour a room's drawing sets. Besides the garden's scene,
-// one scene made before it and one made after it draw boxes. The fog filter
-// draws a scene of boxes at known distances.
+// one scene made before it and one made after it draw boxes; the same stage
+// shows what the archive's fixed-function "CubeMaterial" does as a filter.
+// The fog filter draws a scene of boxes at known distances.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,6 +38,9 @@ project_util = {on_key = function(handler)
     return {cancel = function() cancelled = true end}
 end}
 )";
+
+// The media archive's material without a GLSL shader.
+constexpr const char* FIXED_FUNCTION_MATERIAL = "CubeMaterial";
 
 constexpr int SIDE = 32;
 // The colour behind a room's drawing, dark blue-grey.
@@ -147,6 +151,38 @@ std::unique_ptr<Scene> sceneOf(std::initializer_list<Box> boxes)
     return scene;
 }
 
+// The scenes made before and after the garden's, the garden's own, and a
+// screen standing for the room's with its box; the scenes register in that
+// order, and the core draws them in it.
+struct Stage {
+    Stage()
+    {
+        screen.ownsChildren = true;
+        auto* screenBox = new ScreenShape(SHAPE_BOX, SCREEN_BOX_SIDE, SCREEN_BOX_SIDE, 0, 0);
+        screenBox->setColor(SCREEN_BOX_COLOR);
+        screenBox->setPosition(SCREEN_BOX_CENTRE, SCREEN_BOX_CENTRE);
+        screen.addChild(screenBox);
+    }
+
+    const std::unique_ptr<Scene> earlier = sceneOf({EARLIER_BOX});
+    const std::unique_ptr<Scene> garden = sceneOf({GARDEN_BOX});
+    const std::unique_ptr<Scene> later = sceneOf({LATER_BOX, LATER_BEHIND_BOX});
+    Screen screen;
+};
+
+void expectFrameNear(const Frame& drawn, const Frame& expected)
+{
+    EXPECT_TRUE(colorNear(drawn.screenBox, expected.screenBox)) << "the screen's box";
+    EXPECT_TRUE(colorNear(drawn.gardenBox, expected.gardenBox)) << "the garden's box";
+    EXPECT_TRUE(colorNear(drawn.earlierBox, expected.earlierBox))
+        << "the box of the scene made before the garden's";
+    EXPECT_TRUE(colorNear(drawn.laterBox, expected.laterBox))
+        << "the box of the scene made after the garden's";
+    EXPECT_TRUE(colorNear(drawn.laterBehindBox, expected.laterBehindBox))
+        << "the later scene's box behind the garden's";
+    EXPECT_TRUE(colorNear(drawn.empty, expected.empty)) << "where nothing is drawn";
+}
+
 }  // namespace
 
 class ReadmeFiltersTest : public ReadmeMaterialRig {
@@ -182,20 +218,12 @@ TEST_F(ReadmeFiltersTest, TheKeysTurnTheReadmesFilterOnAndOffOverTheScreenAndThe
     ASSERT_TRUE(readBlock(GARDEN_ON_CLOSE_ADDITION, onClose));
     // As a room's drawing sets it.
     renderer.setClearColor(PAGE);
-    const std::unique_ptr<Scene> earlier = sceneOf({EARLIER_BOX});
-    const std::unique_ptr<Scene> garden = sceneOf({GARDEN_BOX});
-    const std::unique_ptr<Scene> later = sceneOf({LATER_BOX, LATER_BEHIND_BOX});
-    Screen screen;
-    screen.ownsChildren = true;
-    auto* screenBox = new ScreenShape(SHAPE_BOX, SCREEN_BOX_SIDE, SCREEN_BOX_SIDE, 0, 0);
-    screenBox->setColor(SCREEN_BOX_COLOR);
-    screenBox->setPosition(SCREEN_BOX_CENTRE, SCREEN_BOX_CENTRE);
-    screen.addChild(screenBox);
+    Stage stage;
 
     LuaTestState lua;
     lua.openZarncore();
-    lua.setHandle("room_screen", &screen);
-    lua.setHandle("room_scene", garden.get());
+    lua.setHandle("room_screen", &stage.screen);
+    lua.setHandle("room_scene", stage.garden.get());
     ASSERT_EQ(lua.run(GARDEN_STAND_IN), "");
     ASSERT_EQ(lua.run(onLoad), "");
 
@@ -218,21 +246,42 @@ TEST_F(ReadmeFiltersTest, TheKeysTurnTheReadmesFilterOnAndOffOverTheScreenAndThe
         if (step.key) {
             ASSERT_EQ(lua.run("press(string.byte('" + std::string(1, step.key) + "'))"), "");
         }
-        const Frame drawn = drawFrame("ReadmeFilters_" + std::to_string(stepNumber++) + ".png");
-        const Frame expected = expectedFrame(step.screenFiltered, step.cameraFiltered);
-        EXPECT_TRUE(colorNear(drawn.screenBox, expected.screenBox)) << "the screen's box";
-        EXPECT_TRUE(colorNear(drawn.gardenBox, expected.gardenBox)) << "the garden's box";
-        EXPECT_TRUE(colorNear(drawn.earlierBox, expected.earlierBox))
-            << "the box of the scene made before the garden's";
-        EXPECT_TRUE(colorNear(drawn.laterBox, expected.laterBox))
-            << "the box of the scene made after the garden's";
-        EXPECT_TRUE(colorNear(drawn.laterBehindBox, expected.laterBehindBox))
-            << "the later scene's box behind the garden's";
-        EXPECT_TRUE(colorNear(drawn.empty, expected.empty)) << "where nothing is drawn";
+        expectFrameNear(drawFrame("ReadmeFilters_" + std::to_string(stepNumber++) + ".png"),
+                        expectedFrame(step.screenFiltered, step.cameraFiltered));
     }
 
     ASSERT_EQ(lua.run(onClose), "");
     EXPECT_TRUE(lua.boolean("cancelled")) << "the README's onClose line cancels the key listener";
+}
+
+// The README says: a material without a GLSL shader is taken as a filter
+// but draws nothing of the picture, its quad on the top-left pixel alone.
+// Over the screen, the screen's drawing is left out and the scenes stay as
+// they drew; over the garden's scene, the window stays as the filter cleared
+// it, and only what draws after it shows.
+TEST_F(ReadmeFiltersTest, AMaterialWithoutAGLSLShaderLeavesTheFilteredDrawingOut)
+{
+    ASSERT_TRUE(loadMediaWithReadmeMaterial("invert"));
+    renderer.setClearColor(PAGE);
+    Stage stage;
+    Camera* camera = stage.garden->getDefaultCamera();
+    const Frame unfiltered = expectedFrame(false, false);
+    const Rgba page = bytesOf(PAGE);
+
+    Frame screenLeftOut = unfiltered;
+    screenLeftOut.screenBox = page;
+    stage.screen.setScreenShader(FIXED_FUNCTION_MATERIAL);
+    EXPECT_TRUE(stage.screen.hasFilterShader());
+    expectFrameNear(drawFrame("ReadmeFilters_fixed_screen.png"), screenLeftOut);
+
+    Frame sceneLeftOut = unfiltered;
+    sceneLeftOut.gardenBox = page;
+    sceneLeftOut.earlierBox = page;
+    sceneLeftOut.laterBehindBox = bytesOf(LATER_BEHIND_BOX.color);
+    stage.screen.clearScreenShader();
+    camera->setPostFilter(FIXED_FUNCTION_MATERIAL);
+    EXPECT_TRUE(camera->hasFilterShader());
+    expectFrameNear(drawFrame("ReadmeFilters_fixed_camera.png"), sceneLeftOut);
 }
 
 namespace {
