@@ -328,7 +328,11 @@ std::vector<CodeGroup> codeGroups()
 {
     return {
         {"Input events",
-         "the core's input object (`Core_getInput`) and screen entities; "
+         "the core's input object (`Core_getInput`) and screen entities; but no row turns a "
+         "screen entity's handle into the dispatcher its listeners listen to, so a script "
+         "hears a click on a shape from the core's input, and finds the shape at the event's "
+         "position with `ScreenEntity_hitTest` or `Screen_getEntityAt` (\"A click on a "
+         "shape\" in [README.md](../README.md#a-click-on-a-shape)); "
          "`InputEvent_keyCode` gives the key's engine code (see [Key codes](#key-codes)): " +
              keyCodeExamples(),
          {CODE(INPUT_MOUSE_DOWN), CODE(INPUT_MOUSE_UP), CODE(INPUT_MOUSE_MOVE),

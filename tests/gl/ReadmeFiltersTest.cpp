@@ -5,9 +5,12 @@
 // garden's, with a stand-in for project_util.on_key that hands the test the
 // key handler. Frames are drawn as the core draws them, scenes then screens,
 // over the clear colour a room's drawing sets. Besides the garden's scene,
-// one scene made before it and one made after it draw boxes.
+// one scene made before it and one made after it draw boxes; the same stage
+// shows what the archive's fixed-function "CubeMaterial" does as a filter.
+// The fog filter draws a scene of boxes at known distances.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <memory>
@@ -15,6 +18,7 @@
 
 #include "LuaTestState.h"
 #include "ReadmeMaterialRig.h"
+#include "ZarnCamera.h"
 #include "ZarnImage.h"
 #include "ZarnScene.h"
 #include "ZarnScenePrimitive.h"
@@ -34,6 +38,9 @@ project_util = {on_key = function(handler)
     return {cancel = function() cancelled = true end}
 end}
 )";
+
+// The media archive's material without a GLSL shader.
+constexpr const char* FIXED_FUNCTION_MATERIAL = "CubeMaterial";
 
 constexpr int SIDE = 32;
 // The colour behind a room's drawing, dark blue-grey.
@@ -144,6 +151,38 @@ std::unique_ptr<Scene> sceneOf(std::initializer_list<Box> boxes)
     return scene;
 }
 
+// The scenes made before and after the garden's, the garden's own, and a
+// screen standing for the room's with its box; the scenes register in that
+// order, and the core draws them in it.
+struct Stage {
+    Stage()
+    {
+        screen.ownsChildren = true;
+        auto* screenBox = new ScreenShape(SHAPE_BOX, SCREEN_BOX_SIDE, SCREEN_BOX_SIDE, 0, 0);
+        screenBox->setColor(SCREEN_BOX_COLOR);
+        screenBox->setPosition(SCREEN_BOX_CENTRE, SCREEN_BOX_CENTRE);
+        screen.addChild(screenBox);
+    }
+
+    const std::unique_ptr<Scene> earlier = sceneOf({EARLIER_BOX});
+    const std::unique_ptr<Scene> garden = sceneOf({GARDEN_BOX});
+    const std::unique_ptr<Scene> later = sceneOf({LATER_BOX, LATER_BEHIND_BOX});
+    Screen screen;
+};
+
+void expectFrameNear(const Frame& drawn, const Frame& expected)
+{
+    EXPECT_TRUE(colorNear(drawn.screenBox, expected.screenBox)) << "the screen's box";
+    EXPECT_TRUE(colorNear(drawn.gardenBox, expected.gardenBox)) << "the garden's box";
+    EXPECT_TRUE(colorNear(drawn.earlierBox, expected.earlierBox))
+        << "the box of the scene made before the garden's";
+    EXPECT_TRUE(colorNear(drawn.laterBox, expected.laterBox))
+        << "the box of the scene made after the garden's";
+    EXPECT_TRUE(colorNear(drawn.laterBehindBox, expected.laterBehindBox))
+        << "the later scene's box behind the garden's";
+    EXPECT_TRUE(colorNear(drawn.empty, expected.empty)) << "where nothing is drawn";
+}
+
 }  // namespace
 
 class ReadmeFiltersTest : public ReadmeMaterialRig {
@@ -179,20 +218,12 @@ TEST_F(ReadmeFiltersTest, TheKeysTurnTheReadmesFilterOnAndOffOverTheScreenAndThe
     ASSERT_TRUE(readBlock(GARDEN_ON_CLOSE_ADDITION, onClose));
     // As a room's drawing sets it.
     renderer.setClearColor(PAGE);
-    const std::unique_ptr<Scene> earlier = sceneOf({EARLIER_BOX});
-    const std::unique_ptr<Scene> garden = sceneOf({GARDEN_BOX});
-    const std::unique_ptr<Scene> later = sceneOf({LATER_BOX, LATER_BEHIND_BOX});
-    Screen screen;
-    screen.ownsChildren = true;
-    auto* screenBox = new ScreenShape(SHAPE_BOX, SCREEN_BOX_SIDE, SCREEN_BOX_SIDE, 0, 0);
-    screenBox->setColor(SCREEN_BOX_COLOR);
-    screenBox->setPosition(SCREEN_BOX_CENTRE, SCREEN_BOX_CENTRE);
-    screen.addChild(screenBox);
+    Stage stage;
 
     LuaTestState lua;
     lua.openZarncore();
-    lua.setHandle("room_screen", &screen);
-    lua.setHandle("room_scene", garden.get());
+    lua.setHandle("room_screen", &stage.screen);
+    lua.setHandle("room_scene", stage.garden.get());
     ASSERT_EQ(lua.run(GARDEN_STAND_IN), "");
     ASSERT_EQ(lua.run(onLoad), "");
 
@@ -215,19 +246,99 @@ TEST_F(ReadmeFiltersTest, TheKeysTurnTheReadmesFilterOnAndOffOverTheScreenAndThe
         if (step.key) {
             ASSERT_EQ(lua.run("press(string.byte('" + std::string(1, step.key) + "'))"), "");
         }
-        const Frame drawn = drawFrame("ReadmeFilters_" + std::to_string(stepNumber++) + ".png");
-        const Frame expected = expectedFrame(step.screenFiltered, step.cameraFiltered);
-        EXPECT_TRUE(colorNear(drawn.screenBox, expected.screenBox)) << "the screen's box";
-        EXPECT_TRUE(colorNear(drawn.gardenBox, expected.gardenBox)) << "the garden's box";
-        EXPECT_TRUE(colorNear(drawn.earlierBox, expected.earlierBox))
-            << "the box of the scene made before the garden's";
-        EXPECT_TRUE(colorNear(drawn.laterBox, expected.laterBox))
-            << "the box of the scene made after the garden's";
-        EXPECT_TRUE(colorNear(drawn.laterBehindBox, expected.laterBehindBox))
-            << "the later scene's box behind the garden's";
-        EXPECT_TRUE(colorNear(drawn.empty, expected.empty)) << "where nothing is drawn";
+        expectFrameNear(drawFrame("ReadmeFilters_" + std::to_string(stepNumber++) + ".png"),
+                        expectedFrame(step.screenFiltered, step.cameraFiltered));
     }
 
     ASSERT_EQ(lua.run(onClose), "");
     EXPECT_TRUE(lua.boolean("cancelled")) << "the README's onClose line cancels the key listener";
+}
+
+// The README says: a material without a GLSL shader is taken as a filter
+// but draws nothing of the picture, its quad on the top-left pixel alone.
+// Over the screen, the screen's drawing is left out and the scenes stay as
+// they drew; over the garden's scene, the window stays as the filter cleared
+// it, and only what draws after it shows.
+TEST_F(ReadmeFiltersTest, AMaterialWithoutAGLSLShaderLeavesTheFilteredDrawingOut)
+{
+    ASSERT_TRUE(loadMediaWithReadmeMaterial("invert"));
+    renderer.setClearColor(PAGE);
+    Stage stage;
+    Camera* camera = stage.garden->getDefaultCamera();
+    const Frame unfiltered = expectedFrame(false, false);
+    const Rgba page = bytesOf(PAGE);
+
+    Frame screenLeftOut = unfiltered;
+    screenLeftOut.screenBox = page;
+    stage.screen.setScreenShader(FIXED_FUNCTION_MATERIAL);
+    EXPECT_TRUE(stage.screen.hasFilterShader());
+    expectFrameNear(drawFrame("ReadmeFilters_fixed_screen.png"), screenLeftOut);
+
+    Frame sceneLeftOut = unfiltered;
+    sceneLeftOut.gardenBox = page;
+    sceneLeftOut.earlierBox = page;
+    sceneLeftOut.laterBehindBox = bytesOf(LATER_BEHIND_BOX.color);
+    stage.screen.clearScreenShader();
+    camera->setPostFilter(FIXED_FUNCTION_MATERIAL);
+    EXPECT_TRUE(camera->hasFilterShader());
+    expectFrameNear(drawFrame("ReadmeFilters_fixed_camera.png"), sceneLeftOut);
+}
+
+namespace {
+
+// The fog's scene: boxes whose faces towards the camera stand 3, 10 and 12.5
+// units ahead, where the README's fog is none, half and three quarters. At d
+// units ahead a unit spans 16 / (d tan 22.5°) of the 32 pixels, so the
+// pixel at a box's centre is (6, 6), (25, 6) and (16, 26) (y from the
+// bottom).
+struct FoggedBox {
+    Box box;
+    Number ahead;
+};
+const FoggedBox NEAR_BOX{{{-0.8, -0.8, -3.5}, 1, Color(0.9, 0.1, 0.4, 1.0), 6, 6}, 3};
+const FoggedBox MIDDLE_BOX{{{2.5, -2.5, -11}, 2, Color(0.1, 0.3, 0.9, 1.0), 25, 6}, 10};
+const FoggedBox FAR_BOX{{{0, 3.5, -14}, 3, Color(0.8, 0.5, 0.2, 1.0), 16, 26}, 12.5};
+// Where nothing is drawn, halfway up at the right.
+constexpr int FOG_EMPTY_X = 28;
+constexpr int FOG_EMPTY_Y = 16;
+
+// What the README says its fog makes of a colour d units ahead: the colour
+// mixed with grey 0.6, none of it up to 5 units, all of it from 15 on.
+Rgba fogged(const Color& color, Number ahead)
+{
+    const Number fog = std::clamp((ahead - 5) / 10, 0.0, 1.0);
+    const auto mixed = [fog](Number c) { return c * (1 - fog) + 0.6 * fog; };
+    return bytesOf(Color(mixed(color.r), mixed(color.g), mixed(color.b), 1.0));
+}
+
+}  // namespace
+
+// The README's fog filter, turned on in the garden by the line it prints,
+// takes the depth back to the distance as it says: the boxes ahead of the
+// camera are as fogged as their distances make them, and where nothing was
+// drawn the fog is whole.
+TEST_F(ReadmeFiltersTest, TheFogGoesByTheDistanceTakenBackFromTheDepth)
+{
+    ASSERT_TRUE(loadMediaWithReadmeFiles({"invert.vert", "fog.frag", "fog.mat"}));
+    std::string turnOn;
+    ASSERT_TRUE(readCodeSpan("Zarncore.Camera_setPostFilter(garden.camera, ", turnOn));
+    renderer.setClearColor(PAGE);
+    const std::unique_ptr<Scene> garden = sceneOf({NEAR_BOX.box, MIDDLE_BOX.box, FAR_BOX.box});
+    LuaTestState lua;
+    lua.openZarncore();
+    lua.setHandle("camera", garden->getDefaultCamera());
+    ASSERT_EQ(lua.run("garden = {camera = camera}"), "");
+    ASSERT_EQ(lua.run(turnOn), "");
+    ASSERT_TRUE(garden->getDefaultCamera()->hasFilterShader()) << turnOn;
+
+    services->Update(0);
+    std::unique_ptr<Image> picture(renderer.renderScreenToImage());
+    savePictureForReview(*picture, "ReadmeFilters_fog.png");
+    for (const FoggedBox& foggedBox : {NEAR_BOX, MIDDLE_BOX, FAR_BOX}) {
+        SCOPED_TRACE(testing::Message() << "the box " << foggedBox.ahead << " units ahead");
+        const Box& box = foggedBox.box;
+        EXPECT_TRUE(colorNear(pixelAt(box.pixelX, box.pixelY), fogged(box.color, foggedBox.ahead)));
+    }
+    EXPECT_TRUE(colorNear(pixelAt(FOG_EMPTY_X, FOG_EMPTY_Y), fogged(PAGE, 100)))
+        << "where nothing was drawn, the far plane";
 }

@@ -1,14 +1,16 @@
 // The example room of README.md ("A room of one's own"), built from the
-// README's own code blocks as printed and played with a keyboard's SDL
-// events through the platform layer, in the real application on SDL's
-// offscreen driver. Each block that is a file names its path on its first
-// line: the level text goes through the build's zarn_assets tool to become
-// the garden's level.png, the scripts become files of the media archive (an
-// unpacked "media.pak" folder), and the title's addition is appended to the
-// title's onLoad.lua. The checks read the game's own state: the current
-// room, and the game's Lua state for the garden's globals and the crate's
-// place. Standard output and error are recorded for the whole run, and the
-// messages the README quotes are looked for there as it prints them.
+// README's own code blocks as printed and played with a keyboard's and a
+// mouse's SDL events through the platform layer, in the real application on
+// SDL's offscreen driver. Each block that is a file names its path on its
+// first line: the level text goes through the build's zarn_assets tool to
+// become the garden's level.png, the scripts become files of the media
+// archive (an unpacked "media.pak" folder), and the title's addition is
+// appended to the title's onLoad.lua; a later part's additions to the
+// garden's scripts go at their ends for the test of that part. The checks
+// read the game's own state: the current room, and the game's Lua state for
+// the garden's globals and the crate's place. Standard output and error are
+// recorded for the whole run, and the messages the README quotes are looked
+// for there as it prints them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,9 +19,11 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <lua.hpp>
@@ -67,6 +71,15 @@ constexpr int FALL_FRAMES = 3 * FRAMES_PER_SECOND;
 // Bullet rests a box on another within a few hundredths of a unit: its
 // contacts keep a margin of 0.04.
 constexpr double REST_TOLERANCE = 0.05;
+
+// The part of the README that adds a click handler to the garden.
+constexpr const char* CLICK_HEADING = "### A click on a shape";
+// Enough passes for a click's move, down and up to arrive and be dispatched.
+constexpr int CLICK_FRAMES = 4;
+// How far beside the garden's box a click lands, in pixels.
+constexpr double BESIDE = 10;
+// A colour that changed differs by more than this on some channel.
+constexpr int CLEARLY_OTHER = 40;
 
 // A key handler listens for key-down, event 13 (Zarnock.INPUT_KEY_DOWN).
 constexpr const char* HANDLER_FAILED = "Script handler for event 13 failed: ";
@@ -116,6 +129,23 @@ testing::AssertionResult readReadme(ReadmeRoom& room)
 {
     testing::AssertionResult read = readReadmeText(room.markdown);
     return read ? readReadmeRoom(room.markdown, room) : read;
+}
+
+// Appends a part's additions to the garden's onLoad.lua and onClose.lua.
+testing::AssertionResult addPartToGarden(ReadmeRoom& room, const std::string& heading)
+{
+    const std::vector<std::string> blocks = fencedBlocks(markdownPart(room.markdown, heading));
+    const std::pair<const char*, const char*> additions[] = {
+        {GARDEN_ON_LOAD_ADDITION, "onLoad.lua"}, {GARDEN_ON_CLOSE_ADDITION, "onClose.lua"}};
+    for (const auto& [addition, script] : additions) {
+        const std::string block = blockHeaded(blocks, addition);
+        if (block.empty())
+            return testing::AssertionFailure()
+                   << "README.md's \"" << heading << "\" has no code block whose first line is "
+                   << addition;
+        room.mediaFiles[std::string(GARDEN) + "/" + script] += block;
+    }
+    return testing::AssertionSuccess();
 }
 
 // zarn_assets level <source> <out>, as the build draws a room's level.
@@ -232,6 +262,12 @@ local x, y, z = xyz(at)
 Zarncore.delete_Vector3(at)
 return x, y, z)";
 constexpr const char* CRATE_SIZE = "return xyz(Zarncore.Entity_get_bBox(garden.crate))";
+// The centre of the garden's box and its width, in the screen's pixels.
+constexpr const char* BOX_CENTRE_AND_WIDTH = R"(
+local at = Zarncore.ScreenEntity_getPosition2D(garden.box)
+local x, y = Zarncore.Vector2_get_x(at), Zarncore.Vector2_get_y(at)
+Zarncore.delete_Vector2(at)
+return x, y, Zarncore.ScreenEntity_getWidth(garden.box))";
 
 // The three numbers the chunk returns in the game's Lua state.
 testing::AssertionResult readVector(const char* chunk, Vector3& vector)
@@ -474,6 +510,58 @@ TEST_F(ReadmeRoomTest, TheGardenPlaysAsPrinted)
     EXPECT_EQ(currentRoom(), GARDEN) << "Space leads nowhere";
     saveFrame("readme_garden_last.png");
 
+    ASSERT_NO_FATAL_FAILURE(leaveByEnter());
+    EXPECT_EQ(failureLines(log.err()), std::vector<std::string>{});
+}
+
+// The README's click handler, with clicks as a mouse makes them: one beside
+// the garden's box changes nothing, one on it turns it from green to another
+// colour, and the next one green again, as the frame shows at the box's
+// centre.
+TEST_F(ReadmeRoomTest, AClickOnTheBoxChangesItsColourAndOneBesideItDoesNot)
+{
+    ReadmeRoom room;
+    ASSERT_TRUE(readReadme(room));
+    ASSERT_TRUE(addPartToGarden(room, CLICK_HEADING));
+    OutputRecord log;
+    ASSERT_NO_FATAL_FAILURE(enterGarden(room));
+    ASSERT_TRUE(runFrames(2)) << "the box is drawn, so its matrix is built";
+    Vector3 box;
+    ASSERT_TRUE(readVector(BOX_CENTRE_AND_WIDTH, box));
+    const int centreX = static_cast<int>(std::lround(box.x));
+    const int centreY = static_cast<int>(std::lround(box.y));
+    const int besideX = static_cast<int>(std::lround(box.x - box.z / 2 - BESIDE));
+    const std::unique_ptr<Image> first = takeFrame();
+    ASSERT_TRUE(first);
+    const Rgba green = pixelOf(*first, centreX, centreY);
+    ASSERT_GT(green.g, green.r + CLEARLY_OTHER) << "the frame shows the green box";
+    ASSERT_FALSE(pixelNear(pixelOf(*first, besideX, centreY), green, CLEARLY_OTHER))
+        << "the click beside the box lands where the box is not drawn";
+
+    struct Step {
+        const char* name;
+        int x;
+        bool green;
+    };
+    const Step steps[] = {
+        {"a click beside the box", besideX, true},
+        {"a click on the box", centreX, false},
+        {"another click on it", centreX, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        click(step.x, centreY);
+        ASSERT_TRUE(runFrames(CLICK_FRAMES));
+        const std::unique_ptr<Image> frame = takeFrame();
+        ASSERT_TRUE(frame);
+        const Rgba seen = pixelOf(*frame, centreX, centreY);
+        if (step.green) {
+            EXPECT_TRUE(pixelNear(seen, green, 0)) << "the box is green";
+        } else {
+            EXPECT_FALSE(pixelNear(seen, green, CLEARLY_OTHER)) << "the box is green no more";
+            savePictureForReview(*frame, "readme_garden_clicked.png");
+        }
+    }
     ASSERT_NO_FATAL_FAILURE(leaveByEnter());
     EXPECT_EQ(failureLines(log.err()), std::vector<std::string>{});
 }

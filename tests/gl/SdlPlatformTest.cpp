@@ -103,25 +103,6 @@ protected:
     Uint32 windowID = 0;
 };
 
-SDL_Event motion(int x, int y)
-{
-    SDL_Event event = {};
-    event.type = SDL_MOUSEMOTION;
-    event.motion.x = x;
-    event.motion.y = y;
-    return event;
-}
-
-SDL_Event button(Uint32 type, Uint8 which, int x, int y)
-{
-    SDL_Event event = {};
-    event.type = type;
-    event.button.button = which;
-    event.button.x = x;
-    event.button.y = y;
-    return event;
-}
-
 SDL_Event wheel(int x, int y, Uint32 direction = SDL_MOUSEWHEEL_NORMAL)
 {
     SDL_Event event = {};

@@ -20,6 +20,12 @@
 
 namespace Zarnock {
 
+// The first lines of the README's additions to the garden's scripts.
+inline constexpr const char* GARDEN_ON_LOAD_ADDITION =
+    "-- added to the end of content/media/media/overlay/garden/onLoad.lua";
+inline constexpr const char* GARDEN_ON_CLOSE_ADDITION =
+    "-- added to the end of content/media/media/overlay/garden/onClose.lua";
+
 // A text file of the source folder, by its path there (such as
 // "docs/scripting.md"); a failure when it is missing or empty.
 inline testing::AssertionResult readSourceText(const std::filesystem::path& path, std::string& text)

@@ -1,8 +1,8 @@
 // A GL fixture for the README's examples of GLSL materials, drawn as printed:
-// the rig of lit and filtered scenes, the code blocks of one part of
-// README.md, and the media archive (unpacked as "media.pak" into the working
-// folder) with the part's material files written into its material folder,
-// mounted and loaded as the game loads it at start-up.
+// the rig of lit and filtered scenes, the code blocks and inline code of one
+// part of README.md, and the media archive (unpacked as "media.pak" into the
+// working folder) with the part's material files written into its material
+// folder, mounted and loaded as the game loads it at start-up.
 #pragma once
 
 #include <filesystem>
@@ -18,12 +18,6 @@
 
 namespace Zarnock {
 
-// The first lines of the README's additions to the garden's scripts.
-inline constexpr const char* GARDEN_ON_LOAD_ADDITION =
-    "-- added to the end of content/media/media/overlay/garden/onLoad.lua";
-inline constexpr const char* GARDEN_ON_CLOSE_ADDITION =
-    "-- added to the end of content/media/media/overlay/garden/onClose.lua";
-
 class ReadmeMaterialRig : public SceneLightingRig {
 protected:
     // The part by its heading line, such as "### Lights".
@@ -38,9 +32,19 @@ protected:
             return;
         std::string markdown;
         ASSERT_TRUE(readReadmeText(markdown));
-        const std::string part = markdownPart(markdown, partHeading);
+        part = markdownPart(markdown, partHeading);
         ASSERT_FALSE(part.empty()) << "README.md has no line " << partHeading;
         blocks = fencedBlocks(part);
+    }
+
+    // The part's first inline code that starts with the lead, as printed.
+    testing::AssertionResult readCodeSpan(const std::string& lead, std::string& code) const
+    {
+        code = codeSpanStarting(part, lead);
+        if (code.empty())
+            return testing::AssertionFailure() << "README.md's \"" << partHeading
+                                               << "\" quotes no code that starts with " << lead;
+        return testing::AssertionSuccess();
     }
 
     // The part's block under the heading, or a failure naming both.
@@ -59,19 +63,24 @@ protected:
     // content/media/media/material/.
     testing::AssertionResult loadMediaWithReadmeMaterial(const std::string& name) const
     {
+        return loadMediaWithReadmeFiles({name + ".mat", name + ".vert", name + ".frag"});
+    }
+
+    // The files by their names in content/media/media/material/, each from
+    // the block that names it, a definition (".mat") in an XML comment and a
+    // source in a "//" comment.
+    testing::AssertionResult loadMediaWithReadmeFiles(const std::vector<std::string>& files) const
+    {
         namespace fs = std::filesystem;
         const fs::path working = fs::current_path();
         testing::AssertionResult done = copyPackedArchivesUnpacking(working, "media");
         const std::string folder = "media/material/";
-        const std::string files[][2] = {
-            {"<!-- content/media/" + folder + name + ".mat -->", name + ".mat"},
-            {"// content/media/" + folder + name + ".vert", name + ".vert"},
-            {"// content/media/" + folder + name + ".frag", name + ".frag"},
-        };
-        for (const auto& [heading, file] : files) {
+        for (const std::string& file : files) {
+            const std::string path = "content/media/" + folder + file;
+            const bool definition = fs::path(file).extension() == ".mat";
             std::string block;
             if (done)
-                done = readBlock(heading, block);
+                done = readBlock(definition ? "<!-- " + path + " -->" : "// " + path, block);
             if (done)
                 done = writeFile(working / "Internal" / "media.pak" / folder / file, block);
         }
@@ -84,6 +93,7 @@ protected:
 
 private:
     const char* partHeading;
+    std::string part;
     std::vector<std::string> blocks;
 };
 

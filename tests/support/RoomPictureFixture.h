@@ -4,7 +4,7 @@
 // each swap and never otherwise, so a number of frames is always the same
 // span of game time however slowly the build runs. Keys enter as the window
 // messages a keyboard sends, or, one step earlier, as the SDL events that the
-// platform translates into those messages.
+// platform translates into those messages; clicks as a mouse's SDL events.
 #pragma once
 
 #include <epoxy/gl.h>
@@ -192,6 +192,10 @@ protected:
     {
         pushEvents(keyPress(scancode, sym, typed));
     }
+
+    // Pushes the SDL events of a left click at the point, in window pixels
+    // from the top-left corner: a message per pass, three passes in all.
+    void click(int x, int y) { pushEvents(leftClick(x, y)); }
 
     // Pushes the SDL events to the game's window, in order.
     void pushEvents(const std::vector<SDL_Event>& events)

@@ -1,7 +1,7 @@
-// SDL input events built as a keyboard sends them, and pushed onto SDL's
-// queue addressed to a window, for tests that drive the SDL platform's
+// SDL input events built as a keyboard or a mouse sends them, and pushed onto
+// SDL's queue addressed to a window, for tests that drive the SDL platform's
 // translation: the platform reads them at its next pump as it reads a real
-// keyboard's.
+// keyboard's or mouse's.
 #pragma once
 
 #include <SDL.h>
@@ -43,6 +43,33 @@ inline std::vector<SDL_Event> keyPress(SDL_Scancode scancode, SDL_Keycode sym,
         events.push_back(text(typed));
     events.push_back(key(SDL_KEYUP, scancode, sym));
     return events;
+}
+
+inline SDL_Event motion(int x, int y)
+{
+    SDL_Event event = {};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.x = x;
+    event.motion.y = y;
+    return event;
+}
+
+inline SDL_Event button(Uint32 type, Uint8 which, int x, int y)
+{
+    SDL_Event event = {};
+    event.type = type;
+    event.button.button = which;
+    event.button.x = x;
+    event.button.y = y;
+    return event;
+}
+
+// One click of the left button at the point, as a mouse sends it: the
+// pointer moves there, then the button goes down and up.
+inline std::vector<SDL_Event> leftClick(int x, int y)
+{
+    return {motion(x, y), button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, x, y),
+            button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, x, y)};
 }
 
 // Addresses the event to the window, whatever its kind, and pushes it.
