@@ -20,6 +20,12 @@
 
 namespace Zarnock {
 
+// The first lines of the README's additions to the garden's scripts.
+inline constexpr const char* GARDEN_ON_LOAD_ADDITION =
+    "-- added to the end of content/media/media/overlay/garden/onLoad.lua";
+inline constexpr const char* GARDEN_ON_CLOSE_ADDITION =
+    "-- added to the end of content/media/media/overlay/garden/onClose.lua";
+
 // A text file of the source folder, by its path there (such as
 // "docs/scripting.md"); a failure when it is missing or empty.
 inline testing::AssertionResult readSourceText(const std::filesystem::path& path, std::string& text)
@@ -108,6 +114,36 @@ inline std::string blockHeaded(const std::vector<std::string>& blocks, const std
             return block;
     }
     return "";
+}
+
+// The fenced blocks of README.md's part under the heading line (such as
+// "### Lights"); a failure when the README or the part is missing.
+inline testing::AssertionResult readReadmePartBlocks(const std::string& heading,
+                                                     std::vector<std::string>& blocks)
+{
+    std::string markdown;
+    testing::AssertionResult read = readReadmeText(markdown);
+    if (!read)
+        return read;
+    const std::string part = markdownPart(markdown, heading);
+    if (part.empty())
+        return testing::AssertionFailure() << "README.md has no line " << heading;
+    blocks = fencedBlocks(part);
+    return testing::AssertionSuccess();
+}
+
+// The block of a README part (its blocks, and its heading line for the
+// failure) whose first line is the heading, or a failure naming both.
+inline testing::AssertionResult readPartBlock(const std::vector<std::string>& blocks,
+                                              const std::string& partHeading,
+                                              const std::string& heading, std::string& block)
+{
+    block = blockHeaded(blocks, heading);
+    if (block.empty())
+        return testing::AssertionFailure()
+               << "README.md's \"" << partHeading << "\" has no code block whose first line is "
+               << heading;
+    return testing::AssertionSuccess();
 }
 
 // The text with every run of white space, line ends included, as one space.

@@ -18,12 +18,6 @@
 
 namespace Zarnock {
 
-// The first lines of the README's additions to the garden's scripts.
-inline constexpr const char* GARDEN_ON_LOAD_ADDITION =
-    "-- added to the end of content/media/media/overlay/garden/onLoad.lua";
-inline constexpr const char* GARDEN_ON_CLOSE_ADDITION =
-    "-- added to the end of content/media/media/overlay/garden/onClose.lua";
-
 class ReadmeMaterialRig : public SceneLightingRig {
 protected:
     // The part by its heading line, such as "### Lights".
@@ -36,22 +30,13 @@ protected:
         SceneLightingRig::SetUp();
         if (IsSkipped())
             return;
-        std::string markdown;
-        ASSERT_TRUE(readReadmeText(markdown));
-        const std::string part = markdownPart(markdown, partHeading);
-        ASSERT_FALSE(part.empty()) << "README.md has no line " << partHeading;
-        blocks = fencedBlocks(part);
+        ASSERT_TRUE(readReadmePartBlocks(partHeading, blocks));
     }
 
     // The part's block under the heading, or a failure naming both.
     testing::AssertionResult readBlock(const std::string& heading, std::string& block) const
     {
-        block = blockHeaded(blocks, heading);
-        if (block.empty())
-            return testing::AssertionFailure()
-                   << "README.md's \"" << partHeading << "\" has no code block whose first line is "
-                   << heading;
-        return testing::AssertionSuccess();
+        return readPartBlock(blocks, partHeading, heading, block);
     }
 
     // The material's definition "<name>.mat" and its sources "<name>.vert"
