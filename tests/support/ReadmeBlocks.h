@@ -116,6 +116,36 @@ inline std::string blockHeaded(const std::vector<std::string>& blocks, const std
     return "";
 }
 
+// The fenced blocks of README.md's part under the heading line (such as
+// "### Lights"); a failure when the README or the part is missing.
+inline testing::AssertionResult readReadmePartBlocks(const std::string& heading,
+                                                     std::vector<std::string>& blocks)
+{
+    std::string markdown;
+    testing::AssertionResult read = readReadmeText(markdown);
+    if (!read)
+        return read;
+    const std::string part = markdownPart(markdown, heading);
+    if (part.empty())
+        return testing::AssertionFailure() << "README.md has no line " << heading;
+    blocks = fencedBlocks(part);
+    return testing::AssertionSuccess();
+}
+
+// The block of a README part (its blocks, and its heading line for the
+// failure) whose first line is the heading, or a failure naming both.
+inline testing::AssertionResult readPartBlock(const std::vector<std::string>& blocks,
+                                              const std::string& partHeading,
+                                              const std::string& heading, std::string& block)
+{
+    block = blockHeaded(blocks, heading);
+    if (block.empty())
+        return testing::AssertionFailure()
+               << "README.md's \"" << partHeading << "\" has no code block whose first line is "
+               << heading;
+    return testing::AssertionSuccess();
+}
+
 // The text with every run of white space, line ends included, as one space.
 inline std::string joinedLines(const std::string& text)
 {

@@ -50,12 +50,7 @@ protected:
     // The part's block under the heading, or a failure naming both.
     testing::AssertionResult readBlock(const std::string& heading, std::string& block) const
     {
-        block = blockHeaded(blocks, heading);
-        if (block.empty())
-            return testing::AssertionFailure()
-                   << "README.md's \"" << partHeading << "\" has no code block whose first line is "
-                   << heading;
-        return testing::AssertionSuccess();
+        return readPartBlock(blocks, partHeading, heading, block);
     }
 
     // The material's definition "<name>.mat" and its sources "<name>.vert"

@@ -1,0 +1,137 @@
+// README.md's Text part run as printed: its lines added to the garden's
+// onLoad lay a text out as labels on a screen of the test's that stands for
+// the garden's, with DejaVu Sans Mono as "mono" and the line_height the game
+// measures for it; its lines added to onClose delete the labels. Labels make
+// textures, so the services draw through the recording renderer.
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "LuaTestState.h"
+#include "ReadmeBlocks.h"
+#include "ScreenDrawRig.h"
+#include "TestFonts.h"
+#include "ZarnFontManager.h"
+#include "ZarnLifetime.h"
+#include "ZarnScreen.h"
+#include "ZarnScreenLabel.h"
+#include "terminal.h"
+
+using namespace Zarnock;
+
+namespace {
+
+constexpr const char* TEXT_PART = "### Text";
+// What the README's lines keep to: the labels' size and the widest line.
+constexpr int LABEL_SIZE = 24;
+constexpr Number WIDEST_LINE = 400;
+
+std::vector<std::string> wordsOf(const std::string& text)
+{
+    std::istringstream stream(text);
+    std::vector<std::string> words;
+    for (std::string word; stream >> word;)
+        words.push_back(word);
+    return words;
+}
+
+// The text the lines lay out, which they give as `local words = "..."`.
+std::string textLaidOut(const std::string& block)
+{
+    const std::string lead = "local words = \"";
+    const size_t start = block.find(lead);
+    if (start == std::string::npos)
+        return "";
+    const size_t first = start + lead.size();
+    const size_t end = block.find('"', first);
+    return end == std::string::npos ? "" : block.substr(first, end - first);
+}
+
+}  // namespace
+
+class ReadmeTextTest : public ScreenTextureRig {
+protected:
+    void SetUp() override
+    {
+        ScreenTextureRig::SetUp();
+        if (IsSkipped())
+            return;
+        const std::string missing = TestFonts::missingFont({TestFonts::kMono});
+        if (!missing.empty())
+            GTEST_SKIP() << missing;
+        services()->getFontManager()->registerFont("mono", TestFonts::kMono);
+        ASSERT_TRUE(readReadmePartBlocks(TEXT_PART, blocks));
+    }
+
+    // The screen's entities but its root, in drawing order.
+    static std::vector<ScreenLabel*> labelsOn(const Screen& screen)
+    {
+        std::vector<ScreenLabel*> labels;
+        for (ScreenEntity* entity : screen.getChildren()) {
+            if (entity != screen.getRootEntity())
+                labels.push_back(dynamic_cast<ScreenLabel*>(entity));
+        }
+        return labels;
+    }
+
+    std::vector<std::string> blocks;
+};
+
+// Each line fits the width, the next line's first word would not have fitted
+// on it, every word is laid out once and in order, and the lines stand one
+// line height apart, one under the other.
+TEST_F(ReadmeTextTest, TheNoteIsLaidOutInLinesThatFitTheWidthOneLineHeightApart)
+{
+    std::string onLoad, onClose;
+    ASSERT_TRUE(readPartBlock(blocks, TEXT_PART, GARDEN_ON_LOAD_ADDITION, onLoad));
+    ASSERT_TRUE(readPartBlock(blocks, TEXT_PART, GARDEN_ON_CLOSE_ADDITION, onClose));
+    const std::vector<std::string> words = wordsOf(textLaidOut(onLoad));
+    ASSERT_FALSE(words.empty()) << "the lines give their text as `local words = \"...\"`";
+
+    terminal_auto host;
+    host.measure_mono_font();
+    auto* screen = new Screen();
+    LuaTestState lua;
+    lua.openZarncore();
+    lua.setHandle("room_screen", screen);
+    lua_pushnumber(lua.state(), host.line_height);
+    lua_setglobal(lua.state(), "line_height");
+    ASSERT_EQ(lua.run("garden = {screen = room_screen}"), "");
+    ASSERT_EQ(lua.run(onLoad), "");
+
+    const std::vector<ScreenLabel*> labels = labelsOn(*screen);
+    ASSERT_GE(labels.size(), 2u) << "the text takes more than one line";
+    Font* mono = services()->getFontManager()->getFontByName("mono");
+    std::vector<std::string> laidOut;
+    std::vector<LifetimeWatch> lives;
+    for (size_t i = 0; i < labels.size(); ++i) {
+        ASSERT_NE(labels[i], nullptr) << "the screen holds the note's labels alone";
+        const std::string line = labels[i]->getText().getSTLString();
+        SCOPED_TRACE(line);
+        lives.push_back(labels[i]->watchLife());
+        EXPECT_LE(labels[i]->getWidth(), WIDEST_LINE);
+        for (const std::string& word : wordsOf(line))
+            laidOut.push_back(word);
+        if (i + 1 == labels.size())
+            break;
+        const std::string next = labels[i + 1]->getText().getSTLString();
+        const std::string longer = line + " " + wordsOf(next).front();
+        EXPECT_GT(labels[i]->getLabel()->getTextWidth(mono, longer, LABEL_SIZE), WIDEST_LINE)
+            << "\"" << longer << "\" would have fitted";
+        const Vector3 here = labels[i]->getPosition();
+        const Vector3 below = labels[i + 1]->getPosition();
+        EXPECT_EQ(below.x, here.x) << "lines start one under the other";
+        EXPECT_DOUBLE_EQ(below.y - here.y, host.line_height);
+    }
+    EXPECT_EQ(laidOut, words) << "every word once, in order";
+
+    ASSERT_EQ(lua.run(onClose), "");
+    EXPECT_TRUE(labelsOn(*screen).empty()) << "the labels left the screen";
+    for (const LifetimeWatch& life : lives)
+        EXPECT_FALSE(life.alive()) << "onClose deletes every label";
+    delete screen;
+}
