@@ -10,7 +10,6 @@
 #include "ZarnResourceManager.h"
 #include "ZarnScene.h"
 #include "ZarnSceneManager.h"
-#include "ZarnShader.h"
 #include "ZarnShaderBinding.h"
 
 namespace Zarnock {
@@ -37,7 +36,6 @@ Camera::Camera(Scene* newParentScene) : parentScene(newParentScene) {}
 Camera::~Camera()
 {
     backLinks.tellHolders(this);
-    deleteBindings();
     // Both textures share one frame buffer; the renderer ignores null ones.
     if (Renderer* activeRenderer = servicesRenderer()) {
         activeRenderer->destroyTexture(originalSceneTexture);
@@ -120,14 +118,10 @@ void Camera::createPostFilter(Material* material)
         activeRenderer->createRenderTextures(&originalSceneTexture, &zBufferSceneTexture,
                                              activeRenderer->getXRes(), activeRenderer->getYRes(),
                                              material->fp16RenderTargets);
-    // Bindings belong to the shader that made them: a new material gets its
-    // own, never those of the previous one.
-    deleteBindings();
-    for (int i = 0; i < material->getNumShaders(); ++i) {
+    localShaderOptions.replace(*material);
+    for (int i = 0; i < localShaderOptions.size(); ++i) {
         // A pass without a shader keeps its place with no binding.
-        Shader* shader = material->getShader(i);
-        ShaderBinding* binding = shader ? shader->createBinding() : nullptr;
-        localShaderOptions.push_back(binding);
+        ShaderBinding* binding = localShaderOptions.get(static_cast<unsigned int>(i));
         if (!binding)
             continue;
         if (i == 0) {
@@ -156,7 +150,8 @@ void Camera::setLightDepthTexture(Texture* texture)
     if (texture == lightDepthTexture)
         return;
     lightDepthTexture = texture;
-    for (ShaderBinding* binding : localShaderOptions) {
+    for (int i = 0; i < localShaderOptions.size(); ++i) {
+        ShaderBinding* binding = localShaderOptions.get(static_cast<unsigned int>(i));
         if (!binding)
             continue;
         binding->clearTexture("ZarnLight0ZBuffer");
@@ -164,24 +159,11 @@ void Camera::setLightDepthTexture(Texture* texture)
     }
 }
 
-ShaderBinding* Camera::getLocalShaderOptions(unsigned int index) const
-{
-    return index < localShaderOptions.size() ? localShaderOptions[index] : nullptr;
-}
-
-void Camera::deleteBindings()
-{
-    for (ShaderBinding* binding : localShaderOptions)
-        delete binding;
-    localShaderOptions.clear();
-}
-
 void Camera::bindSceneBuffers(Texture* colorBuffer, Texture* depth)
 {
-    if (localShaderOptions.empty() || !localShaderOptions.front() ||
-        (colorBuffer == boundColorTexture && depth == boundDepthTexture))
+    ShaderBinding* first = localShaderOptions.get(0);
+    if (!first || (colorBuffer == boundColorTexture && depth == boundDepthTexture))
         return;
-    ShaderBinding* first = localShaderOptions.front();
     first->clearTexture("screenColorBuffer");
     first->clearTexture("screenDepthBuffer");
     first->addTexture("screenColorBuffer", colorBuffer);

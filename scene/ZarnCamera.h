@@ -5,8 +5,7 @@
 // and off-screen textures, never the material or its parent scene. Main thread.
 #pragma once
 
-#include <vector>
-
+#include "ZarnFilterBindings.h"
 #include "ZarnSceneEntity.h"
 #include "ZarnString.h"
 
@@ -59,8 +58,11 @@ public:
     void drawFilter(Texture* targetTexture, Number targetWidth, Number targetHeight,
                     Texture* targetColorTexture, Texture* targetDepthTexture);
 
-    int getNumLocalShaderOptions() const { return static_cast<int>(localShaderOptions.size()); }
-    ShaderBinding* getLocalShaderOptions(unsigned int index) const;
+    int getNumLocalShaderOptions() const { return localShaderOptions.size(); }
+    ShaderBinding* getLocalShaderOptions(unsigned int index) const
+    {
+        return localShaderOptions.get(index);
+    }
     Texture* getOriginalSceneTexture() const { return originalSceneTexture; }
     Texture* getZBufferSceneTexture() const { return zBufferSceneTexture; }
 
@@ -69,7 +71,6 @@ public:
     BackLinks<Camera>& getBackLinks() { return backLinks; }
 
 private:
-    void deleteBindings();
     // Re-binds the scene buffers of pass 0 only when they change, since a
     // fixed binding appends on every add.
     void bindSceneBuffers(Texture* color, Texture* depth);
@@ -88,7 +89,7 @@ private:
     Material* screenShaderMaterial = nullptr;
     Texture* originalSceneTexture = nullptr;
     Texture* zBufferSceneTexture = nullptr;
-    std::vector<ShaderBinding*> localShaderOptions;
+    FilterBindings localShaderOptions;
     bool filterActive = false;
     Texture* boundColorTexture = nullptr;
     Texture* boundDepthTexture = nullptr;

@@ -14,7 +14,6 @@
 #include "ZarnScreenEvent.h"
 #include "ZarnScreenManager.h"
 #include "ZarnScreenShape.h"
-#include "ZarnShader.h"
 #include "ZarnShaderBinding.h"
 #include "ZarnTexture.h"
 
@@ -70,8 +69,6 @@ Screen::~Screen()
             delete doomed[i];
     }
     CoreServices::getInstance()->getScreenManager()->removeScreen(this);
-    for (ShaderBinding* binding : localShaderOptions)
-        delete binding;
     if (originalSceneTexture && renderer)
         renderer->destroyTexture(originalSceneTexture);
 }
@@ -381,13 +378,10 @@ void Screen::setScreenShader(const String& materialName)
         target->createRenderTextures(&originalSceneTexture, nullptr, width, height,
                                      screenShaderMaterial->fp16RenderTargets);
     }
-    for (int i = 0; i < screenShaderMaterial->getNumShaders(); ++i) {
-        Shader* shader = screenShaderMaterial->getShader(i);
-        ShaderBinding* binding = shader ? shader->createBinding() : nullptr;
-        if (binding && i == 0)
-            binding->addTexture("screenColorBuffer", originalSceneTexture);
-        localShaderOptions.push_back(binding);
-    }
+    // Turned on again, the filter keeps only the new material's bindings.
+    localShaderOptions.replace(*screenShaderMaterial);
+    if (ShaderBinding* first = localShaderOptions.get(0))
+        first->addTexture("screenColorBuffer", originalSceneTexture);
     filterEnabled = true;
 }
 
@@ -412,17 +406,12 @@ void Screen::drawFilter()
         drawFilterPasses(target);
 }
 
-// Each pass uses the bindings of the latest setScreenShader: an earlier set
-// may belong to another material's shaders.
 void Screen::drawFilterPasses(Renderer* target)
 {
     Material* material = screenShaderMaterial;
     const size_t passes = static_cast<size_t>(material->getNumShaders());
-    if (passes > localShaderOptions.size())
-        return;
-    const size_t first = localShaderOptions.size() - passes;
     for (size_t i = 0; i < passes; ++i) {
-        target->applyMaterial(material, localShaderOptions[first + i],
+        target->applyMaterial(material, localShaderOptions.get(static_cast<unsigned int>(i)),
                               static_cast<unsigned int>(i));
         if (i + 1 == passes) {
             target->loadIdentity();

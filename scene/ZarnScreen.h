@@ -9,6 +9,7 @@
 
 #include "ZarnBackLinks.h"
 #include "ZarnEventDispatcher.h"
+#include "ZarnFilterBindings.h"
 #include "ZarnInputEvent.h"
 #include "ZarnString.h"
 #include "ZarnVector2.h"
@@ -59,12 +60,19 @@ public:
     void Render();
     // Into the render texture, then the filter passes to the window.
     void drawFilter();
-    // An unknown name leaves no filter material; a filter that was on stays
-    // on and draws nothing.
+    // An unknown name changes nothing. A known one becomes the filter in
+    // place of the one before, bindings and all; the render texture is made
+    // once.
     void setScreenShader(const String& materialName);
     void clearScreenShader();
     bool hasFilterShader() const { return filterEnabled; }
     Material* getScreenShaderMaterial() const { return screenShaderMaterial; }
+    // The current material's filter bindings by pass; null past the last.
+    int getNumLocalShaderOptions() const { return localShaderOptions.size(); }
+    ShaderBinding* getLocalShaderOptions(unsigned int index) const
+    {
+        return localShaderOptions.get(index);
+    }
 
     // Entities already added keep theirs.
     void setRenderer(Renderer* renderer);
@@ -89,8 +97,8 @@ protected:
     std::vector<ScreenEntity*> children;
     Material* screenShaderMaterial = nullptr;
     Texture* originalSceneTexture = nullptr;
-    // Owned; one set per successful setScreenShader.
-    std::vector<ShaderBinding*> localShaderOptions;
+    // Those of the current material; a later setScreenShader replaces them.
+    FilterBindings localShaderOptions;
     bool filterEnabled = false;
 
 private:

@@ -2,15 +2,18 @@
 // 32 x 32 context, with materials of the smallest GLSL programs loaded from a
 // content folder: an area light brightens the box face turned towards it, a
 // shadow-casting spot light darkens the wall behind a box, a camera's post
-// filter changes the whole frame, and a scene made after the filtered one
-// draws over its picture. Each case also saves a picture under the build
-// folder for a person to look at.
+// filter changes the whole frame, a scene made after the filtered one draws
+// over its picture, and a screen's filter turned on and off many times, and
+// switched between two materials, still draws the material on at the time.
+// Each case also saves a picture under the build folder for a person to look
+// at.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "SceneLightingRig.h"
 #include "ZarnCamera.h"
@@ -18,6 +21,7 @@
 #include "ZarnScene.h"
 #include "ZarnSceneLight.h"
 #include "ZarnSceneMesh.h"
+#include "ZarnScreen.h"
 #include "ZarnScreenShape.h"
 
 using namespace Zarnock;
@@ -81,6 +85,12 @@ const char* const INVERT_FRAGMENT =
     "    vec4 c = texture2D(screenColorBuffer, gl_TexCoord[0].xy);\n"
     "    gl_FragColor = vec4(1.0 - c.rgb, 1.0);\n"
     "}\n";
+const char* const SWAP_FRAGMENT =
+    "uniform sampler2D screenColorBuffer;\n"
+    "void main() {\n"
+    "    vec4 c = texture2D(screenColorBuffer, gl_TexCoord[0].xy);\n"
+    "    gl_FragColor = vec4(c.bgr, 1.0);\n"
+    "}\n";
 const char* const EXPOSURE_FRAGMENT =
     "uniform sampler2D screenColorBuffer;\n"
     "uniform float exposure;\n"
@@ -104,6 +114,10 @@ const char* const MATERIALS = R"(<?xml version="1.0" ?>
             <vp source="screen.vert"/>
             <fp source="invert.frag"/>
         </shader>
+        <shader type="glsl" name="SwapShader">
+            <vp source="screen.vert"/>
+            <fp source="swap.frag"/>
+        </shader>
         <shader type="glsl" name="ExposureShader">
             <vp source="screen.vert"/>
             <fp source="exposure.frag">
@@ -115,6 +129,7 @@ const char* const MATERIALS = R"(<?xml version="1.0" ?>
         <material name="Lit"><shader name="LitShader"/></material>
         <material name="Shadowed"><shader name="ShadowedShader"/></material>
         <material name="Invert"><shader name="InvertShader"/></material>
+        <material name="Swap"><shader name="SwapShader"/></material>
         <material name="Exposure"><shader name="ExposureShader"/></material>
     </materials>
 </materials_file>
@@ -160,6 +175,7 @@ protected:
                      {"shadowed.frag", SHADOWED_FRAGMENT},
                      {"screen.vert", SCREEN_VERTEX},
                      {"invert.frag", INVERT_FRAGMENT},
+                     {"swap.frag", SWAP_FRAGMENT},
                      {"exposure.frag", EXPOSURE_FRAGMENT},
                      {"lighting.mat", MATERIALS}});
     }
@@ -476,4 +492,89 @@ TEST_F(SceneLightingTest, ScenesMadeAfterAFilteredSceneDrawOverItsPictureAtTheir
         EXPECT_TRUE(pixelNear(pixelAt(p.x, p.y), p.expected, ROUNDING)) << p.name;
     delete later;
     delete filtered;
+}
+
+namespace {
+
+Color invertedColor(const Color& c)
+{
+    return Color(1 - c.r, 1 - c.g, 1 - c.b, c.a);
+}
+
+Color swappedColor(const Color& c)
+{
+    return Color(c.b, c.g, c.r, c.a);
+}
+
+Color sameColor(const Color& c)
+{
+    return c;
+}
+
+}  // namespace
+
+// A screen's orange box near the window's top-left corner, over the blue
+// clear colour, through the screen's filter after the turns of each step;
+// frames are drawn as the core draws them, scenes then screens.
+TEST_F(SceneLightingTest, AScreenFilterTurnedManyTimesDrawsTheMaterialOnNow)
+{
+    const Color boxColor(0.8, 0.4, 0.2, 1.0);
+    const Color clearColor(0.0, 0.0, CLEAR_BLUE, 1.0);
+    renderer.setClearColor(clearColor);
+    Screen screen;
+    screen.ownsChildren = true;
+    auto* box = new ScreenShape(SHAPE_BOX, 8, 8, 0, 0);
+    box->setColor(boxColor);
+    box->setPosition(6, 6);
+    screen.addChild(box);
+
+    struct Step {
+        const char* name;
+        // Times the filter is turned off and on again with the material first.
+        int turns;
+        // Then turned on with it over the filter on; null turns it off.
+        const char* material;
+        Color (*seen)(const Color&);
+    };
+    const Step steps[] = {
+        {"Invert after 500 turns", 500, "Invert", invertedColor},
+        {"Swap over Invert", 0, "Swap", swappedColor},
+        {"Invert again after 100 turns", 100, "Invert", invertedColor},
+        {"off", 0, nullptr, sameColor},
+        {"Swap after it was off", 0, "Swap", swappedColor},
+    };
+    int stepNumber = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        testing::internal::CaptureStderr();
+        for (int turn = 0; turn < step.turns; ++turn) {
+            screen.clearScreenShader();
+            screen.setScreenShader(step.material);
+        }
+        if (step.material)
+            screen.setScreenShader(step.material);
+        else
+            screen.clearScreenShader();
+        testing::internal::GetCapturedStderr();
+        ASSERT_EQ(screen.hasFilterShader(), step.material != nullptr);
+
+        services->Update(0);
+        std::unique_ptr<Image> picture(renderer.renderScreenToImage());
+        savePictureForReview(
+            *picture, "SceneLighting_screen_filter_" + std::to_string(stepNumber++) + ".png");
+        const auto expected = [&step](const Color& c) {
+            const Color seen = step.seen(c);
+            return rgbaOf(seen.r, seen.g, seen.b);
+        };
+        // The window's alpha is never seen: only the colour is compared.
+        const auto colorFromTop = [this](int x, int y) {
+            Rgba pixel = pixelFromTop(x, y);
+            pixel.a = 255;
+            return pixel;
+        };
+        EXPECT_TRUE(pixelNear(colorFromTop(6, 6), expected(boxColor), ROUNDING))
+            << "the screen's box";
+        EXPECT_TRUE(pixelNear(colorFromTop(24, 24), expected(clearColor), ROUNDING))
+            << "where the screen draws nothing";
+    }
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "FakeCoreRig.h"
+#include "HeapProbe.h"
 #include "LoggingScreenEntity.h"
 #include "ScreenTestRig.h"
 #include "ZarnImage.h"
@@ -644,6 +645,14 @@ protected:
         rig.services.getResourceManager()->addResource(material);
         return material;
     }
+    // Every material the tests turn on.
+    void registerMaterials()
+    {
+        testing::internal::CaptureStdout();
+        registerMaterial("glow", 1);
+        registerMaterial("blur", 2);
+        testing::internal::GetCapturedStdout();
+    }
     FakeTexture target{32, 16, nullptr, true, false, PIXEL_RGBA};
 };
 
@@ -681,7 +690,7 @@ TEST_F(ScreenFilterTest, TwoPassFilterDrawsIntoTargetThenWindow)
     EXPECT_EQ(calls.back(), "setOrthoMode(0, 0)");
 }
 
-TEST_F(ScreenFilterTest, ClearThenSetAgainReusesTheTextureAndAddsBindings)
+TEST_F(ScreenFilterTest, ClearThenSetAgainReusesTheTexture)
 {
     testing::internal::CaptureStdout();
     registerMaterial("glow", 1);
@@ -710,6 +719,81 @@ TEST_F(ScreenFilterTest, ClearThenSetAgainReusesTheTextureAndAddsBindings)
     EXPECT_EQ(rig.renderer.countOf("applyMaterial"), 1u);
     EXPECT_EQ(rig.renderer.callsNamed("drawScreenQuad"),
               std::vector<std::string>{"drawScreenQuad(640, 480)"});
+}
+
+// The screen keeps one binding per pass of the material on now, each made by
+// that pass's shader, and draws with them; the first holds the screen's
+// picture once.
+TEST_F(ScreenFilterTest, TurningAFilterOnAgainReplacesTheBindingsOfTheOneBefore)
+{
+    registerMaterials();
+    struct Case {
+        const char* name;
+        // A material's name turns it on; null turns the filter off.
+        std::vector<const char*> turns;
+    };
+    const Case cases[] = {
+        {"on twice", {"glow", "glow"}},
+        {"on, off and on again", {"glow", nullptr, "glow"}},
+        {"one pass, then two", {"glow", "blur"}},
+        {"two passes, off, then one", {"blur", nullptr, "glow"}},
+        {"a name that names nothing keeps the filter on", {"blur", "missing"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Screen subject;
+        testing::internal::CaptureStderr();
+        for (const char* turn : c.turns) {
+            if (turn)
+                subject.setScreenShader(turn);
+            else
+                subject.clearScreenShader();
+        }
+        testing::internal::GetCapturedStderr();
+        Material* material = subject.getScreenShaderMaterial();
+        ASSERT_NE(material, nullptr);
+        const int passes = material->getNumShaders();
+        ASSERT_EQ(subject.getNumLocalShaderOptions(), passes);
+
+        rig.renderer.clearCalls();
+        subject.drawFilter();
+        std::vector<std::string> expected;
+        for (int i = 0; i < passes; ++i) {
+            const auto pass = static_cast<unsigned int>(i);
+            auto* binding = static_cast<FixedShaderBinding*>(subject.getLocalShaderOptions(pass));
+            ASSERT_NE(binding, nullptr);
+            EXPECT_EQ(binding->getShader(), material->getShader(pass)) << "pass " << i;
+            EXPECT_EQ(binding->getTextures().size(), i == 0 ? 1u : 0u) << "pass " << i;
+            expected.push_back("applyMaterial(" + FakeRenderer::text(material) + ", " +
+                               FakeRenderer::text(binding) + ", " + std::to_string(i) + ")");
+        }
+        EXPECT_EQ(rig.renderer.callsNamed("applyMaterial"), expected);
+        const auto picture = static_cast<FixedShaderBinding*>(subject.getLocalShaderOptions(0));
+        EXPECT_EQ(
+            rig.renderer.callsNamed("bindFrameBufferTexture").front(),
+            "bindFrameBufferTexture(" + FakeRenderer::text(picture->getTextures().front()) + ")")
+            << "pass 0 reads the picture the screen was drawn into";
+    }
+}
+
+// A script that turns its screen's filter on and off, as a key does, holds
+// no more memory after a thousand turns than after the first.
+TEST_F(ScreenFilterTest, TurningTheFilterOnAndOffManyTimesLeavesNothingBehind)
+{
+    registerMaterials();
+    testing::internal::CaptureStderr();
+    screen->setScreenShader("glow");
+    const HeapProbe probe;
+    for (int turn = 1; turn <= 1000; ++turn) {
+        screen->clearScreenShader();
+        screen->setScreenShader(turn % 3 == 0 ? "blur" : "glow");
+        if (turn % 3 == 0)
+            screen->setScreenShader("glow");
+    }
+    const long left = probe.blocksLeft();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(left, 0) << "blocks left by the turns";
+    EXPECT_EQ(screen->getNumLocalShaderOptions(), 1);
 }
 
 }  // namespace
