@@ -17,12 +17,6 @@ namespace Zarnock {
 
 namespace {
 
-void setClearColorGL(const Color& color, Number alpha)
-{
-    glClearColor(static_cast<GLfloat>(color.r), static_cast<GLfloat>(color.g),
-                 static_cast<GLfloat>(color.b), static_cast<GLfloat>(alpha));
-}
-
 Matrix4 readMatrix(GLenum which)
 {
     Matrix4 m;
@@ -77,7 +71,7 @@ void OpenGLRenderer::Resize(int width, int height)
     viewportWidth = width;
     viewportHeight = height;
 
-    setClearColorGL(clearColor, clearColor.a);
+    setContextClearColor(clearColor);
     glClearDepth(1.0);
     loadPerspective(static_cast<Number>(width) / height);
     glViewport(0, 0, width, height);
@@ -212,7 +206,20 @@ void OpenGLRenderer::setClearColor(Number r, Number g, Number b)
 {
     clearColor = Color(r, g, b, 1.0);
     // The context clears with alpha 0 until fog is switched off.
-    setClearColorGL(clearColor, 0.0);
+    setContextClearColor(Color(r, g, b, 0.0));
+}
+
+void OpenGLRenderer::setClearColors(const ClearColors& colors)
+{
+    clearColor = colors.color;
+    setContextClearColor(colors.contextColor);
+}
+
+void OpenGLRenderer::setContextClearColor(const Color& color)
+{
+    contextClearColor = color;
+    glClearColor(static_cast<GLfloat>(color.r), static_cast<GLfloat>(color.g),
+                 static_cast<GLfloat>(color.b), static_cast<GLfloat>(color.a));
 }
 
 void OpenGLRenderer::clearScreen()
@@ -295,7 +302,7 @@ void OpenGLRenderer::enableFog(bool enable)
 {
     mirror.wanted().setEnabled(GLCapability::Fog, enable);
     if (!enable)
-        setClearColorGL(clearColor, clearColor.a);
+        setContextClearColor(clearColor);
     settle();
 }
 

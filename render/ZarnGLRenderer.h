@@ -63,6 +63,8 @@ public:
     void setTexture(Texture* texture) override;
     void enableBackfaceCulling(bool enable) override;
     void setClearColor(Number r, Number g, Number b) override;
+    ClearColors getClearColors() const override { return {clearColor, contextClearColor}; }
+    void setClearColors(const ClearColors& colors) override;
     void clearScreen() override;
     void translate2D(Number x, Number y) override;
     void rotate2D(Number degrees) override;
@@ -172,10 +174,14 @@ private:
     void forgetTexture(const Texture* texture);
     unsigned int createColorTarget(int width, int height, bool floatingPoint);
     unsigned int createDepthTarget(int width, int height);
+    void setContextClearColor(const Color& color);
 
     Number nearPlane = 0.1f;
     Number farPlane = 100.0;
     int verticesToDraw = 0;
+    // What the context clears with, as this renderer last set it; a new
+    // context clears with transparent black.
+    Color contextClearColor = Color(0.0, 0.0, 0.0, 0.0);
     // Read back by setPerspectiveMode (and Resize); the picking rays use it.
     Matrix4 sceneProjectionMatrix;
     enum class Support { Unknown, Present, Missing };

@@ -69,6 +69,16 @@ public:
     virtual void setClearColor(Number r, Number g, Number b) = 0;
     // The colour's alpha is ignored.
     virtual void setClearColor(const Color& color);
+    // What clears a frame buffer: the clear colour callers read, and the one
+    // the graphics system holds, whose alpha setClearColor and enableFog set
+    // apart. Drawing into a render target with a clear colour of its own
+    // hands the window's back with setClearColors, as getClearColors gave it.
+    struct ClearColors {
+        Color color;
+        Color contextColor;
+    };
+    virtual ClearColors getClearColors() const = 0;
+    virtual void setClearColors(const ClearColors& colors) = 0;
     virtual void setAmbientColor(Number r, Number g, Number b);
     virtual void clearScreen() = 0;
     virtual void translate2D(Number x, Number y) = 0;

@@ -22,6 +22,36 @@ void advance(const std::vector<T*>& list, size_t& i, const T* entry)
         ++i;
 }
 
+// A scene with a clear colour of its own clears what it is drawn into with
+// it, opaque, as the window is cleared once such a scene has drawn on it.
+void clearWithColorOf(const Scene* scene, Renderer* renderer)
+{
+    if (!scene || !scene->useClearColor)
+        return;
+    const Color& own = scene->clearColor;
+    const Color opaque(own.r, own.g, own.b, 1.0);
+    renderer->setClearColors({opaque, opaque});
+}
+
+// A camera with a filter draws its own scene through it, whichever scene the
+// render texture names.
+void drawIntoTexture(SceneRenderTexture* renderTexture, Texture* target, int width, int height,
+                     Renderer* renderer)
+{
+    Scene* scene = renderTexture->getTargetScene();
+    Camera* camera = renderTexture->getTargetCamera();
+    if (camera && camera->hasFilterShader()) {
+        clearWithColorOf(camera->getParentScene(), renderer);
+        camera->drawFilter(target, width, height, renderTexture->getFilterColorBufferTexture(),
+                           renderTexture->getFilterZBufferTexture());
+    } else if (scene && camera) {
+        clearWithColorOf(scene, renderer);
+        renderer->bindFrameBufferTexture(target);
+        scene->Render(camera);
+        renderer->unbindFramebuffers();
+    }
+}
+
 }  // namespace
 
 // A scene removes itself only from the services' manager, so each is taken
@@ -108,16 +138,11 @@ void SceneManager::drawRenderTexture(SceneRenderTexture* renderTexture, Renderer
     if (std::find(renderTextures.begin(), renderTextures.end(), renderTexture) ==
         renderTextures.end())
         return;
-    Scene* scene = renderTexture->getTargetScene();
-    Camera* camera = renderTexture->getTargetCamera();
-    if (camera && camera->hasFilterShader()) {
-        camera->drawFilter(target, width, height, renderTexture->getFilterColorBufferTexture(),
-                           renderTexture->getFilterZBufferTexture());
-    } else if (scene && camera) {
-        renderer->bindFrameBufferTexture(target);
-        scene->Render(camera);
-        renderer->unbindFramebuffers();
-    }
+    // The scene's clear colour, which its drawing also hands to the renderer,
+    // is the texture's alone: the window is cleared with its own.
+    const Renderer::ClearColors windowClear = renderer->getClearColors();
+    drawIntoTexture(renderTexture, target, width, height, renderer);
+    renderer->setClearColors(windowClear);
     renderer->clearScreen();
     renderer->loadIdentity();
 }

@@ -33,7 +33,8 @@ public:
     // The scene pass, after the screen is cleared.
     void Update();
     // The render-texture pass, before the screen is cleared; it always ends
-    // with the full-window viewport.
+    // with the full-window viewport and the renderer's clear colour as it
+    // found it. A scene with useClearColor clears its texture with its own.
     void UpdateVirtual();
     void updateRenderTextures(Scene*) {}
 

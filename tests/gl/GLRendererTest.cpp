@@ -87,6 +87,16 @@ TEST_F(GLRendererTest, ClearsUseTheClearColourAndItsAlphaQuirk)
              r.clearScreen();
          },
          Rgba{255, 0, 0, 255}},
+        {"the colours given back, context alpha 0 and all",
+         [](OpenGLRenderer& r) {
+             r.setClearColor(1, 0, 0);
+             const Renderer::ClearColors found = r.getClearColors();
+             r.setClearColor(0, 0, 1);
+             r.enableFog(false);
+             r.setClearColors(found);
+             r.clearScreen();
+         },
+         Rgba{255, 0, 0, 0}},
         {"clearing neither buffer keeps the picture",
          [](OpenGLRenderer& r) {
              r.setClearColor(1, 0, 0);

@@ -1,9 +1,11 @@
 // Scenes drawn by the scene manager's passes on a real 32 x 32 context: a
 // scene mesh seen through the default camera, culled when the camera turns
-// away, and a virtual scene drawn into a render texture. Each test saves its
-// picture under the build folder for a person to look at.
+// away, a virtual scene drawn into a render texture, and what the clear
+// colours of scenes drawn on the window and into a texture clear. Each test
+// saves its picture under the build folder for a person to look at.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -38,6 +40,26 @@ protected:
         scene->addEntity(square);
         return square;
     }
+
+    // One frame as the core draws it: the services' update, which clears the
+    // window between the render-texture pass and the scenes, inside the
+    // renderer's frame, which clears the window first.
+    void drawCoreFrame()
+    {
+        renderer.BeginRender();
+        services->Update(0);
+        renderer.EndRender();
+    }
+
+    static void useClearColor(Scene& scene, const Color& color)
+    {
+        scene.useClearColor = true;
+        scene.clearColor = color;
+    }
+
+    // The window's clear colour as a room's drawing sets it, opaque as a
+    // scene drawn with fog off leaves it.
+    void setWindowClearColor() { clearTo(0, 0, 1); }
 };
 
 TEST_F(SceneDrawTest, MeshIsSeenThroughTheDefaultCamera)
@@ -94,4 +116,69 @@ TEST_F(SceneDrawTest, RenderTextureReceivesAVirtualScene)
     EXPECT_EQ(renderer.getViewportWidth(), width) << "the window's viewport is back";
     texture.reset();
     delete hidden;
+}
+
+TEST_F(SceneDrawTest, SceneInARenderTextureClearsTheTextureAndLeavesTheWindowsClearColour)
+{
+    struct Case {
+        const char* name;
+        bool useClearColor;
+        Rgba texel;
+    };
+    const Case cases[] = {
+        {"with a red clear colour", true, RED},
+        {"without a clear colour of its own: the window's", false, BLUE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setWindowClearColor();
+        Scene hidden(true);
+        if (c.useClearColor)
+            useClearColor(hidden, Color(1.0, 0.0, 0.0, 1.0));
+        SceneRenderTexture texture(&hidden, hidden.getDefaultCamera(), 8, 8);
+        auto* target = static_cast<OpenGLTexture*>(texture.getTargetTexture());
+        ASSERT_NE(target, nullptr);
+        for (const char* frame : {"first frame", "second frame"}) {
+            drawCoreFrame();
+            EXPECT_TRUE(pixelNear(texelOf(target->getTextureID(), 4, 4), c.texel, EXACT)) << frame;
+            EXPECT_TRUE(pixelNear(pixelAt(16, 16), BLUE, EXACT)) << frame << ": the window";
+        }
+        const Color& kept = renderer.clearColor;
+        EXPECT_EQ((std::array{kept.r, kept.g, kept.b, kept.a}), (std::array{0.0, 0.0, 1.0, 1.0}))
+            << "what scripts and screen filters read as the window's clear colour";
+    }
+    savePicture("SceneDraw_textureClearColour.png");
+}
+
+// A scene drawn on the window hands its clear colour to the renderer as it
+// draws, after the frame's clears, so the window takes it from the next frame
+// on; a scene drawn into a render texture meanwhile keeps its own.
+TEST_F(SceneDrawTest, WindowScenesClearColourClearsTheWindowFromTheNextFrame)
+{
+    for (const bool withTexture : {false, true}) {
+        SCOPED_TRACE(withTexture ? "beside a green scene in a render texture" : "alone");
+        setWindowClearColor();
+        Scene shown;
+        useClearColor(shown, Color(1.0, 0.0, 0.0, 1.0));
+        Scene hidden(true);
+        useClearColor(hidden, Color(0.0, 1.0, 0.0, 1.0));
+        std::unique_ptr<SceneRenderTexture> texture;
+        if (withTexture)
+            texture =
+                std::make_unique<SceneRenderTexture>(&hidden, hidden.getDefaultCamera(), 8, 8);
+        const auto expectTextureGreen = [&texture](const char* frame) {
+            if (!texture)
+                return;
+            auto* target = static_cast<OpenGLTexture*>(texture->getTargetTexture());
+            EXPECT_TRUE(pixelNear(texelOf(target->getTextureID(), 4, 4), GREEN, EXACT)) << frame;
+        };
+
+        drawCoreFrame();
+        EXPECT_TRUE(pixelNear(pixelAt(16, 16), BLUE, EXACT)) << "cleared before the scene drew";
+        expectTextureGreen("first frame");
+        drawCoreFrame();
+        EXPECT_TRUE(pixelNear(pixelAt(16, 16), RED, EXACT)) << "the scene's colour";
+        expectTextureGreen("second frame");
+    }
+    savePicture("SceneDraw_windowClearColour.png");
 }

@@ -337,6 +337,12 @@ void FakeRenderer::setClearColor(Number r, Number g, Number b)
     clearColor = Color(r, g, b, 1.0);
 }
 
+void FakeRenderer::setClearColors(const ClearColors& colors)
+{
+    record("setClearColors", colors.color, colors.contextColor);
+    clearColor = colors.color;
+}
+
 void FakeRenderer::clearScreen()
 {
     record("clearScreen");

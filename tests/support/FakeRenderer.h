@@ -101,6 +101,9 @@ public:
     void setTexture(Texture* texture) override;
     void enableBackfaceCulling(bool enable) override;
     void setClearColor(Number r, Number g, Number b) override;
+    // The fake keeps no context: both colours are the stored one.
+    ClearColors getClearColors() const override { return {clearColor, clearColor}; }
+    void setClearColors(const ClearColors& colors) override;
     void clearScreen() override;
     void translate2D(Number x, Number y) override;
     void rotate2D(Number degrees) override;

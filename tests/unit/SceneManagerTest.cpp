@@ -222,6 +222,31 @@ TEST_F(SceneManagerTest, FilterCameraDrawsItsOwnSceneIntoTheTexture)
               std::vector<std::string>{"drawScreenQuad(32, 16)"});
 }
 
+// The filter's picture is cleared when its buffer is bound, before the scene
+// draws: what the scene's entities see as they update is what cleared it.
+TEST_F(SceneManagerTest, FilteredSceneInATextureClearsItWithItsColourAndKeepsTheWindows)
+{
+    auto material = oneFixedPass();
+    CountingScene cameraScene(true);
+    cameraScene.useClearColor = true;
+    cameraScene.clearColor = Color(1.0, 0.0, 0.0, 1.0);
+    CountingEntity seen;
+    std::string clearedWith;
+    seen.onUpdate = [&] { clearedWith = FakeRenderer::text(renderer.clearColor); };
+    cameraScene.addEntity(&seen);
+    Camera* camera = cameraScene.getDefaultCamera();
+    camera->createPostFilter(material.get());
+    CountingScene target(true);
+    SceneRenderTexture texture(&target, camera, 32, 16);
+    renderer.setClearColor(0, 0, 1);
+    manager()->UpdateVirtual();
+
+    EXPECT_EQ(clearedWith, FakeRenderer::text(Color(1.0, 0.0, 0.0, 1.0)));
+    EXPECT_EQ(FakeRenderer::text(renderer.clearColor),
+              FakeRenderer::text(Color(0.0, 0.0, 1.0, 1.0)))
+        << "the window's";
+}
+
 TEST_F(SceneManagerTest, RefusedSizesMakeNoTexturesAndDrawNothing)
 {
     CountingScene target(true);
