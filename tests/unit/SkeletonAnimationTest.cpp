@@ -483,8 +483,31 @@ TEST_F(SkeletonAnimationTest, AnEndedOrStoppedWavePlaysAgainAndARunningOneGoesOn
     }
 }
 
+// The wave's last keys are the rest pose. Frames whose length does not divide
+// its two seconds end it on a tick that last computed a point short of them.
+TEST_F(SkeletonAnimationTest, AWavePlayedOnceRestsInTheRestPoseAtAnyFrameRate)
+{
+    for (unsigned int ms : {17u, 30u, 45u, 70u}) {
+        SCOPED_TRACE(ms);
+        std::unique_ptr<Skeleton> arm = wavingArm();
+        for (const char* play : {"first play", "played again after its end"}) {
+            SCOPED_TRACE(play);
+            arm->playAnimation("wave", true);
+            advance(0);
+            for (unsigned int played = 0; played < 2500; played += ms)
+                advance(ms);
+            ASSERT_FALSE(arm->getCurrentAnimation()->isPlaying());
+            for (int bone = 0; bone < 3; ++bone) {
+                SCOPED_TRACE(bone);
+                const Vector3 bind = arm->getBone(bone)->baseMatrix.getPosition();
+                expectMatrixNear(poseOf(*arm, bone), moved(bind.x, bind.y, bind.z));
+            }
+        }
+    }
+}
+
 // A quarter second past the end of its one second, a track played once rests
-// near the curve's end (x = 2) and a looping one has started again, whatever
+// at the curve's end (x = 2) and a looping one has started again, whatever
 // the play before.
 TEST_F(SkeletonAnimationTest, EachPlayTakesItsOwnRepetition)
 {
@@ -509,7 +532,7 @@ TEST_F(SkeletonAnimationTest, EachPlayTakesItsOwnRepetition)
             advance(50);
         ASSERT_EQ(track.getNumPathTweens(), 1) << "a later play makes no new tweens";
         if (c.secondOnce)
-            EXPECT_GT(track.LocXVec.y, 1.8);
+            EXPECT_EQ(track.LocXVec.y, 2);
         else
             EXPECT_LT(track.LocXVec.y, 1);
     }

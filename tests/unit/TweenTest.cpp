@@ -383,24 +383,37 @@ TEST_F(TweenTest, DestroyedTweenLeavesBothManagers)
     frames(2);
 }
 
-TEST_F(TweenTest, PathTweenStopsAtItsLastComputedPoint)
+// Frames of 125 ms end a one-second tween on a tick that last computed the
+// parameter 0.875, frames of 300 ms on one that last computed 0.9: neither
+// lands on the end by itself.
+TEST_F(TweenTest, PathTweenComesToRestAtTheCurvesEndOnEveryRun)
 {
     BezierCurve curve;
     curve.addControlPoint3d(0, 0, 0);
     curve.addControlPoint3d(8, 4, 0);
-    Vector3 position(-1, -1, -1);
-    BezierPathTween tween(&position, &curve, Tween::TWEEN_LINEAR, 1);
+    for (unsigned int ms : {125u, 300u}) {
+        SCOPED_TRACE(ms);
+        frameMs = ms;
+        Vector3 position(-1, -1, -1);
+        BezierPathTween tween(&position, &curve, Tween::TWEEN_LINEAR, 1);
+        for (int run = 0; run < 2; ++run) {
+            SCOPED_TRACE(run);
+            frames(3);
+            EXPECT_GT(position.x, 0) << "under way";
+            EXPECT_LT(position.x, 8) << "under way";
+            for (int i = 0; i < 10 && !tween.isComplete(); ++i)
+                frame();
+            ASSERT_TRUE(tween.isComplete());
+            EXPECT_EQ(position.x, 8);
+            EXPECT_EQ(position.y, 4);
+            EXPECT_EQ(position.z, 0);
 
-    frames(5);  // the last tick moved along by the parameter 0.375
-    const Vector3 atThreeEighths = curve.getPointAt(0.375);
-    EXPECT_EQ(position.x, atThreeEighths.x);
-    EXPECT_EQ(position.y, atThreeEighths.y);
-
-    frames(5);
-    ASSERT_TRUE(tween.isComplete());
-    const Vector3 lastComputed = curve.getPointAt(0.875);
-    EXPECT_EQ(position.x, lastComputed.x);
-    EXPECT_NE(position.x, curve.getPointAt(1).x) << "not moved to the curve's end";
+            position = Vector3(1, 1, 1);
+            frame();
+            EXPECT_EQ(position.x, 1) << "once at rest, the vector is its owner's again";
+            tween.Reset();
+        }
+    }
 }
 
 TEST_F(TweenTest, PathTweenWithoutACurveOrTargetMovesNothing)
@@ -438,6 +451,13 @@ TEST_F(TweenTest, QuaternionTweenFollowsTheKeysOfItsCurves)
     EXPECT_EQ(rotation.w, expected.w);
     EXPECT_EQ(rotation.x, expected.x);
     EXPECT_GT(rotation.x, 0);
+
+    frames(5);
+    ASSERT_TRUE(tween.isComplete());
+    EXPECT_NEAR(rotation.w, 0.7071067811865476, 1e-12) << "at rest on the last key";
+    EXPECT_NEAR(rotation.x, 0.7071067811865476, 1e-12);
+    EXPECT_NEAR(rotation.y, 0, 1e-12);
+    EXPECT_NEAR(rotation.z, 0, 1e-12);
 }
 
 TEST_F(TweenTest, QuaternionTweenWithMissingCurvesOrTargetRunsSafely)
