@@ -212,6 +212,8 @@ void Tween::Reset()
 {
     tweenTime = 0;
     complete = false;
+    // A retired tween runs again, and the manager must see this run end too.
+    CoreServices::getInstance()->getTweenManager()->relistTween(this);
 }
 
 void Tween::doOnComplete()

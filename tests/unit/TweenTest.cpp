@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -177,6 +178,12 @@ protected:
     }
 
     static TweenManager* tweens() { return CoreServices::getInstance()->getTweenManager(); }
+    // How often the tween manager lists the tween.
+    static size_t listings(const Tween& tween)
+    {
+        const std::vector<Tween*>& listed = tweens()->getTweens();
+        return std::count(listed.begin(), listed.end(), &tween);
+    }
 
     unsigned int ticks = 1000;
     unsigned int frameMs = 125;
@@ -321,6 +328,111 @@ TEST_F(TweenTest, ResetRunsACompleteTweenAgain)
     EXPECT_FALSE(tween.isComplete());
     frame();
     EXPECT_EQ(value, 0);
+}
+
+TEST_F(TweenTest, ResetTweenIsDoneAgainAtTheEndOfEveryRun)
+{
+    Number value = 0;
+    Tween tween(&value, Tween::TWEEN_LINEAR, 0, 10, 0.25);
+    DoneListener done(tween);
+    for (size_t run = 1; run <= 4; ++run) {
+        SCOPED_TRACE(run);
+        for (int i = 0; i < 10 && done.senders.size() < run; ++i)
+            frame();
+        EXPECT_EQ(done.senders.size(), run);
+        EXPECT_EQ(value, 10);
+        EXPECT_EQ(listings(tween), 0u) << "retired";
+        tween.Reset();
+        tween.Reset();
+        EXPECT_EQ(listings(tween), 1u) << "listed once, however often it is reset";
+    }
+    frames(10);
+    EXPECT_EQ(done.senders.size(), 5u) << "the last reset ran to its end too";
+    frames(10);
+    EXPECT_EQ(done.senders.size(), 5u) << "and nothing more without a reset";
+}
+
+// A tween still in the manager's list stays there once, whether reset by its
+// owner or, repeating, by the manager.
+TEST_F(TweenTest, ResetOfAListedTweenKeepsOneEntry)
+{
+    const struct {
+        const char* name;
+        Number time;
+        int framesBefore;
+        std::function<void(Tween&)> act;
+        size_t doneAfter;
+    } cases[] = {
+        {"running, reset by its owner", 1, 3, [](Tween& t) { t.Reset(); }, 1},
+        {"complete, waiting its turn, reset by its owner", 0.25, 4,
+         [](Tween& t) {
+             ASSERT_TRUE(t.isComplete());
+             t.Reset();
+         },
+         1},
+        {"complete, waiting its turn, reset by the manager as it now repeats", 0.25, 4,
+         [](Tween& t) {
+             ASSERT_TRUE(t.isComplete());
+             t.repeat = true;
+             tweens()->Update();
+             EXPECT_FALSE(t.isComplete());
+         },
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Completes with the tween below and retires first.
+        Tween ahead(nullptr, Tween::TWEEN_LINEAR, 0, 1, 0.25);
+        Tween tween(nullptr, Tween::TWEEN_LINEAR, 0, 1, c.time);
+        DoneListener done(tween);
+        frames(c.framesBefore);
+        EXPECT_TRUE(done.senders.empty());
+        c.act(tween);
+        for (int i = 0; i < 12; ++i) {
+            frame();
+            ASSERT_LE(listings(tween), 1u) << "frame " << i;
+        }
+        EXPECT_EQ(done.senders.size(), c.doneAfter);
+        EXPECT_EQ(listings(tween), 1 - c.doneAfter);
+    }
+}
+
+TEST_F(TweenTest, TweenResetByItsDoneListenerRunsAgain)
+{
+    Number value = 0;
+    Tween tween(&value, Tween::TWEEN_LINEAR, 0, 10, 0.25);
+    DoneListener done(tween);
+    std::vector<size_t> listedAfterReset;
+    done.onDone = [&](Tween* sender) {
+        if (done.senders.size() == 3)
+            return;
+        sender->Reset();
+        listedAfterReset.push_back(listings(tween));
+    };
+
+    frames(20);
+    EXPECT_EQ(done.senders.size(), 3u);
+    EXPECT_EQ(listedAfterReset, (std::vector<size_t>{1, 1}));
+    EXPECT_EQ(listings(tween), 0u);
+    EXPECT_EQ(value, 10);
+}
+
+TEST_F(TweenTest, TweenResetAndThenDeletedByItsDoneListener)
+{
+    Number value = 0;
+    auto owned = std::make_unique<Tween>(&value, Tween::TWEEN_LINEAR, 0, 1, 0.25);
+    Tween later(nullptr, Tween::TWEEN_LINEAR, 0, 1, 2);
+    DoneListener done(*owned);
+    done.onDone = [&](Tween* sender) {
+        sender->Reset();
+        if (done.senders.size() == 2)
+            owned.reset();
+    };
+
+    frames(12);
+    EXPECT_EQ(done.senders.size(), 2u);
+    EXPECT_TRUE(owned == nullptr) << "deleted at the end of its second run";
+    EXPECT_EQ(tweens()->getTweens(), std::vector<Tween*>{&later});
 }
 
 TEST_F(TweenTest, TweenWithoutATargetStillRunsToItsEnd)
