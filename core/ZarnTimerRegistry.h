@@ -46,12 +46,13 @@ public:
     }
 
     const std::vector<T*>& getItems() const { return items; }
+    bool contains(T* item) const { return holds(items, item); }
 
 private:
-    bool wasRemoved(T* item) const
+    bool wasRemoved(T* item) const { return holds(removedDuringWalk, item); }
+    static bool holds(const std::vector<T*>& list, T* item)
     {
-        return std::find(removedDuringWalk.begin(), removedDuringWalk.end(), item) !=
-               removedDuringWalk.end();
+        return std::find(list.begin(), list.end(), item) != list.end();
     }
 
     std::vector<T*> items;

@@ -168,10 +168,13 @@ void Tween::handleEvent(Event*)
             Reset();
             updateCustomTween();
         } else {
-            // The custom update is not run here: a curve tween stays at the
-            // last point it computed.
             if (targetVal)
                 *targetVal = endVal;
+            // The last tick before the end computed a point short of it: a
+            // curve tween comes to rest on its curve's end as it completes,
+            // and leaves its vector or quaternion alone after that.
+            if (!complete)
+                updateCustomTween();
             complete = true;
         }
         return;
@@ -209,6 +212,8 @@ void Tween::Reset()
 {
     tweenTime = 0;
     complete = false;
+    // A retired tween runs again, and the manager must see this run end too.
+    CoreServices::getInstance()->getTweenManager()->relistTween(this);
 }
 
 void Tween::doOnComplete()

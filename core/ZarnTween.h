@@ -1,7 +1,8 @@
 // An eased animation of a Number from a start to an end value over a time in
 // seconds, ticked once per frame by a 1 ms trigger timer of its own (created
 // and owned here). Registers with the services' tween manager until retired
-// or destroyed; the owner deletes it, possibly from its TWEEN_DONE listener.
+// or destroyed, and again when reset after its retirement; the owner deletes
+// it, possibly from its TWEEN_DONE listener.
 // The target Number is not owned and must outlive the tween. The two custom
 // tweens animate a parameter from 0 to 1 and move a vector or a quaternion
 // along a curve by it.
@@ -75,6 +76,8 @@ public:
     void setSpeed(Number speed);
     void Pause(bool paused);
     bool isPaused() const;
+    // Runs the tween again from its start; a retired tween goes back into
+    // the tween manager's list, so that this run ends with TWEEN_DONE too.
     void Reset();
     bool isComplete() const { return complete; }
     // Sends TWEEN_DONE; a listener may delete the tween.

@@ -20,4 +20,10 @@ void TweenManager::Update()
     });
 }
 
+void TweenManager::relistTween(Tween* tween)
+{
+    if (!tweens.contains(tween))
+        addTween(tween);
+}
+
 }  // namespace Zarnock

@@ -21,6 +21,9 @@ public:
     void addTween(Tween* tween) { tweens.add(tween); }
     // Removes every entry of that tween.
     void removeTween(Tween* tween) { tweens.remove(tween); }
+    // Appends a tween that is not listed, such as one retired and then reset;
+    // a listed one keeps its single place.
+    void relistTween(Tween* tween);
     // The first complete tween in list order is reset when it repeats, else
     // taken out of the list and told to send TWEEN_DONE.
     void Update();

@@ -102,6 +102,13 @@ std::unique_ptr<Skeleton> wavingArm()
     return arm;
 }
 
+// Counts the events it hears.
+class DoneCounter : public EventHandler {
+public:
+    void handleEvent(Event*) override { ++count; }
+    int count = 0;
+};
+
 // Deletes a skeleton when its timer fires.
 class SkeletonDeleter : public EventHandler {
 public:
@@ -122,6 +129,13 @@ protected:
     {
         now += ms;
         services->getTimerManager()->updateTimers(now);
+    }
+    // A whole frame of the services: the timers, then the tween manager,
+    // which retires at most one ended tween.
+    void frame(unsigned int ms)
+    {
+        advance(ms);
+        services->getTweenManager()->Update();
     }
     // The first timer pass after Play only starts the tweens' timers. A
     // tween writes the value of its time before the pass moves it on, so
@@ -483,8 +497,65 @@ TEST_F(SkeletonAnimationTest, AnEndedOrStoppedWavePlaysAgainAndARunningOneGoesOn
     }
 }
 
+// The wave's last keys are the rest pose. Frames whose length does not divide
+// its two seconds end it on a tick that last computed a point short of them.
+TEST_F(SkeletonAnimationTest, AWavePlayedOnceRestsInTheRestPoseAtAnyFrameRate)
+{
+    for (unsigned int ms : {17u, 30u, 45u, 70u}) {
+        SCOPED_TRACE(ms);
+        std::unique_ptr<Skeleton> arm = wavingArm();
+        for (const char* play : {"first play", "played again after its end"}) {
+            SCOPED_TRACE(play);
+            arm->playAnimation("wave", true);
+            advance(0);
+            for (unsigned int played = 0; played < 2500; played += ms)
+                advance(ms);
+            ASSERT_FALSE(arm->getCurrentAnimation()->isPlaying());
+            for (int bone = 0; bone < 3; ++bone) {
+                SCOPED_TRACE(bone);
+                const Vector3 bind = arm->getBone(bone)->baseMatrix.getPosition();
+                expectMatrixNear(poseOf(*arm, bone), moved(bind.x, bind.y, bind.z));
+            }
+        }
+    }
+}
+
+// Every play of the wave lists its three tweens with the tween manager once,
+// and each of them says it is done at the end of each play that gets there.
+TEST_F(SkeletonAnimationTest, EveryPlayOnceOfTheWaveEndsWithItsTweensDone)
+{
+    DoneCounter done;
+    std::unique_ptr<Skeleton> arm = wavingArm();
+    arm->playAnimation("wave", true);
+    ASSERT_EQ(tweenCount(), 3u);
+    for (Tween* tween : services->getTweenManager()->getTweens())
+        tween->addEventListener(&done, Tween::TWEEN_DONE);
+
+    // The first play above, a play after the end, and one restarted while
+    // it plays.
+    const std::function<void()> plays[] = {
+        [] {},
+        [&] { arm->playAnimation("wave", true); },
+        [&] {
+            arm->playAnimation("wave", true);
+            frame(50);
+            arm->playAnimationByIndex(0, true);
+        },
+    };
+    advance(0);
+    for (int play = 0; play < 3; ++play) {
+        SCOPED_TRACE(play);
+        plays[play]();
+        EXPECT_EQ(tweenCount(), 3u) << "listed once each";
+        for (int i = 0; i < 50; ++i)
+            frame(60);
+        EXPECT_EQ(done.count, 3 * (play + 1));
+        EXPECT_EQ(tweenCount(), 0u) << "all retired";
+    }
+}
+
 // A quarter second past the end of its one second, a track played once rests
-// near the curve's end (x = 2) and a looping one has started again, whatever
+// at the curve's end (x = 2) and a looping one has started again, whatever
 // the play before.
 TEST_F(SkeletonAnimationTest, EachPlayTakesItsOwnRepetition)
 {
@@ -509,7 +580,7 @@ TEST_F(SkeletonAnimationTest, EachPlayTakesItsOwnRepetition)
             advance(50);
         ASSERT_EQ(track.getNumPathTweens(), 1) << "a later play makes no new tweens";
         if (c.secondOnce)
-            EXPECT_GT(track.LocXVec.y, 1.8);
+            EXPECT_EQ(track.LocXVec.y, 2);
         else
             EXPECT_LT(track.LocXVec.y, 1);
     }

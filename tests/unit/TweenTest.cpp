@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -177,6 +178,12 @@ protected:
     }
 
     static TweenManager* tweens() { return CoreServices::getInstance()->getTweenManager(); }
+    // How often the tween manager lists the tween.
+    static size_t listings(const Tween& tween)
+    {
+        const std::vector<Tween*>& listed = tweens()->getTweens();
+        return std::count(listed.begin(), listed.end(), &tween);
+    }
 
     unsigned int ticks = 1000;
     unsigned int frameMs = 125;
@@ -323,6 +330,111 @@ TEST_F(TweenTest, ResetRunsACompleteTweenAgain)
     EXPECT_EQ(value, 0);
 }
 
+TEST_F(TweenTest, ResetTweenIsDoneAgainAtTheEndOfEveryRun)
+{
+    Number value = 0;
+    Tween tween(&value, Tween::TWEEN_LINEAR, 0, 10, 0.25);
+    DoneListener done(tween);
+    for (size_t run = 1; run <= 4; ++run) {
+        SCOPED_TRACE(run);
+        for (int i = 0; i < 10 && done.senders.size() < run; ++i)
+            frame();
+        EXPECT_EQ(done.senders.size(), run);
+        EXPECT_EQ(value, 10);
+        EXPECT_EQ(listings(tween), 0u) << "retired";
+        tween.Reset();
+        tween.Reset();
+        EXPECT_EQ(listings(tween), 1u) << "listed once, however often it is reset";
+    }
+    frames(10);
+    EXPECT_EQ(done.senders.size(), 5u) << "the last reset ran to its end too";
+    frames(10);
+    EXPECT_EQ(done.senders.size(), 5u) << "and nothing more without a reset";
+}
+
+// A tween still in the manager's list stays there once, whether reset by its
+// owner or, repeating, by the manager.
+TEST_F(TweenTest, ResetOfAListedTweenKeepsOneEntry)
+{
+    const struct {
+        const char* name;
+        Number time;
+        int framesBefore;
+        std::function<void(Tween&)> act;
+        size_t doneAfter;
+    } cases[] = {
+        {"running, reset by its owner", 1, 3, [](Tween& t) { t.Reset(); }, 1},
+        {"complete, waiting its turn, reset by its owner", 0.25, 4,
+         [](Tween& t) {
+             ASSERT_TRUE(t.isComplete());
+             t.Reset();
+         },
+         1},
+        {"complete, waiting its turn, reset by the manager as it now repeats", 0.25, 4,
+         [](Tween& t) {
+             ASSERT_TRUE(t.isComplete());
+             t.repeat = true;
+             tweens()->Update();
+             EXPECT_FALSE(t.isComplete());
+         },
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Completes with the tween below and retires first.
+        Tween ahead(nullptr, Tween::TWEEN_LINEAR, 0, 1, 0.25);
+        Tween tween(nullptr, Tween::TWEEN_LINEAR, 0, 1, c.time);
+        DoneListener done(tween);
+        frames(c.framesBefore);
+        EXPECT_TRUE(done.senders.empty());
+        c.act(tween);
+        for (int i = 0; i < 12; ++i) {
+            frame();
+            ASSERT_LE(listings(tween), 1u) << "frame " << i;
+        }
+        EXPECT_EQ(done.senders.size(), c.doneAfter);
+        EXPECT_EQ(listings(tween), 1 - c.doneAfter);
+    }
+}
+
+TEST_F(TweenTest, TweenResetByItsDoneListenerRunsAgain)
+{
+    Number value = 0;
+    Tween tween(&value, Tween::TWEEN_LINEAR, 0, 10, 0.25);
+    DoneListener done(tween);
+    std::vector<size_t> listedAfterReset;
+    done.onDone = [&](Tween* sender) {
+        if (done.senders.size() == 3)
+            return;
+        sender->Reset();
+        listedAfterReset.push_back(listings(tween));
+    };
+
+    frames(20);
+    EXPECT_EQ(done.senders.size(), 3u);
+    EXPECT_EQ(listedAfterReset, (std::vector<size_t>{1, 1}));
+    EXPECT_EQ(listings(tween), 0u);
+    EXPECT_EQ(value, 10);
+}
+
+TEST_F(TweenTest, TweenResetAndThenDeletedByItsDoneListener)
+{
+    Number value = 0;
+    auto owned = std::make_unique<Tween>(&value, Tween::TWEEN_LINEAR, 0, 1, 0.25);
+    Tween later(nullptr, Tween::TWEEN_LINEAR, 0, 1, 2);
+    DoneListener done(*owned);
+    done.onDone = [&](Tween* sender) {
+        sender->Reset();
+        if (done.senders.size() == 2)
+            owned.reset();
+    };
+
+    frames(12);
+    EXPECT_EQ(done.senders.size(), 2u);
+    EXPECT_TRUE(owned == nullptr) << "deleted at the end of its second run";
+    EXPECT_EQ(tweens()->getTweens(), std::vector<Tween*>{&later});
+}
+
 TEST_F(TweenTest, TweenWithoutATargetStillRunsToItsEnd)
 {
     Tween tween(nullptr, Tween::TWEEN_SINE_OUT, 0, 1, 0.5);
@@ -383,24 +495,37 @@ TEST_F(TweenTest, DestroyedTweenLeavesBothManagers)
     frames(2);
 }
 
-TEST_F(TweenTest, PathTweenStopsAtItsLastComputedPoint)
+// Frames of 125 ms end a one-second tween on a tick that last computed the
+// parameter 0.875, frames of 300 ms on one that last computed 0.9: neither
+// lands on the end by itself.
+TEST_F(TweenTest, PathTweenComesToRestAtTheCurvesEndOnEveryRun)
 {
     BezierCurve curve;
     curve.addControlPoint3d(0, 0, 0);
     curve.addControlPoint3d(8, 4, 0);
-    Vector3 position(-1, -1, -1);
-    BezierPathTween tween(&position, &curve, Tween::TWEEN_LINEAR, 1);
+    for (unsigned int ms : {125u, 300u}) {
+        SCOPED_TRACE(ms);
+        frameMs = ms;
+        Vector3 position(-1, -1, -1);
+        BezierPathTween tween(&position, &curve, Tween::TWEEN_LINEAR, 1);
+        for (int run = 0; run < 2; ++run) {
+            SCOPED_TRACE(run);
+            frames(3);
+            EXPECT_GT(position.x, 0) << "under way";
+            EXPECT_LT(position.x, 8) << "under way";
+            for (int i = 0; i < 10 && !tween.isComplete(); ++i)
+                frame();
+            ASSERT_TRUE(tween.isComplete());
+            EXPECT_EQ(position.x, 8);
+            EXPECT_EQ(position.y, 4);
+            EXPECT_EQ(position.z, 0);
 
-    frames(5);  // the last tick moved along by the parameter 0.375
-    const Vector3 atThreeEighths = curve.getPointAt(0.375);
-    EXPECT_EQ(position.x, atThreeEighths.x);
-    EXPECT_EQ(position.y, atThreeEighths.y);
-
-    frames(5);
-    ASSERT_TRUE(tween.isComplete());
-    const Vector3 lastComputed = curve.getPointAt(0.875);
-    EXPECT_EQ(position.x, lastComputed.x);
-    EXPECT_NE(position.x, curve.getPointAt(1).x) << "not moved to the curve's end";
+            position = Vector3(1, 1, 1);
+            frame();
+            EXPECT_EQ(position.x, 1) << "once at rest, the vector is its owner's again";
+            tween.Reset();
+        }
+    }
 }
 
 TEST_F(TweenTest, PathTweenWithoutACurveOrTargetMovesNothing)
@@ -438,6 +563,13 @@ TEST_F(TweenTest, QuaternionTweenFollowsTheKeysOfItsCurves)
     EXPECT_EQ(rotation.w, expected.w);
     EXPECT_EQ(rotation.x, expected.x);
     EXPECT_GT(rotation.x, 0);
+
+    frames(5);
+    ASSERT_TRUE(tween.isComplete());
+    EXPECT_NEAR(rotation.w, 0.7071067811865476, 1e-12) << "at rest on the last key";
+    EXPECT_NEAR(rotation.x, 0.7071067811865476, 1e-12);
+    EXPECT_NEAR(rotation.y, 0, 1e-12);
+    EXPECT_NEAR(rotation.z, 0, 1e-12);
 }
 
 TEST_F(TweenTest, QuaternionTweenWithMissingCurvesOrTargetRunsSafely)
