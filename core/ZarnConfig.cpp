@@ -27,7 +27,7 @@ void loadSetting(ConfigEntry* entry, const TiXmlElement* element)
 TiXmlElement* createSettingElement(const ConfigEntry& entry)
 {
     TiXmlElement* element = new TiXmlElement(entry.key.c_str());
-    String text = entry.isString ? entry.stringVal : String::NumberToString(entry.numVal);
+    String text = entry.isString ? entry.stringVal : String::NumberToExactString(entry.numVal);
     element->LinkEndChild(new TiXmlText(text.c_str()));
     return element;
 }

@@ -29,8 +29,9 @@ public:
     // `configNamespace` (with its numeric reading). A file that cannot be read
     // or parsed is logged and changes nothing.
     void loadConfig(const String& configNamespace, const String& fileName);
-    // Writes the namespace's settings in order of creation; failures to write
-    // are silent, keys that are no XML name are logged and left out.
+    // Writes the namespace's settings in order of creation, each number as a
+    // text that reads back as the same number; failures to write are silent,
+    // keys that are no XML name are logged and left out.
     void saveConfig(const String& configNamespace, const String& fileName);
 
     // The entry of that namespace and key, created (0, empty, not a text) when

@@ -1,7 +1,9 @@
 #include "ZarnString.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 
 namespace Zarnock {
 
@@ -135,6 +137,17 @@ String String::IntToString(int value)
 String String::NumberToString(Number value)
 {
     return formatted("%.2f", value);
+}
+
+String String::NumberToExactString(Number value)
+{
+    String text = NumberToString(value);
+    if (!std::isfinite(value))
+        return text;
+    // Seventeen significant digits always read back the same double.
+    for (int digits = 1; std::strtod(text.c_str(), nullptr) != value; ++digits)
+        text = formatted("%.*g", digits, value);
+    return text;
 }
 
 String String::toUpperCase() const

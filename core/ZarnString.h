@@ -50,6 +50,10 @@ public:
 
     static String IntToString(int value);        // "%d"
     static String NumberToString(Number value);  // "%.2f", never an exponent
+    // Text that reads back (strtod) as the same number: "%.2f" where two
+    // decimals do, else the fewest significant digits that do. NaN and the
+    // infinities keep their "%.2f" text, which reads back as they were.
+    static String NumberToExactString(Number value);
 
     // ASCII letters change; every other byte, UTF-8 sequences included, stays.
     String toUpperCase() const;

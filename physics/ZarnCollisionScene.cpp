@@ -129,8 +129,11 @@ CollisionSceneEntity* CollisionScene::trackCollision(SceneEntity* entity, int ty
     if (!entity)
         return nullptr;
     if (!hasRoomForObject()) {
-        Logger::log("The collision world holds %d objects; no more are tracked\n",
-                    maxCollisionObjects());
+        // A large level would say it again for every box past the limit.
+        if (!fullWorldLogged)
+            Logger::log("The collision world holds %d objects; no more are tracked\n",
+                        maxCollisionObjects());
+        fullWorldLogged = true;
         return nullptr;
     }
     auto* child = new CollisionSceneEntity(entity, type);

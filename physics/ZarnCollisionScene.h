@@ -62,8 +62,9 @@ public:
     // but are in no world: they collide no more and can still be removed. A
     // scene that runs a world of its own (a physics scene) logs and keeps it.
     void initCollisionScene();
-    // Null for a null entity, or when the broadphase is full (logged). A code
-    // that builds no shape gives a collision entity kept out of the world.
+    // Null for a null entity, or when the broadphase is full (logged the first
+    // time in the scene's life). A code that builds no shape gives a
+    // collision entity kept out of the world.
     CollisionSceneEntity* trackCollision(SceneEntity* entity, int type = 0, int group = 1);
     // The entity's first collision entity leaves the world and is deleted.
     void removeCollision(SceneEntity* entity);
@@ -123,6 +124,7 @@ private:
     std::unique_ptr<btCollisionDispatcher> dispatcher;
     std::unique_ptr<btAxisSweep3> broadphase;
     std::unique_ptr<btCollisionWorld> ownWorld;
+    bool fullWorldLogged = false;
 };
 
 }  // namespace Zarnock

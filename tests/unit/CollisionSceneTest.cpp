@@ -93,6 +93,19 @@ protected:
         return scene.addCollisionChild(entityAt(x, y, z, size));
     }
 
+    // Tracks one small entity as often as the scene takes, moved along x
+    // each time so that no two of its objects pair up; gives the entity.
+    SceneEntity* fill(CollisionScene& target)
+    {
+        SceneEntity* entity = entityAt(0, 0, 0, Vector3(0.01, 0.01, 0.01));
+        const Number step = 1900.0 / target.maxCollisionObjects();
+        for (int i = 0; i < target.maxCollisionObjects(); ++i) {
+            entity->setPosition(-950 + i * step, 0, 0);
+            EXPECT_NE(target.trackCollision(entity), nullptr) << i;
+        }
+        return entity;
+    }
+
     std::string quietly(const std::function<void()>& run)
     {
         CaptureStderr();
@@ -659,18 +672,12 @@ TEST_F(CollisionSceneTest, SecondSetUpStartsAnEmptyWorldWhileEntitiesAreTracked)
     scene.Update();
 }
 
-// Objects spread along x, so that no two of them pair up.
 // A world of 64 handles fills as the 16384 of a default scene would.
 TEST_F(CollisionSceneTest, FullBroadphaseRefusesTheNextEntity)
 {
     EXPECT_EQ(scene.maxCollisionObjects(), 16383);
     OpenCollisionScene small(true, 64);
-    SceneEntity* entity = entityAt(0, 0, 0, Vector3(0.01, 0.01, 0.01));
-    const Number step = 1900.0 / small.maxCollisionObjects();
-    for (int i = 0; i < small.maxCollisionObjects(); ++i) {
-        entity->setPosition(-950 + i * step, 0, 0);
-        ASSERT_NE(small.trackCollision(entity), nullptr) << i;
-    }
+    SceneEntity* entity = fill(small);
     CollisionSceneEntity* refused = nullptr;
     const std::string log = quietly([&] { refused = small.addCollisionChild(entityAt(0, 5, 0)); });
     EXPECT_EQ(refused, nullptr);
@@ -678,6 +685,28 @@ TEST_F(CollisionSceneTest, FullBroadphaseRefusesTheNextEntity)
     EXPECT_EQ(small.collisionWorld->getNumCollisionObjects(), 63);
     small.removeCollision(entity);
     EXPECT_NE(small.trackCollision(entity), nullptr);
+}
+
+// A level can hold thousands of boxes more than its scene takes: the line
+// comes once for each scene, not once for each box.
+TEST_F(CollisionSceneTest, AFullWorldIsLoggedOncePerScene)
+{
+    OpenCollisionScene first(true, 16);
+    OpenCollisionScene second(true, 16);
+    fill(first);
+    fill(second);
+    auto overfill = [&](OpenCollisionScene& full) {
+        return quietly([&] {
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_EQ(full.trackCollision(entityAt(0, 5, 0)), nullptr) << i;
+                EXPECT_EQ(full.addCollisionChild(entityAt(0, 5, 0)), nullptr) << i;
+            }
+        });
+    };
+    const std::string line = "The collision world holds 15 objects; no more are tracked\n";
+    EXPECT_EQ(overfill(first), line);
+    EXPECT_EQ(overfill(second), line);
+    EXPECT_EQ(overfill(first), "");
 }
 
 // Teardown with objects in the world, tracked twice, without shape, and a

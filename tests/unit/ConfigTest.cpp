@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "ZarnConfig.h"
@@ -60,7 +62,7 @@ TEST(Config, ANeverSetNumberIsSavedAsZero)
                                             "</ZarnConfig>\n");
 }
 
-TEST(Config, NumbersAreSavedWithTwoDecimalsAndComeBackAsTexts)
+TEST(Config, NumbersAreSavedAsTheyAreAndComeBackAsTexts)
 {
     ScratchFolder scratch;
     Config saved;
@@ -73,7 +75,7 @@ TEST(Config, NumbersAreSavedWithTwoDecimalsAndComeBackAsTexts)
     EXPECT_EQ(scratch.read("game.xml"), std::string(DECLARATION) +
                                             "<ZarnConfig>\n"
                                             "    <volume>2.50</volume>\n"
-                                            "    <gamma>0.13</gamma>\n"
+                                            "    <gamma>0.127</gamma>\n"
                                             "    <name>Wren &amp; &lt;Co&gt;</name>\n"
                                             "    <scale>-1.00</scale>\n"
                                             "</ZarnConfig>\n");
@@ -87,7 +89,7 @@ TEST(Config, NumbersAreSavedWithTwoDecimalsAndComeBackAsTexts)
     };
     const Case cases[] = {
         {"volume", "2.50", 2.5},
-        {"gamma", "0.13", 0.13},
+        {"gamma", "0.127", 0.127},
         {"name", "Wren & <Co>", 0},
         {"scale", "-1.00", -1},
     };
@@ -97,6 +99,75 @@ TEST(Config, NumbersAreSavedWithTwoDecimalsAndComeBackAsTexts)
         EXPECT_EQ(entry->stringVal.getSTLString(), c.text) << c.key;
         EXPECT_DOUBLE_EQ(loaded.getNumericValue("game", c.key), c.number) << c.key;
     }
+}
+
+// Each number is written as the shortest text that reads back as the same
+// number, two decimals wherever those are exact (as files always had them).
+TEST(Config, EveryNumberReadsBackAsItWasSaved)
+{
+    struct Case {
+        const char* name;
+        Number number;
+        const char* text;
+    };
+    const Number infinity = std::numeric_limits<Number>::infinity();
+    const Case cases[] = {
+        {"two_decimals", 2.5, "2.50"},
+        {"a_tenth", 0.1, "0.10"},
+        {"whole", 640, "640.00"},
+        {"negative_whole", -1, "-1.00"},
+        {"zero", 0, "0.00"},
+        {"an_eighth", 0.125, "0.125"},
+        {"a_third", 1.0 / 3, "0.3333333333333333"},
+        {"a_thousandth", 0.001, "0.001"},
+        {"just_above_a_round_half", 1.005, "1.005"},
+        {"tiny", 1e-7, "1e-07"},
+        {"smallest", std::numeric_limits<Number>::denorm_min(), "5e-324"},
+        {"negative_fraction", -2.0 / 3, "-0.6666666666666666"},
+        {"large_with_decimals", 123456789.123, "123456789.123"},
+        {"large_whole", 1e20, "100000000000000000000.00"},
+        {"sum_of_tenths", 0.1 + 0.2, "0.30000000000000004"},
+        {"infinity", infinity, "inf"},
+        {"negative_infinity", -infinity, "-inf"},
+    };
+    ScratchFolder scratch;
+    Config saved;
+    for (const Case& c : cases)
+        saved.setNumericValue("game", c.name, c.number);
+    saved.setNumericValue("game", "not_a_number", std::numeric_limits<Number>::quiet_NaN());
+    saved.saveConfig("game", "game.xml");
+
+    Config loaded;
+    loadQuietly(loaded, "game", "game.xml");
+    for (const Case& c : cases) {
+        EXPECT_EQ(loaded.getStringValue("game", c.name).getSTLString(), c.text) << c.name;
+        EXPECT_EQ(loaded.getNumericValue("game", c.name), c.number) << c.name;
+    }
+    EXPECT_EQ(loaded.getStringValue("game", "not_a_number").getSTLString(), "nan");
+    EXPECT_TRUE(std::isnan(loaded.getNumericValue("game", "not_a_number")));
+}
+
+// A file of two-decimal numbers loads as it always did, and a number taken
+// from it and set again is saved as the same text.
+TEST(Config, AFileOfTwoDecimalNumbersReadsAndSavesAsBefore)
+{
+    const std::string file = std::string(DECLARATION) +
+                             "<ZarnConfig>\n"
+                             "    <gamma>0.13</gamma>\n"
+                             "    <volume>-2.50</volume>\n"
+                             "    <width>640.00</width>\n"
+                             "</ZarnConfig>\n";
+    ScratchFolder scratch;
+    scratch.write("old.xml", file);
+    Config config;
+    loadQuietly(config, "game", "old.xml");
+    EXPECT_EQ(config.getNumericValue("game", "gamma"), 0.13);
+    EXPECT_EQ(config.getNumericValue("game", "volume"), -2.5);
+    EXPECT_EQ(config.getNumericValue("game", "width"), 640);
+    for (const char* key : {"gamma", "volume", "width"})
+        config.setNumericValue("game", key, config.getNumericValue("game", key));
+    config.saveConfig("game", "new.xml");
+    EXPECT_EQ(scratch.read("new.xml"), file);
 }
 
 TEST(Config, EachNamespaceIsSavedToItsOwnFileInOrderOfCreation)
