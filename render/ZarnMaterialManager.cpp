@@ -107,8 +107,11 @@ Texture* MaterialManager::createTextureFromFile(const String& path, bool clamp, 
 
 Texture* MaterialManager::findFileTexture(const String& path, bool clamp, bool createMipmaps) const
 {
+    // The registry's textures stay its own: a folder it loads twice gets
+    // registered twice.
     for (const FileTexture& file : fileTextures) {
-        if (file.path == path && file.clamp == clamp && file.createMipmaps == createMipmaps)
+        if (file.path == path && file.clamp == clamp && file.createMipmaps == createMipmaps &&
+            !isRegistryTexture(file.texture))
             return file.texture;
     }
     return nullptr;
