@@ -52,6 +52,7 @@ Texture* MaterialManager::listTexture(Texture* texture)
 void MaterialManager::forgetLink(Texture* dying)
 {
     std::erase(textures, dying);
+    std::erase_if(fileTextures, [dying](const FileTexture& file) { return file.texture == dying; });
 }
 
 Texture* MaterialManager::createTexture(int width, int height, const char* pixels, bool clamp,
@@ -84,18 +85,61 @@ Texture* MaterialManager::createTextureFromFile(const String& path, bool clamp, 
     // Textures keep only the last piece of their path, so only a bare file
     // name can match here.
     if (Texture* listed = getTextureByResourcePath(path))
-        return listed;
+        return claim(listed);
+    // Every image of a file made anew would keep one more copy of it until
+    // the game ends.
+    if (Texture* made = findFileTexture(path, clamp, createMipmaps))
+        return claim(made);
     Image image(path);
     if (!image.isLoaded()) {
         Logger::log("Error loading image, using default texture.\n");
-        return getTextureByResourcePath(DEFAULT_TEXTURE_PATH);
+        return claim(getTextureByResourcePath(DEFAULT_TEXTURE_PATH));
     }
     Texture* texture =
         createTexture(static_cast<int>(image.getWidth()), static_cast<int>(image.getHeight()),
                       image.getPixels(), clamp, createMipmaps, PIXEL_RGBA);
-    if (texture)
+    if (texture) {
         texture->setResourcePath(path.split("/").back());
+        fileTextures.push_back({path, clamp, createMipmaps, texture, 1});
+    }
     return texture;
+}
+
+Texture* MaterialManager::findFileTexture(const String& path, bool clamp, bool createMipmaps) const
+{
+    // The registry's textures stay its own: a folder it loads twice gets
+    // registered twice.
+    for (const FileTexture& file : fileTextures) {
+        if (file.path == path && file.clamp == clamp && file.createMipmaps == createMipmaps &&
+            !isRegistryTexture(file.texture))
+            return file.texture;
+    }
+    return nullptr;
+}
+
+std::vector<MaterialManager::FileTexture>::iterator MaterialManager::fileOf(const Texture* texture)
+{
+    return std::find_if(fileTextures.begin(), fileTextures.end(),
+                        [texture](const FileTexture& file) { return file.texture == texture; });
+}
+
+Texture* MaterialManager::claim(Texture* texture)
+{
+    const auto file = fileOf(texture);
+    if (file != fileTextures.end())
+        ++file->claims;
+    return texture;
+}
+
+bool MaterialManager::dropClaim(const Texture* texture)
+{
+    const auto file = fileOf(texture);
+    if (file == fileTextures.end())
+        return false;
+    if (--file->claims > 0)
+        return true;
+    fileTextures.erase(file);
+    return false;
 }
 
 Texture* MaterialManager::createFramebufferTexture(int width, int height, int)
@@ -130,6 +174,8 @@ void MaterialManager::deleteTexture(Texture* texture)
                     texture->getResourceName().c_str());
         return;
     }
+    if (dropClaim(texture))
+        return;
     // A screen or scene entity still draws with it: a label's texture
     // shared with another entity outlives the label.
     if (texture->useCount > 0) {

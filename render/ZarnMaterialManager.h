@@ -2,7 +2,8 @@
 // (scrolled every frame), the installed shader modules, and the builders of
 // shaders, cube maps and materials from "mat" definition elements. It owns
 // nothing: what it builds belongs to the caller, and a listed texture that
-// dies leaves the list. It counts the holders that draw with each texture
+// dies leaves the list. A PNG file's texture is made once and handed to every
+// caller of the file. It counts the holders that draw with each texture
 // (TextureUse), so a texture is deleted only once none does. Main thread;
 // texture and render-target calls need the renderer's context.
 #pragma once
@@ -39,15 +40,19 @@ public:
     // Opaque white.
     Texture* createNewTexture(int width, int height, bool clamp, bool createMipmaps, int imageType);
     // A listed texture whose resource path is the whole given path, else the
-    // PNG at the path, stored under the path's last "/" piece. A file that
-    // does not load gives the "default.png" texture, or null.
+    // texture an earlier call made of the same path with the same clamp and
+    // mipmaps, else the PNG at the path, stored under the path's last "/"
+    // piece. A file that does not load gives the "default.png" texture, or
+    // null. Each call is one claim on a file's texture (see deleteTexture).
     Texture* createTextureFromFile(const String& path, bool clamp, bool createMipmaps);
     // Not listed: it neither scrolls nor re-uploads. The type is unused.
     Texture* createFramebufferTexture(int width, int height, int type);
     Texture* getTextureByResourcePath(const String& path) const;
     // Destroys a listed texture through the renderer; while a holder still
     // draws with it, the last holder to let it go destroys it. An unlisted
-    // texture, or one the resource registry owns, is left alone.
+    // texture, or one the resource registry owns, is left alone. A file's
+    // texture that other calls of createTextureFromFile got too only loses
+    // this claim: every caller may delete what it asked for.
     void deleteTexture(Texture* texture);
     void reloadTextures();
     // Scrolls every listed texture.
@@ -82,11 +87,29 @@ private:
     static Renderer* renderer();
     static ResourceManager* registry();
 
+    // A PNG file's texture, made once for all callers that ask for it with
+    // the same clamp and mipmaps; claims counts the calls that got it.
+    struct FileTexture {
+        String path;
+        bool clamp = false;
+        bool createMipmaps = false;
+        Texture* texture = nullptr;
+        int claims = 0;
+    };
+
     Texture* listTexture(Texture* texture);
     void forgetLink(Texture* dying);
     bool isRegistryTexture(const Texture* texture) const;
+    Texture* findFileTexture(const String& path, bool clamp, bool createMipmaps) const;
+    std::vector<FileTexture>::iterator fileOf(const Texture* texture);
+    // Counts one more claim when the texture is a file's; answers it.
+    Texture* claim(Texture* texture);
+    // False when the texture is no file's or this was its last claim, which
+    // ends its sharing: later callers of the file get a texture of their own.
+    bool dropClaim(const Texture* texture);
 
     std::vector<Texture*> textures;
+    std::vector<FileTexture> fileTextures;
     std::vector<ZarnockShaderModule*> shaderModules;
 };
 

@@ -3,7 +3,7 @@
 // that a texture the material manager is asked to delete while any use is
 // held lives on until the last use is let go (MaterialManager). A holder may
 // outlive a texture that its owner destroyed: the use watches the texture's
-// life and ends with it. Main thread.
+// life, ends with it and reads null from then on. Main thread.
 #pragma once
 
 #include "ZarnLifetime.h"
@@ -23,9 +23,10 @@ public:
     TextureUse& operator=(Texture* newTexture);
     ~TextureUse();
 
-    Texture* get() const { return texture; }
-    operator Texture*() const { return texture; }
-    Texture* operator->() const { return texture; }
+    // Null once the texture died, so that no holder draws a freed one.
+    Texture* get() const { return textureLife.alive() ? texture : nullptr; }
+    operator Texture*() const { return get(); }
+    Texture* operator->() const { return get(); }
 
 private:
     void hold(Texture* newTexture, LifetimeWatch newLife);

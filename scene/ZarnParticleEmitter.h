@@ -19,6 +19,7 @@
 #include "ZarnSceneEntity.h"
 #include "ZarnScreenEntity.h"
 #include "ZarnString.h"
+#include "ZarnTextureUse.h"
 #include "ZarnVector3.h"
 
 namespace Zarnock {
@@ -118,7 +119,8 @@ protected:
     int emitterType = EMITTER_CONTINUOUS;
     int particleType = 0;
     Material* particleMaterial = nullptr;
-    Texture* particleTexture = nullptr;
+    // Held for the particles made later (setParticleCount).
+    TextureUse particleTexture;
     // The material name of a scene emitter, the texture file of a screen one.
     String textureFile;
     bool emitting = true;

@@ -44,7 +44,8 @@ public:
     // mesh, which would otherwise collapse to the origin.
     void setMesh(Mesh* newMesh);
     void setTexture(Texture* newTexture) { texture = newTexture; }
-    // Through the material manager, which keeps the texture.
+    // Through the material manager, which keeps the texture and hands it to
+    // every mesh that loads the file with the same clamp.
     void loadTexture(const String& fileName, bool clamp);
     // A binding of the material's first shader replaces the previous one;
     // the mesh's texture, when set, becomes its "diffuse" texture. A material

@@ -1,7 +1,8 @@
 // A box showing a texture at its pixel size, placed by its top-left corner,
 // or a pixel rectangle of it. The texture comes from the material manager,
-// which keeps a file's texture; one made from an Image is handed back when
-// the image is destroyed, and deleted once no entity draws with it any more.
+// which makes one texture of a file for all its images and keeps it; one
+// made from an Image is handed back when the image is destroyed, and deleted
+// once no entity draws with it any more.
 // It keeps no reference to a source Image. Without any texture the image is
 // 1 x 1. Engine thread.
 #pragma once
@@ -12,7 +13,8 @@ namespace Zarnock {
 
 class ScreenImage : public ScreenShape {
 public:
-    // The texture of the file (the default texture when it does not read).
+    // The file's texture, shared with every other image of the file (the
+    // default texture when it does not read).
     explicit ScreenImage(const String& fileName);
     // A new texture from the image's pixels; the caller keeps the image.
     explicit ScreenImage(Image* image);

@@ -29,7 +29,8 @@ public:
     Texture* getTexture() const { return texture; }
     // Null draws untextured.
     void setTexture(Texture* newTexture) { texture = newTexture; }
-    // Clamped, without mipmaps, from the material manager; null when the
+    // Clamped, without mipmaps, from the material manager (a file's texture
+    // is the one it made of that file for every caller); null when the
     // services have none.
     Texture* loadTexture(const String& fileName);
     Texture* loadTexture(Image* image);

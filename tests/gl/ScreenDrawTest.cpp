@@ -1,9 +1,9 @@
 // Screen shapes, a textured screen mesh and a text label drawn through the
 // OpenGL renderer on a 64 x 64 offscreen context in the 2D projection, and
 // screens in pixels and in normalised units drawn in one frame, checked by
-// reading pixels back, and labels' textures that a script shares with other
-// entities. One picture of all of them is saved as "screen_draw.png" in the
-// tests' working folder for a person to look at.
+// reading pixels back, labels' textures that a script shares with other
+// entities, and images of one file sharing its texture. One picture of all of them is saved as
+// "screen_draw.png" in the tests' working folder for a person to look at.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +23,7 @@
 #include "ZarnMaterialManager.h"
 #include "ZarnSceneLabel.h"
 #include "ZarnScreen.h"
+#include "ZarnScreenImage.h"
 #include "ZarnScreenLabel.h"
 #include "ZarnScreenManager.h"
 #include "ZarnScreenShape.h"
@@ -337,6 +338,51 @@ TEST_F(SharedLabelTextureTest, ASceneLabelsTextureOutlivesTheLabel)
     EXPECT_EQ(listedTextures(), 1u);
     ASSERT_EQ(lua.run("Z.delete_ScenePrimitive(plane)"), "");
     EXPECT_EQ(listedTextures(), 0u);
+}
+
+// Images of one file show the one texture made of it: either may be deleted
+// while the other goes on drawing the file, and a new one shows it again.
+TEST_F(ScreenDrawTest, ImagesOfOneFileDrawItWhileAnotherIsDeleted)
+{
+    if (!services->getMaterialManager())
+        GTEST_SKIP() << "needs the services' material manager";
+    Image halves(8, 4, PIXEL_RGBA);
+    halves.fill(1, 0, 0, 1);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 4; x < 8; ++x)
+            halves.setPixel(x, y, 0, 0, 1, 1);
+    }
+    std::filesystem::create_directories("pictures");
+    ASSERT_TRUE(halves.savePNG("pictures/halves.png"));
+    const String file("pictures/halves.png");
+    // Red on the left, blue on the right of an image placed by its corner.
+    auto showsHalvesAt = [this](int x, int y) {
+        return pixelNear(pixelFromTop(x + 1, y + 1), RED, EXACT) &&
+               pixelNear(pixelFromTop(x + 6, y + 2), BLUE, EXACT);
+    };
+    renderer.setTextureFilteringMode(FILTERING_NEAREST);
+
+    auto first = std::make_unique<ScreenImage>(file);
+    ScreenImage second(file);
+    first->setPosition(4, 4);
+    second.setPosition(4, 20);
+    draw(*first);
+    draw(second);
+    EXPECT_TRUE(showsHalvesAt(4, 4));
+    EXPECT_TRUE(showsHalvesAt(4, 20));
+    EXPECT_EQ(listedTextures(), 1u);
+
+    first.reset();
+    clearTo(0, 0, 0);
+    draw(second);
+    EXPECT_TRUE(showsHalvesAt(4, 20)) << "the image left draws the file";
+    EXPECT_TRUE(pixelNear(pixelFromTop(5, 5), BLACK, EXACT)) << "the deleted one is gone";
+
+    ScreenImage third(file);
+    third.setPosition(4, 36);
+    draw(third);
+    EXPECT_TRUE(showsHalvesAt(4, 36));
+    EXPECT_EQ(listedTextures(), 1u);
 }
 
 TEST_F(ScreenDrawTest, AllDrawablesTogetherMakeAPictureToLookAt)

@@ -11,6 +11,7 @@
 // current, so every GL object goes with it.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -21,6 +22,8 @@
 #include "ZarnCoreServices.h"
 #include "ZarnMaterialManager.h"
 #include "ZarnModule.h"
+#include "ZarnRenderer.h"
+#include "ZarnResourceManager.h"
 #include "ZarnTexture.h"
 #include "ZarnWin32Core.h"
 #include "ZarnockView.h"
@@ -106,14 +109,20 @@ private:
         return fake;
     }
 
+    // Past the manager: a file's texture that many callers got would lose only
+    // one claim to deleteTexture. The registry deletes its own.
     void deleteTexturesStillListed()
     {
         MaterialManager* materials = coreServices->getMaterialManager();
         if (!materials)
             return;
+        const std::vector<Resource*>& registered =
+            coreServices->getResourceManager()->getResources();
         const std::vector<Texture*> listed = materials->getTextures();
-        for (Texture* texture : listed)
-            materials->deleteTexture(texture);
+        for (Texture* texture : listed) {
+            if (std::find(registered.begin(), registered.end(), texture) == registered.end())
+                coreServices->getRenderer()->destroyTexture(texture);
+        }
     }
 
     // Declared in the order they are made, so that they go in the reverse one.

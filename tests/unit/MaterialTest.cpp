@@ -394,23 +394,108 @@ TEST_F(MaterialManagerTest, TextureFromAnImageCopiesItsPixelsAndType)
     EXPECT_EQ(manager->getTextures(), (std::vector<Texture*>{texture}));
 }
 
-TEST_F(MaterialManagerTest, TexturesFromFilesAreSharedOnlyByBareFileNames)
+// Each row asks for media/stone.png after a first caller asked for it
+// unclamped with mipmaps.
+TEST_F(MaterialManagerTest, AFilesTextureIsMadeOnceForEveryCallerAskingForItTheSameWay)
 {
     writePng("media/stone.png", Color(1.0, 0.0, 0.0, 1.0));
-    writePng("stone.png", Color(0.0, 0.0, 1.0, 1.0));
+    writePng("other/stone.png", Color(0.0, 0.0, 1.0, 1.0));
     Texture* first = keep(manager->createTextureFromFile("media/stone.png", false, true));
-    Texture* second = keep(manager->createTextureFromFile("media/stone.png", false, true));
     ASSERT_NE(first, nullptr);
-    ASSERT_NE(second, nullptr);
-    EXPECT_NE(first, second) << "a path with a folder never matches the stored last piece";
     EXPECT_EQ(first->getResourcePath().getSTLString(), "stone.png");
     EXPECT_EQ(static_cast<unsigned char>(first->getTextureData()[0]), 255) << "red";
 
+    struct Case {
+        const char* name;
+        const char* path;
+        bool clamp;
+        bool createMipmaps;
+        bool shared;
+    };
+    const Case cases[] = {
+        {"the same path the same way", "media/stone.png", false, true, true},
+        {"the bare file name, which finds the first of that name", "stone.png", true, false, true},
+        {"clamped", "media/stone.png", true, true, false},
+        {"without mipmaps", "media/stone.png", false, false, false},
+        {"another file of the same name", "other/stone.png", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        renderer.clearCalls();
+        Texture* texture = manager->createTextureFromFile(c.path, c.clamp, c.createMipmaps);
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture == first, c.shared);
+        EXPECT_EQ(renderer.countOf("createTexture"), c.shared ? 0u : 1u) << "read only when new";
+        if (!c.shared) {
+            keep(texture);
+            EXPECT_EQ(manager->createTextureFromFile(c.path, c.clamp, c.createMipmaps), texture)
+                << "made once that way too";
+        }
+    }
+    EXPECT_EQ(manager->getTextures().size(), 4u);
+}
+
+// Every caller may delete what it asked for: a file's texture goes with the
+// last claim on it, and a caller after that gets the file read anew.
+TEST_F(MaterialManagerTest, AFilesTextureGoesWhenEveryCallerThatGotItDeletedIt)
+{
+    writePng("media/stone.png", Color(1.0, 0.0, 0.0, 1.0));
+    Texture* texture = manager->createTextureFromFile("media/stone.png", false, true);
+    ASSERT_EQ(manager->createTextureFromFile("media/stone.png", false, true), texture);
+    ASSERT_EQ(manager->createTextureFromFile("stone.png", false, true), texture);
+    const std::string destroyed = "destroyTexture(" + FakeRenderer::text(texture) + ")";
     renderer.clearCalls();
-    EXPECT_EQ(manager->createTextureFromFile("stone.png", false, true), first)
-        << "a bare name finds the first texture of that file name";
-    EXPECT_EQ(renderer.countOf("createTexture"), 0u) << "nothing is read again";
-    EXPECT_EQ(manager->getTextures().size(), 2u);
+
+    manager->deleteTexture(texture);
+    manager->deleteTexture(texture);
+    EXPECT_TRUE(renderer.calls.empty()) << "one caller still has it";
+    EXPECT_EQ(manager->getTextures(), (std::vector<Texture*>{texture}));
+
+    manager->deleteTexture(texture);
+    EXPECT_EQ(renderer.calls, (std::vector<std::string>{destroyed}));
+    EXPECT_TRUE(manager->getTextures().empty());
+
+    renderer.clearCalls();
+    keep(manager->createTextureFromFile("media/stone.png", false, true));
+    EXPECT_EQ(renderer.countOf("createTexture"), 1u) << "read anew";
+}
+
+// Deleted while an entity still draws with it, a file's texture lives on for
+// that entity alone: a new caller gets a texture of its own.
+TEST_F(MaterialManagerTest, AFilesTextureAwaitingDeletionIsNotHandedOutAgain)
+{
+    writePng("media/stone.png", Color(1.0, 0.0, 0.0, 1.0));
+    Texture* doomed = manager->createTextureFromFile("media/stone.png", false, true);
+    const std::string destroyed = "destroyTexture(" + FakeRenderer::text(doomed) + ")";
+    TextureUse drawing(doomed);
+    manager->deleteTexture(doomed);
+    renderer.clearCalls();
+
+    Texture* fresh = keep(manager->createTextureFromFile("media/stone.png", false, true));
+    EXPECT_NE(fresh, doomed);
+    EXPECT_EQ(renderer.countOf("createTexture"), 1u);
+
+    drawing = nullptr;
+    EXPECT_EQ(renderer.callsNamed("destroyTexture"), (std::vector<std::string>{destroyed}));
+    EXPECT_EQ(manager->getTextures(), (std::vector<Texture*>{fresh}));
+    EXPECT_EQ(manager->createTextureFromFile("media/stone.png", false, true), fresh);
+}
+
+// A script's Renderer_destroyTexture goes past the manager: the file's next
+// caller gets it read anew, and a holder that drew with it holds nothing.
+TEST_F(MaterialManagerTest, AFilesTextureTheRendererDestroyedIsReadAnew)
+{
+    writePng("media/stone.png", Color(1.0, 0.0, 0.0, 1.0));
+    Texture* destroyed = manager->createTextureFromFile("media/stone.png", false, true);
+    TextureUse drawing(destroyed);
+    renderer.destroyTexture(destroyed);
+    EXPECT_EQ(drawing.get(), nullptr);
+    renderer.clearCalls();
+
+    Texture* again = keep(manager->createTextureFromFile("media/stone.png", false, true));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(renderer.countOf("createTexture"), 1u);
+    EXPECT_EQ(manager->getTextures(), (std::vector<Texture*>{again}));
 }
 
 TEST_F(MaterialManagerTest, AFileThatDoesNotLoadGivesTheDefaultTextureOrNull)

@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "HeapProbe.h"
 #include "SceneTestRig.h"
+#include "ScreenDrawRig.h"
 #include "ZarnEvent.h"
 #include "ZarnEventHandler.h"
 #include "ZarnMathTesting.h"
@@ -23,6 +25,7 @@
 #include "ZarnPerlin.h"
 #include "ZarnSceneMesh.h"
 #include "ZarnScreen.h"
+#include "ZarnScreenMesh.h"
 #include "ZarnScreenShape.h"
 #include "ZarnTimer.h"
 
@@ -692,6 +695,57 @@ TEST_F(ScreenParticleEmitterTest, DeletedEmitterTakesItsBodiesOffEveryScreen)
     EXPECT_EQ(other.getChildren(), (std::vector<ScreenEntity*>{other.getRootEntity()}));
     screen.removeChild(&before);
     screen.removeChild(&after);
+}
+
+// Screen emitters of a texture file, with the services' real material manager.
+class ScreenEmitterTextureTest : public ScreenTextureRig {
+protected:
+    static std::unique_ptr<ScreenParticleEmitter> makeEmitter(Screen& screen, const String& file,
+                                                              unsigned int count)
+    {
+        return std::make_unique<ScreenParticleEmitter>(
+            file, &screen, PARTICLE_BILLBOARD, EMITTER_CONTINUOUS, 100, count, Vector3(0, 0, 0),
+            Vector3(0, 0, 0), Vector3(0, 0, 0), Vector3(0, 0, 0));
+    }
+
+    static Texture* textureOf(const ParticleEmitter& emitter, size_t i)
+    {
+        auto* body = dynamic_cast<ScreenMesh*>(emitter.getParticles()[i]->liveBody());
+        return body ? body->getTexture() : nullptr;
+    }
+};
+
+// A room that makes an emitter on every visit: every emitter of the file
+// shows the one texture made of it, and making and deleting them leaves
+// nothing behind.
+TEST_F(ScreenEmitterTextureTest, EmittersOfOneFileShareItsTextureAndLeaveNothingBehind)
+{
+    Screen screen;
+    const String file(writePng("spark.png", 4, 4));
+    auto kept = makeEmitter(screen, file, 2);
+    ASSERT_NE(textureOf(*kept, 0), nullptr);
+    const std::vector<Texture*> listed = materials()->getTextures();
+
+    HeapProbe probe;
+    for (int visit = 0; visit < 20; ++visit)
+        makeEmitter(screen, file, 2);
+    EXPECT_EQ(probe.blocksLeft(), 0);
+    EXPECT_EQ(materials()->getTextures(), listed);
+    EXPECT_EQ(textureOf(*makeEmitter(screen, file, 1), 0), textureOf(*kept, 0));
+}
+
+// The emitter keeps the texture for the particles it makes later, which
+// must not take it from freed memory once a script destroyed it.
+TEST_F(ScreenEmitterTextureTest, ParticlesMadeAfterTheTextureWasDestroyedDrawUntextured)
+{
+    Screen screen;
+    auto emitter = makeEmitter(screen, String(writePng("spark.png", 4, 4)), 1);
+    ASSERT_NE(textureOf(*emitter, 0), nullptr);
+    renderer().destroyTexture(textureOf(*emitter, 0));
+
+    emitter->setParticleCount(2);
+    EXPECT_EQ(textureOf(*emitter, 0), nullptr);
+    EXPECT_EQ(textureOf(*emitter, 1), nullptr);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FakeRenderer.h"
+#include "HeapProbe.h"
 #include "ScreenDrawRig.h"
 #include "ZarnMathTesting.h"
 #include "ZarnBezierCurve.h"
@@ -16,6 +17,8 @@
 #include "ZarnScreenImage.h"
 #include "ZarnScreenLine.h"
 #include "ZarnScreenShape.h"
+#include "ZarnScreenSprite.h"
+#include "ZarnTexture.h"
 
 using namespace Zarnock;
 
@@ -565,4 +568,51 @@ TEST_F(ScreenImageTest, ImageWithoutAnyTextureIsOnePixel)
     EXPECT_EQ(missing.getWidth(), 1);
     missing.setImageCoordinates(0, 0, 1, 1);
     EXPECT_TRUE(uvIs(vertexOf(missing, 2)->texCoord, Vector2(1, 0)));
+}
+
+// A room that shows a file's image makes and deletes it on every visit: every
+// image and sprite of the file shows the one texture made of it, and making
+// and deleting them leaves nothing behind.
+TEST_F(ScreenImageTest, ImagesAndSpritesOfOneFileShareItsTextureAndLeaveNothingBehind)
+{
+    const String file(writePng("shared64x32.png", 64, 32));
+    ScreenImage kept(file);
+    ASSERT_NE(kept.getTexture(), nullptr);
+    const std::vector<Texture*> listed = materials()->getTextures();
+
+    HeapProbe probe;
+    for (int visit = 0; visit < 20; ++visit) {
+        ScreenImage image(file);
+        ScreenSprite sprite(file, 16, 16);
+    }
+    EXPECT_EQ(probe.blocksLeft(), 0);
+    EXPECT_EQ(materials()->getTextures(), listed);
+
+    ScreenImage image(file);
+    ScreenSprite sprite(file, 16, 16);
+    EXPECT_EQ(image.getTexture(), kept.getTexture());
+    EXPECT_EQ(sprite.getTexture(), kept.getTexture());
+}
+
+// A script may destroy an image's texture itself (Renderer_destroyTexture):
+// every image of that file then draws untextured instead of reading the freed
+// texture, and the next image of the file reads it anew.
+TEST_F(ScreenImageTest, ImagesWhoseTextureWasDestroyedDrawUntextured)
+{
+    const String file(writePng("destroyed.png", 4, 4));
+    ScreenImage first(file);
+    ScreenImage second(file);
+    renderer().destroyTexture(first.getTexture());
+
+    for (ScreenImage* image : {&first, &second}) {
+        EXPECT_EQ(image->getTexture(), nullptr);
+        image->setRenderer(&renderer());
+        renderer().clearCalls();
+        image->Render();
+        EXPECT_EQ(renderer().callsNamed("setTexture"),
+                  std::vector<std::string>{"setTexture(null)"});
+    }
+    ScreenImage third(file);
+    ASSERT_NE(third.getTexture(), nullptr);
+    EXPECT_EQ(materials()->getTextures(), std::vector<Texture*>{third.getTexture()});
 }
