@@ -165,7 +165,7 @@ void Tween::handleEvent(Event*)
 {
     if (tweenTime >= endTime) {
         if (repeat) {
-            Reset();
+            startOver();
             updateCustomTween();
         } else {
             if (targetVal)
@@ -210,10 +210,15 @@ bool Tween::isPaused() const
 
 void Tween::Reset()
 {
-    tweenTime = 0;
-    complete = false;
+    startOver();
     // A retired tween runs again, and the manager must see this run end too.
     CoreServices::getInstance()->getTweenManager()->relistTween(this);
+}
+
+void Tween::startOver()
+{
+    tweenTime = 0;
+    complete = false;
 }
 
 void Tween::doOnComplete()

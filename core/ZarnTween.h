@@ -1,7 +1,7 @@
 // An eased animation of a Number from a start to an end value over a time in
 // seconds, ticked once per frame by a 1 ms trigger timer of its own (created
 // and owned here). Registers with the services' tween manager until retired
-// or destroyed, and again when reset after its retirement; the owner deletes
+// or destroyed, and again when its owner resets it after that; the owner deletes
 // it, possibly from its TWEEN_DONE listener.
 // The target Number is not owned and must outlive the tween. The two custom
 // tweens animate a parameter from 0 to 1 and move a vector or a quaternion
@@ -79,6 +79,9 @@ public:
     // Runs the tween again from its start; a retired tween goes back into
     // the tween manager's list, so that this run ends with TWEEN_DONE too.
     void Reset();
+    // Runs the tween again from its start, listed or not: a repeating tween
+    // that a script took out of the manager stays out.
+    void startOver();
     bool isComplete() const { return complete; }
     // Sends TWEEN_DONE; a listener may delete the tween.
     void doOnComplete();

@@ -10,7 +10,7 @@ void TweenManager::Update()
         if (!tween->isComplete())
             return false;
         if (tween->repeat) {
-            tween->Reset();
+            tween->startOver();
         } else {
             removeTween(tween);
             // Last use of the tween: its TWEEN_DONE listener may delete it.

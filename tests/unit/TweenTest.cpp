@@ -270,6 +270,24 @@ TEST_F(TweenTest, RepeatingTweenStartsOverAndNeverCompletes)
     EXPECT_EQ(tweens()->getTweens(), std::vector<Tween*>{&tween});
 }
 
+TEST_F(TweenTest, RepeatingTweenTakenOutOfTheManagerStaysOutUntilItsOwnerResetsIt)
+{
+    Number value = 0;
+    Tween tween(&value, Tween::TWEEN_LINEAR, 0, 8, 0.25, true);
+    frame();
+    tweens()->removeTween(&tween);
+    for (int i = 0; i < 8; ++i) {
+        frame();
+        ASSERT_EQ(listings(tween), 0u) << "frame " << i;
+    }
+    EXPECT_EQ(value, 4) << "it still runs on its own timer";
+
+    tween.Reset();
+    EXPECT_EQ(listings(tween), 1u);
+    frames(8);
+    EXPECT_EQ(listings(tween), 1u);
+}
+
 struct SpeedCase {
     const char* name;
     Number time;
