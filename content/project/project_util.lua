@@ -16,7 +16,7 @@ end
 
 -- Refuses a folder that is no text at the line of the script that called
 -- the helper `helper`: the bridge's row would refuse it only when the room
--- changes, which from inside a handler is later and far from the mistake.
+-- changes, which is later and far from the mistake.
 local function check_folder(folder, argument, helper)
     if type(folder) ~= "string" then
         error(string.format("bad argument #%d to '%s' (string expected, got %s)", argument, helper,
@@ -44,32 +44,8 @@ local function current_room()
     return name
 end
 
--- Whether a room's onClose script is running. The game names a room
--- script's chunk after its file ("@media/overlay/garden/onClose.lua") or its
--- drawing's attribute ("@media/title.svg (zarnock:onClose)"), and all that
--- runs while onClose does, a handler too, has that chunk below it.
-local getinfo, find = debug.getinfo, string.find
-
-local function names_on_close(source)
-    return find(source, "^@.*/onClose$") or find(source, "^@.*/onClose%.[^./]*$")
-        or find(source, "^@.* %(zarnock:onClose%)$")
-end
-
-local function closing()
-    local level = 2
-    local frame = getinfo(level, "S")
-    while frame do
-        if frame.what == "main" and names_on_close(frame.source) then
-            return true
-        end
-        level = level + 1
-        frame = getinfo(level, "S")
-    end
-    return false
-end
-
--- The room change a handler asked for: the folder, and the room that asked,
--- with which the request dies.
+-- The room change asked for: the folder, and the room that asked, with which
+-- the request dies.
 local request
 
 -- Core input listeners cancelled while a handler was running: taken out
@@ -85,42 +61,63 @@ local function drop_cancelled_listeners()
     end
 end
 
--- Drops the listeners cancelled during a delivery, then carries out the
--- current room's request, once; a request of a room that has gone dies.
--- True when it has left the room.
-local function settle()
-    drop_cancelled_listeners()
-    local asked = request
-    request = nil
-    if not asked or asked.room ~= current_room() then
-        return false
-    end
-    project_util.release_keys()
-    project_util.bridge():load_room(asked.folder)
-    return true
-end
-
 -- The helpers' own frame timer settles at the next frame what onUpdate did
 -- not, so a room whose onUpdate is gone (a failed onLoad drops it) still
 -- follows its keys. It runs only while something waits: a reset timer notes
 -- the time at its next update and fires at the one after, in the next frame
 -- (onUpdate, which runs between the two, settles first when it calls
--- project_util.update()), and then it pauses. No room owns it, so its
--- handler counts as outside any handler: a room it enters runs its onLoad as
--- one entered from onUpdate does.
+-- project_util.update()), and then it pauses. No room owns it, so a room
+-- change made in its handler frees nothing that is delivering.
 local frame_timer
 local TIMER_ELAPSED = 0
 
+-- The frame, told by a timer that never fires and that the timer manager
+-- updates once a frame, with the frame's tick count.
+local frame_clock
+
+-- The frame in which the helpers last changed the room. They change it at
+-- most once a frame: a room entered from an onUpdate runs its own first
+-- onUpdate in the same frame, and would otherwise leave at once for where
+-- its onLoad asked to go, and the next room likewise, without end.
+local changed_in
+
+local settle
+
 local function settle_next_frame()
     if frame_timer == nil then
+        frame_clock = Zarncore.Timer(false, 0)
         frame_timer = Zarncore.Timer(true, 0)
-        Zarnock.listen_outside(frame_timer, TIMER_ELAPSED, function()
+        Zarnock.listen(frame_timer, TIMER_ELAPSED, function()
             Zarncore.Timer_Pause(frame_timer, true)
             settle()
         end)
     end
     Zarncore.Timer_Pause(frame_timer, false)
     Zarncore.Timer_Reset(frame_timer)
+end
+
+-- Drops the listeners cancelled during a delivery, then carries out the
+-- current room's request, once; a request of a room that has gone dies, and
+-- one that comes in a frame that has already changed the room waits for the
+-- next. True when it has left the room.
+settle = function()
+    drop_cancelled_listeners()
+    if request and request.room ~= current_room() then
+        request = nil
+    end
+    if not request then
+        return false
+    end
+    local frame = Zarncore.Timer_getTicks(frame_clock)
+    if frame == changed_in then
+        settle_next_frame()
+        return false
+    end
+    changed_in = frame
+    local folder = request.folder
+    project_util.release_keys()
+    project_util.bridge():load_room(folder)
+    return true
 end
 
 local function cancel_listener(subscription)
@@ -137,26 +134,16 @@ local function request_room(folder)
     settle_next_frame()
 end
 
--- Leaves the current room for the overlay folder `folder`: the room's screen,
--- scene and level are deleted before it returns. From inside a handler (of a
--- key, a contact, a timer) the room changes at the next project_util.update()
--- instead, or at the next frame when onUpdate does not call it, so that
--- neither the rest of the handler, nor the rest of the dispatch (the new
--- room's listeners would hear the same key), nor the rest of the onUpdate
--- that started it meets a room that is gone. Such a request belongs to the
--- room that made it: if that room goes first, the request goes with it; the
--- last one a room makes is the one carried out. A request made while the
--- room closes, in its onClose, goes with it at once.
+-- Asks to leave the current room for the overlay folder `folder`. The room
+-- changes at the next project_util.update(), which onUpdate calls last, or
+-- at the next frame when onUpdate does not call it; never before this
+-- returns, so the rest of the script, handler or dispatch that asked meets
+-- the room it knew. The request belongs to the current room: if that room
+-- goes first, left in another way or closing as it asks, the request goes
+-- with it. Of several requests, the last is carried out.
 function project_util.load_room(folder)
     check_folder(folder, 1, "load_room")
-    if closing() then
-        return
-    end
-    if Zarnock.handling() then
-        request_room(folder)
-        return
-    end
-    project_util.bridge():load_room(folder)
+    request_room(folder)
 end
 
 -- Calls handler(key) for every key pressed, until the subscription's cancel(),
@@ -233,10 +220,8 @@ end
 -- the overlay folder `folder`, playing the sound file `sound` when one is
 -- given. A room may give several keys, each its room; release_keys drops
 -- them all, and so does a room change. The key asks for the room change as
--- project_util.load_room does inside a handler: leaving a room from inside
--- its own key event would delete the listener that is running. A folder
--- that holds no room is reported now, since the key would otherwise lead to
--- an empty room in silence.
+-- project_util.load_room does. A folder that holds no room is reported now,
+-- since the key would otherwise lead to an empty room in silence.
 function project_util.key_leads_to(key, folder, sound)
     check_folder(folder, 2, "key_leads_to")
     if not holds_room(folder) then
@@ -270,9 +255,10 @@ function project_util.play_sound(path)
     Zarncore.Sound_Play(sounds[path], false)
 end
 
--- Goes where a key or a handler of the current room asked to go; onUpdate
+-- Goes where the current room asked to go, by load_room or a key; onUpdate
 -- calls it every frame, last. True when it has left the room, whose objects
--- are gone then.
+-- are gone then. Called inside a handler it leaves that to the next frame,
+-- since the dispatch under way would go on in a room that is gone.
 function project_util.update()
     if Zarnock.handling() then
         return false

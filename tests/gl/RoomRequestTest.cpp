@@ -60,11 +60,18 @@ end
 project_util.update()
 )";
 
-// onClose stops the key and, when the case says so, asks for the aside room.
+// onClose stops the key and, in the way the case names, asks for the aside
+// room.
 const char* const ASKER_ON_CLOSE = R"(-- content/media/media/overlay/asker/onClose.lua
 if asker_keys then asker_keys.cancel() end
 asker_keys = nil
-if ask_on_close then project_util.load_room("media/overlay/aside") end
+if ask_on_close == "directly" then
+    project_util.load_room("media/overlay/aside")
+elseif ask_on_close == "through a coroutine" then
+    coroutine.wrap(function() project_util.load_room("media/overlay/aside") end)()
+elseif ask_on_close == "in a tail call" then
+    return project_util.load_room("media/overlay/aside")
+end
 )";
 
 struct RoomFile {
@@ -76,10 +83,16 @@ const RoomFile ROOM_FILES[] = {
     {"asker/onLoad.lua", ASKER_ON_LOAD},
     {"asker/onUpdate.lua", ASKER_ON_UPDATE},
     {"asker/onClose.lua", ASKER_ON_CLOSE},
-    {"landing/onLoad.lua",
-     "-- landing/onLoad.lua\nlandings = landings + 1\nlanding_handling = Zarnock.handling()\n"},
+    {"landing/onLoad.lua", "-- landing/onLoad.lua\nlandings = landings + 1\n"},
     {"landing/onUpdate.lua", "-- landing/onUpdate.lua\nproject_util.update()\n"},
     {"aside/onLoad.lua", "-- aside/onLoad.lua\nasides = asides + 1\n"},
+    // Two rooms whose onLoad leave for each other.
+    {"ping/onLoad.lua",
+     "-- ping/onLoad.lua\nvisits = visits + 1\nproject_util.load_room('media/overlay/pong')\n"},
+    {"ping/onUpdate.lua", "-- ping/onUpdate.lua\nproject_util.update()\n"},
+    {"pong/onLoad.lua",
+     "-- pong/onLoad.lua\nvisits = visits + 1\nproject_util.load_room('media/overlay/ping')\n"},
+    {"pong/onUpdate.lua", "-- pong/onUpdate.lua\nproject_util.update()\n"},
 };
 
 // The packed archives, with the test's rooms in the unpacked media archive.
@@ -103,7 +116,7 @@ protected:
             return;
         ASSERT_TRUE(startGame(addTestRooms));
         ASSERT_TRUE(runFrames(2));
-        ASSERT_TRUE(runInGame("landings, asides = 0, 0"));
+        ASSERT_TRUE(runInGame("landings, asides, visits = 0, 0, 0"));
         log.emplace();
     }
 
@@ -116,7 +129,7 @@ protected:
             globals));
         toldBefore = log->err().size();
         ASSERT_TRUE(runInGame(std::string("project_util.load_room('") + ASKER + "')"));
-        ASSERT_EQ(currentRoom(), ASKER);
+        ASSERT_TRUE(runFramesUntil([] { return currentRoom() == ASKER; }, 3));
     }
 
     // The lines of standard error since the asker was entered that hold the mark.
@@ -226,22 +239,21 @@ TEST_F(RoomRequestTest, ARoomWhoseOnLoadFailedIsLeftByItsKeyAtTheNextFrame)
         EXPECT_EQ(currentRoom(), LANDING);
         ASSERT_TRUE(runFrames(4));
         EXPECT_EQ(currentRoom(), LANDING);
-        expectLua(gameLua(), {{"landings", ++landings, "left once"},
-                              {"asker_updates", 0},
-                              {"landing_handling", false, "entered by the helpers' frame"}});
+        expectLua(gameLua(), {{"landings", ++landings, "left once"}, {"asker_updates", 0}});
         EXPECT_EQ(told("failed").size(), 1u) << "nothing failed after the onLoad";
     }
 }
 
 // The asker's onClose asks for the aside room while the asker is left for
-// the landing: the request goes with the asker on every way of leaving it.
+// the landing: the request goes with the asker however it is asked and
+// however the asker is left.
 TEST_F(RoomRequestTest, ARequestMadeInOnCloseGoesWithItsRoomHoweverTheRoomIsLeft)
 {
     struct Case {
         const char* name;
         const char* globals;
     };
-    const Case cases[] = {
+    const Case leavings[] = {
         {"the key's request, carried out by onUpdate's update()", ""},
         {"the key's request, carried out by the helpers' frame", "fail_on_load = true"},
         {"the key leaves through bridge:load_room",
@@ -249,17 +261,44 @@ TEST_F(RoomRequestTest, ARequestMadeInOnCloseGoesWithItsRoomHoweverTheRoomIsLeft
         {"onUpdate leaves through bridge:load_room",
          "leave_in_update = function(folder) project_util.bridge():load_room(folder) end"},
     };
+    const char* const askings[] = {"directly", "through a coroutine", "in a tail call"};
     int landings = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_NO_FATAL_FAILURE(enterAsker(
-            std::string("ask_on_close = true; asked_for = 'media/overlay/landing'\n") + c.globals));
-        pressEnter();
-        ASSERT_TRUE(runFramesUntil([] { return currentRoom() == LANDING; }, 3))
-            << "the asker leaves for the landing; the room is " << currentRoom();
-        ASSERT_TRUE(runFrames(4));
-        EXPECT_EQ(currentRoom(), LANDING);
-        expectLua(gameLua(), {{"asides", 0, "the request of the closing asker went with it"},
-                              {"landings", ++landings}});
+    for (const Case& leaving : leavings) {
+        for (const char* asking : askings) {
+            SCOPED_TRACE(std::string(leaving.name) + ", onClose asking " + asking);
+            ASSERT_NO_FATAL_FAILURE(enterAsker(std::string("ask_on_close = '") + asking +
+                                               "'; asked_for = 'media/overlay/landing'\n" +
+                                               leaving.globals));
+            pressEnter();
+            ASSERT_TRUE(runFramesUntil([] { return currentRoom() == LANDING; }, 3))
+                << "the asker leaves for the landing; the room is " << currentRoom();
+            ASSERT_TRUE(runFrames(4));
+            EXPECT_EQ(currentRoom(), LANDING);
+            expectLua(gameLua(), {{"asides", 0, "the request of the closing asker went with it"},
+                                  {"landings", ++landings}});
+        }
     }
+}
+
+// Two rooms whose onLoad leave for each other take turns a frame or two
+// apart for as long as they run, each change made at a frame and none inside
+// another.
+TEST_F(RoomRequestTest, RoomsWhoseOnLoadLeaveForEachOtherTakeTurnsFrameByFrame)
+{
+    ASSERT_TRUE(runInGame("project_util.load_room('media/overlay/ping')"));
+    constexpr int FRAMES = 240;
+    std::string previous = currentRoom();
+    int changes = 0;
+    for (int frame = 0; frame < FRAMES; ++frame) {
+        ASSERT_TRUE(runFrames(1));
+        lua_getglobal(gameLua(), "visits");
+        const lua_Number visits = lua_tonumber(gameLua(), -1);
+        lua_pop(gameLua(), 1);
+        ASSERT_LE(visits, frame + 1) << "at most one room change a frame";
+        if (currentRoom() != previous)
+            ++changes;
+        previous = currentRoom();
+    }
+    EXPECT_GE(changes, FRAMES / 2) << "a frame or two apart";
+    EXPECT_EQ(told("failed"), std::vector<std::string>{});
 }

@@ -154,8 +154,9 @@ Rgba pixelFromTop(const Image& image, unsigned x, unsigned y)
 // Fake engine and game libraries for the module logic: listeners are kept so
 // the test can press keys and let the helpers' frame timer fire, and loaded
 // rooms are recorded. A room change takes out every listener of the input,
-// as the engine's does, makes the new room's echo block and calls
-// on_room_loaded, the test's stand-in for the new room's onLoad, when set.
+// as the engine's does, calls on_room_closing, the test's stand-in for the
+// old room's onClose, makes the new room's echo block and calls
+// on_room_loaded, the stand-in for the new room's onLoad, when they are set.
 const char* const FAKE_LIBRARIES = R"(
     Zarncore = {
         CoreServices_getInstance = function() return "services" end,
@@ -179,6 +180,7 @@ const char* const FAKE_LIBRARIES = R"(
         InputEvent_keyCode = function(event) return event end,
         Timer = function() return "timer" end,
         Timer_Reset = function() end,
+        Timer_getTicks = function() return frames end,
         Timer_Pause = function(timer, paused) timer_paused = paused end,
         Entity_get_custEntityType = function(entity) return entity.type end,
         Entity_set_custEntityType = function(entity, type) entity.type = type end,
@@ -192,18 +194,26 @@ const char* const FAKE_LIBRARIES = R"(
         project_bridge = function() return "bridge" end,
         project_bridge_echoBlock = function() return echo end,
         project_bridge_load_room = function(bridge, folder)
+            changing = changing + 1
+            deepest_change = math.max(deepest_change, changing)
+            -- Rooms that enter each other at once would nest without end.
+            if changing > 8 then error("room changes nest " .. changing .. " deep") end
             loaded[#loaded + 1] = folder
             for i = #listeners, 1, -1 do
                 if listeners[i].dispatcher == "input" then table.remove(listeners, i) end
             end
+            if on_room_closing then on_room_closing() end
             echo = {type = ""}
             if on_room_loaded then on_room_loaded() end
+            changing = changing - 1
         end,
     }
     echo = {type = ""}
     package.loaded.Project = Project
     package.loaded.Physics3D = {}
     listeners, held, loaded, sounds_made, played = {}, {}, {}, {}, {}
+    -- How many room changes are under way, one inside another, and the most.
+    changing, deepest_change = 0, 0
     function deliver(dispatcher, code, event)
         for _, entry in ipairs(listeners) do
             if entry.dispatcher == dispatcher and entry.code == code then
@@ -212,9 +222,12 @@ const char* const FAKE_LIBRARIES = R"(
         end
     end
     function press(key) deliver("input", 13, key) end
-    -- The helpers' timer fires, as it does in the frame after a request,
-    -- unless it is paused.
+    -- A frame begins and the helpers' timer fires, as it does in the frame
+    -- after a request, unless it is paused. Every timer tells the frame's
+    -- number as its tick count.
+    frames = 0
     function next_frame()
+        frames = frames + 1
         if not timer_paused then deliver("timer", 0, "elapsed") end
     end
     function key_listeners()
@@ -683,10 +696,10 @@ TEST_F(PackedContent, KeyHelpersWaitForTheUpdateToCancelAndToLeaveTheRoom)
     EXPECT_EQ(evaluate("input_handlers()"), "0");
 }
 
-// A request made in a handler belongs to the room that made it. When that
-// room goes first in another way (onUpdate leaving on a flag, a bridge, the
-// bare row, another handler of the same key), the next room's update() and
-// the helpers' next frame leave the next room where it is.
+// A request belongs to the room that made it. When that room goes first in
+// another way (onUpdate leaving through the bridge or the bare row, another
+// handler of the same key), the next room's update() and the helpers' next
+// frame leave the next room where it is.
 TEST_F(PackedContent, ARoomChangeAskedForInAHandlerGoesWithTheRoomThatAsked)
 {
     fakeLibraries();
@@ -697,8 +710,6 @@ TEST_F(PackedContent, ARoomChangeAskedForInAHandlerGoesWithTheRoomThatAsked)
         bool inTheKey;
     };
     const Case cases[] = {
-        {"onUpdate leaves through the helper", "project_util.load_room('media/overlay/level2')",
-         false},
         {"onUpdate leaves through the bridge",
          "project_util.bridge():load_room('media/overlay/level2')", false},
         {"onUpdate leaves through the bare row",
@@ -829,39 +840,48 @@ TEST_F(PackedContent, AScriptsListenerHearsOnlyWhatWasSentToItAndCannotDropARequ
     EXPECT_EQ(evaluate("heard"), "1") << "the room's own event, once";
 }
 
-// A request made while a room's onClose runs goes with that room, whether
-// onClose asks itself or a handler that runs meanwhile does. The game names
-// a room script's chunk after its file or its drawing's attribute.
+// A request made while a room closes goes with that room, however it is
+// made and whatever the closing script is called, and whether update() or
+// the helpers' frame left the room.
 TEST_F(PackedContent, ARequestMadeWhileItsRoomClosesGoesWithIt)
 {
     fakeLibraries();
     ASSERT_EQ(evaluate("require 'project_util' ~= nil"), "true");
     ASSERT_TRUE(
         host.execute("closing_handler = Zarnock.listen('closer', 99, function()\n"
-                     "    project_util.load_room('media/overlay/level2')\n"
+                     "    project_util.load_room('media/overlay/aside')\n"
                      "end)"));
     struct Case {
-        const char* script;
-        const char* loads;
+        const char* name;
+        const char* onClose;
     };
     const Case cases[] = {
-        {"media/overlay/garden/onClose.lua", ""},
-        {"media/overlay/garden/onClose", ""},
-        {"media/title.svg (zarnock:onClose)", ""},
-        {"media/overlay/garden/onLoad.lua", "media/overlay/level1,media/overlay/level2"},
-        {"media/overlay/garden/onClosed.lua", "media/overlay/level1,media/overlay/level2"},
-        {"media/title.svg (zarnock:onUpdate)", "media/overlay/level1,media/overlay/level2"},
+        {"directly", "project_util.load_room('media/overlay/aside')"},
+        {"through pcall", "pcall(project_util.load_room, 'media/overlay/aside')"},
+        {"through a coroutine",
+         "coroutine.wrap(function() project_util.load_room('media/overlay/aside') end)()"},
+        {"in a tail call", "return project_util.load_room('media/overlay/aside')"},
+        {"in a handler", "deliver('closer', 99)"},
     };
+    const char* const chunkNames[] = {"@media/overlay/garden/onClose.lua",
+                                      "@media/title.svg (zarnock:onClose)", "=renamed"};
+    const char* const leavings[] = {"project_util.update()", "next_frame()"};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.script);
-        ASSERT_TRUE(
-            host.execute("loaded = {}\n"
-                         "project_util.load_room('media/overlay/level1')\n"
-                         "deliver('closer', 99)",
-                         fileChunkName(c.script)))
-            << host.last_error;
-        ASSERT_TRUE(host.execute("project_util.update(); next_frame()"));
-        EXPECT_EQ(evaluate("table.concat(loaded, ',')"), c.loads);
+        for (const char* chunkName : chunkNames) {
+            for (const char* leaving : leavings) {
+                SCOPED_TRACE(std::string(c.name) + ", " + chunkName + ", " + leaving);
+                ASSERT_TRUE(host.execute(std::string("on_room_closing = assert(loadstring([[") +
+                                         c.onClose + "]], '" + chunkName + "'))"))
+                    << host.last_error;
+                ASSERT_TRUE(
+                    host.execute(std::string("loaded = {}\n"
+                                             "project_util.load_room('media/overlay/level1')\n") +
+                                 leaving + "\non_room_closing = nil"))
+                    << host.last_error;
+                ASSERT_TRUE(host.execute("project_util.update(); next_frame(); next_frame()"));
+                EXPECT_EQ(evaluate("table.concat(loaded, ',')"), "media/overlay/level1");
+            }
+        }
     }
 }
 
@@ -896,27 +916,47 @@ TEST_F(PackedContent, EnterLeadsToKeepsARequestThatReleaseKeysDrops)
     }
 }
 
-// However the helpers enter a room, by update() or by their frame timer,
-// its onLoad runs outside any handler, so what it asks is done at once.
-TEST_F(PackedContent, ARoomTheHelpersEnterRunsItsOnLoadOutsideAnyHandler)
+// load_room never changes the room before it returns, outside a handler
+// too: the room and what it holds are there for the rest of the script, and
+// the change is made by update() or the helpers' next frame.
+TEST_F(PackedContent, ARoomAskedToChangeOutsideAnyHandlerStaysUntilUpdateOrTheNextFrame)
+{
+    fakeLibraries();
+    ASSERT_EQ(evaluate("require 'project_util' ~= nil"), "true");
+    EXPECT_EQ(evaluate("(function()\n"
+                       "    local before = echo\n"
+                       "    project_util.load_room('media/overlay/level1')\n"
+                       "    return #loaded .. ' ' .. tostring(echo == before)\n"
+                       "end)()"),
+              "0 true");
+    EXPECT_EQ(evaluate("project_util.update()"), "true");
+    ASSERT_TRUE(host.execute("project_util.load_room('media/overlay/level2'); next_frame()"));
+    EXPECT_EQ(evaluate("table.concat(loaded, ',')"), "media/overlay/level1,media/overlay/level2");
+}
+
+// Two rooms whose onLoad leave for each other take turns, one room change a
+// frame, never one inside another, for as long as they do. A frame is the
+// rooms' update() and then the helpers' timer: the first frame enters the
+// first room by update() and leaves it by the timer, and from then on the
+// update() of a room entered in the frame before waits for the timer.
+TEST_F(PackedContent, RoomsWhoseOnLoadLeaveForEachOtherTakeTurnsWithoutNesting)
 {
     fakeLibraries();
     ASSERT_EQ(evaluate("require 'project_util' ~= nil"), "true");
     ASSERT_TRUE(
-        host.execute("handling = {}\n"
-                     "on_room_loaded = function()\n"
-                     "    handling[#handling + 1] = tostring(Zarnock.handling())\n"
+        host.execute("on_room_loaded = function()\n"
+                     "    local other = loaded[#loaded] == 'ra' and 'rb' or 'ra'\n"
+                     "    project_util.load_room(other)\n"
                      "end\n"
-                     "asking = project_util.on_key(function()\n"
-                     "    project_util.load_room('media/overlay/level1')\n"
-                     "end)"));
-    ASSERT_TRUE(host.execute("press(13); project_util.update()"));
-    ASSERT_TRUE(
-        host.execute("asking = project_util.on_key(function()\n"
-                     "    project_util.load_room('media/overlay/level1')\n"
-                     "end)\n"
-                     "press(13); next_frame()"));
-    EXPECT_EQ(evaluate("#loaded .. ': ' .. table.concat(handling, ',')"), "2: false,false");
+                     "project_util.load_room('ra')"));
+    constexpr int FRAMES = 500;
+    for (int frame = 1; frame <= FRAMES; ++frame) {
+        ASSERT_TRUE(host.execute("project_util.update(); next_frame()")) << host.last_error;
+        ASSERT_EQ(evaluate("#loaded"), std::to_string(frame + 1)) << "frame " << frame;
+    }
+    EXPECT_EQ(evaluate("deepest_change"), "1");
+    EXPECT_EQ(evaluate("loaded[1] .. loaded[2] .. loaded[" + std::to_string(FRAMES + 1) + "]"),
+              "rarbra");
 }
 
 // The helpers' frame timer runs only while a request or a cancelled
@@ -1014,8 +1054,9 @@ TEST_F(PackedContent, AKeyLeadingToAFolderWithoutARoomIsToldWhenItIsGiven)
         EXPECT_EQ(told, c.told ? std::string("project_util: key 103 leads to \"") + c.folder +
                                      "\", which holds no room\n"
                                : "");
-        // The key still leads there: the room it gives is empty.
-        ASSERT_TRUE(host.execute("press(103); project_util.update()"));
+        // The key still leads there, at the next frame's update(): the room it
+        // gives is empty.
+        ASSERT_TRUE(host.execute("next_frame(); press(103); project_util.update()"));
         EXPECT_EQ(evaluate("loaded[#loaded]"), c.folder);
     }
 }

@@ -103,15 +103,18 @@ local function report(code, message)
           describe(message) .. "\n")
 end
 
--- Subscribes handler to the events of `code` that `dispatcher` sends; while
--- it runs, handling() counts it when `counted`.
-local function subscribe(dispatcher, code, handler, counted)
-    local counts = counted and 1 or 0
+-- Calls handler(event) for every event of `code` that `dispatcher` sends, until
+-- the returned subscription's cancel(). The handler runs protected: an error
+-- raised into an engine dispatch outside any protected call would end the
+-- program, so it is written to standard error instead, once per failing call
+-- with Lua's traceback, and the handler keeps listening. Nothing of the
+-- report can raise.
+function Zarnock.listen(dispatcher, code, handler)
     local receiver = {}
     function receiver:__handleEvent(event)
-        running = running + counts
+        running = running + 1
         local ok, message = xpcall(function() handler(event) end, with_traceback)
-        running = running - counts
+        running = running - 1
         if not ok then
             report(code, message)
         end
@@ -127,23 +130,6 @@ local function subscribe(dispatcher, code, handler, counted)
         end
     end
     return subscription
-end
-
--- Calls handler(event) for every event of `code` that `dispatcher` sends, until
--- the returned subscription's cancel(). The handler runs protected: an error
--- raised into an engine dispatch outside any protected call would end the
--- program, so it is written to standard error instead, once per failing call
--- with Lua's traceback, and the handler keeps listening. Nothing of the
--- report can raise.
-function Zarnock.listen(dispatcher, code, handler)
-    return subscribe(dispatcher, code, handler, true)
-end
-
--- As listen, but what the handler does counts as outside any handler:
--- for a dispatcher that no room owns and whose deliveries nothing of a room
--- walks, such as project_util's own timer, whose handler may change the room.
-function Zarnock.listen_outside(dispatcher, code, handler)
-    return subscribe(dispatcher, code, handler, false)
 end
 
 return Zarnock

@@ -4,4 +4,6 @@
 -- title.
 pcall(project_util.view_level, 2, 2.5, 1.5, ticks * defaults.camera.turn_per_tick)
 require("media/overlay/level1/fountain").update(ticks)
+-- Last: the room change that Enter asked for is made here, and nothing of
+-- the room may be used after it.
 project_util.update()
