@@ -723,6 +723,84 @@ TEST_F(VehicleTest, RemovingTheVehicleTakesItsActionOut)
     EXPECT_EQ(scene->getNumEntities(), 1);
 }
 
+// The chassis's right, up and forward are its own x, y and z, and a wheel
+// drives along up x axle: with the axle (-1, 0, 0) forward is the chassis's
+// +z wherever it is turned, the axle (1, 0, 0) drives it backwards, and a
+// positive steering value turns it towards its +x.
+struct DriveCase {
+    const char* name;
+    Number yaw;
+    Number axleX;
+    Number steering;
+    int forward;  // the sign of the way along the chassis's z at the start
+    int right;    // the sign of the way along its x, 0 for straight on
+};
+
+// The chassis's unit axis (0 x, 1 y, 2 z) in the world, as it is drawn.
+Vector3 drawnAxis(SceneEntity* entity, int axis)
+{
+    const Matrix4 m = entity->getConcatenatedMatrix();
+    Vector3 v(m[axis][0], m[axis][1], m[axis][2]);
+    v.Normalize();
+    return v;
+}
+
+TEST_F(PhysicsSceneTest, EngineForceDrivesAlongTheChassisZAndTheWheelsGoAlong)
+{
+    const DriveCase cases[] = {
+        {"unturned", 0, -1, 0, 1, 0},      {"turned a quarter", 90, -1, 0, 1, 0},
+        {"turned back", 180, -1, 0, 1, 0}, {"axle along +x", 0, 1, 0, -1, 0},
+        {"steered", 0, -1, 0.3, 1, 1},
+    };
+    const Vector3 corners[] = {{1, 0, 1.5}, {-1, 0, 1.5}, {1, 0, -1.5}, {-1, 0, -1.5}};
+    for (const DriveCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        delete scene;
+        scene = new PhysicsScene(0);
+        scene->addPhysicsChild(entityAt(0, 0, 0, Vector3(80, 1, 80)));
+        CountingEntity* chassis = entityAt(0, 2, 0, Vector3(2, 0.5, 4));
+        chassis->setYaw(c.yaw);
+        PhysicsVehicle* car = scene->addVehicleChild(chassis, 100, 1);
+        std::vector<CountingEntity*> wheels;
+        for (const Vector3& corner : corners) {
+            wheels.push_back(entityAt(0, 0, 0, Vector3(0.6, 0.6, 0.6)));
+            car->addWheel(wheels.back(), corner, Vector3(0, -1, 0), Vector3(c.axleX, 0, 0), 0.6,
+                          0.3, corner.z > 0);
+        }
+        frames(60);
+        const Vector3 start = drawnAt(chassis);
+        const Vector3 startForward = drawnAxis(chassis, 2);
+        const Vector3 startRight = drawnAxis(chassis, 0);
+        for (int w = 0; w < 4; ++w) {
+            car->applyEngineForce(200, w);
+            if (corners[w].z > 0)
+                car->setSteeringValue(c.steering, w);
+        }
+        frames(60);
+        const Vector3 way = drawnAt(chassis) - start;
+        const Number along = way.dot(startForward);
+        const Number aside = way.dot(startRight);
+        EXPECT_GT(along * c.forward, 1) << "along " << along;
+        if (c.right == 0)
+            EXPECT_LT(std::fabs(aside), 0.1 * std::fabs(along)) << "aside " << aside;
+        else
+            EXPECT_GT(aside * c.right, 0.3) << "aside " << aside;
+        // Drawn where the step left the chassis, not a step behind it.
+        const btVector3& body = car->rigidBody->getWorldTransform().getOrigin();
+        EXPECT_NEAR(drawnAt(chassis).x, body.x(), 1e-5);
+        EXPECT_NEAR(drawnAt(chassis).z, body.z(), 1e-5);
+        // Each wheel under its corner of the chassis as it stands now.
+        const Vector3 forward = drawnAxis(chassis, 2);
+        const Vector3 right = drawnAxis(chassis, 0);
+        for (int w = 0; w < 4; ++w) {
+            const Vector3 offset = drawnAt(wheels[w]) - drawnAt(chassis);
+            EXPECT_NEAR(offset.dot(right), corners[w].x, 0.05) << "wheel " << w;
+            EXPECT_NEAR(offset.dot(forward), corners[w].z, 0.05) << "wheel " << w;
+            EXPECT_LT(drawnAt(wheels[w]).y, drawnAt(chassis).y) << "wheel " << w;
+        }
+    }
+}
+
 struct MassCase {
     const char* name;
     Number mass;
