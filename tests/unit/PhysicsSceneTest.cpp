@@ -1,8 +1,10 @@
 // The physics scene over Bullet's dynamics world: bodies that fall and rest,
 // the sub-steps of a frame, contact events and what listeners may do from
 // inside them (remove bodies, delete entities, delete the scene), lookups of
-// the newest child, the upright character, vehicles and their wheels, and
-// the refusals of what would build no body.
+// the newest child, the upright character that walks a step per sub-step
+// and pushes no body, vehicles that drive along their chassis's z with the
+// wheels placed where the step left it, what the scene frees with an
+// entity, and the refusals of what would build no body.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -638,6 +640,69 @@ TEST_F(PhysicsSceneTest, CharacterTakenOutStaysAliveAndIsNoLongerFound)
     delete character;
 }
 
+struct MassCase {
+    const char* name;
+    Number mass;
+};
+
+// Bullet's kinematic controller stops the character at a body and pushes
+// none, however light: a body moves by the script's velocity, not the walk.
+TEST_F(PhysicsSceneTest, ACharacterStopsAtABodyWithoutPushingIt)
+{
+    for (const MassCase& c : {MassCase{"a crate", 1}, MassCase{"a feather", 0.01}}) {
+        SCOPED_TRACE(c.name);
+        delete scene;
+        scene = new PhysicsScene(0);
+        scene->addPhysicsChild(entityAt(0, 0, 0, Vector3(40, 1, 40)));
+        CountingEntity* box = entityAt(2, 1, 0);
+        scene->addPhysicsChild(box, COLLISION_SHAPE_BOX, c.mass);
+        CountingEntity* walker = entityAt(0, 1.5, 0, Vector3(1, 2, 1));
+        PhysicsCharacter* character = scene->addCharacterChild(walker, 1, 1, 0.3);
+        frames(30);
+        character->setWalkDirection(Vector3(0.05, 0, 0));
+        frames(120);
+        // The capsule's radius and the box's half width keep them 1 apart.
+        EXPECT_NEAR(walker->getPosition().x, 1, 0.05) << "walked up to the box";
+        EXPECT_NEAR(drawnAt(box).x, 2, 1e-3) << "the box stayed";
+        scene->setVelocity(box, Vector3(3, 0, 0));
+        frames(30);
+        EXPECT_GT(drawnAt(box).x, 2.3) << "the velocity moved it";
+    }
+}
+
+struct WalkCase {
+    const char* name;
+    int maxSubSteps;
+    Number seconds;
+    int subSteps;
+};
+
+// The walk direction is the step of one sub-step of 1/60 s, not a speed:
+// a frame that runs four sub-steps walks four steps, one that runs none
+// stands still.
+TEST_F(PhysicsSceneTest, CharacterWalksItsStepInEverySubStep)
+{
+    const WalkCase cases[] = {
+        {"one sub-step", 0, FRAME, 1},
+        {"four sub-steps", 4, 4 * FRAME + 0.001, 4},
+        {"a frame too short for one", 4, 0.005, 0},
+    };
+    for (const WalkCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        delete scene;
+        scene = new PhysicsScene(c.maxSubSteps);
+        scene->addPhysicsChild(entityAt(0, 0, 0, Vector3(40, 1, 40)));
+        CountingEntity* walker = entityAt(0, 1.5, 0, Vector3(1, 2, 1));
+        PhysicsCharacter* character = scene->addCharacterChild(walker, 1, 1, 0.3);
+        frames(30);
+        ASSERT_TRUE(character->onGround());
+        const Number startX = walker->getPosition().x;
+        character->setWalkDirection(Vector3(0.05, 0, 0));
+        ASSERT_EQ(scene->simulate(c.seconds), c.subSteps);
+        EXPECT_NEAR(walker->getPosition().x - startX, 0.05 * c.subSteps, 1e-4);
+    }
+}
+
 class VehicleTest : public PhysicsSceneTest {
 protected:
     void SetUp() override
@@ -801,10 +866,34 @@ TEST_F(PhysicsSceneTest, EngineForceDrivesAlongTheChassisZAndTheWheelsGoAlong)
     }
 }
 
-struct MassCase {
-    const char* name;
-    Number mass;
-};
+// The scene owns what it hands out: an entity that dies takes its
+// character or vehicle along, out of the world, and the vehicle's wheel
+// entities stay the script's.
+TEST_F(PhysicsSceneTest, AnEntityThatDiesTakesItsCharacterOrVehicleAlong)
+{
+    for (const bool vehicle : {false, true}) {
+        SCOPED_TRACE(vehicle ? "vehicle" : "character");
+        delete scene;
+        scene = new PhysicsScene(0);
+        deletions = 0;
+        floorBox();
+        CountingEntity* carried = entityAt(0, 2, 0, Vector3(1, 2, 1));
+        CountingEntity* wheel = entityAt(0, 0, 0);
+        if (vehicle)
+            scene->addVehicleChild(carried, 10, 1)
+                ->addWheel(wheel, Vector3(0, 0, 0), Vector3(0, -1, 0), Vector3(-1, 0, 0), 0.6, 0.3,
+                           true);
+        else
+            scene->addCharacterChild(carried, 1, 1, 0.3);
+        frames(10);
+        ASSERT_EQ(scene->getPhysicsWorld()->getNumCollisionObjects(), 2);
+        deleteEntity(carried);
+        EXPECT_EQ(scene->getPhysicsWorld()->getNumCollisionObjects(), 1) << "only the floor";
+        EXPECT_EQ(scene->getNumEntities(), 1);
+        frames(10);
+        EXPECT_EQ(deletions, 1) << "the wheel lives on";
+    }
+}
 
 // The entity joins the scene's list first; only the vehicle is not built.
 TEST_F(PhysicsSceneTest, VehicleWithoutPositiveMassAddsTheEntityWithoutAVehicle)
