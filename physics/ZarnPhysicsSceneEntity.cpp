@@ -223,7 +223,9 @@ PhysicsVehicle::~PhysicsVehicle()
 void PhysicsVehicle::Update()
 {
     for (const PhysicsVehicleWheelInfo& wheel : wheels) {
-        vehicle->updateWheelTransform(wheel.wheelIndex, true);
+        // From the body's own transform, which the chassis entity follows:
+        // the motion state's interpolated one lags a sub-step behind it.
+        vehicle->updateWheelTransform(wheel.wheelIndex, false);
         follow(wheel.liveWheelEntity(), vehicle->getWheelTransformWS(wheel.wheelIndex));
     }
     PhysicsSceneEntity::Update();

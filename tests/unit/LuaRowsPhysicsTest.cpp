@@ -1,8 +1,8 @@
 // The rows of the "Physics3D" library called from real Lua on real scenes:
 // optional arguments and their defaults, results by value, by address and as
-// new records, the two `enabled` flags on one physics entity's handle, and a
-// contact event that reaches a script's "__handleEvent" inside a step that a
-// protected script started.
+// new records, the two `enabled` flags on one physics entity's handle, wheel
+// indices past the wheels, and a contact event that reaches a script's
+// "__handleEvent" inside a step that a protected script started.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -197,6 +197,45 @@ TEST_F(LuaRowsPhysicsTest, AddWheelTakesFiveDefaultsAndRequiresTheFrontFlag)
     EXPECT_EQ(car->vehicle->getWheelInfo(1).m_engineForce, 30);
     EXPECT_EQ(car->vehicle->getWheelInfo(0).m_steering, 0.5);
     EXPECT_EQ(car->rigidBody->getWorldTransform().getOrigin().x(), 1);
+    run("P.PhysicsScene_removePhysicsChild(s, e); Z.delete_SceneEntity(w); "
+        "Z.delete_Vector3(c); Z.delete_Vector3(d); Z.delete_Vector3(x)");
+}
+
+// A wheel index comes through the integer conversion: a negative, huge or
+// rounded-up one must land past the wheels, where the rows ignore it, and
+// never on a wheel.
+TEST_F(LuaRowsPhysicsTest, WheelRowsIgnoreAnIndexPastTheWheels)
+{
+    run("car = P.PhysicsScene_addVehicleChild(s, e, 10, 1); w = Z.SceneEntity(); "
+        "c = Z.Vector3(1, 0, 1); d = Z.Vector3(0, -1, 0); x = Z.Vector3(-1, 0, 0); "
+        "for i = 1, 2 do P.PhysicsVehicle_addWheel(car, w, c, d, x, 0.5, 0.3, true) end");
+    auto* car = static_cast<PhysicsVehicle*>(lua.handle("car"));
+    const struct {
+        const char* name;
+        const char* index;
+    } cases[] = {
+        {"minus one", "-1"},
+        {"the count", "2"},
+        {"far past", "1000"},
+        {"1.5 rounds to 2", "1.5"},
+        {"2^31 wraps negative", "2^31"},
+        {"2^32 - 1 wraps to -1", "2^32 - 1"},
+    };
+    for (const auto& c : cases) {
+        run(std::string("i = ") + c.index +
+            "; P.PhysicsVehicle_applyEngineForce(car, 30, i); "
+            "P.PhysicsVehicle_setSteeringValue(car, 0.5, i); P.PhysicsVehicle_setBrake(car, 2, i)");
+        for (int wheel = 0; wheel < 2; ++wheel) {
+            const btWheelInfo& info = car->vehicle->getWheelInfo(wheel);
+            EXPECT_EQ(info.m_engineForce, 0) << c.name << ", wheel " << wheel;
+            EXPECT_EQ(info.m_steering, 0) << c.name << ", wheel " << wheel;
+            EXPECT_EQ(info.m_brake, 0) << c.name << ", wheel " << wheel;
+        }
+    }
+    // 2^32 + 1 keeps its low 32 bits: the second wheel.
+    run("P.PhysicsVehicle_applyEngineForce(car, 30, 2^32 + 1)");
+    EXPECT_EQ(car->vehicle->getWheelInfo(1).m_engineForce, 30);
+    EXPECT_EQ(car->vehicle->getWheelInfo(0).m_engineForce, 0);
     run("P.PhysicsScene_removePhysicsChild(s, e); Z.delete_SceneEntity(w); "
         "Z.delete_Vector3(c); Z.delete_Vector3(d); Z.delete_Vector3(x)");
 }

@@ -1,8 +1,10 @@
 // The physics scene over Bullet's dynamics world: bodies that fall and rest,
 // the sub-steps of a frame, contact events and what listeners may do from
 // inside them (remove bodies, delete entities, delete the scene), lookups of
-// the newest child, the upright character, vehicles and their wheels, and
-// the refusals of what would build no body.
+// the newest child, the upright character that walks a step per sub-step
+// and pushes no body, vehicles that drive along their chassis's z with the
+// wheels placed where the step left it, what the scene frees with an
+// entity, and the refusals of what would build no body.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -638,6 +640,69 @@ TEST_F(PhysicsSceneTest, CharacterTakenOutStaysAliveAndIsNoLongerFound)
     delete character;
 }
 
+struct MassCase {
+    const char* name;
+    Number mass;
+};
+
+// Bullet's kinematic controller stops the character at a body and pushes
+// none, however light: a body moves by the script's velocity, not the walk.
+TEST_F(PhysicsSceneTest, ACharacterStopsAtABodyWithoutPushingIt)
+{
+    for (const MassCase& c : {MassCase{"a crate", 1}, MassCase{"a feather", 0.01}}) {
+        SCOPED_TRACE(c.name);
+        delete scene;
+        scene = new PhysicsScene(0);
+        scene->addPhysicsChild(entityAt(0, 0, 0, Vector3(40, 1, 40)));
+        CountingEntity* box = entityAt(2, 1, 0);
+        scene->addPhysicsChild(box, COLLISION_SHAPE_BOX, c.mass);
+        CountingEntity* walker = entityAt(0, 1.5, 0, Vector3(1, 2, 1));
+        PhysicsCharacter* character = scene->addCharacterChild(walker, 1, 1, 0.3);
+        frames(30);
+        character->setWalkDirection(Vector3(0.05, 0, 0));
+        frames(120);
+        // The capsule's radius and the box's half width keep them 1 apart.
+        EXPECT_NEAR(walker->getPosition().x, 1, 0.05) << "walked up to the box";
+        EXPECT_NEAR(drawnAt(box).x, 2, 1e-3) << "the box stayed";
+        scene->setVelocity(box, Vector3(3, 0, 0));
+        frames(30);
+        EXPECT_GT(drawnAt(box).x, 2.3) << "the velocity moved it";
+    }
+}
+
+struct WalkCase {
+    const char* name;
+    int maxSubSteps;
+    Number seconds;
+    int subSteps;
+};
+
+// The walk direction is the step of one sub-step of 1/60 s, not a speed:
+// a frame that runs four sub-steps walks four steps, one that runs none
+// stands still.
+TEST_F(PhysicsSceneTest, CharacterWalksItsStepInEverySubStep)
+{
+    const WalkCase cases[] = {
+        {"one sub-step", 0, FRAME, 1},
+        {"four sub-steps", 4, 4 * FRAME + 0.001, 4},
+        {"a frame too short for one", 4, 0.005, 0},
+    };
+    for (const WalkCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        delete scene;
+        scene = new PhysicsScene(c.maxSubSteps);
+        scene->addPhysicsChild(entityAt(0, 0, 0, Vector3(40, 1, 40)));
+        CountingEntity* walker = entityAt(0, 1.5, 0, Vector3(1, 2, 1));
+        PhysicsCharacter* character = scene->addCharacterChild(walker, 1, 1, 0.3);
+        frames(30);
+        ASSERT_TRUE(character->onGround());
+        const Number startX = walker->getPosition().x;
+        character->setWalkDirection(Vector3(0.05, 0, 0));
+        ASSERT_EQ(scene->simulate(c.seconds), c.subSteps);
+        EXPECT_NEAR(walker->getPosition().x - startX, 0.05 * c.subSteps, 1e-4);
+    }
+}
+
 class VehicleTest : public PhysicsSceneTest {
 protected:
     void SetUp() override
@@ -723,10 +788,112 @@ TEST_F(VehicleTest, RemovingTheVehicleTakesItsActionOut)
     EXPECT_EQ(scene->getNumEntities(), 1);
 }
 
-struct MassCase {
+// The chassis's right, up and forward are its own x, y and z, and a wheel
+// drives along up x axle: with the axle (-1, 0, 0) forward is the chassis's
+// +z wherever it is turned, the axle (1, 0, 0) drives it backwards, and a
+// positive steering value turns it towards its +x.
+struct DriveCase {
     const char* name;
-    Number mass;
+    Number yaw;
+    Number axleX;
+    Number steering;
+    int forward;  // the sign of the way along the chassis's z at the start
+    int right;    // the sign of the way along its x, 0 for straight on
 };
+
+// The chassis's unit axis (0 x, 1 y, 2 z) in the world, as it is drawn.
+Vector3 drawnAxis(SceneEntity* entity, int axis)
+{
+    const Matrix4 m = entity->getConcatenatedMatrix();
+    Vector3 v(m[axis][0], m[axis][1], m[axis][2]);
+    v.Normalize();
+    return v;
+}
+
+TEST_F(PhysicsSceneTest, EngineForceDrivesAlongTheChassisZAndTheWheelsGoAlong)
+{
+    const DriveCase cases[] = {
+        {"unturned", 0, -1, 0, 1, 0},      {"turned a quarter", 90, -1, 0, 1, 0},
+        {"turned back", 180, -1, 0, 1, 0}, {"axle along +x", 0, 1, 0, -1, 0},
+        {"steered", 0, -1, 0.3, 1, 1},
+    };
+    const Vector3 corners[] = {{1, 0, 1.5}, {-1, 0, 1.5}, {1, 0, -1.5}, {-1, 0, -1.5}};
+    for (const DriveCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        delete scene;
+        scene = new PhysicsScene(0);
+        scene->addPhysicsChild(entityAt(0, 0, 0, Vector3(80, 1, 80)));
+        CountingEntity* chassis = entityAt(0, 2, 0, Vector3(2, 0.5, 4));
+        chassis->setYaw(c.yaw);
+        PhysicsVehicle* car = scene->addVehicleChild(chassis, 100, 1);
+        std::vector<CountingEntity*> wheels;
+        for (const Vector3& corner : corners) {
+            wheels.push_back(entityAt(0, 0, 0, Vector3(0.6, 0.6, 0.6)));
+            car->addWheel(wheels.back(), corner, Vector3(0, -1, 0), Vector3(c.axleX, 0, 0), 0.6,
+                          0.3, corner.z > 0);
+        }
+        frames(60);
+        const Vector3 start = drawnAt(chassis);
+        const Vector3 startForward = drawnAxis(chassis, 2);
+        const Vector3 startRight = drawnAxis(chassis, 0);
+        for (int w = 0; w < 4; ++w) {
+            car->applyEngineForce(200, w);
+            if (corners[w].z > 0)
+                car->setSteeringValue(c.steering, w);
+        }
+        frames(60);
+        const Vector3 way = drawnAt(chassis) - start;
+        const Number along = way.dot(startForward);
+        const Number aside = way.dot(startRight);
+        EXPECT_GT(along * c.forward, 1) << "along " << along;
+        if (c.right == 0)
+            EXPECT_LT(std::fabs(aside), 0.1 * std::fabs(along)) << "aside " << aside;
+        else
+            EXPECT_GT(aside * c.right, 0.3) << "aside " << aside;
+        // Drawn where the step left the chassis, not a step behind it.
+        const btVector3& body = car->rigidBody->getWorldTransform().getOrigin();
+        EXPECT_NEAR(drawnAt(chassis).x, body.x(), 1e-5);
+        EXPECT_NEAR(drawnAt(chassis).z, body.z(), 1e-5);
+        // Each wheel under its corner of the chassis as it stands now.
+        const Vector3 forward = drawnAxis(chassis, 2);
+        const Vector3 right = drawnAxis(chassis, 0);
+        for (int w = 0; w < 4; ++w) {
+            const Vector3 offset = drawnAt(wheels[w]) - drawnAt(chassis);
+            EXPECT_NEAR(offset.dot(right), corners[w].x, 0.05) << "wheel " << w;
+            EXPECT_NEAR(offset.dot(forward), corners[w].z, 0.05) << "wheel " << w;
+            EXPECT_LT(drawnAt(wheels[w]).y, drawnAt(chassis).y) << "wheel " << w;
+        }
+    }
+}
+
+// The scene owns what it hands out: an entity that dies takes its
+// character or vehicle along, out of the world, and the vehicle's wheel
+// entities stay the script's.
+TEST_F(PhysicsSceneTest, AnEntityThatDiesTakesItsCharacterOrVehicleAlong)
+{
+    for (const bool vehicle : {false, true}) {
+        SCOPED_TRACE(vehicle ? "vehicle" : "character");
+        delete scene;
+        scene = new PhysicsScene(0);
+        deletions = 0;
+        floorBox();
+        CountingEntity* carried = entityAt(0, 2, 0, Vector3(1, 2, 1));
+        CountingEntity* wheel = entityAt(0, 0, 0);
+        if (vehicle)
+            scene->addVehicleChild(carried, 10, 1)
+                ->addWheel(wheel, Vector3(0, 0, 0), Vector3(0, -1, 0), Vector3(-1, 0, 0), 0.6, 0.3,
+                           true);
+        else
+            scene->addCharacterChild(carried, 1, 1, 0.3);
+        frames(10);
+        ASSERT_EQ(scene->getPhysicsWorld()->getNumCollisionObjects(), 2);
+        deleteEntity(carried);
+        EXPECT_EQ(scene->getPhysicsWorld()->getNumCollisionObjects(), 1) << "only the floor";
+        EXPECT_EQ(scene->getNumEntities(), 1);
+        frames(10);
+        EXPECT_EQ(deletions, 1) << "the wheel lives on";
+    }
+}
 
 // The entity joins the scene's list first; only the vehicle is not built.
 TEST_F(PhysicsSceneTest, VehicleWithoutPositiveMassAddsTheEntityWithoutAVehicle)
