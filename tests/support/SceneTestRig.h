@@ -1,7 +1,8 @@
 // Doubles for tests of scenes, cameras, lights and the scene manager: an
 // entity and a scene that count their calls and can run a hook from inside
 // them (to delete things mid-pass), and a fixture with core services drawing
-// through a recording renderer of 64 x 64.
+// through a recording renderer of 64 x 64, whose resource manager takes
+// materials by name.
 #pragma once
 
 #include <functional>
@@ -11,8 +12,11 @@
 
 #include "FakeRenderer.h"
 #include "TestEngine.h"
+#include "ZarnMaterial.h"
+#include "ZarnResourceManager.h"
 #include "ZarnScene.h"
 #include "ZarnSceneEntity.h"
+#include "ZarnShader.h"
 
 namespace Zarnock {
 
@@ -79,6 +83,18 @@ public:
 
 class SceneTestRig : public ::testing::Test {
 protected:
+    // A one-pass material in the services' registry, which owns it, found
+    // by its name as scene files name materials.
+    Material* registerMaterial(const char* name)
+    {
+        auto* material = new Material(name);
+        material->setResourceName(name);
+        auto* shader = new FixedShader();
+        material->addShader(shader, shader->createBinding(), true);
+        services->getResourceManager()->addResource(material);
+        return material;
+    }
+
     TestEngine services{{.width = 64, .height = 64}};
     FakeRenderer& renderer = services.fakeRenderer();
 };

@@ -105,17 +105,6 @@ protected:
     void load(const SceneBytes& bytes) { load(bytes, scene); }
     bool logged(const std::string& line) const { return log.find(line) != std::string::npos; }
 
-    // A one-pass material in the services' registry, which owns it.
-    Material* registerMaterial(const char* name)
-    {
-        auto* material = new Material(name);
-        material->setResourceName(name);
-        auto* shader = new FixedShader();
-        material->addShader(shader, shader->createBinding(), true);
-        services->getResourceManager()->addResource(material);
-        return material;
-    }
-
     CollisionCountingScene scene;
     std::string log;
 };
