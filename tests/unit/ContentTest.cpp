@@ -37,6 +37,7 @@
 #include "ZarnFont.h"
 #include "ZarnFontManager.h"
 #include "ZarnImage.h"
+#include "ZarnInputEvent.h"
 #include "ZarnXmlFile.h"
 #include "ZarnockLUA.h"
 #include "fixtures/files/FileFixtures.h"
@@ -434,6 +435,43 @@ TEST_F(PackedContent, TheHostStartsWithTheRealLibrariesAndEveryModule)
         SCOPED_TRACE(c.expression);
         EXPECT_EQ(evaluate(c.expression), c.value);
     }
+}
+
+// Zarnock names the codes of every event the core's input sends, with the
+// engine's names and values, and no other input code: codes 3 to 6 come only
+// from screen entities, whose listeners no row reaches.
+TEST_F(PackedContent, ZarnockNamesTheCoreInputsEventCodesAsTheEngineDoes)
+{
+    // The enumerator's own name beside its value.
+#define NAMED_CODE(code) std::pair<const std::string, int>(#code, code)
+    const std::map<std::string, int> engine = {
+        NAMED_CODE(INPUT_MOUSE_DOWN),    NAMED_CODE(INPUT_MOUSE_UP),
+        NAMED_CODE(INPUT_MOUSE_MOVE),    NAMED_CODE(INPUT_WHEEL_UP),
+        NAMED_CODE(INPUT_WHEEL_DOWN),    NAMED_CODE(INPUT_KEY_DOWN),
+        NAMED_CODE(INPUT_KEY_UP),        NAMED_CODE(INPUT_JOY_BUTTON_DOWN),
+        NAMED_CODE(INPUT_JOY_BUTTON_UP), NAMED_CODE(INPUT_JOY_AXIS_MOVED),
+        NAMED_CODE(INPUT_JOY_ATTACHED),  NAMED_CODE(INPUT_JOY_DETACHED),
+    };
+#undef NAMED_CODE
+    lua_State* L = bareState("");
+    openLibrary(L, {"Zarncore", zarncoreLibrary().tables});
+    lua_pop(L, 1);
+    ASSERT_EQ(evaluate("require 'Zarnock' ~= nil"), "true");
+
+    std::map<std::string, int> named;
+    lua_getglobal(L, "Zarnock");
+    ASSERT_TRUE(lua_istable(L, -1));
+    for (lua_pushnil(L); lua_next(L, -2); lua_pop(L, 1)) {
+        if (lua_type(L, -2) != LUA_TSTRING)
+            continue;
+        const std::string name = lua_tostring(L, -2);
+        if (!name.starts_with("INPUT_"))
+            continue;
+        EXPECT_EQ(lua_type(L, -1), LUA_TNUMBER) << name;
+        named[name] = static_cast<int>(lua_tonumber(L, -1));
+    }
+    lua_pop(L, 1);
+    EXPECT_EQ(named, engine);
 }
 
 TEST_F(PackedContent, BoundClassesCallTheirRowsWithTheHandleAndFallBackToTheirBases)
