@@ -334,7 +334,13 @@ std::vector<CodeGroup> codeGroups()
          "position with `ScreenEntity_hitTest` or `Screen_getEntityAt` (\"A click on a "
          "shape\" in [README.md](../README.md#a-click-on-a-shape)); "
          "`InputEvent_keyCode` gives the key's engine code (see [Key codes](#key-codes)): " +
-             keyCodeExamples(),
+             keyCodeExamples() +
+             "; the core's input sends the joystick events (15 to 19) for the joysticks the "
+             "platform finds, but no row is made to tell a script which button or axis, or the "
+             "axis value: the event's joystick rows (`InputEvent_get_joystickButton` and its "
+             "kin) give addresses that no row is made to read, and a JoystickInfo has no rows. "
+             "The table Zarnock of API/Zarnock.lua names every code the core's input sends: "
+             "all but 3 to 6, which only screen entities send",
          {CODE(INPUT_MOUSE_DOWN), CODE(INPUT_MOUSE_UP), CODE(INPUT_MOUSE_MOVE),
           CODE(INPUT_MOUSE_OVER), CODE(INPUT_MOUSE_OUT), CODE(INPUT_DOUBLE_CLICK),
           CODE(INPUT_MOUSE_UP_OUTSIDE), CODE(INPUT_WHEEL_UP), CODE(INPUT_WHEEL_DOWN),

@@ -2,9 +2,12 @@
 // OpenGL renderer on a 64 x 64 offscreen context in the 2D projection, and
 // screens in pixels and in normalised units drawn in one frame, checked by
 // reading pixels back, labels' textures that a script shares with other
-// entities, and images of one file sharing its texture. One picture of all of them is saved as
-// "screen_draw.png" in the tests' working folder for a person to look at.
+// entities, and images of one file sharing its texture (and its emitters
+// another). One picture of all of them is saved as "screen_draw.png" in the
+// tests' working folder for a person to look at.
 #include <gtest/gtest.h>
+
+#include <epoxy/gl.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -21,12 +24,15 @@
 #include "ZarnGLTexture.h"
 #include "ZarnImage.h"
 #include "ZarnMaterialManager.h"
+#include "ZarnParticle.h"
+#include "ZarnParticleEmitter.h"
 #include "ZarnSceneLabel.h"
 #include "ZarnScreen.h"
 #include "ZarnScreenImage.h"
 #include "ZarnScreenLabel.h"
 #include "ZarnScreenManager.h"
 #include "ZarnScreenShape.h"
+#include "ZarnScreenSprite.h"
 #include "ZarnTexture.h"
 
 using namespace Zarnock;
@@ -383,6 +389,68 @@ TEST_F(ScreenDrawTest, ImagesOfOneFileDrawItWhileAnotherIsDeleted)
     draw(third);
     EXPECT_TRUE(showsHalvesAt(4, 36));
     EXPECT_EQ(listedTextures(), 1u);
+}
+
+// The material manager keys a file's texture by its path, clamp and
+// mipmaps. Images and sprites ask for it clamped without mipmaps, screen
+// particle emitters repeating with mipmaps, as a script's
+// MaterialManager_createTextureFromFile does with its defaults: one file
+// gives two textures, each made as its callers asked.
+TEST_F(ScreenDrawTest, ImagesAndSpritesShareAFilesTextureAndEmittersShareAnother)
+{
+    if (!services->getMaterialManager())
+        GTEST_SKIP() << "needs the services' material manager";
+    std::filesystem::create_directories("pictures");
+    Image spark(4, 4, PIXEL_RGBA);
+    spark.fill(1, 1, 0, 1);
+    ASSERT_TRUE(spark.savePNG("pictures/spark.png"));
+    const String file("pictures/spark.png");
+
+    ScreenImage image(file);
+    ScreenSprite sprite(file, 2, 2);
+    Screen screen;
+    ScreenParticleEmitter emitter(file, &screen, PARTICLE_BILLBOARD, EMITTER_CONTINUOUS, 1, 1,
+                                  Vector3(0, 0, 0), Vector3(0, 0, 0), Vector3(0, 0, 0),
+                                  Vector3(0, 0, 0));
+    ASSERT_EQ(emitter.getParticles().size(), 1u);
+    auto* particle = dynamic_cast<ScreenMesh*>(emitter.getParticles()[0]->liveBody());
+    ASSERT_NE(particle, nullptr);
+    LuaTestState lua;
+    lua.openZarncore();
+    lua.setHandle("materials", services->getMaterialManager());
+    ASSERT_EQ(lua.run("asked = Z.MaterialManager_createTextureFromFile(materials, "
+                      "'pictures/spark.png')"),
+              "");
+
+    ASSERT_NE(image.getTexture(), nullptr);
+    EXPECT_EQ(sprite.getTexture(), image.getTexture());
+    ASSERT_NE(particle->getTexture(), nullptr);
+    EXPECT_NE(particle->getTexture(), image.getTexture());
+    EXPECT_EQ(lua.handle("asked"), particle->getTexture());
+    EXPECT_EQ(listedTextures(), 2u);
+
+    struct Case {
+        const char* name;
+        const Texture* texture;
+        GLint wrap;
+        GLint minFilter;
+    };
+    const Case cases[] = {
+        {"images and sprites", image.getTexture(), GL_CLAMP_TO_EDGE, GL_LINEAR},
+        {"emitters and the script's call", particle->getTexture(), GL_REPEAT,
+         GL_LINEAR_MIPMAP_LINEAR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        glBindTexture(GL_TEXTURE_2D, static_cast<const OpenGLTexture*>(c.texture)->getTextureID());
+        GLint wrap = 0;
+        GLint minFilter = 0;
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrap);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+        EXPECT_EQ(wrap, c.wrap);
+        EXPECT_EQ(minFilter, c.minFilter);
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 TEST_F(ScreenDrawTest, AllDrawablesTogetherMakeAPictureToLookAt)

@@ -22,6 +22,7 @@
 
 #include "ArchiveFolders.h"
 #include "FakeRenderer.h"
+#include "ReadmeBlocks.h"
 #include "ScopedCoreServices.h"
 #include "ZarnBone.h"
 #include "ZarnBoneTrack.h"
@@ -37,6 +38,7 @@
 #include "ZarnFont.h"
 #include "ZarnFontManager.h"
 #include "ZarnImage.h"
+#include "ZarnInputEvent.h"
 #include "ZarnXmlFile.h"
 #include "ZarnockLUA.h"
 #include "fixtures/files/FileFixtures.h"
@@ -447,6 +449,43 @@ TEST_F(PackedContent, TheHostStartsWithTheRealLibrariesAndEveryModule)
         SCOPED_TRACE(c.expression);
         EXPECT_EQ(evaluate(c.expression), c.value);
     }
+}
+
+// Zarnock names the codes of every event the core's input sends, with the
+// engine's names and values, and no other input code: codes 3 to 6 come only
+// from screen entities, whose listeners no row reaches.
+TEST_F(PackedContent, ZarnockNamesTheCoreInputsEventCodesAsTheEngineDoes)
+{
+    // The enumerator's own name beside its value.
+#define NAMED_CODE(code) std::pair<const std::string, int>(#code, code)
+    const std::map<std::string, int> engine = {
+        NAMED_CODE(INPUT_MOUSE_DOWN),    NAMED_CODE(INPUT_MOUSE_UP),
+        NAMED_CODE(INPUT_MOUSE_MOVE),    NAMED_CODE(INPUT_WHEEL_UP),
+        NAMED_CODE(INPUT_WHEEL_DOWN),    NAMED_CODE(INPUT_KEY_DOWN),
+        NAMED_CODE(INPUT_KEY_UP),        NAMED_CODE(INPUT_JOY_BUTTON_DOWN),
+        NAMED_CODE(INPUT_JOY_BUTTON_UP), NAMED_CODE(INPUT_JOY_AXIS_MOVED),
+        NAMED_CODE(INPUT_JOY_ATTACHED),  NAMED_CODE(INPUT_JOY_DETACHED),
+    };
+#undef NAMED_CODE
+    lua_State* L = bareState("");
+    openLibrary(L, {"Zarncore", zarncoreLibrary().tables});
+    lua_pop(L, 1);
+    ASSERT_EQ(evaluate("require 'Zarnock' ~= nil"), "true");
+
+    std::map<std::string, int> named;
+    lua_getglobal(L, "Zarnock");
+    ASSERT_TRUE(lua_istable(L, -1));
+    for (lua_pushnil(L); lua_next(L, -2); lua_pop(L, 1)) {
+        if (lua_type(L, -2) != LUA_TSTRING)
+            continue;
+        const std::string name = lua_tostring(L, -2);
+        if (!name.starts_with("INPUT_"))
+            continue;
+        EXPECT_EQ(lua_type(L, -1), LUA_TNUMBER) << name;
+        named[name] = static_cast<int>(lua_tonumber(L, -1));
+    }
+    lua_pop(L, 1);
+    EXPECT_EQ(named, engine);
 }
 
 TEST_F(PackedContent, BoundClassesCallTheirRowsWithTheHandleAndFallBackToTheirBases)
@@ -1025,6 +1064,93 @@ TEST_F(PackedContent, AnErrorInsideAHelperIsTracedToTheRoomScriptsLine)
               "\t[string \"project_util.lua\"]:N: in function 'play_sound'\n"
               "\tmedia/overlay/garden/onLoad.lua:3: in function 'handler'\n"
               "\t[string \"project_util.lua\"]:N: in function 'handler'\n");
+}
+
+// A coroutine runs on a stack of its own: its error reaches the room script's
+// report as the error of the call that ran it, whose place Lua puts before
+// the coroutine's, and the traceback stops at that call. So does a handler's.
+TEST_F(PackedContent, AnErrorInsideACoroutineIsToldAtTheCallThatRanIt)
+{
+    lua_State* L = bareState("");
+    openLibrary(L, {"Zarncore", zarncoreLibrary().tables});
+    lua_pop(L, 1);
+    ASSERT_EQ(evaluate("require 'Zarnock' ~= nil"), "true");
+    const std::string file = "media/overlay/garden/onLoad.lua";
+    // The coroutine raises on line 3; line 6 runs it.
+    const std::string prelude =
+        "-- the garden\n"
+        "local function open_chest()\n"
+        "    error('the chest is locked')\n"
+        "end\n"
+        "local co, step = coroutine.create(open_chest), "
+        "coroutine.wrap(open_chest)\n";
+    const std::string message = file + ":6: " + file + ":3: the chest is locked";
+    struct Case {
+        const char* name;
+        const char* line6;
+        const char* caller;
+    };
+    const Case cases[] = {
+        {"a wrap function", "step()", "step"},
+        {"error passing on a failed resume",
+         "local ok, message = coroutine.resume(co); error(message)", "error"},
+        {"assert of a resume", "assert(coroutine.resume(co))", "assert"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(host.execute(prelude + c.line6, fileChunkName(file)));
+        EXPECT_EQ(host.last_error, message);
+        EXPECT_EQ(host.last_traceback, std::string("\nstack traceback:\n\t[C]: in function '") +
+                                           c.caller + "'\n\t" + file + ":6: in main chunk");
+    }
+
+    EventDispatcher dispatcher;
+    lua_pushlightuserdata(L, static_cast<EventDispatcher*>(&dispatcher));
+    lua_setglobal(L, "dispatcher");
+    ASSERT_TRUE(host.execute(prelude + "subscription = Zarnock.listen(dispatcher, 5, function() "
+                                       "step() end)",
+                             fileChunkName(file)))
+        << host.last_error;
+    testing::internal::CaptureStderr();
+    dispatcher.dispatchEvent(new Event(), 5);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Script handler for event 5 failed: " + message +
+                  "\nstack traceback:\n\t[C]: in function 'step'\n\t" + file +
+                  ":6: in function 'handler'\n");
+    ASSERT_TRUE(host.execute("subscription.cancel()")) << host.last_error;
+}
+
+// README.md's example, run as printed in a garden onLoad.lua, writes what the
+// README shows under it: the coroutine's traceback holds the line inside the
+// coroutine that raised.
+TEST_F(PackedContent, TheReadmesCoroutineExampleWritesTheCoroutinesOwnLines)
+{
+    const std::string part = "### When something goes wrong";
+    std::vector<std::string> blocks;
+    ASSERT_TRUE(readReadmePartBlocks(part, blocks));
+    const std::string heading = "-- a coroutine's own lines, told where it failed";
+    const auto example = std::find_if(blocks.begin(), blocks.end(), [&](const std::string& b) {
+        return firstLine(b) == heading;
+    });
+    ASSERT_TRUE(example != blocks.end())
+        << "README.md's \"" << part << "\" has no code block whose first line is " << heading;
+    ASSERT_TRUE(example + 1 != blocks.end()) << "the example's output follows it";
+    const std::string& printed = *(example + 1);
+
+    bareState("");
+    const std::string file = "media/overlay/garden/onLoad.lua";
+    testing::internal::CaptureStderr();
+    const bool ran = host.execute(*example, fileChunkName(file));
+    const std::string written = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(ran) << host.last_error;
+    EXPECT_EQ(written, printed);
+
+    // The place of the message, "<file>:<line>:", is a frame of the traceback.
+    const size_t line = written.find(':', file.size() + 1);
+    ASSERT_TRUE(written.starts_with(file + ":") && line != std::string::npos) << written;
+    const std::string raised = written.substr(0, line + 1);
+    EXPECT_NE(written.find("\n\t" + raised + " in function <" + file + ":"), std::string::npos)
+        << written;
 }
 
 // A misspelled folder would otherwise give a dead room with nothing said.

@@ -1,6 +1,6 @@
 -- Zarnock: script classes for the engine objects the game's scripts use, over
--- the "Zarncore" library, the engine's input event codes, and helpers to reach
--- the running core and to listen to engine events.
+-- the "Zarncore" library, the codes of the events the core's input sends, and
+-- helpers to reach the running core and to listen to engine events.
 require "class"
 
 local function engine(name, base)
@@ -28,6 +28,8 @@ ScreenEntity = engine("ScreenEntity", Entity)
 Scene = engine("Scene", EventDispatcher)
 Screen = engine("Screen", EventDispatcher)
 
+-- Codes 3 to 6 are left out: only screen entities send them, to listeners
+-- that no row reaches.
 Zarnock = {
     INPUT_MOUSE_DOWN = 0,
     INPUT_MOUSE_UP = 1,
@@ -36,6 +38,11 @@ Zarnock = {
     INPUT_WHEEL_DOWN = 8,
     INPUT_KEY_DOWN = 13,
     INPUT_KEY_UP = 14,
+    INPUT_JOY_BUTTON_DOWN = 15,
+    INPUT_JOY_BUTTON_UP = 16,
+    INPUT_JOY_AXIS_MOVED = 17,
+    INPUT_JOY_ATTACHED = 18,
+    INPUT_JOY_DETACHED = 19,
 }
 
 function Zarnock.services()
