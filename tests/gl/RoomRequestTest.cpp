@@ -107,6 +107,12 @@ testing::AssertionResult addTestRooms(const fs::path& folder)
     return added;
 }
 
+// A case of the asker's: its name, and the Lua that sets its globals.
+struct GlobalsCase {
+    const char* name;
+    const char* globals;
+};
+
 class RoomRequestTest : public RoomPictureFixture {
 protected:
     void SetUp() override
@@ -149,11 +155,7 @@ protected:
 // the landing where it is.
 TEST_F(RoomRequestTest, ARequestDiesWithTheRoomThatMadeIt)
 {
-    struct Case {
-        const char* name;
-        const char* globals;
-    };
-    const Case cases[] = {
+    const GlobalsCase cases[] = {
         {"onUpdate leaves through project_util.load_room",
          "leave_in_update = project_util.load_room"},
         {"onUpdate leaves through bridge:load_room",
@@ -166,7 +168,7 @@ TEST_F(RoomRequestTest, ARequestDiesWithTheRoomThatMadeIt)
          "leave_in_key = function(folder) project_util.bridge():load_room(folder) end"},
     };
     int landings = 0;
-    for (const Case& c : cases) {
+    for (const GlobalsCase& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(
             enterAsker(std::string("asked_for = 'media/overlay/aside'\n") + c.globals));
@@ -218,16 +220,12 @@ TEST_F(RoomRequestTest, AFolderThatIsNoTextIsRefusedAtTheHandlersLineAndTheRoomR
 // update(): the key still leads on, at the next frame, and once.
 TEST_F(RoomRequestTest, ARoomWhoseOnLoadFailedIsLeftByItsKeyAtTheNextFrame)
 {
-    struct Case {
-        const char* name;
-        const char* globals;
-    };
-    const Case cases[] = {
+    const GlobalsCase cases[] = {
         {"an on_key handler calls project_util.load_room", ""},
         {"a key given to key_leads_to", "lead_by_key = true"},
     };
     int landings = 0;
-    for (const Case& c : cases) {
+    for (const GlobalsCase& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(enterAsker(
             std::string("fail_on_load = true; asked_for = 'media/overlay/landing'\n") + c.globals));
@@ -249,11 +247,7 @@ TEST_F(RoomRequestTest, ARoomWhoseOnLoadFailedIsLeftByItsKeyAtTheNextFrame)
 // however the asker is left.
 TEST_F(RoomRequestTest, ARequestMadeInOnCloseGoesWithItsRoomHoweverTheRoomIsLeft)
 {
-    struct Case {
-        const char* name;
-        const char* globals;
-    };
-    const Case leavings[] = {
+    const GlobalsCase leavings[] = {
         {"the key's request, carried out by onUpdate's update()", ""},
         {"the key's request, carried out by the helpers' frame", "fail_on_load = true"},
         {"the key leaves through bridge:load_room",
@@ -263,7 +257,7 @@ TEST_F(RoomRequestTest, ARequestMadeInOnCloseGoesWithItsRoomHoweverTheRoomIsLeft
     };
     const char* const askings[] = {"directly", "through a coroutine", "in a tail call"};
     int landings = 0;
-    for (const Case& leaving : leavings) {
+    for (const GlobalsCase& leaving : leavings) {
         for (const char* asking : askings) {
             SCOPED_TRACE(std::string(leaving.name) + ", onClose asking " + asking);
             ASSERT_NO_FATAL_FAILURE(enterAsker(std::string("ask_on_close = '") + asking +

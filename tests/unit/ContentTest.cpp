@@ -289,6 +289,16 @@ protected:
         return L;
     }
 
+    // The room helpers, loaded over the fake libraries.
+    testing::AssertionResult helpersOverFakeLibraries()
+    {
+        fakeLibraries();
+        const std::string loaded = evaluate("require 'project_util' ~= nil");
+        if (loaded != "true")
+            return testing::AssertionFailure() << "project_util: " << loaded;
+        return testing::AssertionSuccess();
+    }
+
     // Runs Lua code quietly (the loader logs every module it reads) and gives
     // its one result as text, or the error.
     std::string evaluate(const std::string& code)
@@ -535,8 +545,7 @@ TEST_F(PackedContent, BoundClassesCallTheirRowsWithTheHandleAndFallBackToTheirBa
 
 TEST_F(PackedContent, EnterLeadsToTheNextRoomFromTheRoomsUpdateNotFromTheKeyEvent)
 {
-    fakeLibraries();
-    ASSERT_EQ(evaluate("require 'project_util' ~= nil"), "true");
+    ASSERT_TRUE(helpersOverFakeLibraries());
     const std::string title = readArchiveFile("media/overlay/title/onLoad.lua");
     const std::string update = readArchiveFile("media/overlay/title/onUpdate.lua");
     const std::string close = readArchiveFile("media/overlay/title/onClose.lua");
@@ -557,8 +566,7 @@ TEST_F(PackedContent, EnterLeadsToTheNextRoomFromTheRoomsUpdateNotFromTheKeyEven
 // Each sound file is loaded once and played again from the start.
 TEST_F(PackedContent, PlayingASoundAgainReusesItsFirstLoad)
 {
-    fakeLibraries();
-    ASSERT_EQ(evaluate("require 'project_util' ~= nil"), "true");
+    ASSERT_TRUE(helpersOverFakeLibraries());
     EXPECT_EQ(evaluate("(function() project_util.play_sound('a.wav'); "
                        "project_util.play_sound('b.ogg'); project_util.play_sound('a.wav'); "
                        "return table.concat(sounds_made, ',') .. '|' .. #played end)()"),
@@ -594,8 +602,7 @@ TEST_F(PackedContent, TheTitleChimeIsAShortMonoSoundTheEngineLoads)
 
 TEST_F(PackedContent, AKeyGivenBesideEnterLeadsToItsOwnRoomThroughTheSameListener)
 {
-    fakeLibraries();
-    ASSERT_EQ(evaluate("require 'project_util' ~= nil"), "true");
+    ASSERT_TRUE(helpersOverFakeLibraries());
     ASSERT_TRUE(host.execute(readArchiveFile("media/overlay/title/onLoad.lua")));
     ASSERT_TRUE(
         host.execute("project_util.key_leads_to(string.byte('g'), 'media/overlay/level2')"));
@@ -615,8 +622,7 @@ TEST_F(PackedContent, AKeyGivenBesideEnterLeadsToItsOwnRoomThroughTheSameListene
 // of the handler, and the handler goes on listening.
 TEST_F(PackedContent, AFailingKeyHandlerIsToldOncePerCallAndKeepsListening)
 {
-    fakeLibraries();
-    ASSERT_EQ(evaluate("require 'project_util' ~= nil"), "true");
+    ASSERT_TRUE(helpersOverFakeLibraries());
     const std::string told =
         toldOnPresses("media/overlay/keys/onLoad.lua",
                       "calls = 0\n"
@@ -705,8 +711,7 @@ TEST_F(PackedContent, AHandlerReportThatCannotBeMadeAsAskedStillTellsAndNeverRai
 // last and which tells when it has left the room.
 TEST_F(PackedContent, KeyHelpersWaitForTheUpdateToCancelAndToLeaveTheRoom)
 {
-    fakeLibraries();
-    ASSERT_EQ(evaluate("require 'project_util' ~= nil"), "true");
+    ASSERT_TRUE(helpersOverFakeLibraries());
     ASSERT_TRUE(
         host.execute("heard = {}\n"
                      "first = project_util.on_key(function(key)\n"
@@ -741,8 +746,7 @@ TEST_F(PackedContent, KeyHelpersWaitForTheUpdateToCancelAndToLeaveTheRoom)
 // frame leave the next room where it is.
 TEST_F(PackedContent, ARoomChangeAskedForInAHandlerGoesWithTheRoomThatAsked)
 {
-    fakeLibraries();
-    ASSERT_EQ(evaluate("require 'project_util' ~= nil"), "true");
+    ASSERT_TRUE(helpersOverFakeLibraries());
     struct Case {
         const char* name;
         const char* change;
@@ -782,8 +786,7 @@ TEST_F(PackedContent, ARoomChangeAskedForInAHandlerGoesWithTheRoomThatAsked)
 // fail on, so the room's onUpdate would run on.
 TEST_F(PackedContent, AFolderThatIsNoTextIsRefusedAtTheCallThatGaveIt)
 {
-    fakeLibraries();
-    ASSERT_EQ(evaluate("require 'project_util' ~= nil"), "true");
+    ASSERT_TRUE(helpersOverFakeLibraries());
     struct Case {
         const char* call;
         const char* refusal;
@@ -824,8 +827,7 @@ TEST_F(PackedContent, AFolderThatIsNoTextIsRefusedAtTheCallThatGaveIt)
 // comes first leaves the room, and the other finds nothing left to do.
 TEST_F(PackedContent, ARequestIsCarriedOutOnceByTheUpdateOrByTheNextFrame)
 {
-    fakeLibraries();
-    ASSERT_EQ(evaluate("require 'project_util' ~= nil"), "true");
+    ASSERT_TRUE(helpersOverFakeLibraries());
     const char* const asking =
         "asking = project_util.on_key(function()\n"
         "    project_util.load_room('media/overlay/level' .. #loaded + 1)\n"
@@ -851,8 +853,7 @@ TEST_F(PackedContent, ARequestIsCarriedOutOnceByTheUpdateOrByTheNextFrame)
 // cancels itself while it hears one cannot make a request miss its turn.
 TEST_F(PackedContent, AScriptsListenerHearsOnlyWhatWasSentToItAndCannotDropARequest)
 {
-    fakeLibraries();
-    ASSERT_EQ(evaluate("require 'project_util' ~= nil"), "true");
+    ASSERT_TRUE(helpersOverFakeLibraries());
     ASSERT_TRUE(
         host.execute("heard = 0\n"
                      "asking = project_util.on_key(function()\n"
@@ -884,8 +885,7 @@ TEST_F(PackedContent, AScriptsListenerHearsOnlyWhatWasSentToItAndCannotDropARequ
 // the helpers' frame left the room.
 TEST_F(PackedContent, ARequestMadeWhileItsRoomClosesGoesWithIt)
 {
-    fakeLibraries();
-    ASSERT_EQ(evaluate("require 'project_util' ~= nil"), "true");
+    ASSERT_TRUE(helpersOverFakeLibraries());
     ASSERT_TRUE(
         host.execute("closing_handler = Zarnock.listen('closer', 99, function()\n"
                      "    project_util.load_room('media/overlay/aside')\n"
@@ -929,8 +929,7 @@ TEST_F(PackedContent, ARequestMadeWhileItsRoomClosesGoesWithIt)
 // release_keys, which onClose calls, drops that too.
 TEST_F(PackedContent, EnterLeadsToKeepsARequestThatReleaseKeysDrops)
 {
-    fakeLibraries();
-    ASSERT_EQ(evaluate("require 'project_util' ~= nil"), "true");
+    ASSERT_TRUE(helpersOverFakeLibraries());
     struct Case {
         const char* afterTheKey;
         const char* loads;
@@ -960,8 +959,7 @@ TEST_F(PackedContent, EnterLeadsToKeepsARequestThatReleaseKeysDrops)
 // the change is made by update() or the helpers' next frame.
 TEST_F(PackedContent, ARoomAskedToChangeOutsideAnyHandlerStaysUntilUpdateOrTheNextFrame)
 {
-    fakeLibraries();
-    ASSERT_EQ(evaluate("require 'project_util' ~= nil"), "true");
+    ASSERT_TRUE(helpersOverFakeLibraries());
     EXPECT_EQ(evaluate("(function()\n"
                        "    local before = echo\n"
                        "    project_util.load_room('media/overlay/level1')\n"
@@ -980,8 +978,7 @@ TEST_F(PackedContent, ARoomAskedToChangeOutsideAnyHandlerStaysUntilUpdateOrTheNe
 // update() of a room entered in the frame before waits for the timer.
 TEST_F(PackedContent, RoomsWhoseOnLoadLeaveForEachOtherTakeTurnsWithoutNesting)
 {
-    fakeLibraries();
-    ASSERT_EQ(evaluate("require 'project_util' ~= nil"), "true");
+    ASSERT_TRUE(helpersOverFakeLibraries());
     ASSERT_TRUE(
         host.execute("on_room_loaded = function()\n"
                      "    local other = loaded[#loaded] == 'ra' and 'rb' or 'ra'\n"
@@ -1002,8 +999,7 @@ TEST_F(PackedContent, RoomsWhoseOnLoadLeaveForEachOtherTakeTurnsWithoutNesting)
 // listener waits for it, and pauses once it has settled them.
 TEST_F(PackedContent, TheHelpersFrameTimerRunsOnlyWhileSomethingWaits)
 {
-    fakeLibraries();
-    ASSERT_EQ(evaluate("require 'project_util' ~= nil"), "true");
+    ASSERT_TRUE(helpersOverFakeLibraries());
     ASSERT_TRUE(
         host.execute("keys = project_util.on_key(function(key)\n"
                      "    if key == 13 then project_util.load_room('media/overlay/level1') end\n"
@@ -1030,8 +1026,7 @@ TEST_F(PackedContent, TheHelpersFrameTimerRunsOnlyWhileSomethingWaits)
 // its own rooms and the old ones to none.
 TEST_F(PackedContent, KeysOfARoomLeftWithoutReleasingThemLeadNoMore)
 {
-    fakeLibraries();
-    ASSERT_EQ(evaluate("require 'project_util' ~= nil"), "true");
+    ASSERT_TRUE(helpersOverFakeLibraries());
     ASSERT_TRUE(
         host.execute("project_util.key_leads_to(103, 'media/overlay/level1')\n"
                      "project_util.bridge():load_room('media/overlay/title')\n"
@@ -1156,8 +1151,7 @@ TEST_F(PackedContent, TheReadmesCoroutineExampleWritesTheCoroutinesOwnLines)
 // A misspelled folder would otherwise give a dead room with nothing said.
 TEST_F(PackedContent, AKeyLeadingToAFolderWithoutARoomIsToldWhenItIsGiven)
 {
-    fakeLibraries();
-    ASSERT_EQ(evaluate("require 'project_util' ~= nil"), "true");
+    ASSERT_TRUE(helpersOverFakeLibraries());
     struct Case {
         const char* name;
         const char* folder;
