@@ -1,4 +1,5 @@
 -- project_util: helpers for the room scripts of the overlay folders.
+require "Zarnock"
 require "Project/project_bridge"
 require "defaults"
 
@@ -27,7 +28,9 @@ end
 -- Which room is current, as a name of the helpers' own that they write into
 -- the custom type of the room's echo block: every room makes a new echo
 -- block, with no custom type, even where it takes the place of the last
--- room's in memory. Nil while no room is current.
+-- room's in memory. A script that writes the field over makes the room a
+-- new one to the helpers, and its request not yet carried out dies. Nil
+-- while no room is current.
 local rooms_named = 0
 
 local function current_room()
@@ -50,7 +53,7 @@ local request
 
 -- Core input listeners cancelled while a handler was running: taken out
 -- during a delivery, they would make the next listener miss that event, so
--- they go when the helpers next settle (see settle below).
+-- they go at the next update() or the helpers' next frame.
 local cancelled_listeners = {}
 
 local function drop_cancelled_listeners()
@@ -61,69 +64,84 @@ local function drop_cancelled_listeners()
     end
 end
 
--- The helpers' own frame timer settles at the next frame what onUpdate did
--- not, so a room whose onUpdate is gone (a failed onLoad drops it) still
--- follows its keys. It runs only while something waits: a reset timer notes
--- the time at its next update and fires at the one after, in the next frame
--- (onUpdate, which runs between the two, settles first when it calls
--- project_util.update()), and then it pauses. No room owns it, so a room
--- change made in its handler frees nothing that is delivering.
-local frame_timer
-local TIMER_ELAPSED = 0
+-- How many calls of the bridge's rows that change the room are running, one
+-- inside another. Every room change goes through one of them: load_room, or
+-- fake, which rebuilds the room inert. While one runs, the room that goes
+-- runs its onClose and the room that comes its onLoad, and update() changes
+-- nothing: a request carried out there would build a room in the middle of
+-- the change, which the row then tears down. The helpers pass both rows
+-- through room_changing, for every caller: scripts reach the rows through
+-- the Project table when they call them.
+local changes_running = 0
 
--- The frame, told by a timer that never fires and that the timer manager
--- updates once a frame, with the frame's tick count.
-local frame_clock
-
--- The frame in which the helpers last changed the room. They change it at
--- most once a frame: a room entered from an onUpdate runs its own first
--- onUpdate in the same frame, and would otherwise leave at once for where
--- its onLoad asked to go, and the next room likewise, without end.
-local changed_in
-
-local settle
-
-local function settle_next_frame()
-    if frame_timer == nil then
-        frame_clock = Zarncore.Timer(false, 0)
-        frame_timer = Zarncore.Timer(true, 0)
-        Zarnock.listen(frame_timer, TIMER_ELAPSED, function()
-            Zarncore.Timer_Pause(frame_timer, true)
-            settle()
-        end)
+local function room_changing(row)
+    return function(...)
+        changes_running = changes_running + 1
+        local ran, message = pcall(row, ...)
+        changes_running = changes_running - 1
+        if not ran then
+            error(message, 0)
+        end
     end
-    Zarncore.Timer_Pause(frame_timer, false)
-    Zarncore.Timer_Reset(frame_timer)
 end
 
--- Drops the listeners cancelled during a delivery, then carries out the
--- current room's request, once; a request of a room that has gone dies, and
--- one that comes in a frame that has already changed the room waits for the
--- next. True when it has left the room.
-settle = function()
-    drop_cancelled_listeners()
+Project.project_bridge_load_room = room_changing(Project.project_bridge_load_room)
+Project.project_bridge_fake = room_changing(Project.project_bridge_fake)
+
+-- The helpers count frames by their own timer, of interval 0, which they
+-- never pause or reset. The timer manager updates every timer once a frame,
+-- and every frame of the game lasts at least its 16 ms budget, so the timer
+-- fires once in every frame but the game's first (a timer's first update
+-- only notes the time). It fires when the frame's timers run: after every
+-- room's onUpdate and the frame's keys, before the tweens, the scenes (and
+-- their contacts) and the drawing, and before the timers that room scripts
+-- make, which come later in the manager's list. Its handler, the helpers'
+-- frame, carries out the request still waiting and then counts the frame as
+-- ended. Should a frame ever pass without it, that frame counts with the
+-- next, and a request waits a frame more. No room owns the timer, so a room
+-- change in its handler frees nothing that is delivering; but the room it
+-- enters runs its onLoad inside that handler, with Zarnock.handling() true.
+local TIMER_ELAPSED = 0
+
+-- The helpers' frame: its timer and listener, kept for the game's life; the
+-- frames it has ended; and the count at which the helpers last changed the
+-- room. A frame's onUpdate, its keys and its helpers' frame see one count;
+-- the handlers that run after the helpers' frame (timers, tweens, contacts)
+-- see the next, with the next frame's onUpdate. The helpers change the room
+-- at most once a count: a room entered from an onUpdate runs its own first
+-- onUpdate in the same frame, and would otherwise leave at once for where
+-- its onLoad asked to go, and the next room likewise, without end.
+local frame = {ended = 0}
+
+-- Carries out the current room's request, once: a request of a room that
+-- has gone dies, and one that comes when the helpers have changed the room
+-- in this frame already waits for the next. True when it has left the room.
+local function carry_out_request()
     if request and request.room ~= current_room() then
         request = nil
     end
-    if not request then
+    if not request or frame.changed_in == frame.ended then
         return false
     end
-    local frame = Zarncore.Timer_getTicks(frame_clock)
-    if frame == changed_in then
-        settle_next_frame()
-        return false
-    end
-    changed_in = frame
+    frame.changed_in = frame.ended
     local folder = request.folder
     project_util.release_keys()
     project_util.bridge():load_room(folder)
     return true
 end
 
+local function end_frame()
+    drop_cancelled_listeners()
+    carry_out_request()
+    frame.ended = frame.ended + 1
+end
+
+frame.timer = Zarncore.Timer(true, 0)
+frame.listening = Zarnock.listen(frame.timer, TIMER_ELAPSED, end_frame)
+
 local function cancel_listener(subscription)
     if Zarnock.handling() then
         cancelled_listeners[#cancelled_listeners + 1] = subscription
-        settle_next_frame()
     else
         subscription.cancel()
     end
@@ -131,18 +149,43 @@ end
 
 local function request_room(folder)
     request = {folder = folder, room = current_room()}
-    settle_next_frame()
+end
+
+-- The files a room's overlay folder is made of, as the sample rooms name them.
+local room_files = {"level.png", "onLoad.lua", "onUpdate.lua", "onClose.lua"}
+
+-- Whether the archives hold any of a room's files in `folder`. The archives
+-- list no folders to scripts, so their files are looked for one by one.
+local function holds_room(folder)
+    local prefix = string.sub(folder, -1) == "/" and folder or folder .. "/"
+    for _, name in ipairs(room_files) do
+        local file = Zarncore.OSBasics_open(nil, prefix .. name, "rb")
+        if file then
+            Zarncore.OSBasics_close(nil, file)
+            return true
+        end
+    end
+    return false
+end
+
+-- Tells at once that `folder` holds no room, since the change would
+-- otherwise lead to an empty room in silence; `asking` names what leads there.
+local function tell_if_no_room(asking, folder)
+    if not holds_room(folder) then
+        io.stderr:write("project_util: ", asking, " \"", folder, "\", which holds no room\n")
+    end
 end
 
 -- Asks to leave the current room for the overlay folder `folder`. The room
 -- changes at the next project_util.update(), which onUpdate calls last, or
--- at the next frame when onUpdate does not call it; never before this
--- returns, so the rest of the script, handler or dispatch that asked meets
--- the room it knew. The request belongs to the current room: if that room
--- goes first, left in another way or closing as it asks, the request goes
--- with it. Of several requests, the last is carried out.
+-- else at the helpers' frame; never before this returns, so the rest of the
+-- script, handler or dispatch that asked meets the room it knew. The request
+-- belongs to the current room: if that room goes first, left in another way
+-- or closing as it asks, the request goes with it. Of several requests, the
+-- last is carried out.
 function project_util.load_room(folder)
     check_folder(folder, 1, "load_room")
+    tell_if_no_room("load_room asks for", folder)
     request_room(folder)
 end
 
@@ -185,23 +228,6 @@ function project_util.release_keys()
     request = nil
 end
 
--- The files a room's overlay folder is made of, as the sample rooms name them.
-local room_files = {"level.png", "onLoad.lua", "onUpdate.lua", "onClose.lua"}
-
--- Whether the archives hold any of a room's files in `folder`. The archives
--- list no folders to scripts, so their files are looked for one by one.
-local function holds_room(folder)
-    local prefix = string.sub(folder, -1) == "/" and folder or folder .. "/"
-    for _, name in ipairs(room_files) do
-        local file = Zarncore.OSBasics_open(nil, prefix .. name, "rb")
-        if file then
-            Zarncore.OSBasics_close(nil, file)
-            return true
-        end
-    end
-    return false
-end
-
 local function listen_for_room_keys()
     local keys = {room = current_room(), leads = {}}
     keys.listening = project_util.on_key(function(pressed)
@@ -224,10 +250,7 @@ end
 -- since the key would otherwise lead to an empty room in silence.
 function project_util.key_leads_to(key, folder, sound)
     check_folder(folder, 2, "key_leads_to")
-    if not holds_room(folder) then
-        io.stderr:write("project_util: key ", tostring(key), " leads to \"", tostring(folder),
-                        "\", which holds no room\n")
-    end
+    tell_if_no_room("key " .. tostring(key) .. " leads to", folder)
     if room_keys and room_keys.room ~= current_room() then
         drop_room_keys()
     end
@@ -257,13 +280,16 @@ end
 
 -- Goes where the current room asked to go, by load_room or a key; onUpdate
 -- calls it every frame, last. True when it has left the room, whose objects
--- are gone then. Called inside a handler it leaves that to the next frame,
--- since the dispatch under way would go on in a room that is gone.
+-- are gone then. It changes nothing inside a handler, since the dispatch
+-- under way would go on in a room that is gone, nor while the bridge changes
+-- the room (in the onClose of the room that goes and the onLoad of the one
+-- that comes): the helpers' frame makes the change then.
 function project_util.update()
-    if Zarnock.handling() then
+    if Zarnock.handling() or changes_running > 0 then
         return false
     end
-    return settle()
+    drop_cancelled_listeners()
+    return carry_out_request()
 end
 
 -- Places the room scene's camera on a circle around (cx, cy, cz), turned by

@@ -147,6 +147,15 @@ protected:
         return testing::AssertionSuccess();
     }
 
+    // A room left in the last frame's input or timers waits for the next
+    // pass to be deleted; a test that ends on that frame deletes it here, as
+    // that pass would.
+    void TearDown() override
+    {
+        reapAutomata();
+        GameWindowFixture::TearDown();
+    }
+
     // Runs `count` passes of the game's frame loop, each handling at most one
     // window message and drawing one frame.
     testing::AssertionResult runFrames(int count)

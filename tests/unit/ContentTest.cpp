@@ -181,9 +181,6 @@ const char* const FAKE_LIBRARIES = R"(
         delete_EventHandler = function(handler) held[handler] = nil end,
         InputEvent_keyCode = function(event) return event end,
         Timer = function() return "timer" end,
-        Timer_Reset = function() end,
-        Timer_getTicks = function() return frames end,
-        Timer_Pause = function(timer, paused) timer_paused = paused end,
         Entity_get_custEntityType = function(entity) return entity.type end,
         Entity_set_custEntityType = function(entity, type) entity.type = type end,
         Sound = function(path)
@@ -224,14 +221,9 @@ const char* const FAKE_LIBRARIES = R"(
         end
     end
     function press(key) deliver("input", 13, key) end
-    -- A frame begins and the helpers' timer fires, as it does in the frame
-    -- after a request, unless it is paused. Every timer tells the frame's
-    -- number as its tick count.
-    frames = 0
-    function next_frame()
-        frames = frames + 1
-        if not timer_paused then deliver("timer", 0, "elapsed") end
-    end
+    -- The helpers' timer fires, as it does once every frame, after the
+    -- rooms' onUpdate and the keys: the frame ends.
+    function next_frame() deliver("timer", 0, "elapsed") end
     function key_listeners()
         local count = 0
         for _, entry in ipairs(listeners) do
@@ -881,8 +873,9 @@ TEST_F(PackedContent, AScriptsListenerHearsOnlyWhatWasSentToItAndCannotDropARequ
 }
 
 // A request made while a room closes goes with that room, however it is
-// made and whatever the closing script is called, and whether update() or
-// the helpers' frame left the room.
+// made and whatever the closing script is called, and however the room was
+// left: update() changes nothing while the room closes, so a closing script
+// that asks and then updates builds no room in the middle of the change.
 TEST_F(PackedContent, ARequestMadeWhileItsRoomClosesGoesWithIt)
 {
     ASSERT_TRUE(helpersOverFakeLibraries());
@@ -901,10 +894,20 @@ TEST_F(PackedContent, ARequestMadeWhileItsRoomClosesGoesWithIt)
          "coroutine.wrap(function() project_util.load_room('media/overlay/aside') end)()"},
         {"in a tail call", "return project_util.load_room('media/overlay/aside')"},
         {"in a handler", "deliver('closer', 99)"},
+        {"and then updating",
+         "project_util.load_room('media/overlay/aside')\n"
+         "project_util.update()"},
+        {"through a routine that asks and updates",
+         "local function go(folder)\n"
+         "    project_util.load_room(folder)\n"
+         "    return project_util.update()\n"
+         "end\n"
+         "go('media/overlay/aside')"},
     };
     const char* const chunkNames[] = {"@media/overlay/garden/onClose.lua",
                                       "@media/title.svg (zarnock:onClose)", "=renamed"};
-    const char* const leavings[] = {"project_util.update()", "next_frame()"};
+    const char* const leavings[] = {"project_util.update()", "next_frame()",
+                                    "project_util.bridge():load_room('media/overlay/level1')"};
     for (const Case& c : cases) {
         for (const char* chunkName : chunkNames) {
             for (const char* leaving : leavings) {
@@ -956,8 +959,10 @@ TEST_F(PackedContent, EnterLeadsToKeepsARequestThatReleaseKeysDrops)
 
 // load_room never changes the room before it returns, outside a handler
 // too: the room and what it holds are there for the rest of the script, and
-// the change is made by update() or the helpers' next frame.
-TEST_F(PackedContent, ARoomAskedToChangeOutsideAnyHandlerStaysUntilUpdateOrTheNextFrame)
+// the change is made by update() or the helpers' frame, never both in one
+// frame: what the next room asks for in the frame that update() entered it
+// waits for the next frame.
+TEST_F(PackedContent, ARoomAskedToChangeOutsideAnyHandlerStaysUntilUpdateOrTheHelpersFrame)
 {
     ASSERT_TRUE(helpersOverFakeLibraries());
     EXPECT_EQ(evaluate("(function()\n"
@@ -968,14 +973,17 @@ TEST_F(PackedContent, ARoomAskedToChangeOutsideAnyHandlerStaysUntilUpdateOrTheNe
               "0 true");
     EXPECT_EQ(evaluate("project_util.update()"), "true");
     ASSERT_TRUE(host.execute("project_util.load_room('media/overlay/level2'); next_frame()"));
+    EXPECT_EQ(evaluate("table.concat(loaded, ',')"), "media/overlay/level1");
+    ASSERT_TRUE(host.execute("next_frame()"));
     EXPECT_EQ(evaluate("table.concat(loaded, ',')"), "media/overlay/level1,media/overlay/level2");
 }
 
 // Two rooms whose onLoad leave for each other take turns, one room change a
 // frame, never one inside another, for as long as they do. A frame is the
-// rooms' update() and then the helpers' timer: the first frame enters the
-// first room by update() and leaves it by the timer, and from then on the
-// update() of a room entered in the frame before waits for the timer.
+// old room's update(), the update() of the room it entered, which ticks in
+// the same frame, and then the helpers' frame: only the first changes the
+// room, and the helpers' frame leaves what the new room asked for to the
+// next frame's update().
 TEST_F(PackedContent, RoomsWhoseOnLoadLeaveForEachOtherTakeTurnsWithoutNesting)
 {
     ASSERT_TRUE(helpersOverFakeLibraries());
@@ -987,38 +995,13 @@ TEST_F(PackedContent, RoomsWhoseOnLoadLeaveForEachOtherTakeTurnsWithoutNesting)
                      "project_util.load_room('ra')"));
     constexpr int FRAMES = 500;
     for (int frame = 1; frame <= FRAMES; ++frame) {
-        ASSERT_TRUE(host.execute("project_util.update(); next_frame()")) << host.last_error;
-        ASSERT_EQ(evaluate("#loaded"), std::to_string(frame + 1)) << "frame " << frame;
+        ASSERT_TRUE(host.execute("project_util.update(); project_util.update(); next_frame()"))
+            << host.last_error;
+        ASSERT_EQ(evaluate("#loaded"), std::to_string(frame)) << "frame " << frame;
     }
     EXPECT_EQ(evaluate("deepest_change"), "1");
-    EXPECT_EQ(evaluate("loaded[1] .. loaded[2] .. loaded[" + std::to_string(FRAMES + 1) + "]"),
-              "rarbra");
-}
-
-// The helpers' frame timer runs only while a request or a cancelled
-// listener waits for it, and pauses once it has settled them.
-TEST_F(PackedContent, TheHelpersFrameTimerRunsOnlyWhileSomethingWaits)
-{
-    ASSERT_TRUE(helpersOverFakeLibraries());
-    ASSERT_TRUE(
-        host.execute("keys = project_util.on_key(function(key)\n"
-                     "    if key == 13 then project_util.load_room('media/overlay/level1') end\n"
-                     "    if key == 32 then keys.cancel() end\n"
-                     "end)"));
-    EXPECT_EQ(evaluate("timer_paused"), "nil") << "no timer before anything waits";
-    ASSERT_TRUE(host.execute("press(13)"));
-    EXPECT_EQ(evaluate("timer_paused"), "false");
-    ASSERT_TRUE(host.execute("next_frame()"));
-    EXPECT_EQ(evaluate("#loaded .. ' ' .. tostring(timer_paused)"), "1 true");
-
-    ASSERT_TRUE(
-        host.execute("keys = project_util.on_key(function(key)\n"
-                     "    if key == 32 then keys.cancel() end\n"
-                     "end)\n"
-                     "press(32)"));
-    EXPECT_EQ(evaluate("key_listeners() .. ' ' .. tostring(timer_paused)"), "1 false");
-    ASSERT_TRUE(host.execute("next_frame()"));
-    EXPECT_EQ(evaluate("key_listeners() .. ' ' .. tostring(timer_paused)"), "0 true");
+    EXPECT_EQ(evaluate("loaded[1] .. loaded[2] .. loaded[" + std::to_string(FRAMES) + "]"),
+              "rarbrb");
 }
 
 // The keys that lead to rooms belong to the room that gave them: after a
@@ -1148,36 +1131,50 @@ TEST_F(PackedContent, TheReadmesCoroutineExampleWritesTheCoroutinesOwnLines)
         << written;
 }
 
-// A misspelled folder would otherwise give a dead room with nothing said.
-TEST_F(PackedContent, AKeyLeadingToAFolderWithoutARoomIsToldWhenItIsGiven)
+// A misspelled folder would otherwise give a dead room with nothing said:
+// key_leads_to tells it when the key is given, load_room when it asks.
+TEST_F(PackedContent, AFolderWithoutARoomIsToldWhereItIsGiven)
 {
     ASSERT_TRUE(helpersOverFakeLibraries());
-    struct Case {
+    struct Folder {
         const char* name;
-        const char* folder;
+        const char* path;
         bool told;
     };
-    const Case cases[] = {
+    const Folder folders[] = {
         {"a room of the archives", "media/overlay/level1", false},
         {"a room written with a trailing slash", "media/overlay/level2/", false},
-        {"a misspelled room", "media/overlay/levl1", true},
+        {"a misspelled room", "media/overlay/levle1", true},
         {"a folder holding no room's files", "media/help", true},
         {"a file", "media/title.svg", true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        testing::internal::CaptureStderr();
-        const bool given =
-            host.execute(std::string("project_util.key_leads_to(103, '") + c.folder + "')");
-        const std::string told = testing::internal::GetCapturedStderr();
-        ASSERT_TRUE(given) << host.last_error;
-        EXPECT_EQ(told, c.told ? std::string("project_util: key 103 leads to \"") + c.folder +
-                                     "\", which holds no room\n"
-                               : "");
-        // The key still leads there, at the next frame's update(): the room it
-        // gives is empty.
-        ASSERT_TRUE(host.execute("next_frame(); press(103); project_util.update()"));
-        EXPECT_EQ(evaluate("loaded[#loaded]"), c.folder);
+    struct Asking {
+        const char* call;
+        const char* then;
+        const char* told;
+    };
+    const Asking askings[] = {
+        {"project_util.key_leads_to(103, '%')", "press(103)", "key 103 leads to"},
+        {"project_util.load_room('%')", "", "load_room asks for"},
+    };
+    for (const Asking& asking : askings) {
+        for (const Folder& folder : folders) {
+            SCOPED_TRACE(std::string(asking.call) + ", " + folder.name);
+            std::string call = asking.call;
+            call.replace(call.find('%'), 1, folder.path);
+            testing::internal::CaptureStderr();
+            const bool given = host.execute(call);
+            const std::string told = testing::internal::GetCapturedStderr();
+            ASSERT_TRUE(given) << host.last_error;
+            EXPECT_EQ(told, folder.told ? std::string("project_util: ") + asking.told + " \"" +
+                                              folder.path + "\", which holds no room\n"
+                                        : "");
+            // It still leads there, at the next update(): the room it gives is
+            // empty.
+            ASSERT_TRUE(host.execute(std::string(asking.then) + "\nproject_util.update()"));
+            EXPECT_EQ(evaluate("loaded[#loaded]"), folder.path);
+            ASSERT_TRUE(host.execute("next_frame()"));
+        }
     }
 }
 

@@ -99,8 +99,9 @@ end
 local running = 0
 
 -- Whether a handler given to listen is running, that is whether an engine
--- dispatch is under way: the helpers then wait before they change what
--- listens or which room is current.
+-- dispatch is under way: project_util's update() and cancel() then wait for
+-- its next frame. That frame is itself such a handler (of its timer), so a
+-- room it enters runs its onLoad with this true.
 function Zarnock.handling()
     return running > 0
 end

@@ -4,6 +4,7 @@
 -- title.
 pcall(project_util.view_level, 2, 2.5, 1.5, ticks * defaults.camera.turn_per_tick)
 require("media/overlay/level1/fountain").update(ticks)
--- Last: the room change that Enter asked for is made here, and nothing of
--- the room may be used after it.
+-- Last: a room change asked for and not yet made is made here, and nothing
+-- of the room may be used after it. Enter's is made sooner, by the helpers'
+-- frame of the frame the key came in.
 project_util.update()

@@ -2,6 +2,7 @@
 -- The camera circles the title's voxels; the turn is only for show, so a
 -- failure there must not stop the room from following Enter.
 pcall(project_util.view_level, 2.5, 2.5, 0.5, ticks * defaults.camera.turn_per_tick)
--- Last: the room change that Enter asked for is made here, and nothing of
--- the room may be used after it.
+-- Last: a room change asked for and not yet made is made here, and nothing
+-- of the room may be used after it. Enter's is made sooner, by the helpers'
+-- frame of the frame the key came in.
 project_util.update()
