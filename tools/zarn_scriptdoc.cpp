@@ -335,10 +335,12 @@ std::vector<CodeGroup> codeGroups()
          "shape\" in [README.md](../README.md#a-click-on-a-shape)); "
          "`InputEvent_keyCode` gives the key's engine code (see [Key codes](#key-codes)): " +
              keyCodeExamples() +
-             "; the core's input sends the joystick events (15 to 19) for the joysticks the "
-             "platform finds, but no row is made to tell a script which button or axis, or the "
-             "axis value: the event's joystick rows (`InputEvent_get_joystickButton` and its "
-             "kin) give addresses that no row is made to read, and a JoystickInfo has no rows. "
+             "; the core's input sends the joystick events (15 to 19) for the joysticks it "
+             "finds (`CoreInput_getNumJoysticks` counts them; those there at start-up are "
+             "found before any room's script runs), but no row is made to tell a script which "
+             "joystick, button or axis, or the axis value: the event's joystick rows "
+             "(`InputEvent_get_joystickButton` and its kin) give addresses that no row is made "
+             "to read, and a JoystickInfo has no rows. "
              "The table Zarnock of API/Zarnock.lua names every code the core's input sends: "
              "all but 3 to 6, which only screen entities send",
          {CODE(INPUT_MOUSE_DOWN), CODE(INPUT_MOUSE_UP), CODE(INPUT_MOUSE_MOVE),

@@ -1,8 +1,10 @@
 // Scenes drawn by the scene manager's passes on a real 32 x 32 context: a
-// scene mesh seen through the default camera, culled when the camera turns
-// away, a virtual scene drawn into a render texture, and what the clear
-// colours of scenes drawn on the window and into a texture clear. Each test
-// saves its picture under the build folder for a person to look at.
+// scene mesh seen through the default camera, on which side of a turned
+// camera +x lies, culled when the camera turns away, a later scene hidden by
+// an earlier one's depth, a virtual scene drawn into a render texture, and
+// what the clear colours of scenes drawn on the window and into a texture
+// clear. Each test saves its picture under the build folder for a person to
+// look at.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -25,18 +27,23 @@ using namespace Zarnock::PlainColors;
 namespace {
 
 constexpr int EXACT = 0;
+const Color RED_COLOR(1.0, 0.0, 0.0, 1.0);
+const Color GREEN_COLOR(0.0, 1.0, 0.0, 1.0);
 
 }  // namespace
 
 class SceneDrawTest : public GLSceneRig {
 protected:
     // A red 2 x 2 square facing the camera, 5 units ahead of it.
-    SceneMesh* addRedSquare(Scene* scene)
+    SceneMesh* addRedSquare(Scene* scene) { return addSquare(scene, RED_COLOR, Vector3(0, 0, -5)); }
+
+    // A 2 x 2 square of the colour at the place, facing +z.
+    static SceneMesh* addSquare(Scene* scene, const Color& color, const Vector3& at)
     {
         auto mesh = meshOf(MESH_QUADS, {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}});
         auto* square = new SceneMesh(mesh.release());
-        square->setColor(1, 0, 0, 1);
-        square->setPosition(0, 0, -5);
+        square->setColor(color);
+        square->setPosition(at.x, at.y, at.z);
         scene->addEntity(square);
         return square;
     }
@@ -86,6 +93,70 @@ TEST_F(SceneDrawTest, CameraMovedAsideSeesTheMeshAtTheEdge)
 
     EXPECT_TRUE(pixelNear(pixelAt(4, 16), RED, EXACT)) << "the square moves left";
     EXPECT_TRUE(pixelNear(pixelAt(28, 16), BLACK, EXACT));
+}
+
+// A camera that is not turned looks along -z and has +x on its right; one
+// turned half a turn, to look along +z as from behind a vehicle's chassis,
+// has +x on its left.
+TEST_F(SceneDrawTest, PlusXIsOnTheRightLookingAlongMinusZAndOnTheLeftLookingAlongPlusZ)
+{
+    struct Case {
+        const char* name;
+        Number yaw;    // of the camera, and of the square to face it
+        Number ahead;  // the square's z
+        int redX;      // a pixel the square covers, at the height of the centre
+        int blackX;    // one on the other side
+    };
+    const Case cases[] = {
+        {"looking along -z", 0, -5, 28, 4},
+        {"looking along +z", 180, 5, 4, 28},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene scene;
+        scene.ownsChildren = true;
+        addSquare(&scene, RED_COLOR, Vector3(1.5, 0, c.ahead))->setYaw(c.yaw);
+        scene.getDefaultCamera()->setYaw(c.yaw);
+        drawFrame();
+        EXPECT_TRUE(pixelNear(pixelAt(c.redX, 16), RED, EXACT)) << "the square at +x";
+        EXPECT_TRUE(pixelNear(pixelAt(c.blackX, 16), BLACK, EXACT));
+    }
+    savePicture("SceneDraw_sides.png");
+}
+
+// Scenes draw in the order they were made, each through its own camera, into
+// the one depth buffer, cleared once a frame before the first: a later
+// scene's square farther from its camera than an earlier scene's is from its
+// own hides behind that one, wherever the cameras stand, unless it is drawn
+// without the depth test.
+TEST_F(SceneDrawTest, ALaterSceneIsDepthTestedAgainstAnEarlierOne)
+{
+    struct Case {
+        const char* name;
+        Number ahead;  // of the later scene's green square; the red one is 5 ahead
+        bool depthTest;
+        Rgba seen;
+    };
+    const Case cases[] = {
+        {"farther: hidden", 8, true, RED},
+        {"nearer: in front", 3, true, GREEN},
+        {"farther without the depth test: in front", 8, false, GREEN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene earlier;
+        earlier.ownsChildren = true;
+        addSquare(&earlier, RED_COLOR, Vector3(0, 0, -5));
+        Scene later;
+        later.ownsChildren = true;
+        // The later camera stands 20 behind the earlier one: only the
+        // distances from each scene's own camera count.
+        later.getDefaultCamera()->setPosition(0, 0, 20);
+        addSquare(&later, GREEN_COLOR, Vector3(0, 0, 20 - c.ahead))->depthTest = c.depthTest;
+        drawFrame();
+        EXPECT_TRUE(pixelNear(pixelAt(16, 16), c.seen, EXACT));
+    }
+    savePicture("SceneDraw_depthBetweenScenes.png");
 }
 
 TEST_F(SceneDrawTest, CameraTurnedAwayCullsTheMesh)

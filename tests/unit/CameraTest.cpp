@@ -99,6 +99,25 @@ TEST_F(CameraTest, FieldOfViewIsHandedOnOnlyFromTheFirstSetFOV)
     EXPECT_EQ(renderer.getFOV(), 60) << "a camera without its own FOV keeps the last one";
 }
 
+// The renderer keeps the field of view last handed on, and a camera that never
+// set its own draws with it, whichever scene's camera set it, and after that
+// camera has gone. Giving the camera its own is the way out.
+TEST_F(CameraTest, ACameraWithoutItsOwnFieldOfViewTakesTheLastOneOfAnyScene)
+{
+    auto* other = new Scene();
+    other->getDefaultCamera()->setFOV(20);
+    renderer.loadIdentity();
+    other->getDefaultCamera()->doCameraTransform();
+    delete other;
+    renderer.loadIdentity();
+    camera->doCameraTransform();
+    EXPECT_EQ(renderer.getFOV(), 20) << "set by a camera deleted since";
+    camera->setFOV(45);
+    renderer.loadIdentity();
+    camera->doCameraTransform();
+    EXPECT_EQ(renderer.getFOV(), 45);
+}
+
 TEST_F(CameraTest, SpheresAgainstTheUnitCubePlanes)
 {
     buildUnitCubePlanes(*camera);

@@ -1,8 +1,9 @@
 // The physics scene over Bullet's dynamics world: bodies that fall and rest,
 // the sub-steps of a frame, contact events and what listeners may do from
 // inside them (remove bodies, delete entities, delete the scene), lookups of
-// the newest child, the upright character that walks a step per sub-step
-// and pushes no body, vehicles that drive along their chassis's z with the
+// the newest child, the upright character that walks a step per sub-step,
+// pushes no body it walks into and shoves one it comes down on, vehicles
+// that drive along their chassis's z and steer towards its x with the
 // wheels placed where the step left it, what the scene frees with an
 // entity, and the refusals of what would build no body.
 #include <gtest/gtest.h>
@@ -670,6 +671,39 @@ TEST_F(PhysicsSceneTest, ACharacterStopsAtABodyWithoutPushingIt)
     }
 }
 
+// From above it is another matter: the capsule comes down a little inside the
+// box, and Bullet, which takes the character for a fixed obstacle, pushes the
+// box out from under it, however light or heavy the box is. One that lands
+// near an edge shoves the 1-unit box 0.4 aside and drops to the floor; one
+// that stands on the middle makes the box wander under it.
+TEST_F(PhysicsSceneTest, ACharacterThatLandsOnABodyShovesIt)
+{
+    const MassCase masses[] = {{"a feather", 0.01}, {"a crate", 1}, {"a heavy crate", 10}};
+    for (const MassCase& c : masses) {
+        for (const bool nearTheEdge : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (nearTheEdge ? ", near the edge" : ", mid"));
+            delete scene;
+            scene = new PhysicsScene(0);
+            scene->addPhysicsChild(entityAt(0, 0, 0, Vector3(40, 1, 40)));
+            CountingEntity* box = entityAt(0, 1, 0);
+            scene->addPhysicsChild(box, COLLISION_SHAPE_BOX, c.mass);
+            frames(60);
+            const Vector3 rested = drawnAt(box);
+            CountingEntity* faller = entityAt(nearTheEdge ? 0.6 : 0, 4, 0, Vector3(1, 2, 1));
+            scene->addCharacterChild(faller, 1, 1, 0.3);
+            frames(nearTheEdge ? 120 : 420);
+            const Vector3 moved = drawnAt(box) - rested;
+            if (nearTheEdge) {
+                EXPECT_NEAR(moved.x, -0.4, 0.02) << "away from the character";
+                EXPECT_NEAR(faller->getPosition().y, 1.46, 0.05) << "on the floor beside it";
+            } else {
+                EXPECT_GT(std::hypot(moved.x, moved.z), 0.1);
+                EXPECT_NEAR(faller->getPosition().y, 2.44, 0.05) << "still on the box";
+            }
+        }
+    }
+}
+
 struct WalkCase {
     const char* name;
     int maxSubSteps;
@@ -788,17 +822,18 @@ TEST_F(VehicleTest, RemovingTheVehicleTakesItsActionOut)
     EXPECT_EQ(scene->getNumEntities(), 1);
 }
 
-// The chassis's right, up and forward are its own x, y and z, and a wheel
-// drives along up x axle: with the axle (-1, 0, 0) forward is the chassis's
-// +z wherever it is turned, the axle (1, 0, 0) drives it backwards, and a
-// positive steering value turns it towards its +x.
+// The chassis's left, up and forward are its own x, y and z (seen from
+// behind, facing +z with +y up, +x lies on the left), and a wheel drives
+// along up x axle: with the axle (-1, 0, 0) forward is the chassis's +z
+// wherever it is turned, the axle (1, 0, 0) drives it backwards, and a
+// positive steering value turns it towards its +x, to the left.
 struct DriveCase {
     const char* name;
     Number yaw;
     Number axleX;
     Number steering;
     int forward;  // the sign of the way along the chassis's z at the start
-    int right;    // the sign of the way along its x, 0 for straight on
+    int left;     // the sign of the way along its x, 0 for straight on
 };
 
 // The chassis's unit axis (0 x, 1 y, 2 z) in the world, as it is drawn.
@@ -835,7 +870,7 @@ TEST_F(PhysicsSceneTest, EngineForceDrivesAlongTheChassisZAndTheWheelsGoAlong)
         frames(60);
         const Vector3 start = drawnAt(chassis);
         const Vector3 startForward = drawnAxis(chassis, 2);
-        const Vector3 startRight = drawnAxis(chassis, 0);
+        const Vector3 startLeft = drawnAxis(chassis, 0);
         for (int w = 0; w < 4; ++w) {
             car->applyEngineForce(200, w);
             if (corners[w].z > 0)
@@ -844,22 +879,22 @@ TEST_F(PhysicsSceneTest, EngineForceDrivesAlongTheChassisZAndTheWheelsGoAlong)
         frames(60);
         const Vector3 way = drawnAt(chassis) - start;
         const Number along = way.dot(startForward);
-        const Number aside = way.dot(startRight);
+        const Number aside = way.dot(startLeft);
         EXPECT_GT(along * c.forward, 1) << "along " << along;
-        if (c.right == 0)
+        if (c.left == 0)
             EXPECT_LT(std::fabs(aside), 0.1 * std::fabs(along)) << "aside " << aside;
         else
-            EXPECT_GT(aside * c.right, 0.3) << "aside " << aside;
+            EXPECT_GT(aside * c.left, 0.3) << "aside " << aside;
         // Drawn where the step left the chassis, not a step behind it.
         const btVector3& body = car->rigidBody->getWorldTransform().getOrigin();
         EXPECT_NEAR(drawnAt(chassis).x, body.x(), 1e-5);
         EXPECT_NEAR(drawnAt(chassis).z, body.z(), 1e-5);
         // Each wheel under its corner of the chassis as it stands now.
         const Vector3 forward = drawnAxis(chassis, 2);
-        const Vector3 right = drawnAxis(chassis, 0);
+        const Vector3 left = drawnAxis(chassis, 0);
         for (int w = 0; w < 4; ++w) {
             const Vector3 offset = drawnAt(wheels[w]) - drawnAt(chassis);
-            EXPECT_NEAR(offset.dot(right), corners[w].x, 0.05) << "wheel " << w;
+            EXPECT_NEAR(offset.dot(left), corners[w].x, 0.05) << "wheel " << w;
             EXPECT_NEAR(offset.dot(forward), corners[w].z, 0.05) << "wheel " << w;
             EXPECT_LT(drawnAt(wheels[w]).y, drawnAt(chassis).y) << "wheel " << w;
         }

@@ -2,7 +2,10 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "LuaTestState.h"
+#include "ReadmeBlocks.h"
 #include "fixtures/files/FileFixtures.h"
 #include "save_file.h"
 
@@ -159,4 +162,35 @@ TEST(SaveFile, ASuccessfulSaveLeavesNoTemporaryFileBehind)
 
     EXPECT_FALSE(folder.exists("save.xml.tmp"));
     EXPECT_EQ(loadQuietly().priority, 6);
+}
+
+// README.md's lines that read the saved level, run as printed with one line
+// after them that hands the level on: the number of a record the game wrote,
+// and 0 before there is one.
+TEST(SaveFile, TheReadmesLinesReadTheSavedLevelFromTheFile)
+{
+    const std::string part = "## Running";
+    std::vector<std::string> blocks;
+    ASSERT_TRUE(readReadmePartBlocks(part, blocks));
+    std::string example;
+    ASSERT_TRUE(readPartBlock(blocks, part,
+                              "-- the level kept in save.xml, or 0 before one is kept", example));
+    struct Case {
+        const char* name;
+        int kept;  // 0: no record written
+    };
+    const Case cases[] = {{"before a level is kept", 0}, {"level 2", 2}, {"level 12", 12}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        if (c.kept > 0) {
+            save_file record;
+            record.priority = c.kept;
+            record.file = "media/title.svg";
+            EXPECT_EQ(saveQuietly(record), "");
+        }
+        LuaTestState lua;
+        ASSERT_EQ(lua.run(example + "saved = level\n"), "");
+        EXPECT_EQ(lua.number("saved"), c.kept);
+    }
 }

@@ -370,6 +370,7 @@ TEST_F(SceneTest, ShadowCastingSpotLightRendersItsDepthMapWithoutClearingTheFram
     scene.addEntity(&caster);
     scene.addEntity(&nonCaster);
     renderer.setViewportSize(40, 30);
+    renderer.setFOV(20);
     renderer.loadIdentity();
     renderer.clearCalls();
     scene.Render(nullptr);
@@ -384,7 +385,7 @@ TEST_F(SceneTest, ShadowCastingSpotLightRendersItsDepthMapWithoutClearingTheFram
     EXPECT_EQ(nonCaster.renders, 1);
     EXPECT_EQ(renderer.getViewportWidth(), 40) << "the viewport found is restored";
     EXPECT_EQ(renderer.getViewportHeight(), 30);
-    EXPECT_EQ(renderer.getFOV(), 45);
+    EXPECT_EQ(renderer.getFOV(), 45) << "what a camera without its own field of view takes";
     EXPECT_TRUE(renderer.areShadersEnabled());
 
     ASSERT_EQ(renderer.getNumLights(), 1);

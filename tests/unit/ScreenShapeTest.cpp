@@ -237,6 +237,37 @@ TEST(ScreenShapeTest, PolygonShapeIsAFanOfTheAddedPoints)
     EXPECT_EQ(renderer.drawnVertexCounts, std::vector<int>{3});
 }
 
+// A polygon is hit by its box of width by height about its position, as every
+// screen entity is, not by its outline: without a size the box is empty.
+TEST(ScreenShapeTest, PolygonIsHitOnlyInsideTheBoxItsSizeGives)
+{
+    struct Case {
+        const char* name;
+        Number width;        // at construction
+        Number laterWidth;   // by setShapeSize, 0 for no call
+        bool hitAtPosition;  // also beside the triangle, in its box's corner
+    };
+    const Case cases[] = {
+        {"without a size", 0, 0, false},
+        {"sized when made", 40, 0, true},
+        {"sized later", 0, 40, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScreenShape triangle(SHAPE_POLYGON, c.width, c.width, 0, 0);
+        triangle.addShapePoint(0, -20);
+        triangle.addShapePoint(20, 20);
+        triangle.addShapePoint(-20, 20);
+        if (c.laterWidth > 0)
+            triangle.setShapeSize(c.laterWidth, c.laterWidth);
+        triangle.setPosition(100, 100);
+        triangle.rebuildTransformMatrix();
+        EXPECT_EQ(triangle.hitTest(100, 105), c.hitAtPosition) << "inside the triangle";
+        EXPECT_EQ(triangle.hitTest(118, 82), c.hitAtPosition) << "outside it";
+        EXPECT_FALSE(triangle.hitTest(125, 100)) << "outside the box";
+    }
+}
+
 TEST(ScreenShapeTest, PointsGoOnlyToPolygonShapes)
 {
     ScreenShape box(SHAPE_BOX, 2, 2, 0, 0);

@@ -255,6 +255,25 @@ TEST_F(ScreenTest, GetEntityAtFindsTheTopmostIgnoringFlags)
     EXPECT_EQ(screen->getEntityAt(500, 500), nullptr);
 }
 
+// On a screen of normalised coordinates the entities stand in its units, and
+// its hit tests take them: a point in window pixels must first be scaled by
+// the screen's height over the window's, 1 over 480 here, on both axes.
+TEST_F(ScreenTest, NormalisedScreenIsHitTestedInItsOwnUnits)
+{
+    screen->setNormalizedCoordinates(true, 1);
+    a.setPositionMode(ScreenEntity::POSITION_MIDDLE);
+    a.setWidth(0.2);
+    a.setHeight(0.2);
+    a.setPosition(0.5, 0.5);
+    a.rebuildTransformMatrix();
+    screen->addChild(&a);
+    EXPECT_EQ(screen->getEntityAt(0.5, 0.5), &a);
+    EXPECT_EQ(screen->getEntityAt(240, 240), nullptr) << "the same place in window pixels";
+    const Number unitsPerPixel = 1.0 / 480;
+    EXPECT_EQ(screen->getEntityAt(240 * unitsPerPixel, 260 * unitsPerPixel), &a);
+    EXPECT_FALSE(a.hitTest(240, 240));
+}
+
 TEST_F(ScreenTest, DisabledScreenStillGetsInput)
 {
     placeBox(a, 50, 50);

@@ -479,6 +479,42 @@ TEST_F(SvgLoaderTest, PathsBecomeMeshesAroundTheirCentroid)
     }
 }
 
+// A hit test finds the drawing's rectangles, ellipses and texts across their
+// boxes. A path's mesh keeps the 1 x 1 box a screen entity starts with, about
+// the mean of its points: a point anywhere else inside it finds nothing.
+TEST_F(SvgLoaderTest, HitTestsFindShapesAndTextsAcrossTheirBoxesAndAPathOnlyAtItsMiddle)
+{
+    registerMono();
+    ASSERT_TRUE(
+        loadBody("<rect x=\"0\" y=\"0\" width=\"100\" height=\"50\"/>"
+                 "<path sodipodi:type=\"arc\" sodipodi:cx=\"300\" sodipodi:cy=\"50\" "
+                 "sodipodi:rx=\"40\" sodipodi:ry=\"40\"/>"
+                 "<text x=\"0\" y=\"400\">Harrow</text>"
+                 "<path d=\"M 300,300 L 500,300 L 300,500 z\"/>"));
+    const std::vector<ScreenEntity*> made = madeOn(*screen);
+    ASSERT_EQ(made.size(), 4u);
+    for (ScreenEntity* entity : made)
+        entity->rebuildTransformMatrix();
+    ScreenEntity* const rect = made[0];
+    ScreenEntity* const ellipse = made[1];
+    ScreenEntity* const text = made[2];
+    ScreenEntity* const triangle = made[3];
+    struct Case {
+        const char* name;
+        Vector2 point;
+        ScreenEntity* found;
+    };
+    const Case cases[] = {
+        {"near the rectangle's corner", rect->getPosition2D() + Vector2(45, 20) * kScale, rect},
+        {"in the ellipse", ellipse->getPosition2D() + Vector2(20, 20) * kScale, ellipse},
+        {"on the text", text->getPosition2D() + Vector2(5, 5), text},
+        {"at the mean of the triangle's points", triangle->getPosition2D(), triangle},
+        {"inside the triangle near a corner", Vector2(310, 310) * kScale, nullptr},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(screen->getEntityAt(c.point.x, c.point.y), c.found) << c.name;
+}
+
 TEST_F(SvgLoaderTest, FillColoursTheEntityOnlyWhenHexadecimal)
 {
     struct Case {
