@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>
 #include <BulletDynamics/Character/btKinematicCharacterController.h>
@@ -19,19 +20,30 @@ namespace {
 
 // What takes a child out of the world: its body, ghost or plain object, the
 // action that drives it (controller or vehicle), and the child itself when
-// it is to be deleted afterwards.
+// it is to be deleted afterwards. A character the caller keeps may be
+// deleted while its departure waits for a step to end: the character then
+// leaves its ghost, controller and shape to the departure, which frees them
+// once the ghost is out, without touching the character.
 struct Departure {
     btCollisionObject* object = nullptr;
     btActionInterface* action = nullptr;
     CollisionSceneEntity* owned = nullptr;
+    std::optional<LifetimeWatch> keptCharacter;
+    btCollisionShape* keptShape = nullptr;
 };
 
 Departure departureOf(CollisionSceneEntity* child, bool deleteAfter)
 {
-    Departure departure{child->collisionObject, nullptr, deleteAfter ? child : nullptr};
+    Departure departure;
+    departure.object = child->collisionObject;
+    departure.owned = deleteAfter ? child : nullptr;
     if (auto* character = dynamic_cast<PhysicsCharacter*>(child)) {
         departure.object = character->ghostObject;
         departure.action = character->controller;
+        if (!deleteAfter) {
+            departure.keptCharacter = character->watchLife();
+            departure.keptShape = character->shape;
+        }
     } else if (auto* body = dynamic_cast<PhysicsSceneEntity*>(child)) {
         departure.object = body->rigidBody;
         if (auto* vehicle = dynamic_cast<PhysicsVehicle*>(child))
@@ -57,6 +69,12 @@ void leave(btDiscreteDynamicsWorld& world, const Departure& departure)
             world.removeCollisionObject(object);
     }
     delete departure.owned;
+    // Their destructors are virtual: each goes as the kind Bullet made.
+    if (departure.keptCharacter && !departure.keptCharacter->alive()) {
+        delete departure.action;
+        delete departure.object;
+        delete departure.keptShape;
+    }
 }
 
 template <typename List>

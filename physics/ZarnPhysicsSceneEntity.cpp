@@ -152,7 +152,8 @@ PhysicsCharacter::PhysicsCharacter(SceneEntity* entity, Number newMass, Number f
 PhysicsCharacter::~PhysicsCharacter()
 {
     if (ghostObject->getBroadphaseHandle()) {
-        // The world still reads the ghost, its shape and the controller.
+        // The world still reads the ghost, its shape and the controller; a
+        // removal held back until the step ends frees them after it.
         shape = nullptr;
         convexShape = nullptr;
         return;

@@ -60,8 +60,9 @@ public:
 class PhysicsCharacter : public PhysicsSceneEntity {
 public:
     PhysicsCharacter(SceneEntity* entity, Number mass, Number friction, Number stepHeight);
-    // Leaks the controller and the ghost rather than free them while the
-    // ghost is still in a world.
+    // Frees the controller, the ghost and the shape, except while the ghost
+    // is still in a world, which reads them: a removal that a running step
+    // holds back frees them once the ghost is out (it watches this life).
     ~PhysicsCharacter() override;
 
     // The entity's position follows the ghost; its rotation never changes.
@@ -77,8 +78,13 @@ public:
     void setFallSpeed(Number speed);
     void setJumpSpeed(Number speed);
 
+    LifetimeWatch watchLife() const { return lifetime.watch(); }
+
     btKinematicCharacterController* controller = nullptr;
     btPairCachingGhostObject* ghostObject = nullptr;
+
+private:
+    Lifetime lifetime;
 };
 
 struct PhysicsVehicleWheelInfo {

@@ -5,16 +5,19 @@
 // pushes no body it walks into and shoves one it comes down on, vehicles
 // that drive along their chassis's z and steer towards its x with the
 // wheels placed where the step left it, what the scene frees with an
-// entity, and the refusals of what would build no body.
+// entity, the Bullet objects of a character freed once however it ends, and
+// the refusals of what would build no body.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>
@@ -928,6 +931,127 @@ TEST_F(PhysicsSceneTest, AnEntityThatDiesTakesItsCharacterOrVehicleAlong)
         frames(10);
         EXPECT_EQ(deletions, 1) << "the wheel lives on";
     }
+}
+
+// Counts the blocks Bullet allocates and frees through its own allocator,
+// which every Bullet object's operator new calls: the heap probe of a plain
+// build sees the global operator new alone and would miss them. Bullet's
+// default allocator comes back at the end; a block may outlive the count,
+// since both allocate with malloc.
+class BulletBlockCount {
+public:
+    BulletBlockCount()
+    {
+        live = 0;
+        btAlignedAllocSetCustom(allocate, release);
+    }
+    ~BulletBlockCount() { btAlignedAllocSetCustom(nullptr, nullptr); }
+    BulletBlockCount(const BulletBlockCount&) = delete;
+    BulletBlockCount& operator=(const BulletBlockCount&) = delete;
+
+    // Blocks allocated since the count began, less those freed: below 0 when
+    // something made before it was freed, or a block was freed twice.
+    long blocksLeft() const { return live; }
+
+private:
+    static void* allocate(size_t size)
+    {
+        ++live;
+        return std::malloc(size);
+    }
+    static void release(void* block)
+    {
+        if (block)
+            --live;
+        std::free(block);
+    }
+
+    static inline long live = 0;
+};
+
+// What a script does to a character and its scene, from a contact handler
+// inside the step or once the step has returned.
+enum class CharacterAct { takeOut, deleteCharacter, deleteEntity, deleteScene };
+
+struct CharacterEndCase {
+    const char* name;
+    bool inScene;  // else the character is made alone and never added
+    std::vector<CharacterAct> duringStep;
+    std::vector<CharacterAct> afterStep;
+};
+
+// However a character ends, each of its Bullet objects (the controller, the
+// ghost with its pair cache, the capsule) is freed once: a character taken
+// out and deleted before the step that held its removal back is over too.
+TEST_F(PhysicsSceneTest, EveryOrderOfACharactersEndFreesItsBulletObjectsOnce)
+{
+    using Act = CharacterAct;
+    const CharacterEndCase cases[] = {
+        {"taken out and deleted outside a step", true, {}, {Act::takeOut, Act::deleteCharacter}},
+        {"taken out in the step, deleted after it", true, {Act::takeOut}, {Act::deleteCharacter}},
+        {"taken out and deleted in the step", true, {Act::takeOut, Act::deleteCharacter}, {}},
+        {"taken out and deleted in the step, then the scene",
+         true,
+         {Act::takeOut, Act::deleteCharacter, Act::deleteScene},
+         {}},
+        {"taken out and the scene deleted in the step",
+         true,
+         {Act::takeOut, Act::deleteScene},
+         {Act::deleteCharacter}},
+        {"taken out, the scene deleted first",
+         true,
+         {},
+         {Act::takeOut, Act::deleteScene, Act::deleteCharacter}},
+        {"its entity deleted in the step", true, {Act::deleteEntity}, {}},
+        {"its entity deleted after the step", true, {}, {Act::deleteEntity}},
+        {"never added, deleted in the step", false, {Act::deleteCharacter}, {}},
+    };
+    delete scene;
+    scene = nullptr;
+    for (const CharacterEndCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BulletBlockCount bullet;
+        scene = new PhysicsScene(4);
+        scene->addEventListener(&contacts, PHYSICS_CONTACT);
+        floorBox();
+        // Sunk into the floor: the first sub-step has a contact.
+        scene->addPhysicsChild(entityAt(0, 0.9, 0), COLLISION_SHAPE_BOX, 1);
+        CountingEntity* walker = entityAt(3, 0.9, 0, Vector3(1, 2, 1));
+        PhysicsCharacter* character = c.inScene ? scene->addCharacterChild(walker, 1, 1, 0.3)
+                                                : new PhysicsCharacter(walker, 1, 1, 0.3);
+        ASSERT_GT(bullet.blocksLeft(), 0) << "Bullet allocates through the count";
+        const auto perform = [&](const std::vector<CharacterAct>& acts) {
+            for (const CharacterAct act : acts) {
+                switch (act) {
+                case Act::takeOut:
+                    scene->removeCharacterChild(character);
+                    break;
+                case Act::deleteCharacter:
+                    delete character;
+                    break;
+                case Act::deleteEntity:
+                    deleteEntity(walker);
+                    break;
+                case Act::deleteScene:
+                    delete std::exchange(scene, nullptr);
+                    break;
+                }
+            }
+        };
+        int handled = 0;
+        contacts.onContact = [&](PhysicsSceneEvent*) {
+            if (handled++ == 0)
+                perform(c.duringStep);
+        };
+        quietly([&] {
+            scene->simulate(4 * FRAME + 0.001);
+            perform(c.afterStep);
+            delete std::exchange(scene, nullptr);
+        });
+        EXPECT_GT(handled, 0);
+        EXPECT_EQ(bullet.blocksLeft(), 0) << "Bullet blocks left behind, or freed twice below 0";
+    }
+    contacts.onContact = nullptr;
 }
 
 // The entity joins the scene's list first; only the vehicle is not built.
