@@ -74,33 +74,75 @@ end
 -- the Project table when they call them.
 local changes_running = 0
 
-local function room_changing(row)
-    return function(...)
+local getinfo = debug.getinfo
+
+-- Where the script that called a wrapper of room_changing stands, as Lua
+-- puts it before an error raised there, "file:line: ": the first caller
+-- above the wrapper that is not a tail call, since a method of a bound class
+-- hands on to the row in one.
+local function wrapper_caller_place()
+    local level = 3
+    local caller = getinfo(level, "Sl")
+    while caller and caller.what == "tail" do
+        level = level + 1
+        caller = getinfo(level, "Sl")
+    end
+    if caller and caller.currentline > 0 then
+        return caller.short_src .. ":" .. caller.currentline .. ": "
+    end
+    return ""
+end
+
+-- The row `name` of the Project library, counted while it runs. It runs
+-- protected, so that the count stays true when it raises; its refusal of an
+-- argument is raised again as the script's own call of the row would have
+-- told it, at the script's line and naming the row, where the protected
+-- call knows neither.
+local function room_changing(name)
+    local row = Project[name]
+    Project[name] = function(...)
         changes_running = changes_running + 1
         local ran, message = pcall(row, ...)
         changes_running = changes_running - 1
-        if not ran then
-            error(message, 0)
+        if ran then
+            return
         end
+        local argument, reason
+        if type(message) == "string" then
+            argument, reason = string.match(message, "^bad argument #(%d+) to '%?'(.*)$")
+        end
+        if argument then
+            message = wrapper_caller_place() .. "bad argument #" .. argument .. " to '" .. name ..
+                      "'" .. reason
+        end
+        error(message, 0)
     end
 end
 
-Project.project_bridge_load_room = room_changing(Project.project_bridge_load_room)
-Project.project_bridge_fake = room_changing(Project.project_bridge_fake)
+room_changing("project_bridge_load_room")
+room_changing("project_bridge_fake")
 
--- The helpers count frames by their own timer, of interval 0, which they
--- never pause or reset. The timer manager updates every timer once a frame,
--- and every frame of the game lasts at least its 16 ms budget, so the timer
--- fires once in every frame but the game's first (a timer's first update
--- only notes the time). It fires when the frame's timers run: after every
--- room's onUpdate and the frame's keys, before the tweens, the scenes (and
--- their contacts) and the drawing, and before the timers that room scripts
--- make, which come later in the manager's list. Its handler, the helpers'
--- frame, carries out the request still waiting and then counts the frame as
--- ended. Should a frame ever pass without it, that frame counts with the
--- next, and a request waits a frame more. No room owns the timer, so a room
--- change in its handler frees nothing that is delivering; but the room it
--- enters runs its onLoad inside that handler, with Zarnock.handling() true.
+-- The helpers count frames by their own timer, of interval 0. The timer
+-- manager updates every timer once a frame, every frame of the game lasts
+-- at least its 16 ms budget, and a timer of interval 0 fires at an update a
+-- millisecond or more after the time it noted last; so the timer fires once
+-- in every frame, the game's first too, since the helpers make it note a
+-- time a millisecond back (its first update would otherwise only note the
+-- time). It fires when the frame's timers run: after every room's onUpdate
+-- and the frame's keys, before the tweens, the scenes (and their contacts)
+-- and the drawing, and before the timers that room scripts make, which come
+-- later in the manager's list. Its handler, the helpers' frame, carries out
+-- the request still waiting and then counts the frame as ended. Should a
+-- frame ever pass without it, that frame counts with the next, and a
+-- request waits a frame more. No room owns the timer, so a room change in
+-- its handler frees nothing that is delivering; but the room it enters runs
+-- its onLoad inside that handler, with Zarnock.handling() true.
+--
+-- A script that runs the frame's work itself, through a row such as
+-- TimerManager_Update, CoreServices_Update or Core_Update, fires the timer
+-- inside its own call, where the room it runs in must stay. The helpers'
+-- frame then only makes the timer note a millisecond back again, so that
+-- the frame loop's own timer pass fires it all the same.
 local TIMER_ELAPSED = 0
 
 -- The helpers' frame: its timer and listener, kept for the game's life; the
@@ -130,13 +172,30 @@ local function carry_out_request()
     return true
 end
 
+-- Makes the timer fire at its next update, by having it note the time a
+-- millisecond back. Before a core runs, nothing updates the timers.
+local function fire_at_next_update(timer)
+    local core = Zarnock.core()
+    if core == nil then
+        return
+    end
+    local now = Zarncore.Core_getTicksFloat(core) * 1000
+    Zarncore.Timer_Reset(timer)
+    Zarncore.Timer_Update(timer, now - 1)
+end
+
 local function end_frame()
+    if not Zarnock.from_frame_loop() then
+        fire_at_next_update(frame.timer)
+        return
+    end
     drop_cancelled_listeners()
     carry_out_request()
     frame.ended = frame.ended + 1
 end
 
 frame.timer = Zarncore.Timer(true, 0)
+fire_at_next_update(frame.timer)
 frame.listening = Zarnock.listen(frame.timer, TIMER_ELAPSED, end_frame)
 
 local function cancel_listener(subscription)

@@ -27,6 +27,8 @@ namespace fs = std::filesystem;
 constexpr const char* ASKER = "media/overlay/asker";
 constexpr const char* LANDING = "media/overlay/landing";
 constexpr const char* REPEATER = "media/overlay/repeater";
+constexpr const char* NESTER = "media/overlay/nester";
+constexpr const char* RAW = "media/overlay/raw";
 
 // The asker asks for the room `asked_for` when Enter is pressed: from the
 // key handler, or, with ask_in_update set, from its next onUpdate, which
@@ -144,6 +146,49 @@ end
 repeater = nil
 )";
 
+// The nester asks for the landing and then runs the frame's work itself
+// through the row that `frame_work` names, in its onUpdate once `nesting` is
+// set, or in its onLoad when `nest_on_load` is. It notes whether it was
+// closed, and how many landings there were, when the row returned.
+const char* const NESTER_ON_LOAD = R"(-- content/media/media/overlay/nester/onLoad.lua
+nester_closed = false
+function nester_nest()
+    project_util.load_room("media/overlay/landing")
+    local services = Zarnock.services()
+    if frame_work == "TimerManager_Update" then
+        Zarncore.TimerManager_Update(Zarncore.CoreServices_getTimerManager(services))
+    elseif frame_work == "CoreServices_Update" then
+        Zarncore.CoreServices_Update(services, 16)
+    else
+        Zarncore.Core_Update(Zarnock.core())
+    end
+    nested = {closed = nester_closed, landings = landings,
+              screen = Zarncore.Screen_getRootEntity(project_util.bridge():room_screen())}
+end
+if nest_on_load then nester_nest() end
+)";
+
+const char* const NESTER_ON_UPDATE = R"(-- content/media/media/overlay/nester/onUpdate.lua
+if nesting then
+    nesting = false
+    nester_nest()
+    if update_after_nesting then project_util.update() end
+end
+)";
+
+// A handler made with the Events rows, not through Zarnock.listen: Enter asks
+// for the landing and calls update() at once.
+const char* const RAW_ON_LOAD = R"(-- content/media/media/overlay/raw/onLoad.lua
+raw_receiver = {}
+function raw_receiver:__handleEvent(event)
+    if Zarncore.InputEvent_keyCode(event) ~= defaults.keys.enter then return end
+    project_util.load_room("media/overlay/landing")
+    raw_key = {handling = Zarnock.handling(), updated = project_util.update(), landings = landings}
+end
+raw_handler = Zarncore.EventHandler(raw_receiver)
+Zarncore.EventDispatcher_addEventListener(Zarnock.input(), raw_handler, Zarnock.INPUT_KEY_DOWN)
+)";
+
 struct RoomFile {
     const char* path;
     const char* text;
@@ -166,6 +211,23 @@ const RoomFile ROOM_FILES[] = {
     {"pong/onLoad.lua",
      "-- pong/onLoad.lua\nvisits = visits + 1\nproject_util.load_room('media/overlay/ping')\n"},
     {"pong/onUpdate.lua", "-- pong/onUpdate.lua\nproject_util.update()\n"},
+    // Two more that do so and have no onUpdate to call update().
+    {"quiet_ping/onLoad.lua",
+     "-- quiet_ping/onLoad.lua\nvisits = visits + 1\n"
+     "project_util.load_room('media/overlay/quiet_pong')\n"},
+    {"quiet_pong/onLoad.lua",
+     "-- quiet_pong/onLoad.lua\nvisits = visits + 1\n"
+     "project_util.load_room('media/overlay/quiet_ping')\n"},
+    {"nester/onLoad.lua", NESTER_ON_LOAD},
+    {"nester/onUpdate.lua", NESTER_ON_UPDATE},
+    {"nester/onClose.lua", "-- nester/onClose.lua\nnester_closed = true\n"},
+    // Entered in the game's first frame, it asks in its second onUpdate.
+    {"second/onUpdate.lua",
+     "-- second/onUpdate.lua\nsecond_updates = (second_updates or 0) + 1\n"
+     "if second_updates == 2 then project_util.load_room('media/overlay/landing') end\n"
+     "project_util.update()\n"},
+    {"raw/onLoad.lua", RAW_ON_LOAD},
+    {"raw/onClose.lua", "-- raw/onClose.lua\nZarncore.delete_EventHandler(raw_handler)\n"},
 };
 
 // The packed archives, with the test's rooms in the unpacked media archive.
@@ -229,6 +291,44 @@ protected:
     std::optional<OutputRecord> log;
     size_t toldBefore = 0;
 };
+
+// The game started on the test's rooms with a title of the test's own: its
+// onLoad and onUpdate count the title's onUpdate runs, and ask as the test
+// gives; the title's onClose of the archives is kept.
+class GameStartRequestTest : public RoomPictureFixture {
+protected:
+    testing::AssertionResult startWithTitle(const std::string& onLoad, const std::string& onUpdate)
+    {
+        return startGame([&](const fs::path& folder) {
+            testing::AssertionResult added = addTestRooms(folder);
+            const fs::path title =
+                folder / "Internal" / "media.pak" / "media" / "overlay" / "title";
+            if (added)
+                added = writeFile(title / "onLoad.lua",
+                                  "-- title/onLoad.lua\nlandings, title_updates = 0, 0\n" + onLoad);
+            if (added)
+                added = writeFile(
+                    title / "onUpdate.lua",
+                    "-- title/onUpdate.lua\ntitle_updates = title_updates + 1\n" + onUpdate);
+            return added;
+        });
+    }
+};
+
+// A title's scripts: the case's name, and what its onLoad and onUpdate add.
+struct TitleScripts {
+    const char* name;
+    const char* onLoad;
+    const char* onUpdate;
+};
+
+void PrintTo(const TitleScripts& scripts, std::ostream* out)
+{
+    *out << scripts.name;
+}
+
+class FirstFrameRequestTest : public GameStartRequestTest,
+                              public testing::WithParamInterface<TitleScripts> {};
 
 }  // namespace
 
@@ -402,22 +502,168 @@ TEST_F(RoomRequestTest, ARequestIsCarriedOutWithinTwoFramesWhateverTheScriptsCal
 // Two rooms whose onLoad leave for each other take turns frame by frame for
 // as long as they run: one room change a frame, whether the old room's
 // update(), the new room's first update() in the same frame or the helpers'
-// frame comes to it, and none inside another.
+// frame comes to it, and none inside another. Rooms with no onUpdate leave
+// it all to the helpers' frame, which comes in every frame.
 TEST_F(RoomRequestTest, RoomsWhoseOnLoadLeaveForEachOtherTakeTurnsFrameByFrame)
 {
-    ASSERT_TRUE(runInGame("project_util.load_room('media/overlay/ping')"));
-    constexpr int FRAMES = 240;
-    lua_Number before = 0;
-    int changes = 0;
-    for (int frame = 0; frame < FRAMES; ++frame) {
-        ASSERT_TRUE(runFrames(1));
-        lua_getglobal(gameLua(), "visits");
-        const lua_Number visits = lua_tonumber(gameLua(), -1);
-        lua_pop(gameLua(), 1);
-        ASSERT_LE(visits - before, 1) << "at most one room change in frame " << frame;
-        changes += visits > before;
-        before = visits;
+    const char* const pairs[] = {"media/overlay/ping", "media/overlay/quiet_ping"};
+    for (const char* first : pairs) {
+        SCOPED_TRACE(first);
+        ASSERT_TRUE(runInGame(std::string("visits = 0; project_util.load_room('") + first + "')"));
+        constexpr int FRAMES = 240;
+        lua_Number before = 0;
+        int changes = 0;
+        for (int frame = 0; frame < FRAMES; ++frame) {
+            ASSERT_TRUE(runFrames(1));
+            lua_getglobal(gameLua(), "visits");
+            const lua_Number visits = lua_tonumber(gameLua(), -1);
+            lua_pop(gameLua(), 1);
+            ASSERT_LE(visits - before, 1) << "at most one room change in frame " << frame;
+            changes += visits > before;
+            before = visits;
+        }
+        EXPECT_GE(changes, FRAMES - 2) << "a change in every frame";
+        EXPECT_EQ(told("failed"), std::vector<std::string>{});
+        ASSERT_TRUE(runInGame(std::string("project_util.bridge():load_room('") + LANDING + "')"));
     }
-    EXPECT_GE(changes, FRAMES - 2) << "a change in every frame";
-    EXPECT_EQ(told("failed"), std::vector<std::string>{});
+}
+
+// A script that runs the frame's work itself, through any of the rows that
+// do it, fires the helpers' frame inside its own call: the room it runs in
+// stays, with all it holds, until the call has returned and the script has
+// ended, and the change comes in that frame all the same. Nor does the onLoad
+// of a room that the bridge enters build a third room inside that change.
+TEST_F(RoomRequestTest, TheFramesWorkRunByAScriptLeavesItsRoomInPlace)
+{
+    const char* const rows[] = {"TimerManager_Update", "CoreServices_Update", "Core_Update"};
+    struct Nesting {
+        const char* name;
+        const char* globals;
+    };
+    const Nesting nestings[] = {
+        {"onUpdate, leaving the change to the helpers' frame", "nesting = true"},
+        {"onUpdate, then calling update()", "nesting = true; update_after_nesting = true"},
+        {"the onLoad of a room the bridge enters", "nest_on_load = true"},
+    };
+    int landings = 0;
+    for (const char* row : rows) {
+        for (const Nesting& nesting : nestings) {
+            SCOPED_TRACE(std::string(row) + " in " + nesting.name);
+            ASSERT_TRUE(runInGame(std::string("frame_work = '") + row +
+                                  "'; nested, nesting, nest_on_load, update_after_nesting = nil"));
+            ASSERT_TRUE(
+                runInGame(std::string("project_util.bridge():load_room('") + NESTER + "')"));
+            ASSERT_EQ(currentRoom(), NESTER);
+            ASSERT_TRUE(runInGame(nesting.globals));
+            if (std::string(nesting.globals) == "nest_on_load = true") {
+                ASSERT_TRUE(
+                    runInGame(std::string("project_util.bridge():load_room('") + NESTER + "')"));
+                EXPECT_EQ(currentRoom(), NESTER) << "no room was built inside the change";
+            }
+            ASSERT_TRUE(runFramesUntil([] { return currentRoom() == LANDING; }, 2))
+                << "the nester leaves in its frame or the next; the room is " << currentRoom();
+            expectLua(gameLua(), {{"nested.closed", false, "the nester stayed during the row"},
+                                  {"nested.landings", landings, "no landing came inside the row"},
+                                  {"nested.screen ~= nil", true},
+                                  {"landings", ++landings, "then it left once"}});
+            EXPECT_EQ(told("failed"), std::vector<std::string>{});
+        }
+    }
+}
+
+// A handler made with the Events rows is a handler to the helpers as one
+// given to Zarnock.listen is: update() changes nothing inside it, and the
+// room it asks for comes at the key's frame, not inside the key's delivery.
+TEST_F(RoomRequestTest, UpdateChangesNothingInsideAHandlerOfTheEventsRows)
+{
+    ASSERT_TRUE(runInGame(std::string("raw_key = nil; project_util.load_room('") + RAW + "')"));
+    ASSERT_TRUE(runFramesUntil([] { return currentRoom() == RAW; }, 3));
+    pressEnter();
+    ASSERT_TRUE(runFrames(1));
+    EXPECT_EQ(currentRoom(), LANDING);
+    expectLua(gameLua(), {{"raw_key.handling", true},
+                          {"raw_key.updated", false, "update() inside the handler"},
+                          {"raw_key.landings", 0, "no landing inside the key's delivery"},
+                          {"landings", 1}});
+}
+
+// A wrong folder given to the bridge's room rows is refused as the row
+// refuses it when a script calls it itself: at the script's line, naming the
+// row, inside a handler too. The helpers change rooms as before afterwards.
+TEST_F(RoomRequestTest, TheBridgesRoomRowsRefuseAWrongFolderAtTheScriptsLine)
+{
+    const std::string file = "media/overlay/title/onUpdate.lua";
+    struct Case {
+        const char* call;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"project_util.bridge():load_room(42)",
+         "bad argument #2 to 'project_bridge_load_room' (string expected, got number)"},
+        {"Project.project_bridge_load_room(project_util.bridge().__ptr, {})",
+         "bad argument #2 to 'project_bridge_load_room' (string expected, got table)"},
+        {"Project.project_bridge_fake(42)",
+         "bad argument #1 to 'project_bridge_fake' (userdata expected, got number)"},
+    };
+    terminal_auto* host = terminal_auto::singleton();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        EXPECT_FALSE(host->execute(std::string("local x = 1\n") + c.call, fileChunkName(file)));
+        EXPECT_EQ(host->last_error, file + ":2: " + c.refusal);
+
+        ASSERT_TRUE(host->execute(std::string("-- a key handler\n"
+                                              "keys = project_util.on_key(function()\n"
+                                              "    ") +
+                                      c.call + "\nend)",
+                                  fileChunkName(file)))
+            << host->last_error;
+        toldBefore = log->err().size();
+        pressEnter();
+        ASSERT_TRUE(runFrames(2)) << "Enter goes down and up";
+        ASSERT_TRUE(runInGame("keys.cancel()"));
+        const std::vector<std::string> reports = told("failed");
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0], "Script handler for event 13 failed: " + file + ":3: " + c.refusal);
+
+        ASSERT_TRUE(runInGame(std::string("project_util.load_room('") + LANDING +
+                              "'); updated = project_util.update()"));
+        expectLua(gameLua(), {{"updated", true, "no change is left counted as running"}});
+        EXPECT_EQ(currentRoom(), LANDING);
+    }
+}
+
+// From the game's first frame on, a request made in onUpdate is carried out
+// in that frame, and one made in the title's onLoad at start-up in the first:
+// the title runs its onUpdate once.
+TEST_P(FirstFrameRequestTest, IsCarriedOutInTheFirstFrame)
+{
+    ASSERT_TRUE(startWithTitle(GetParam().onLoad, GetParam().onUpdate));
+    ASSERT_TRUE(runFrames(1));
+    EXPECT_EQ(currentRoom(), LANDING);
+    expectLua(gameLua(), {{"title_updates", 1}, {"landings", 1}});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Title, FirstFrameRequestTest,
+    testing::Values(
+        TitleScripts{"AskedInOnLoad", "project_util.load_room('media/overlay/landing')\n", ""},
+        TitleScripts{"AskedInOnUpdateAndLeftToTheHelpersFrame", "",
+                     "project_util.load_room('media/overlay/landing')\n"},
+        TitleScripts{"AskedInOnUpdateThenUpdating", "",
+                     "project_util.load_room('media/overlay/landing')\nproject_util.update()\n"}),
+    [](const testing::TestParamInfo<TitleScripts>& param) { return param.param.name; });
+
+// The first frame is a frame of its own to the helpers: a room that update()
+// entered in it and that asks in the second frame's onUpdate leaves in the
+// second frame.
+TEST_F(GameStartRequestTest, ARoomEnteredInTheFirstFrameLeavesInTheSecond)
+{
+    ASSERT_TRUE(startWithTitle("",
+                               "project_util.load_room('media/overlay/second')\n"
+                               "project_util.update()\n"));
+    ASSERT_TRUE(runFrames(1));
+    EXPECT_EQ(currentRoom(), "media/overlay/second");
+    ASSERT_TRUE(runFrames(1));
+    EXPECT_EQ(currentRoom(), LANDING);
+    expectLua(gameLua(), {{"second_updates", 2}});
 }

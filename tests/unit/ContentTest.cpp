@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <map>
 #include <sstream>
@@ -181,6 +182,10 @@ const char* const FAKE_LIBRARIES = R"(
         delete_EventHandler = function(handler) held[handler] = nil end,
         InputEvent_keyCode = function(event) return event end,
         Timer = function() return "timer" end,
+        -- The real game's timer makes the helpers' frame come every frame.
+        Timer_Reset = function() end,
+        Timer_Update = function() end,
+        Core_getTicksFloat = function() return 1 end,
         Entity_get_custEntityType = function(entity) return entity.type end,
         Entity_set_custEntityType = function(entity, type) entity.type = type end,
         Sound = function(path)
@@ -222,8 +227,11 @@ const char* const FAKE_LIBRARIES = R"(
     end
     function press(key) deliver("input", 13, key) end
     -- The helpers' timer fires, as it does once every frame, after the
-    -- rooms' onUpdate and the keys: the frame ends.
-    function next_frame() deliver("timer", 0, "elapsed") end
+    -- rooms' onUpdate and the keys: the frame ends. The frame loop delivers
+    -- it with no script beneath, as a coroutine's own stack shows none.
+    function next_frame() coroutine.wrap(deliver)("timer", 0, "elapsed") end
+    -- A script runs the frame's timers itself, as TimerManager_Update does.
+    function run_timers() deliver("timer", 0, "elapsed") end
     function key_listeners()
         local count = 0
         for _, entry in ipairs(listeners) do
@@ -1096,6 +1104,145 @@ TEST_F(PackedContent, AnErrorInsideACoroutineIsToldAtTheCallThatRanIt)
                   "\nstack traceback:\n\t[C]: in function 'step'\n\t" + file +
                   ":6: in function 'handler'\n");
     ASSERT_TRUE(host.execute("subscription.cancel()")) << host.last_error;
+}
+
+// Every handler a script makes counts as running, one made with the
+// EventHandler row as one given to Zarnock.listen, and Zarnock tells whether
+// the game's frame loop dispatched it or a script's row did. A handler's
+// error still goes back to the script whose row dispatched, and leaves
+// nothing counted.
+TEST_F(PackedContent, ZarnockCountsEveryHandlerAndTellsWhoDispatchedIt)
+{
+    lua_State* L = bareState("");
+    openLibrary(L, {"Zarncore", zarncoreLibrary().tables});
+    lua_pop(L, 1);
+    ASSERT_EQ(evaluate("require 'Zarnock' ~= nil"), "true");
+    EventDispatcher dispatcher;
+    lua_pushlightuserdata(L, static_cast<EventDispatcher*>(&dispatcher));
+    lua_setglobal(L, "dispatcher");
+    ASSERT_TRUE(
+        host.execute("seen = {}\n"
+                     "local function note(kind)\n"
+                     "    seen[#seen + 1] = kind .. ' ' .. tostring(Zarnock.handling()) .. ' ' ..\n"
+                     "                      tostring(Zarnock.from_frame_loop())\n"
+                     "end\n"
+                     "local raw = {}\n"
+                     "function raw:__handleEvent() note('raw') end\n"
+                     "raw_handler = Zarncore.EventHandler(raw)\n"
+                     "Zarncore.EventDispatcher_addEventListener(dispatcher, raw_handler, 5)\n"
+                     "listening = Zarnock.listen(dispatcher, 5, function() note('listen') end)\n"
+                     "relaying = Zarnock.listen(dispatcher, 6, function()\n"
+                     "    Zarncore.EventDispatcher_dispatchEvent(dispatcher, Zarncore.Event(), 5)\n"
+                     "end)\n"
+                     "local failing = {}\n"
+                     "function failing:__handleEvent() error('the raw handler fails') end\n"
+                     "failing_handler = Zarncore.EventHandler(failing)\n"
+                     "Zarncore.EventDispatcher_addEventListener(dispatcher, failing_handler, 7)\n",
+                     fileChunkName("raw.lua")))
+        << host.last_error;
+    struct Case {
+        const char* name;
+        std::function<void()> dispatch;
+        const char* seen;
+    };
+    const Case cases[] = {
+        {"the frame loop", [&] { dispatcher.dispatchEvent(new Event(), 5); },
+         "raw true true, listen true true"},
+        {"a script's row",
+         [&] {
+             EXPECT_TRUE(host.execute(
+                 "Zarncore.EventDispatcher_dispatchEvent(dispatcher, Zarncore.Event(), 5)"));
+         },
+         "raw true false, listen true false"},
+        {"a handler's row", [&] { dispatcher.dispatchEvent(new Event(), 6); },
+         "raw true false, listen true false"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(host.execute("seen = {}"));
+        c.dispatch();
+        EXPECT_EQ(evaluate("table.concat(seen, ', ')"), c.seen);
+        EXPECT_EQ(evaluate("Zarnock.handling()"), "false");
+    }
+
+    EXPECT_EQ(evaluate("select(2, pcall(Zarncore.EventDispatcher_dispatchEvent, dispatcher, "
+                       "Zarncore.Event(), 7))"),
+              "raw.lua:15: the raw handler fails");
+    EXPECT_EQ(evaluate("Zarnock.handling()"), "false");
+    EXPECT_EQ(errorOfChunk("bare.lua", "local x = 1\nZarncore.EventHandler()"),
+              "[string \"bare.lua\"]:2: bad argument #1 to 'EventHandler' (value expected)");
+    ASSERT_TRUE(
+        host.execute("listening.cancel(); relaying.cancel()\n"
+                     "Zarncore.delete_EventHandler(raw_handler)\n"
+                     "Zarncore.delete_EventHandler(failing_handler)"));
+}
+
+// A key's request waits for the next frame when that frame's onUpdate has
+// changed the room already; and an Enter handler that gives Enter another
+// room while the press is delivered makes that press lead there, whether it
+// listened before the keys that lead to rooms or after them.
+TEST_F(PackedContent, AKeyWaitsAfterAChangeAndFollowsABindingGivenDuringItsPress)
+{
+    ASSERT_TRUE(helpersOverFakeLibraries());
+    ASSERT_TRUE(
+        host.execute("project_util.load_room('media/overlay/level1'); project_util.update()\n"
+                     "project_util.key_leads_to(103, 'media/overlay/level2')\n"
+                     "press(103); next_frame()"))
+        << host.last_error;
+    EXPECT_EQ(evaluate("table.concat(loaded, ',')"), "media/overlay/level1");
+    EXPECT_EQ(evaluate("project_util.update()"), "true") << "the next frame's onUpdate";
+    EXPECT_EQ(evaluate("table.concat(loaded, ',')"), "media/overlay/level1,media/overlay/level2");
+
+    const char* const rebinding =
+        "rebinding = project_util.on_key(function(key)\n"
+        "    if key == 13 then project_util.enter_leads_to('media/overlay/title') end\n"
+        "end)\n";
+    const std::string enter = "project_util.enter_leads_to('media/overlay/level1')\n";
+    const std::string orders[] = {rebinding + enter, enter + rebinding};
+    for (const std::string& order : orders) {
+        SCOPED_TRACE(order);
+        ASSERT_TRUE(host.execute("loaded = {}; next_frame()\n" + order +
+                                 "press(13); project_util.update(); rebinding.cancel()"))
+            << host.last_error;
+        EXPECT_EQ(evaluate("table.concat(loaded, ',')"), "media/overlay/title");
+    }
+}
+
+// A script that runs the frame's timers itself fires the helpers' frame
+// inside its own call: in a room script, a handler or the onLoad of a room
+// the bridge enters, the room stays, and the change comes at the frame.
+TEST_F(PackedContent, TheHelpersFrameChangesNoRoomUnderAScript)
+{
+    ASSERT_TRUE(helpersOverFakeLibraries());
+    struct Case {
+        const char* name;
+        const char* asking;
+        const char* loadsAtOnce;
+    };
+    const Case cases[] = {
+        {"a room script", "project_util.load_room('media/overlay/level2'); run_timers()", ""},
+        {"a key handler",
+         "keys = project_util.on_key(function()\n"
+         "    project_util.load_room('media/overlay/level2'); run_timers()\n"
+         "end)\n"
+         "press(13); keys.cancel()",
+         ""},
+        {"the onLoad of a room the bridge enters",
+         "on_room_loaded = function()\n"
+         "    project_util.load_room('media/overlay/level2'); run_timers()\n"
+         "end\n"
+         "project_util.bridge():load_room('media/overlay/level1')\n"
+         "on_room_loaded = nil",
+         "media/overlay/level1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(host.execute(std::string("loaded = {}\n") + c.asking)) << host.last_error;
+        EXPECT_EQ(evaluate("table.concat(loaded, ',')"), c.loadsAtOnce);
+        ASSERT_TRUE(host.execute("next_frame()")) << host.last_error;
+        EXPECT_EQ(evaluate("loaded[#loaded]"), "media/overlay/level2");
+        EXPECT_EQ(evaluate("deepest_change"), "1") << "no change inside another";
+    }
 }
 
 // README.md's example, run as printed in a garden onLoad.lua, writes what the

@@ -61,9 +61,10 @@ end
 -- What a failing handler's report uses, kept now: a script that replaces
 -- `debug`, `string`, `tostring`, `io` or `xpcall` cannot change the report or
 -- make it raise into the engine's dispatch, which would end the game.
-local traceback = debug.traceback
+local traceback, getinfo = debug.traceback, debug.getinfo
 local find, sub, match = string.find, string.sub, string.match
-local tostring, type, pcall, xpcall = tostring, type, pcall, xpcall
+local tostring, type, pcall, xpcall, error = tostring, type, pcall, xpcall, error
+local select = select
 local stderr = io.stderr
 local write = stderr.write
 
@@ -95,15 +96,69 @@ local function describe(message)
     return "(a " .. type(message) .. " error object that cannot be printed)"
 end
 
--- How many handlers given to listen are running, one inside another.
+-- How many handlers are running, one inside another: those given to listen
+-- and those made with the EventHandler row alike.
 local running = 0
 
--- Whether a handler given to listen is running, that is whether an engine
--- dispatch is under way: project_util's update() and cancel() then wait for
--- its next frame. That frame is itself such a handler (of its timer), so a
--- room it enters runs its onLoad with this true.
+-- Whether the outermost handler running was dispatched by the game's frame
+-- loop itself. The engine hands an event to a script object through a C
+-- function of its own; from the frame loop, that call is the first on the
+-- stack. Under a script that called a row which dispatches
+-- (TimerManager_Update, CoreServices_Update, Core_Update,
+-- EventDispatcher_dispatchEvent...) the script's own calls lie beneath it.
+local outermost_from_frame_loop = false
+
+-- Whether a handler is running, that is whether a dispatch is under way:
+-- project_util's update() and cancel() then wait for its next frame. That
+-- frame is itself such a handler (of its timer), so a room it enters runs
+-- its onLoad with this true.
 function Zarnock.handling()
     return running > 0
+end
+
+-- Whether the one handler running was dispatched by the game's frame loop,
+-- with no other handler and no script beneath it. A handler made inside a
+-- coroutine runs on a thread of its own, whose stack shows no script beneath.
+function Zarnock.from_frame_loop()
+    return running == 1 and outermost_from_frame_loop
+end
+
+local function handle(object, event)
+    object:__handleEvent(event)
+end
+
+-- The object the engine's handler calls in place of the script's own, which
+-- it calls in turn, counting the call as running. An error goes on as the
+-- script's own would have: to the script whose row started the dispatch, or
+-- to the end of the program when the engine dispatched on its own.
+local function counting_receiver(object)
+    local receiver = {}
+    function receiver.__handleEvent(_, event)
+        if running == 0 then
+            -- Level 1 is this function, 2 the engine's delivery.
+            outermost_from_frame_loop = getinfo(3, "l") == nil
+        end
+        running = running + 1
+        local ok, message = pcall(handle, object, event)
+        running = running - 1
+        if not ok then
+            error(message, 0)
+        end
+    end
+    return receiver
+end
+
+-- The EventHandler row, which every handler of a script goes through, counts
+-- its handler's calls. It keeps the row's own refusal of no argument, at the
+-- line of the script that called, and like the row takes the last argument
+-- as the object.
+local make_handler = Zarncore.EventHandler
+function Zarncore.EventHandler(...)
+    local count = select("#", ...)
+    if count == 0 then
+        error("bad argument #1 to 'EventHandler' (value expected)", 2)
+    end
+    return make_handler(counting_receiver((select(count, ...))))
 end
 
 local function report(code, message)
@@ -120,9 +175,7 @@ end
 function Zarnock.listen(dispatcher, code, handler)
     local receiver = {}
     function receiver:__handleEvent(event)
-        running = running + 1
         local ok, message = xpcall(function() handler(event) end, with_traceback)
-        running = running - 1
         if not ok then
             report(code, message)
         end
