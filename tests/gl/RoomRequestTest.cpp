@@ -106,10 +106,11 @@ if repeating == "a timer handler" or repeating == "a handler rebinding a key lis
             repeater.keys = project_util.on_key(function() end)
         end
     end)
-elseif repeating == "contacts" then
+elseif repeating == "contacts" or repeating == "contacts of a scene onUpdate steps" then
     -- A box resting on a floor touches it at every step of the scene,
-    -- which the scene manager makes after the frame's timers.
+    -- which the scene manager makes after the frame's timers, or onUpdate.
     repeater.physics = Physics3D.PhysicsScene()
+    if repeating ~= "contacts" then Zarncore.Scene_setEnabled(repeater.physics, false) end
     repeater.floor = Zarncore.ScenePrimitive(0, 4, 1, 4)
     Zarncore.Entity_setPosition(repeater.floor, 0, -0.5, 0)
     Physics3D.PhysicsScene_addPhysicsChild(repeater.physics, repeater.floor, 0, 0)
@@ -127,6 +128,10 @@ if repeating == "a held key" then error("the repeater's onUpdate fails") end
 if repeating == "onUpdate" and asking then
     project_util.load_room("media/overlay/landing")
     return
+end
+if repeating == "contacts of a scene onUpdate steps" then
+    Physics3D.PhysicsScene_Update(repeater.physics)
+    project_util.update()
 end
 )";
 
@@ -496,6 +501,31 @@ TEST_F(RoomRequestTest, ARequestIsCarriedOutWithinTwoFramesWhateverTheScriptsCal
         EXPECT_EQ(currentRoom(), LANDING);
         ASSERT_TRUE(runFrames(2));
         expectLua(gameLua(), {{"landings", ++landings, "left once"}});
+    }
+}
+
+// A contact handler's request waits for the next frame when the engine
+// steps the scene, after the frame's timers; when onUpdate steps the scene,
+// the handler runs inside onUpdate, and the update() that onUpdate calls
+// after the step carries the request out in the same frame.
+TEST_F(RoomRequestTest, AContactsRequestComesAtTheFirstUpdateOrHelpersFrameAfterIt)
+{
+    struct Case {
+        const char* repeating;
+        int frames;
+    };
+    const Case cases[] = {{"contacts", 2}, {"contacts of a scene onUpdate steps", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.repeating);
+        ASSERT_NO_FATAL_FAILURE(enterRepeater(c.repeating));
+        ASSERT_TRUE(runFrames(3)) << "the box comes to rest";
+        ASSERT_TRUE(runInGame("asking = true"));
+        for (int frame = 1; frame < c.frames; ++frame) {
+            ASSERT_TRUE(runFrames(1));
+            EXPECT_EQ(currentRoom(), REPEATER) << "frame " << frame;
+        }
+        ASSERT_TRUE(runFrames(1));
+        EXPECT_EQ(currentRoom(), LANDING);
     }
 }
 
