@@ -935,6 +935,39 @@ TEST_F(PackedContent, ARequestMadeWhileItsRoomClosesGoesWithIt)
     }
 }
 
+// The helpers know rooms by the name they write on each room's echo block: a
+// script that writes a name there makes the room a new one, and its request
+// is lost; one that writes the same name on every room makes the rooms one,
+// and a request survives a change through the bridge.
+TEST_F(PackedContent, TheEchoBlocksNameIsTheRoomToTheHelpers)
+{
+    ASSERT_TRUE(helpersOverFakeLibraries());
+    struct Case {
+        const char* name;
+        const char* beforeAsking;
+        const char* afterAsking;
+        const char* loads;
+    };
+    const Case cases[] = {
+        {"a name written over the room's", "", "echo.type = 'mine'", ""},
+        {"the name cleared", "", "echo.type = ''", ""},
+        {"one name on every room, left through the bridge",
+         "on_room_loaded = function() echo.type = 'every room' end\n"
+         "echo.type = 'every room'",
+         "project_util.bridge():load_room('media/overlay/title')\n"
+         "on_room_loaded = nil",
+         "media/overlay/title,media/overlay/level1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(host.execute("loaded = {}; next_frame()\n" + std::string(c.beforeAsking) +
+                                 "\nproject_util.load_room('media/overlay/level1')\n" +
+                                 c.afterAsking + "\nnext_frame()"))
+            << host.last_error;
+        EXPECT_EQ(evaluate("table.concat(loaded, ',')"), c.loads);
+    }
+}
+
 // Giving Enter a room, as onUpdate does when an exit opens, drops the keys
 // given before and keeps a room change a handler asked for;
 // release_keys, which onClose calls, drops that too.
