@@ -375,6 +375,11 @@ const QuotedMessage QUOTED_MESSAGES[] = {
     {"Room \"", Stream::err, Part::start, ""},
     {"Script handler for event ", Stream::err, Part::start,
      "project_util.on_key(function() error('broken handler') end)"},
+    // The report names the code the handler listens to, 0 for a mouse-down.
+    {"Script handler for event 0", Stream::err, Part::start,
+     "Zarnock.listen(Zarnock.input(), Zarnock.INPUT_MOUSE_DOWN, function()\n"
+     "    error('broken mouse handler')\n"
+     "end)"},
     {"(a table error object", Stream::err, Part::end,
      "project_util.on_key(function()\n"
      "    error(setmetatable({}, {__tostring = function() error('no text') end}))\n"
@@ -637,6 +642,8 @@ TEST_F(ReadmeRoomTest, EveryMessageItQuotesIsPrintedAsQuoted)
     }
     pressKey(SDL_SCANCODE_X, SDLK_x, "x");
     ASSERT_TRUE(runFrames(KEY_FRAMES));
+    click(SURFACE_WIDTH / 2, SURFACE_HEIGHT / 2);
+    ASSERT_TRUE(runFrames(CLICK_FRAMES));
 
     const std::string ellipsis = "\u2026";
     for (const QuotedMessage& message : QUOTED_MESSAGES) {

@@ -3,8 +3,12 @@
 // system keys (Alt, F10, and any key while Alt is held without Control) never
 // reach a script, and the core's key state never holds them, as the script
 // reference's Key codes part says. Control makes them keys like any other.
+// Escape ends the game as README.md's Running part says: the room's onUpdate
+// runs once more after the key, and once more for each message queued ahead
+// of the close message.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -153,3 +157,78 @@ TEST_F(SystemKeysTest, AltF10AndKeysWithAltNeverReachAScriptUnlessControlIsHeld)
         EXPECT_EQ(heldCodes(), std::vector<int>{}) << "every key is up again";
     }
 }
+
+namespace {
+
+// Keeps the room's `ticks` of the frame whose input hands Escape to scripts.
+constexpr const char* NOTE_ESCAPE = R"(
+escape_ticks = nil
+Zarnock.listen(Zarnock.input(), Zarnock.INPUT_KEY_DOWN, function(event)
+    if Zarncore.InputEvent_keyCode(event) == 27 then escape_ticks = ticks end
+end)
+)";
+
+struct EscapeCase {
+    const char* name;
+    std::vector<SDL_Event> events;  // pushed at once, Escape's key-down first
+    int updatesAfterTheKey;
+};
+
+void PrintTo(const EscapeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const EscapeCase ESCAPE_CASES[] = {
+    {"LetGoAfterTheFrameTookTheKey", {down(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE)}, 1},
+    {"LetGoBeforeTheFrameTookTheKey",
+     {down(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE), up(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE)},
+     2},
+    {"AKeyUpAndAMouseMoveAheadOfTheClose",
+     {down(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE), up(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE), motion(5, 5)},
+     3},
+};
+
+// Each case ends its game, so each runs in a game of its own.
+class EscapeTest : public SystemKeysTest, public testing::WithParamInterface<EscapeCase> {
+protected:
+    // Runs the frame loop until the game stops, at most `limit` passes; the
+    // passes run.
+    int runUntilTheGameStops(int limit)
+    {
+        int passes = 0;
+        runFrameLoop([&] { return app->Update() && ++passes < limit; });
+        return passes;
+    }
+};
+
+Number globalNumber(lua_State* L, const char* name)
+{
+    lua_getglobal(L, name);
+    const Number value = lua_isnumber(L, -1) ? lua_tonumber(L, -1) : -1;
+    lua_pop(L, 1);
+    return value;
+}
+
+}  // namespace
+
+TEST_P(EscapeTest, EndsTheGameAfterAnOnUpdateForEachMessageAheadOfTheClose)
+{
+    const EscapeCase& c = GetParam();
+    ASSERT_TRUE(startGame());
+    ASSERT_TRUE(runFrames(2));
+    ASSERT_TRUE(runInGame(NOTE_ESCAPE));
+    pushEvents(c.events);
+    constexpr int LIMIT = 10;
+    EXPECT_LT(runUntilTheGameStops(LIMIT), LIMIT) << "Escape ends the game";
+    lua_State* L = terminal_auto::singleton()->lua();
+    const Number escapeTicks = globalNumber(L, "escape_ticks");
+    ASSERT_GE(escapeTicks, 0) << "the room's key listeners heard Escape";
+    EXPECT_EQ(globalNumber(L, "ticks") - escapeTicks, c.updatesAfterTheKey)
+        << "the room's onUpdate runs after the key";
+}
+
+INSTANTIATE_TEST_SUITE_P(Queued, EscapeTest, testing::ValuesIn(ESCAPE_CASES),
+                         [](const testing::TestParamInfo<EscapeCase>& test) {
+                             return std::string(test.param.name);
+                         });

@@ -676,9 +676,10 @@ TEST_F(PhysicsSceneTest, ACharacterStopsAtABodyWithoutPushingIt)
 
 // From above it is another matter: the capsule comes down a little inside the
 // box, and Bullet, which takes the character for a fixed obstacle, pushes the
-// box out from under it, however light or heavy the box is. One that lands
-// near an edge shoves the 1-unit box 0.4 aside and drops to the floor; one
-// that stands on the middle makes the box wander under it.
+// box out from under it, however light or heavy the box is. How far depends
+// on the scene and its steps: in this bare one, a character that lands near
+// an edge shoves the 1-unit box 0.4 aside and drops to the floor; one that
+// stands on the middle makes the box wander under it.
 TEST_F(PhysicsSceneTest, ACharacterThatLandsOnABodyShovesIt)
 {
     const MassCase masses[] = {{"a feather", 0.01}, {"a crate", 1}, {"a heavy crate", 10}};
