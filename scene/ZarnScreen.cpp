@@ -37,6 +37,13 @@ std::vector<ScreenEntity*> distinctEntities(const std::vector<ScreenEntity*>& li
     return distinct;
 }
 
+// Units per window pixel along one axis. The renderer draws a size of 0 as
+// its own resolution, and a window of no extent has no pixels to scale.
+Number unitsPerPixel(Number size, Number resolution)
+{
+    return size != 0 && resolution > 0 ? size / resolution : 1.0;
+}
+
 }  // namespace
 
 Screen::Screen()
@@ -222,7 +229,7 @@ void Screen::handleInputEvent(InputEvent* event)
 {
     if (!event)
         return;
-    const Vector2 point = event->mousePosition - screenOffset;
+    const Vector2 point = toScreenPoint(event->mousePosition);
     const LifetimeWatch self = watch();
     for (size_t i = children.size(); i > 0;) {
         --i;
@@ -231,6 +238,21 @@ void Screen::handleInputEvent(InputEvent* event)
             return;
         i = std::min(i, children.size());
     }
+}
+
+// Drawing undone: the projection spreads the screen's units over the window,
+// and Render puts the offset on in those units.
+Vector2 Screen::toScreenPoint(Vector2 windowPoint) const
+{
+    const Renderer* target = CoreServices::getInstance()->getRenderer();
+    if (!useNormalizedCoordinates || !target)
+        return windowPoint - screenOffset;
+    const Number xRes = target->getXRes();
+    const Number yRes = target->getYRes();
+    const Vector2 size = getOrthoSize(xRes, yRes);
+    const Vector2 units(windowPoint.x * unitsPerPixel(size.x, xRes),
+                        windowPoint.y * unitsPerPixel(size.y, yRes));
+    return units - screenOffset;
 }
 
 bool Screen::routeInput(ScreenEntity* entity, InputEvent* event, Vector2 point)
@@ -353,6 +375,15 @@ void Screen::setNormalizedCoordinates(bool on, Number newYCoordinateSize)
 {
     useNormalizedCoordinates = on;
     this->yCoordinateSize = newYCoordinateSize;
+}
+
+Vector2 Screen::getOrthoSize(Number xRes, Number yRes) const
+{
+    if (!useNormalizedCoordinates)
+        return Vector2(xRes, yRes);
+    // A window of no height keeps a square aspect.
+    const Number aspect = yRes > 0 ? xRes / yRes : 1.0;
+    return Vector2(yCoordinateSize * aspect, yCoordinateSize);
 }
 
 void Screen::setScreenOffset(Number x, Number y)

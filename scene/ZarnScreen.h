@@ -80,7 +80,12 @@ public:
     void setNormalizedCoordinates(bool on, Number yCoordinateSize = 1.0);
     bool usesNormalizedCoordinates() const { return useNormalizedCoordinates; }
     Number getYCoordinateSize() const { return yCoordinateSize; }
-    // Applied before drawing and taken off input positions.
+    // The orthographic size the screen is drawn in on a window of xRes by
+    // yRes pixels: those pixels, or yCoordinateSize high and as wide as the
+    // window's aspect gives.
+    Vector2 getOrthoSize(Number xRes, Number yRes) const;
+    // Applied before drawing and taken off input positions, in the screen's
+    // units.
     void setScreenOffset(Number x, Number y);
     Vector2 getScreenOffset() const { return screenOffset; }
 
@@ -120,6 +125,8 @@ private:
     bool eachHoldsItsPlace() const;
     void checkNumberingAfterRemoval();
     void unlinkEntity(ScreenEntity* entity);
+    // A window point in the units the entities stand in, offset taken off.
+    Vector2 toScreenPoint(Vector2 windowPoint) const;
     // Whether the pass stops after this entity.
     bool routeInput(ScreenEntity* entity, InputEvent* event, Vector2 point);
     void handOverFocus(ScreenEntity* entity);

@@ -95,9 +95,9 @@ public:
     bool hitTest(Number x, Number y) const;
     bool isMouseOver() const { return mouseOver; }
 
-    // Input entries, in window pixels minus the screen offset. Handlers run
-    // from here may delete this entity or its relatives: the walks stop
-    // touching whatever died.
+    // Input entries, in the units the screen is drawn in (window pixels on a
+    // pixel screen), its offset taken off. Handlers run from here may delete
+    // this entity or its relatives: the walks stop touching whatever died.
     bool _onMouseDown(Number x, Number y, int mouseButton, int timestamp,
                       Vector2 parentAdjust = Vector2(0, 0));
     bool _onMouseUp(Number x, Number y, int mouseButton, int timestamp);

@@ -55,16 +55,8 @@ void ScreenManager::drawScreen(Screen* screen)
     Renderer* renderer = CoreServices::getInstance()->getRenderer();
     if (!renderer)
         return;
-    const Number xRes = renderer->getXRes();
-    const Number yRes = renderer->getYRes();
-    if (screen->usesNormalizedCoordinates()) {
-        const Number size = screen->getYCoordinateSize();
-        // A window of no height keeps a square aspect.
-        const Number aspect = yRes > 0 ? xRes / yRes : 1.0;
-        renderer->setOrthoMode(size * aspect, size);
-    } else {
-        renderer->setOrthoMode(xRes, yRes);
-    }
+    const Vector2 size = screen->getOrthoSize(renderer->getXRes(), renderer->getYRes());
+    renderer->setOrthoMode(size.x, size.y);
     if (screen->hasFilterShader())
         screen->drawFilter();
     else

@@ -274,6 +274,95 @@ TEST_F(ScreenTest, NormalisedScreenIsHitTestedInItsOwnUnits)
     EXPECT_FALSE(a.hitTest(240, 240));
 }
 
+// Where on the window its origin was last drawn, in pixels from the top-left
+// corner, read from the renderer's projection and modelview.
+class DrawnPlaceEntity : public ScreenEntity {
+public:
+    void Render() override
+    {
+        Renderer* target = getRenderer();
+        const Vector3 clip =
+            (target->getModelviewMatrix() * target->getProjectionMatrix()) * Vector3(0, 0, 0);
+        drawnAt =
+            Vector2((clip.x + 1) * 0.5 * target->getXRes(), (1 - clip.y) * 0.5 * target->getYRes());
+    }
+    Vector2 drawnAt = Vector2(-1, -1);
+};
+
+// A dragged entity stays under the mouse: the screen hands its entities the
+// point in the units it is drawn in, and takes its offset off in them, as
+// drawing puts it on. A height of 0 is drawn in pixels.
+TEST_F(ScreenTest, DraggedEntityFollowsTheMouseInTheScreensUnits)
+{
+    rig.renderer.Resize(1024, 768);
+    const Vector2 middle(512, 384);
+    struct Case {
+        const char* name;
+        bool normalised;
+        Number height;
+        Vector2 offset;
+        Vector2 position;  // where the drag puts the entity
+    };
+    const Case cases[] = {
+        {"pixels", false, 1, Vector2(0, 0), Vector2(512, 384)},
+        {"pixels with an offset", false, 1, Vector2(100, 50), Vector2(412, 334)},
+        {"10 units high", true, 10, Vector2(0, 0), Vector2(20.0 / 3, 5)},
+        {"10 units high with an offset", true, 10, Vector2(1, 2), Vector2(20.0 / 3 - 1, 3)},
+        {"no height", true, 0, Vector2(0, 0), Vector2(512, 384)},
+    };
+    for (const Case& c : cases) {
+        DrawnPlaceEntity dragged;
+        Screen fresh;
+        fresh.setNormalizedCoordinates(c.normalised, c.height);
+        fresh.setScreenOffset(c.offset.x, c.offset.y);
+        dragged.setPositionMode(ScreenEntity::POSITION_MIDDLE);
+        fresh.addChild(&dragged);
+        dragged.startDrag(0, 0);
+        rig.sendMouse(INPUT_MOUSE_MOVE, middle.x, middle.y);
+        EXPECT_NEAR(dragged.getPosition2D().x, c.position.x, 1e-9) << c.name;
+        EXPECT_NEAR(dragged.getPosition2D().y, c.position.y, 1e-9) << c.name;
+        rig.manager()->Update();
+        EXPECT_NEAR(dragged.drawnAt.x, middle.x, 1e-6) << c.name << ": drawn under the mouse";
+        EXPECT_NEAR(dragged.drawnAt.y, middle.y, 1e-6) << c.name << ": drawn under the mouse";
+        rig.renderer.setPerspectiveMode();
+    }
+}
+
+// An entity's own handling on a screen 1 unit high in 640 x 480: the point
+// (264, 216) in window pixels is (0.55, 0.45) in units, inside the box
+// 0.4..0.6 about (0.5, 0.5), and 0.05 right of its centre and 0.05 up.
+TEST_F(ScreenTest, NormalisedScreenHandsItsEntitiesItsOwnUnits)
+{
+    screen->setNormalizedCoordinates(true, 1);
+    a.setPositionMode(ScreenEntity::POSITION_MIDDLE);
+    a.setWidth(0.2);
+    a.setHeight(0.2);
+    a.setPosition(0.5, 0.5);
+    a.rebuildTransformMatrix();
+    a.processInputEvents = true;
+    screen->addChild(&a);
+    struct Case {
+        const char* name;
+        int code;
+        Vector2 point;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"down inside", INPUT_MOUSE_DOWN, Vector2(264, 216), {"a.down 0.05,-0.05"}},
+        {"down outside", INPUT_MOUSE_DOWN, Vector2(100, 100), {}},
+        {"up inside", INPUT_MOUSE_UP, Vector2(264, 216), {"a.up 0.05,-0.05"}},
+        {"move", INPUT_MOUSE_MOVE, Vector2(264, 216), {"a.move 0.55,0.45"}},
+        {"wheel inside", INPUT_WHEEL_UP, Vector2(264, 216), {"a.wheelup 0.55,0.45"}},
+        {"wheel outside", INPUT_WHEEL_DOWN, Vector2(100, 100), {}},
+    };
+    for (const Case& c : cases) {
+        log.clear();
+        rig.sendMouse(c.code, c.point.x, c.point.y);
+        EXPECT_EQ(log, c.expected) << c.name;
+    }
+    EXPECT_TRUE(a.isMouseOver()) << "the last move was inside the box";
+}
+
 TEST_F(ScreenTest, DisabledScreenStillGetsInput)
 {
     placeBox(a, 50, 50);
