@@ -9,6 +9,7 @@
 #include <string>
 
 #include "LuaTestState.h"
+#include "ZarnMathTesting.h"
 #include "ZarnColor.h"
 #include "ZarnMatrix4.h"
 #include "ZarnCoreServices.h"
@@ -106,6 +107,36 @@ TEST_F(LuaRowsMathTest, EulerAnglesGoIntoTheXOfThreeVectors)
     }
     run("Zarncore.delete_Quaternion(q); Zarncore.delete_Matrix4(m); Zarncore.delete_Vector3(ax); "
         "Zarncore.delete_Vector3(ay); Zarncore.delete_Vector3(az)");
+}
+
+// createFromMatrix gives the matrix's own rotation, setFromMatrix the
+// opposite one, read from the transposed block.
+TEST_F(LuaRowsMathTest, QuaternionFromAnEntitysMatrixIsItsRotationUnlessTransposed)
+{
+    run(R"(
+        e = Zarncore.Entity()
+        Zarncore.Entity_setRoll(e, 30)
+        Zarncore.Entity_setPitch(e, -50)
+        Zarncore.Entity_rebuildTransformMatrix(e)
+        m = Zarncore.Entity_getTransformMatrix(e)
+        own = Zarncore.Entity_getRotationQuat(e)
+        created = Zarncore.Quaternion(1, 0, 0, 0)
+        set = Zarncore.Quaternion(1, 0, 0, 0)
+        Zarncore.Quaternion_createFromMatrix(created, m)
+        Zarncore.Quaternion_setFromMatrix(set, m)
+        ownMatrix = Zarncore.Quaternion_createMatrix(own)
+        undone = Zarncore.Quaternion(1, 0, 0, 0)
+        Zarncore.Quaternion_createFromMatrix(undone, ownMatrix)
+    )");
+    const Quaternion& own = object<Quaternion>("own");
+    ASSERT_GT(std::fabs(own.z), 0.1);
+    EXPECT_TRUE(quaternionsNear(object<Quaternion>("created"), own, 1e-6));
+    EXPECT_TRUE(quaternionsNear(object<Quaternion>("undone"), own, 1e-6));
+    EXPECT_TRUE(quaternionsNear(object<Quaternion>("set"),
+                                Quaternion(own.w, -own.x, -own.y, -own.z), 1e-6));
+    run("Zarncore.delete_Entity(e); Zarncore.delete_Matrix4(m); Zarncore.delete_Quaternion(own); "
+        "Zarncore.delete_Quaternion(created); Zarncore.delete_Quaternion(set); "
+        "Zarncore.delete_Matrix4(ownMatrix); Zarncore.delete_Quaternion(undone)");
 }
 
 // A tween moves the number a Vector3's handle starts with, its x, as the
