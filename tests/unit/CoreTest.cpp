@@ -171,6 +171,24 @@ TEST(Core, VideoModeSetsTheWindowAndTheFlagsScriptsRead)
         << "a windowed core has no full screen to leave";
 }
 
+// Scripts read the core's resolution; it stays the one the core was made with,
+// while the renderer takes every new mode.
+TEST(Core, ResolutionStaysTheOneTheCoreWasMadeWith)
+{
+    FakeCoreRig rig(60, false, 640, 480);
+    rig.core.setVideoMode(800, 600, false, true, 0, 0);
+    EXPECT_EQ(rig.core.getXRes(), 640);
+    EXPECT_EQ(rig.core.getYRes(), 480);
+    EXPECT_EQ(rig.renderer.getXRes(), 800);
+    EXPECT_EQ(rig.renderer.getYRes(), 600);
+
+    rig.platform.calls.clear();
+    rig.core.resizeTo(300, 200);
+    EXPECT_TRUE(rig.platform.calls.empty()) << "resizeTo does nothing";
+    EXPECT_EQ(rig.renderer.getXRes(), 800);
+    EXPECT_EQ(rig.core.getXRes(), 640);
+}
+
 TEST(Core, VideoModeIndexDoesNothingWithoutVideoModes)
 {
     FakeCoreRig rig;

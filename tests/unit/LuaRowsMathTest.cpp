@@ -9,6 +9,7 @@
 #include <string>
 
 #include "LuaTestState.h"
+#include "ZarnMathTesting.h"
 #include "ZarnColor.h"
 #include "ZarnMatrix4.h"
 #include "ZarnCoreServices.h"
@@ -106,6 +107,82 @@ TEST_F(LuaRowsMathTest, EulerAnglesGoIntoTheXOfThreeVectors)
     }
     run("Zarncore.delete_Quaternion(q); Zarncore.delete_Matrix4(m); Zarncore.delete_Vector3(ax); "
         "Zarncore.delete_Vector3(ay); Zarncore.delete_Vector3(az)");
+}
+
+struct EulerCase {
+    const char* name;
+    Number pitch, yaw, roll;
+    Number x, y, z;
+};
+
+// The angles an entity's matrix gives: the matrix turns by x about x, then by
+// -y about y, then by -z about z, in the sense of the entity's own angles;
+// the entity itself turns about x, then z, then y.
+TEST_F(LuaRowsMathTest, EulerAnglesTurnAboutXThenAgainstYThenAgainstZ)
+{
+    const EulerCase cases[] = {
+        {"pitch alone", 30, 0, 0, -330, 0, 0},
+        {"negative pitch alone", -30, 0, 0, -30, 0, 0},
+        {"yaw alone comes out negated", 0, 30, 0, -0.0, 330, 0},
+        {"roll alone comes out negated", 0, 0, 30, -0.0, 0, 330},
+        {"all three are not the entity's angles", 20, 40, 60, -303.995, 341.253, 293.859},
+    };
+    for (const EulerCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        run("e = Zarncore.Entity(); Zarncore.Entity_setPitch(e, " + std::to_string(c.pitch) +
+            "); Zarncore.Entity_setYaw(e, " + std::to_string(c.yaw) +
+            "); Zarncore.Entity_setRoll(e, " + std::to_string(c.roll) +
+            "); Zarncore.Entity_rebuildTransformMatrix(e); "
+            "m = Zarncore.Entity_getTransformMatrix(e); ax = Zarncore.Vector3(0, 0, 0); "
+            "ay = Zarncore.Vector3(0, 0, 0); az = Zarncore.Vector3(0, 0, 0); "
+            "Zarncore.Matrix4_getEulerAngles(m, ax, ay, az)");
+        const Number x = object<Vector3>("ax").x;
+        const Number y = object<Vector3>("ay").x;
+        const Number z = object<Vector3>("az").x;
+        EXPECT_NEAR(x, c.x, 1e-3);
+        EXPECT_NEAR(y, c.y, 1e-3);
+        EXPECT_NEAR(z, c.z, 1e-3);
+        Quaternion aboutX, aboutY, aboutZ;
+        aboutX.createFromAxisAngle(1, 0, 0, x);
+        aboutY.createFromAxisAngle(0, 1, 0, -y);
+        aboutZ.createFromAxisAngle(0, 0, 1, -z);
+        const Matrix4 rebuilt = (aboutZ * aboutY * aboutX).createMatrix();
+        const Matrix4& m = object<Matrix4>("m");
+        for (int i = 0; i < 16; ++i)
+            EXPECT_NEAR(rebuilt.ml[i], m.ml[i], 1e-6) << "element " << i;
+        run("Zarncore.delete_Entity(e); Zarncore.delete_Matrix4(m); Zarncore.delete_Vector3(ax); "
+            "Zarncore.delete_Vector3(ay); Zarncore.delete_Vector3(az)");
+    }
+}
+
+// createFromMatrix gives the matrix's own rotation, setFromMatrix the
+// opposite one, read from the transposed block.
+TEST_F(LuaRowsMathTest, QuaternionFromAnEntitysMatrixIsItsRotationUnlessTransposed)
+{
+    run(R"(
+        e = Zarncore.Entity()
+        Zarncore.Entity_setRoll(e, 30)
+        Zarncore.Entity_setPitch(e, -50)
+        Zarncore.Entity_rebuildTransformMatrix(e)
+        m = Zarncore.Entity_getTransformMatrix(e)
+        own = Zarncore.Entity_getRotationQuat(e)
+        created = Zarncore.Quaternion(1, 0, 0, 0)
+        set = Zarncore.Quaternion(1, 0, 0, 0)
+        Zarncore.Quaternion_createFromMatrix(created, m)
+        Zarncore.Quaternion_setFromMatrix(set, m)
+        ownMatrix = Zarncore.Quaternion_createMatrix(own)
+        undone = Zarncore.Quaternion(1, 0, 0, 0)
+        Zarncore.Quaternion_createFromMatrix(undone, ownMatrix)
+    )");
+    const Quaternion& own = object<Quaternion>("own");
+    ASSERT_GT(std::fabs(own.z), 0.1);
+    EXPECT_TRUE(quaternionsNear(object<Quaternion>("created"), own, 1e-6));
+    EXPECT_TRUE(quaternionsNear(object<Quaternion>("undone"), own, 1e-6));
+    EXPECT_TRUE(quaternionsNear(object<Quaternion>("set"),
+                                Quaternion(own.w, -own.x, -own.y, -own.z), 1e-6));
+    run("Zarncore.delete_Entity(e); Zarncore.delete_Matrix4(m); Zarncore.delete_Quaternion(own); "
+        "Zarncore.delete_Quaternion(created); Zarncore.delete_Quaternion(set); "
+        "Zarncore.delete_Matrix4(ownMatrix); Zarncore.delete_Quaternion(undone)");
 }
 
 // A tween moves the number a Vector3's handle starts with, its x, as the

@@ -129,11 +129,13 @@ TEST_F(TimerTest, ResetMakesTheNextUpdateAStart)
     Timer timer(true, 1);
     FireCounter counter(timer);
     frame(100);
+    EXPECT_EQ(timer.getTicks(), 0u) << "a new timer's first update only marks its start";
     frame(200);
     timer.Reset();
     EXPECT_EQ(timer.getTicks(), 0u);
     frame(300);
     EXPECT_EQ(counter.fires(), 1);
+    EXPECT_EQ(timer.getTicks(), 0u) << "the start is not an update's tick count";
     frame(302);
     EXPECT_EQ(counter.fires(), 2);
 }

@@ -318,6 +318,37 @@ TEST_F(TweenTest, SpeedDividesTheDuration)
     }
 }
 
+// The speed divides the length from the tween's start, not from now: time
+// does not simply pass faster from here on.
+TEST_F(TweenTest, SpeedSetMidwayJumpsToWhereThatSpeedWouldHaveBrought)
+{
+    Number value = 0;
+    Tween tween(&value, Tween::TWEEN_LINEAR, 0, 10, 2);
+    frames(5);
+    ASSERT_EQ(value, 1.875) << "0.375 s of 2 s";
+    tween.setSpeed(2);
+    frame();
+    EXPECT_EQ(value, 5) << "0.5 s of 1 s";
+    frame();
+    EXPECT_EQ(value, 6.25);
+}
+
+// What a script reads is not what the tween wrote: the tween's time has
+// already advanced, and past the end nothing holds it at the end value.
+TEST_F(TweenTest, InterpolatedValueIsAFrameAheadAndNotHeldAtTheEnd)
+{
+    frameMs = 16;
+    Number value = 0;
+    Tween tween(&value, Tween::TWEEN_LINEAR, 0, 10, 1);
+    frames(11);
+    EXPECT_NEAR(value, 1.44, 1e-9);
+    EXPECT_NEAR(tween.interpolateTween(), 1.6, 1e-9);
+    frames(60);
+    ASSERT_TRUE(tween.isComplete());
+    EXPECT_EQ(value, 10);
+    EXPECT_NEAR(tween.interpolateTween(), 10.08, 1e-9) << "63 frames of 16 ms passed 1 s";
+}
+
 TEST_F(TweenTest, PausedTweenStandsStillAndDoesNotCountThePause)
 {
     Number value = 0;
