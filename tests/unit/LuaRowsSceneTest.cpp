@@ -245,6 +245,35 @@ TEST_F(LuaRowsSceneTest, LightAttenuationsDefaultToOneAndShadowsToA256Map)
     run("Z.delete_SceneLight(l); Z.delete_SceneLight(l2); Z.delete_Scene(s)");
 }
 
+// A light is one of the scene's entities and one of its lights: removeEntity
+// takes it out of the first list only, so the scene still hands it to the
+// renderer as it draws; removeLight takes it out of both.
+TEST_F(LuaRowsSceneTest, ALightTakenOutAsAnEntityStillLightsTheScene)
+{
+    struct Case {
+        const char* name;
+        const char* row;
+        int lights;
+    };
+    const Case cases[] = {
+        {"removeEntity leaves it a light", "Scene_removeEntity", 1},
+        {"removeLight takes it out", "Scene_removeLight", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        run(std::string("s = Z.Scene(); l = Z.SceneLight(0, s, 1); Z.Scene_addLight(s, l); Z.") +
+            c.row +
+            "(s, l); entities = Z.Scene_getNumEntities(s); lights = Z.Scene_getNumLights(s); "
+            "Z.Scene_Render(s)");
+        lua.expect({
+            {"entities", 0},
+            {"lights", c.lights},
+        });
+        EXPECT_EQ(renderer.getNumLights(), c.lights) << "lights handed over as the scene draws";
+        run("Z.delete_Scene(s); Z.delete_SceneLight(l)");
+    }
+}
+
 TEST_F(LuaRowsSceneTest, SpotlightExponentIsStoredAsComputed)
 {
     run("s = Z.Scene(); l = Z.SceneLight(2, s, 1); "
