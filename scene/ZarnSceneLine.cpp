@@ -21,7 +21,11 @@ Mesh* newLineMesh()
 }  // namespace
 
 SceneLine::SceneLine(SceneEntity* newEntity1, SceneEntity* newEntity2)
-    : mesh(newLineMesh()), entity1(newEntity1), entity2(newEntity2)
+    : mesh(newLineMesh()),
+      entity1(newEntity1),
+      entity2(newEntity2),
+      entity1Life(newEntity1 ? newEntity1->watchLife() : LifetimeWatch()),
+      entity2Life(newEntity2 ? newEntity2->watchLife() : LifetimeWatch())
 {
     ignoreParentMatrix = true;
 }
@@ -39,7 +43,8 @@ SceneLine::~SceneLine()
 
 void SceneLine::Render()
 {
-    const bool following = entity1 && entity2;
+    // A deleted entity counts as none: its address may hold another object.
+    const bool following = entity1Life.alive() && entity2Life.alive();
     const Vector3 p1 = following ? entity1->getConcatenatedMatrix().getPosition() : start;
     const Vector3 p2 = following ? entity2->getConcatenatedMatrix().getPosition() : end;
     Polygon* segment = mesh->getPolygon(0);

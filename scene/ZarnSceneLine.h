@@ -1,10 +1,11 @@
 // A 3D line segment between two fixed points, or between the world positions
 // of two entities, recomputed every time it is drawn. The line owns its
-// two-vertex mesh; it does not own the entities it follows and must not
-// outlive them. Its end points are world coordinates whatever its parent.
-// Main thread.
+// two-vertex mesh; it does not own the entities it follows, and once either
+// of them is deleted it draws its fixed points. Its end points are world
+// coordinates whatever its parent. Main thread.
 #pragma once
 
+#include "ZarnLifetime.h"
 #include "ZarnSceneEntity.h"
 #include "ZarnVector3.h"
 
@@ -14,8 +15,8 @@ class Mesh;
 
 class SceneLine : public SceneEntity {
 public:
-    // Follows the two entities; with either null it draws its fixed points,
-    // both at the origin.
+    // Follows the two entities; with either null, or once either is
+    // deleted, it draws its fixed points, both at the origin.
     SceneLine(SceneEntity* entity1, SceneEntity* entity2);
     SceneLine(const Vector3& start, const Vector3& end);
     ~SceneLine() override;
@@ -28,6 +29,8 @@ private:
     Vector3 end;
     SceneEntity* entity1 = nullptr;
     SceneEntity* entity2 = nullptr;
+    LifetimeWatch entity1Life;
+    LifetimeWatch entity2Life;
 };
 
 }  // namespace Zarnock

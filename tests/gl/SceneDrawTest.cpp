@@ -20,6 +20,7 @@
 #include "ZarnSceneManager.h"
 #include "ZarnSceneMesh.h"
 #include "ZarnSceneRenderTexture.h"
+#include "ZarnScreen.h"
 
 using namespace Zarnock;
 using namespace Zarnock::PlainColors;
@@ -252,4 +253,38 @@ TEST_F(SceneDrawTest, WindowScenesClearColourClearsTheWindowFromTheNextFrame)
         expectTextureGreen("second frame");
     }
     savePicture("SceneDraw_windowClearColour.png");
+}
+
+// Unproject reads the depth under the pixel back through the matrices the
+// last drawing left. Scripts run between frames, after the screens drew: the
+// point then comes back in the screen's pixels, not in the scene.
+TEST_F(SceneDrawTest, UnprojectBetweenFramesGoesBackThroughWhatDrewLast)
+{
+    struct Case {
+        const char* name;
+        bool withScreen;
+        Number x;
+        Number y;
+        Vector3 point;  // z is of no use when a screen drew last
+    };
+    const Case cases[] = {
+        {"a scene drew last: the point of its wall", false, 16, 16, Vector3(0, 0, 0)},
+        {"a screen drew last: the pixel, y down", true, 4, 8, Vector3(4, 8, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene scene;
+        scene.ownsChildren = true;
+        auto wall = meshOf(MESH_QUADS, {{-5, -5, 0}, {5, -5, 0}, {5, 5, 0}, {-5, 5, 0}});
+        scene.addEntity(new SceneMesh(wall.release()));
+        scene.getDefaultCamera()->setPosition(0, 0, 10);
+        std::unique_ptr<Screen> screen(c.withScreen ? new Screen() : nullptr);
+        drawCoreFrame();
+        const Vector3 point = renderer.Unproject(c.x, c.y);
+        EXPECT_NEAR(point.x, c.point.x, 0.01);
+        EXPECT_NEAR(point.y, c.point.y, 0.01);
+        if (!c.withScreen) {
+            EXPECT_NEAR(point.z, c.point.z, 0.01);
+        }
+    }
 }

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "LuaTestState.h"
@@ -15,6 +16,8 @@
 #include "ZarnEntity.h"
 #include "ZarnFontManager.h"
 #include "ZarnLuaBinding.h"
+#include "ZarnMathTesting.h"
+#include "ZarnMatrix4.h"
 #include "ZarnSceneEntity.h"
 #include "ZarnScreen.h"
 #include "ZarnScreenEntity.h"
@@ -155,6 +158,98 @@ TEST_F(LuaRowsEntityTest, TheTransformMatrixIsACopyOfTheCachedOne)
         "x = Zarncore.Vector3_get_x(p); Zarncore.delete_Vector3(p); Zarncore.delete_Matrix4(m)");
     lua.expect({{"x", 4}});
     EXPECT_EQ(entity.getTransformMatrix().getPosition().x, 7);
+}
+
+// The position matrix is the translation of the local matrix alone; a screen
+// entity placed by its corner is drawn from its box's centre.
+TEST_F(LuaRowsEntityTest, ThePositionMatrixHoldsNoRotationOrScale)
+{
+    run("e = Zarncore.Entity(); Zarncore.Entity_setPosition(e, 1, 2, 3); "
+        "Zarncore.Entity_setYaw(e, 90); Zarncore.Entity_setScale(e, 2, 3, 4); "
+        "m = Zarncore.Entity_buildPositionMatrix(e); "
+        "s = Zarncore.ScreenShape(1, 10, 20); Zarncore.ScreenEntity_setPositionMode(s, 0); "
+        "Zarncore.ScreenEntity_setPosition(s, 3, 4); "
+        "Zarncore.Entity_setScale(s, 2, 2, 1); sm = Zarncore.Entity_buildPositionMatrix(s)");
+    Matrix4 translation;
+    translation.setPosition(1, 2, 3);
+    Matrix4 boxCentre;
+    boxCentre.setPosition(3 + 5 * 2, 4 + 10 * 2, 0);
+    for (const auto& [name, expected] : {std::pair{"m", translation}, std::pair{"sm", boxCentre}}) {
+        SCOPED_TRACE(name);
+        const auto* built = static_cast<const Matrix4*>(lua.handle(name));
+        ASSERT_NE(built, nullptr);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(built->ml[i], expected.ml[i]) << "element " << i;
+    }
+    run("Zarncore.delete_Matrix4(m); Zarncore.delete_Matrix4(sm); Zarncore.delete_Entity(e); "
+        "Zarncore.delete_ScreenShape(s)");
+}
+
+// The angles read from a matrix are those of Matrix4_getEulerAngles, which do
+// not turn an entity as the matrix does: yaw and roll come back negated, and
+// a scale in the matrix bends them.
+TEST_F(LuaRowsEntityTest, TheAnglesOfAMatrixComeBackAsItsEulerAnglesRead)
+{
+    struct Case {
+        const char* name;
+        const char* pose;  // rows on `a`, whose matrix `b` takes
+        Number pitch;
+        Number yaw;
+        Number roll;
+    };
+    const Case cases[] = {
+        {"pitch alone comes back", "Zarncore.Entity_setPitch(a, 30)", -330, 0, 0},
+        {"yaw comes back negated", "Zarncore.Entity_setYaw(a, 40)", 0, 320, 0},
+        {"roll comes back negated", "Zarncore.Entity_setRoll(a, 50)", 0, 0, 310},
+        {"a scale bends the angles",
+         "Zarncore.Entity_setYaw(a, 30); Zarncore.Entity_setScale(a, 2, 2, 2)", 0, 270, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        run(std::string("a = Zarncore.Entity(); ") + c.pose +
+            "; Zarncore.Entity_setPosition(a, 1, 2, 3); Zarncore.Entity_rebuildTransformMatrix(a); "
+            "m = Zarncore.Entity_getTransformMatrix(a); b = Zarncore.Entity(); "
+            "Zarncore.Entity_setTransformByMatrix(b, m)");
+        const auto* b = static_cast<const Entity*>(lua.handle("b"));
+        ASSERT_NE(b, nullptr);
+        EXPECT_NEAR(b->getPitch(), c.pitch, 0.01);
+        EXPECT_NEAR(b->getYaw(), c.yaw, 0.01);
+        EXPECT_NEAR(b->getRoll(), c.roll, 0.01);
+        EXPECT_EQ(b->getPosition().z, 3);
+        EXPECT_EQ(b->getScale().x, 1) << "the scale is not taken";
+        run("Zarncore.delete_Matrix4(m); Zarncore.delete_Entity(a); Zarncore.delete_Entity(b)");
+    }
+}
+
+// lookAt works the turn out in the world and sets it as the entity's own, so
+// only under a parent that is not turned does the entity face the point.
+TEST_F(LuaRowsEntityTest, LookAtFacesThePointUnderAParentThatIsNotTurned)
+{
+    struct Case {
+        const char* name;
+        Number parentYaw;
+        Vector3 worldZ;  // where the child's own +z points in the world
+    };
+    const Case cases[] = {
+        {"plain parent: -z faces the point", 0, Vector3(0, 0, 1)},
+        {"parent turned a quarter: the turn is added", 90, Vector3(1, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        run("p = Zarncore.SceneEntity(); Zarncore.Entity_setYaw(p, " + std::to_string(c.parentYaw) +
+            "); "
+            "Zarncore.Entity_rebuildTransformMatrix(p); c = Zarncore.SceneEntity(); "
+            "Zarncore.Entity_addChild(p, c); t = Zarncore.Vector3(0, 0, -5); "
+            "u = Zarncore.Vector3(0, 1, 0); Zarncore.Entity_lookAt(c, t, u); "
+            "Zarncore.Entity_rebuildTransformMatrix(c); w = "
+            "Zarncore.Entity_getConcatenatedMatrix(c)");
+        const auto* world = static_cast<const Matrix4*>(lua.handle("w"));
+        ASSERT_NE(world, nullptr);
+        EXPECT_TRUE(
+            vectorsNear(Vector3(world->ml[8], world->ml[9], world->ml[10]), c.worldZ, 1e-6));
+        run("Zarncore.delete_Matrix4(w); Zarncore.delete_Vector3(t); Zarncore.delete_Vector3(u); "
+            "Zarncore.delete_SceneEntity(c); Zarncore.delete_SceneEntity(p)");
+    }
 }
 
 TEST_F(LuaRowsEntityTest, SceneEntityRowsAndTheDeleteRowOfADerivedObject)

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "LuaTestState.h"
@@ -244,6 +245,35 @@ TEST_F(LuaRowsSceneTest, LightAttenuationsDefaultToOneAndShadowsToA256Map)
     run("Z.delete_SceneLight(l); Z.delete_SceneLight(l2); Z.delete_Scene(s)");
 }
 
+// A light is one of the scene's entities and one of its lights: removeEntity
+// takes it out of the first list only, so the scene still hands it to the
+// renderer as it draws; removeLight takes it out of both.
+TEST_F(LuaRowsSceneTest, ALightTakenOutAsAnEntityStillLightsTheScene)
+{
+    struct Case {
+        const char* name;
+        const char* row;
+        int lights;
+    };
+    const Case cases[] = {
+        {"removeEntity leaves it a light", "Scene_removeEntity", 1},
+        {"removeLight takes it out", "Scene_removeLight", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        run(std::string("s = Z.Scene(); l = Z.SceneLight(0, s, 1); Z.Scene_addLight(s, l); Z.") +
+            c.row +
+            "(s, l); entities = Z.Scene_getNumEntities(s); lights = Z.Scene_getNumLights(s); "
+            "Z.Scene_Render(s)");
+        lua.expect({
+            {"entities", 0},
+            {"lights", c.lights},
+        });
+        EXPECT_EQ(renderer.getNumLights(), c.lights) << "lights handed over as the scene draws";
+        run("Z.delete_Scene(s); Z.delete_SceneLight(l)");
+    }
+}
+
 TEST_F(LuaRowsSceneTest, SpotlightExponentIsStoredAsComputed)
 {
     run("s = Z.Scene(); l = Z.SceneLight(2, s, 1); "
@@ -464,6 +494,41 @@ TEST_F(LuaRowsSceneTest, LineFollowsTwoEntitiesWhenRendered)
     EXPECT_FALSE(renderer.calls.empty()) << "the line draws through the renderer";
     EXPECT_NE(lua.run("Z.SceneLine(a)"), "") << "two entities are required";
     run("Z.delete_SceneLine(line); Z.delete_SceneEntity(a); Z.delete_SceneEntity(b)");
+}
+
+// A line whose entity a script deletes draws its fixed points, both at the
+// origin, as a line made without entities does, instead of reading the
+// deleted entity's matrix.
+TEST_F(LuaRowsSceneTest, ALineWhoseEntityWasDeletedDrawsAtTheOrigin)
+{
+    struct Case {
+        const char* name;
+        const char* deleted;  // the entity the script deletes first, or none
+        std::vector<float> ends;
+    };
+    const Case cases[] = {
+        {"both entities live", nullptr, {0, 0, 0, 4, 0, 0}},
+        {"its second entity deleted", "b", {0, 0, 0, 0, 0, 0}},
+        {"its first entity deleted", "a", {0, 0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        run("a = Z.SceneEntity(); b = Z.SceneEntity(); Z.Entity_setPosition(a, 0, 0, 0); "
+            "Z.Entity_setPosition(b, 4, 0, 0); Z.Entity_rebuildTransformMatrix(a); "
+            "Z.Entity_rebuildTransformMatrix(b); line = Z.SceneLine(a, b)");
+        if (c.deleted)
+            run(std::string("Z.delete_SceneEntity(") + c.deleted + "); " + c.deleted + " = nil");
+        renderer.pushedArrays.clear();
+        run("Z.SceneLine_Render(line)");
+        const auto pushed = std::find_if(
+            renderer.pushedArrays.begin(), renderer.pushedArrays.end(),
+            [](const RenderDataArray* array) { return array->arrayType == POSITION_ARRAY; });
+        ASSERT_NE(pushed, renderer.pushedArrays.end());
+        const RenderDataArray& positions = **pushed;
+        EXPECT_EQ(std::vector<float>(positions.arrayPtr, positions.arrayPtr + 6), c.ends);
+        run("Z.delete_SceneLine(line); if a then Z.delete_SceneEntity(a) end; "
+            "if b then Z.delete_SceneEntity(b) end");
+    }
 }
 
 TEST_F(LuaRowsSceneTest, BoneNameIsANewStringAndBaseMatrixACopy)

@@ -186,6 +186,27 @@ TEST_F(SceneManagerTest, RenderTextureDrawsItsSceneAtItsOwnSize)
     EXPECT_GT(cleared, unbound);
 }
 
+// Disabling a scene keeps it off the window only: a render texture that shows
+// it draws it all the same, and updates it when it is virtual.
+TEST_F(SceneManagerTest, ADisabledSceneIsStillDrawnIntoItsRenderTexture)
+{
+    auto* scene = new CountingScene();
+    CountingEntity entity;
+    scene->addEntity(&entity);
+    scene->setEnabled(false);
+    SceneRenderTexture texture(scene, scene->getDefaultCamera(), 8, 8);
+    manager()->Update();
+    EXPECT_EQ(entity.renders, 0) << "not drawn on the window";
+    manager()->UpdateVirtual();
+    EXPECT_EQ(entity.renders, 1) << "drawn into the texture";
+    EXPECT_EQ(scene->updates, 0);
+    scene->setVirtual(true);
+    manager()->UpdateVirtual();
+    EXPECT_EQ(entity.renders, 2);
+    EXPECT_EQ(scene->updates, 1) << "a virtual one is updated there";
+    delete scene;
+}
+
 TEST_F(SceneManagerTest, RegisteredTargetIsNotUpdatedByTheRenderTexturePass)
 {
     auto* target = new CountingScene();
