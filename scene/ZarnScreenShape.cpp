@@ -135,8 +135,11 @@ void ScreenShape::setBoxTexCoords(Number uLeft, Number vTop, Number uRight, Numb
 
 void ScreenShape::addShapePoint(Number x, Number y)
 {
-    if (customShape)
-        customShape->addVertex(x, y, 0, 0, 0);
+    if (!customShape)
+        return;
+    customShape->addVertex(x, y, 0, 0, 0);
+    for (bool& dirty : mesh->arrayDirty)
+        dirty = true;
 }
 
 void ScreenShape::setStrokeColor(Number r, Number g, Number b, Number a)
@@ -151,6 +154,7 @@ void ScreenShape::setGradient(Number r1, Number g1, Number b1, Number a1, Number
     if (!polygon)
         return;
     mesh->useVertexColors = true;
+    mesh->arrayDirty[COLOR_ARRAY] = true;
     markVertexColorUse(polygon, true);
     const Color first(r1, g1, b1, a1);
     const Color second(r2, g2, b2, a2);

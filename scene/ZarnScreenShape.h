@@ -1,8 +1,7 @@
 // A screen mesh built as a box, an ellipse or a free polygon, drawn filled
 // with an optional outline and an optional two-colour gradient. The shape's
-// one polygon (the first of the mesh) belongs to the mesh. Changes to vertex
-// colours, and points added, show once the matching render array is next
-// rebuilt. Engine thread.
+// one polygon (the first of the mesh) belongs to the mesh. Points added and
+// gradients set show at the next draw. Engine thread.
 #pragma once
 
 #include "ZarnColor.h"
@@ -29,7 +28,8 @@ public:
 
     // Box and hit box; only a box moves its corners.
     void setShapeSize(Number w, Number h);
-    // Appends a corner to a polygon shape; other shapes ignore it.
+    // Appends a corner to a polygon shape; other shapes ignore it. Every
+    // render array is built again, so that they keep one vertex count.
     void addShapePoint(Number x, Number y);
     void setStrokeWidth(Number newWidth) { strokeWidth = newWidth; }
     void setStrokeColor(Number r, Number g, Number b, Number a);

@@ -2,6 +2,7 @@
 // images, lines and curves, drawn through the recording renderer. No GL.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -268,6 +269,37 @@ TEST(ScreenShapeTest, PolygonIsHitOnlyInsideTheBoxItsSizeGives)
     }
 }
 
+// A point added after the polygon was drawn is drawn at the next draw, with
+// every array of the mesh holding it: a gradient's colours, its texture
+// coordinate, and its position also after a resize.
+TEST(ScreenShapeTest, PointAddedAfterADrawShowsAtTheNextDraw)
+{
+    FakeRenderer renderer;
+    ScreenShape polygon(SHAPE_POLYGON, 20, 20, 0, 0);
+    polygon.setRenderer(&renderer);
+    polygon.addShapePoint(0, 0);
+    polygon.addShapePoint(10, 0);
+    polygon.addShapePoint(5, 8);
+    polygon.setGradient(1, 0, 0, 1, 0, 0, 1, 1);
+    polygon.Render();
+
+    polygon.addShapePoint(0, 8);
+    polygon.Render();
+    polygon.setShapeSize(30, 30);
+    polygon.Render();
+
+    EXPECT_EQ(renderer.drawnVertexCounts, (std::vector<int>{3, 4, 4}));
+    const Mesh* mesh = polygon.getMesh();
+    EXPECT_EQ(mesh->renderArrays[POSITION_ARRAY]->arrayPtr[3 * 3 + 1], 8);
+    for (int arrayType : {COLOR_ARRAY, TEXCOORD_ARRAY}) {
+        const int rebuilds =
+            static_cast<int>(std::count(renderer.calls.begin(), renderer.calls.end(),
+                                        "createRenderDataArrayForMesh(" + FakeRenderer::text(mesh) +
+                                            ", " + std::to_string(arrayType) + ")"));
+        EXPECT_EQ(rebuilds, 2) << "array " << arrayType << " is built again for the fourth point";
+    }
+}
+
 TEST(ScreenShapeTest, PointsGoOnlyToPolygonShapes)
 {
     ScreenShape box(SHAPE_BOX, 2, 2, 0, 0);
@@ -296,7 +328,9 @@ TEST(ScreenShapeTest, BoxGradientColoursTheTopEdgeFirstAndTheBottomEdgeSecond)
     EXPECT_EQ(renderer.callsNamed("pushRenderDataArray").front(), "pushRenderDataArray(1)");
 }
 
-TEST(ScreenShapeTest, SecondGradientShowsOnlyOnceTheColourArrayIsRebuilt)
+// A script that changes a gradient after the shape was drawn sees the new
+// colours at the next draw, not the first ones.
+TEST(ScreenShapeTest, SecondGradientShowsAtTheNextDraw)
 {
     FakeRenderer renderer;
     ScreenShape box(SHAPE_BOX, 4, 4, 0, 0);
@@ -305,10 +339,6 @@ TEST(ScreenShapeTest, SecondGradientShowsOnlyOnceTheColourArrayIsRebuilt)
     box.Render();
 
     box.setGradient(0, 1, 0, 1, 1, 1, 0, 1);
-    box.Render();
-    expectColor(cachedColors(box.getMesh(), 4)[0], rgba(1, 0, 0, 1));
-
-    box.getMesh()->arrayDirty[COLOR_ARRAY] = true;
     box.Render();
     expectColor(cachedColors(box.getMesh(), 4)[0], rgba(0, 1, 0, 1));
     expectColor(cachedColors(box.getMesh(), 4)[3], rgba(1, 1, 0, 1));
