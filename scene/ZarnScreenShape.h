@@ -18,10 +18,10 @@ enum ShapeType : int {
 class ScreenShape : public ScreenMesh {
 public:
     // option1 x option2 is the size; option3 the segment count of an ellipse,
-    // whose rim points lie ceil(360 / option3) whole degrees apart, held to
-    // 1 to 361 (a point a degree when option3 is not a positive finite
-    // number); option4 is not used. Any other type has no polygon. Centred on
-    // its position.
+    // whose rim points lie ceil(360 / option3) whole degrees apart from 0,
+    // held to 1 to 361 (a point a degree when option3 is not a positive
+    // finite number), with the last at 360; option4 is not used. Any other
+    // type has no polygon. Centred on its position.
     explicit ScreenShape(int shapeType, Number option1 = 0, Number option2 = 0, Number option3 = 0,
                          Number option4 = 0);
     ~ScreenShape() override;

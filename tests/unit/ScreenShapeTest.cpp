@@ -120,7 +120,9 @@ void PrintTo(const EllipseCase& c, std::ostream* out)
 
 class EllipseSegments : public ::testing::TestWithParam<EllipseCase> {};
 
-TEST_P(EllipseSegments, RimPointsStepWholeDegreesFromZeroToAtMost360)
+// The rim steps whole degrees from 0 and always ends at 360: a step that
+// does not divide 360 gets a last, shorter one, so the fan is closed.
+TEST_P(EllipseSegments, RimPointsStepWholeDegreesFromZeroAndEndAt360)
 {
     const EllipseCase& c = GetParam();
     ScreenShape ellipse(SHAPE_ELLIPSE, 100, 50, c.segments, 0);
@@ -144,15 +146,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(EllipseCase{"four_segments", 4, 6, 360},
                       EllipseCase{"zero_is_a_point_a_degree", 0, 362, 360},
                       EllipseCase{"negative_is_a_point_a_degree", -3, 362, 360},
-                      EllipseCase{"seven_steps_52_and_stays_open", 7, 8, 312},
-                      EllipseCase{"half_a_segment_gives_only_zero", 0.5, 2, 0},
+                      EllipseCase{"seven_steps_52_and_closes_at_360", 7, 9, 360},
+                      EllipseCase{"sixteen_steps_23_and_closes_at_360", 16, 18, 360},
+                      EllipseCase{"half_a_segment_gives_only_zero_and_360", 0.5, 3, 360},
                       EllipseCase{"above_360_steps_one_degree", 400, 362, 360},
                       EllipseCase{"infinity_steps_one_degree", kInf, 362, 360},
                       EllipseCase{"minus_infinity_steps_one_degree", -kInf, 362, 360},
                       EllipseCase{"nan_steps_one_degree", kNaN, 362, 360},
-                      EllipseCase{"tiny_gives_only_zero", 1e-300, 2, 0},
-                      EllipseCase{"smallest_positive_gives_only_zero",
-                                  std::numeric_limits<Number>::denorm_min(), 2, 0},
+                      EllipseCase{"tiny_gives_only_zero_and_360", 1e-300, 3, 360},
+                      EllipseCase{"smallest_positive_gives_only_zero_and_360",
+                                  std::numeric_limits<Number>::denorm_min(), 3, 360},
                       EllipseCase{"largest_steps_one_degree", std::numeric_limits<Number>::max(),
                                   362, 360}),
     [](const ::testing::TestParamInfo<EllipseCase>& test) { return std::string(test.param.name); });
