@@ -18,7 +18,8 @@ using namespace bind;
 
 const Row collisionRows[] = {
     {"CollisionScene", constructor<CollisionScene()>},
-    // Refused (logged) on a physics scene and on one that tracks entities.
+    // A new, empty world, leaving what was tracked in none; refused (logged)
+    // on a physics scene.
     {"CollisionScene_initCollisionScene", method<&CollisionScene::initCollisionScene>},
     {"CollisionScene_Update", method<&CollisionScene::Update>},
     {"CollisionScene_removeEntity", method<&CollisionScene::removeEntity>},

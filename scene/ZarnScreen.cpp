@@ -75,7 +75,7 @@ Screen::~Screen()
         if (lives[i].alive())
             delete doomed[i];
     }
-    CoreServices::getInstance()->getScreenManager()->removeScreen(this);
+    managerLinks.tellHolders(this);
     if (originalSceneTexture && renderer)
         renderer->destroyTexture(originalSceneTexture);
 }

@@ -19,6 +19,7 @@ namespace Zarnock {
 class Material;
 class Renderer;
 class ScreenEntity;
+class ScreenManager;
 class ShaderBinding;
 class Texture;
 
@@ -114,6 +115,7 @@ private:
     // a sort sets it again where it holds.
     bool numberedInOrder = true;
     friend class ScreenEntity;
+    friend class ScreenManager;
     friend class BackLinks<ScreenEntity, Screen>;
 
     // Called by a dying entity that this screen lists.
@@ -138,6 +140,9 @@ private:
 
     // The focused entity may have left the list; this tells if it died.
     LifetimeWatch focusedLife;
+    // The managers listing this screen, once per entry: the services' one,
+    // and any a script made.
+    BackLinks<Screen, ScreenManager> managerLinks;
 };
 
 }  // namespace Zarnock

@@ -9,7 +9,11 @@
 
 namespace Zarnock {
 
-ScreenManager::~ScreenManager() = default;
+ScreenManager::~ScreenManager()
+{
+    for (Screen* screen : screens)
+        screen->managerLinks.removeAll(this);
+}
 
 void ScreenManager::addScreen(Screen* screen)
 {
@@ -17,10 +21,24 @@ void ScreenManager::addScreen(Screen* screen)
         return;
     screen->setRenderer(CoreServices::getInstance()->getRenderer());
     screens.push_back(screen);
+    screen->managerLinks.add(this);
 }
 
+// Only a listed screen is touched: one that died has left the list.
 void ScreenManager::removeScreen(Screen* screen)
 {
+    if (eraseScreen(screen))
+        screen->managerLinks.removeAll(this);
+}
+
+void ScreenManager::forgetLink(Screen* dying)
+{
+    eraseScreen(dying);
+}
+
+bool ScreenManager::eraseScreen(const Screen* screen)
+{
+    const size_t listed = screens.size();
     for (size_t i = screens.size(); i > 0; --i) {
         if (screens[i - 1] != screen)
             continue;
@@ -30,6 +48,7 @@ void ScreenManager::removeScreen(Screen* screen)
         }
         screens.erase(screens.begin() + static_cast<std::ptrdiff_t>(i - 1));
     }
+    return screens.size() != listed;
 }
 
 template <class Visit>

@@ -1,11 +1,13 @@
 // The registry of 2D screens, which enter and leave it by themselves. Each
 // frame it draws the enabled screens in list order over the 3D scenes, and it
 // hands every input event the services pass on to every screen. It owns no
-// screen. One engine thread; draws through the services' renderer.
+// screen; a screen that dies leaves every manager listing it. One engine
+// thread; draws through the services' renderer.
 #pragma once
 
 #include <vector>
 
+#include "ZarnBackLinks.h"
 #include "ZarnEventDispatcher.h"
 
 namespace Zarnock {
@@ -15,12 +17,14 @@ class Screen;
 class ScreenManager : public EventDispatcher {
 public:
     ScreenManager() = default;
+    // The screens still listed no longer name this manager.
     ~ScreenManager() override;
 
     // Gives the screen the services' renderer. No duplicate test: a screen
     // added twice is drawn twice and gets every event twice.
     void addScreen(Screen* screen);
-    // Removes every occurrence; the screen itself is untouched.
+    // Removes every occurrence; of the screen only its record of the
+    // managers listing it changes.
     void removeScreen(Screen* screen);
 
     // A screen added during the pass is drawn in it; one removed is not.
@@ -32,6 +36,13 @@ public:
     const std::vector<Screen*>& getScreens() const { return screens; }
 
 private:
+    friend class BackLinks<Screen, ScreenManager>;
+
+    // Called by a dying screen that this manager lists.
+    void forgetLink(Screen* dying);
+    // Every entry of the screen leaves the list, and running walks follow;
+    // whether it was listed.
+    bool eraseScreen(const Screen* screen);
     void drawScreen(Screen* screen);
     // Visits the list in order while visits add or remove screens: the
     // cursor of every running walk follows removals before it.

@@ -79,17 +79,22 @@ Polygon* ScreenShape::buildBox(Number w, Number h) const
     return polygon;
 }
 
-// A fan from the centre through whole-degree rim points, 0 to 360 inclusive.
+// A fan from the centre through whole-degree rim points from 0, the last at
+// 360: a step that does not divide 360 would leave a wedge of the ellipse
+// out, so a shorter last step closes the rim.
 Polygon* ScreenShape::buildEllipse(Number w, Number h, Number segments) const
 {
     auto* polygon = new Polygon();
     polygon->addVertex(0, 0, 0, 0.5, 0.5);
-    const int step = ellipseStep(segments);
-    for (int degrees = 0; degrees <= 360; degrees += step) {
+    const auto addRimPoint = [&](int degrees) {
         const Number r = degrees * ellipseDegree;
         polygon->addVertex(std::cos(r) * w * 0.5, std::sin(r) * h * 0.5, 0, std::cos(r) * 0.5 + 0.5,
                            std::sin(r) * 0.5 + 0.5);
-    }
+    };
+    const int step = ellipseStep(segments);
+    for (int degrees = 0; degrees < 360; degrees += step)
+        addRimPoint(degrees);
+    addRimPoint(360);
     return polygon;
 }
 
@@ -135,8 +140,11 @@ void ScreenShape::setBoxTexCoords(Number uLeft, Number vTop, Number uRight, Numb
 
 void ScreenShape::addShapePoint(Number x, Number y)
 {
-    if (customShape)
-        customShape->addVertex(x, y, 0, 0, 0);
+    if (!customShape)
+        return;
+    customShape->addVertex(x, y, 0, 0, 0);
+    for (bool& dirty : mesh->arrayDirty)
+        dirty = true;
 }
 
 void ScreenShape::setStrokeColor(Number r, Number g, Number b, Number a)
@@ -151,6 +159,7 @@ void ScreenShape::setGradient(Number r1, Number g1, Number b1, Number a1, Number
     if (!polygon)
         return;
     mesh->useVertexColors = true;
+    mesh->arrayDirty[COLOR_ARRAY] = true;
     markVertexColorUse(polygon, true);
     const Color first(r1, g1, b1, a1);
     const Color second(r2, g2, b2, a2);

@@ -1,8 +1,7 @@
 // A screen mesh built as a box, an ellipse or a free polygon, drawn filled
 // with an optional outline and an optional two-colour gradient. The shape's
-// one polygon (the first of the mesh) belongs to the mesh. Changes to vertex
-// colours, and points added, show once the matching render array is next
-// rebuilt. Engine thread.
+// one polygon (the first of the mesh) belongs to the mesh. Points added and
+// gradients set show at the next draw. Engine thread.
 #pragma once
 
 #include "ZarnColor.h"
@@ -19,17 +18,18 @@ enum ShapeType : int {
 class ScreenShape : public ScreenMesh {
 public:
     // option1 x option2 is the size; option3 the segment count of an ellipse,
-    // whose rim points lie ceil(360 / option3) whole degrees apart, held to
-    // 1 to 361 (a point a degree when option3 is not a positive finite
-    // number); option4 is not used. Any other type has no polygon. Centred on
-    // its position.
+    // whose rim points lie ceil(360 / option3) whole degrees apart from 0,
+    // held to 1 to 361 (a point a degree when option3 is not a positive
+    // finite number), with the last at 360; option4 is not used. Any other
+    // type has no polygon. Centred on its position.
     explicit ScreenShape(int shapeType, Number option1 = 0, Number option2 = 0, Number option3 = 0,
                          Number option4 = 0);
     ~ScreenShape() override;
 
     // Box and hit box; only a box moves its corners.
     void setShapeSize(Number w, Number h);
-    // Appends a corner to a polygon shape; other shapes ignore it.
+    // Appends a corner to a polygon shape; other shapes ignore it. Every
+    // render array is built again, so that they keep one vertex count.
     void addShapePoint(Number x, Number y);
     void setStrokeWidth(Number newWidth) { strokeWidth = newWidth; }
     void setStrokeColor(Number r, Number g, Number b, Number a);

@@ -193,6 +193,30 @@ TEST_F(ScreenManagerTest, RegistrationKeepsDuplicatesAndRemovesThemAll)
     EXPECT_EQ(manager->getScreens().size(), 1u);
 }
 
+// A script may list screens on a manager of its own: a screen deleted
+// afterwards leaves every manager that listed it, and a manager deleted
+// first is not called by the screens it listed.
+TEST_F(ScreenManagerTest, ManagersOfTheirOwnAndTheirScreensForgetEachOther)
+{
+    ScreenManager own;
+    auto* doomed = new NamedScreen(&log, "doomed");
+    NamedScreen kept(&log, "kept");
+    own.addScreen(doomed);
+    own.addScreen(&kept);
+    own.addScreen(doomed);
+    delete doomed;
+    EXPECT_EQ(own.getScreens(), std::vector<Screen*>{&kept});
+    own.Update();
+    EXPECT_EQ(log, std::vector<std::string>{"kept.draw"});
+
+    auto* gone = new ScreenManager();
+    gone->addScreen(&kept);
+    delete gone;
+    own.removeScreen(&kept);
+    EXPECT_EQ(rig.manager()->getScreens(), std::vector<Screen*>{&kept})
+        << "the engine's manager keeps it";
+}
+
 TEST_F(ScreenManagerTest, InputGoesToEveryScreenInOrderAndTwiceToADuplicate)
 {
     NamedScreen a(&log, "a"), b(&log, "b");

@@ -2,6 +2,7 @@
 // images, lines and curves, drawn through the recording renderer. No GL.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -119,7 +120,9 @@ void PrintTo(const EllipseCase& c, std::ostream* out)
 
 class EllipseSegments : public ::testing::TestWithParam<EllipseCase> {};
 
-TEST_P(EllipseSegments, RimPointsStepWholeDegreesFromZeroToAtMost360)
+// The rim steps whole degrees from 0 and always ends at 360: a step that
+// does not divide 360 gets a last, shorter one, so the fan is closed.
+TEST_P(EllipseSegments, RimPointsStepWholeDegreesFromZeroAndEndAt360)
 {
     const EllipseCase& c = GetParam();
     ScreenShape ellipse(SHAPE_ELLIPSE, 100, 50, c.segments, 0);
@@ -143,15 +146,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(EllipseCase{"four_segments", 4, 6, 360},
                       EllipseCase{"zero_is_a_point_a_degree", 0, 362, 360},
                       EllipseCase{"negative_is_a_point_a_degree", -3, 362, 360},
-                      EllipseCase{"seven_steps_52_and_stays_open", 7, 8, 312},
-                      EllipseCase{"half_a_segment_gives_only_zero", 0.5, 2, 0},
+                      EllipseCase{"seven_steps_52_and_closes_at_360", 7, 9, 360},
+                      EllipseCase{"sixteen_steps_23_and_closes_at_360", 16, 18, 360},
+                      EllipseCase{"half_a_segment_gives_only_zero_and_360", 0.5, 3, 360},
                       EllipseCase{"above_360_steps_one_degree", 400, 362, 360},
                       EllipseCase{"infinity_steps_one_degree", kInf, 362, 360},
                       EllipseCase{"minus_infinity_steps_one_degree", -kInf, 362, 360},
                       EllipseCase{"nan_steps_one_degree", kNaN, 362, 360},
-                      EllipseCase{"tiny_gives_only_zero", 1e-300, 2, 0},
-                      EllipseCase{"smallest_positive_gives_only_zero",
-                                  std::numeric_limits<Number>::denorm_min(), 2, 0},
+                      EllipseCase{"tiny_gives_only_zero_and_360", 1e-300, 3, 360},
+                      EllipseCase{"smallest_positive_gives_only_zero_and_360",
+                                  std::numeric_limits<Number>::denorm_min(), 3, 360},
                       EllipseCase{"largest_steps_one_degree", std::numeric_limits<Number>::max(),
                                   362, 360}),
     [](const ::testing::TestParamInfo<EllipseCase>& test) { return std::string(test.param.name); });
@@ -268,6 +272,37 @@ TEST(ScreenShapeTest, PolygonIsHitOnlyInsideTheBoxItsSizeGives)
     }
 }
 
+// A point added after the polygon was drawn is drawn at the next draw, with
+// every array of the mesh holding it: a gradient's colours, its texture
+// coordinate, and its position also after a resize.
+TEST(ScreenShapeTest, PointAddedAfterADrawShowsAtTheNextDraw)
+{
+    FakeRenderer renderer;
+    ScreenShape polygon(SHAPE_POLYGON, 20, 20, 0, 0);
+    polygon.setRenderer(&renderer);
+    polygon.addShapePoint(0, 0);
+    polygon.addShapePoint(10, 0);
+    polygon.addShapePoint(5, 8);
+    polygon.setGradient(1, 0, 0, 1, 0, 0, 1, 1);
+    polygon.Render();
+
+    polygon.addShapePoint(0, 8);
+    polygon.Render();
+    polygon.setShapeSize(30, 30);
+    polygon.Render();
+
+    EXPECT_EQ(renderer.drawnVertexCounts, (std::vector<int>{3, 4, 4}));
+    const Mesh* mesh = polygon.getMesh();
+    EXPECT_EQ(mesh->renderArrays[POSITION_ARRAY]->arrayPtr[3 * 3 + 1], 8);
+    for (int arrayType : {COLOR_ARRAY, TEXCOORD_ARRAY}) {
+        const int rebuilds =
+            static_cast<int>(std::count(renderer.calls.begin(), renderer.calls.end(),
+                                        "createRenderDataArrayForMesh(" + FakeRenderer::text(mesh) +
+                                            ", " + std::to_string(arrayType) + ")"));
+        EXPECT_EQ(rebuilds, 2) << "array " << arrayType << " is built again for the fourth point";
+    }
+}
+
 TEST(ScreenShapeTest, PointsGoOnlyToPolygonShapes)
 {
     ScreenShape box(SHAPE_BOX, 2, 2, 0, 0);
@@ -296,7 +331,9 @@ TEST(ScreenShapeTest, BoxGradientColoursTheTopEdgeFirstAndTheBottomEdgeSecond)
     EXPECT_EQ(renderer.callsNamed("pushRenderDataArray").front(), "pushRenderDataArray(1)");
 }
 
-TEST(ScreenShapeTest, SecondGradientShowsOnlyOnceTheColourArrayIsRebuilt)
+// A script that changes a gradient after the shape was drawn sees the new
+// colours at the next draw, not the first ones.
+TEST(ScreenShapeTest, SecondGradientShowsAtTheNextDraw)
 {
     FakeRenderer renderer;
     ScreenShape box(SHAPE_BOX, 4, 4, 0, 0);
@@ -305,10 +342,6 @@ TEST(ScreenShapeTest, SecondGradientShowsOnlyOnceTheColourArrayIsRebuilt)
     box.Render();
 
     box.setGradient(0, 1, 0, 1, 1, 1, 0, 1);
-    box.Render();
-    expectColor(cachedColors(box.getMesh(), 4)[0], rgba(1, 0, 0, 1));
-
-    box.getMesh()->arrayDirty[COLOR_ARRAY] = true;
     box.Render();
     expectColor(cachedColors(box.getMesh(), 4)[0], rgba(0, 1, 0, 1));
     expectColor(cachedColors(box.getMesh(), 4)[3], rgba(1, 1, 0, 1));
