@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace Zarnock {
 
@@ -29,6 +30,28 @@ void setOpenGLAttributes()
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
 }
 
+// A hidden OpenGL window like `old` (title, place, border, full-screen mode)
+// of the given size; null when the system refuses it.
+SDL_Window* createLike(SDL_Window* old, int width, int height)
+{
+    const Uint32 flags = SDL_GetWindowFlags(old);
+    int x = 0;
+    int y = 0;
+    SDL_GetWindowPosition(old, &x, &y);
+    SDL_Window* fresh =
+        SDL_CreateWindow(SDL_GetWindowTitle(old), x, y, width, height,
+                         SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | (flags & SDL_WINDOW_BORDERLESS));
+    if (!fresh || !(flags & SDL_WINDOW_FULLSCREEN)) {
+        return fresh;
+    }
+    SDL_DisplayMode mode;
+    if (SDL_GetWindowDisplayMode(old, &mode) == 0) {
+        SDL_SetWindowDisplayMode(fresh, &mode);
+    }
+    SDL_SetWindowFullscreen(fresh, flags & SDL_WINDOW_FULLSCREEN_DESKTOP);
+    return fresh;
+}
+
 }  // namespace
 
 SdlPlatform::SdlPlatform()
@@ -43,6 +66,8 @@ SdlPlatform::SdlPlatform()
         return;
     }
     videoReady = true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    surfacesKeepTheirSize = driver && std::strcmp(driver, "offscreen") == 0;
     setOpenGLAttributes();
     // Held for the life of the process: unloading the driver with the last
     // window would strand what the driver keeps for itself.
@@ -84,7 +109,9 @@ bool SdlPlatform::createNativeWindow(HWND window, const char* title, int x, int 
         std::fprintf(stderr, "SDL window could not be made: %s\n", SDL_GetError());
         return false;
     }
-    natives[window].window = native;
+    NativeWindow& made = natives[window];
+    made.window = native;
+    SDL_GetWindowSize(native, &made.surfaceWidth, &made.surfaceHeight);
     return true;
 }
 
@@ -131,6 +158,7 @@ void SdlPlatform::enterFullscreen(HWND window, int width, int height)
         SDL_SetWindowFullscreen(native->window, SDL_WINDOW_FULLSCREEN);
     }
     native->fullscreen = true;
+    fitSurface(*native);
 }
 
 void SdlPlatform::leaveFullscreen(HWND window)
@@ -142,6 +170,7 @@ void SdlPlatform::leaveFullscreen(HWND window)
     SDL_SetWindowFullscreen(native->window, 0);
     SDL_SetWindowBordered(native->window, SDL_TRUE);
     native->fullscreen = false;
+    fitSurface(*native);
 }
 
 void SdlPlatform::setClientSize(HWND window, int width, int height)
@@ -149,7 +178,42 @@ void SdlPlatform::setClientSize(HWND window, int width, int height)
     NativeWindow* native = nativeOf(window);
     if (native && width > 0 && height > 0) {
         SDL_SetWindowSize(native->window, width, height);
+        fitSurface(*native);
     }
+}
+
+// The new window takes over the old one's context, current on it when it was
+// current on the old one, so the textures and buffers made in it stay.
+void SdlPlatform::fitSurface(NativeWindow& native)
+{
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(native.window, &width, &height);
+    if (!surfacesKeepTheirSize ||
+        (width == native.surfaceWidth && height == native.surfaceHeight)) {
+        return;
+    }
+    SDL_Window* fresh = createLike(native.window, width, height);
+    if (!fresh) {
+        std::fprintf(stderr, "SDL window could not be made: %s\n", SDL_GetError());
+        return;
+    }
+    if (native.glContext && SDL_GL_GetCurrentContext() == native.glContext &&
+        SDL_GL_MakeCurrent(fresh, native.glContext) != 0) {
+        std::fprintf(stderr, "SDL OpenGL context: %s\n", SDL_GetError());
+        SDL_DestroyWindow(fresh);
+        return;
+    }
+    // The old window's events (its new size among them) name it: they become
+    // its messages while it still answers to its name.
+    pumpEvents();
+    if (SDL_GetWindowFlags(native.window) & SDL_WINDOW_SHOWN) {
+        SDL_ShowWindow(fresh);
+    }
+    SDL_DestroyWindow(native.window);
+    native.window = fresh;
+    native.surfaceWidth = width;
+    native.surfaceHeight = height;
 }
 
 DisplayMode SdlPlatform::getDesktopMode()

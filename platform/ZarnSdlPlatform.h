@@ -45,7 +45,7 @@ public:
     UINT joyGetDevCaps(UINT joystick, JOYCAPS* caps) override;
 
     // The native window behind a handle (null when there is none), for tests
-    // that address SDL events to it.
+    // that address SDL events to it. A change of size may make it anew.
     SDL_Window* getNativeWindow(HWND window) const;
 
 protected:
@@ -71,6 +71,9 @@ private:
         SDL_Window* window = nullptr;
         void* glContext = nullptr;
         bool fullscreen = false;
+        // The size the driver made the window's drawing surface.
+        int surfaceWidth = 0;
+        int surfaceHeight = 0;
     };
 
     // What the event translation remembers between events.
@@ -101,6 +104,9 @@ private:
     // The window an event names; the newest live window when it names none.
     HWND windowOf(unsigned int windowID) const;
     NativeWindow* nativeOf(HWND window);
+    // Where surfaces keep the size they were made at, makes the native window
+    // anew at its new size once that differs from its surface's.
+    void fitSurface(NativeWindow& native);
 
     void openNewJoysticks();
     // The slot's joystick when it is still attached; a detached one is closed
@@ -108,6 +114,9 @@ private:
     _SDL_Joystick* attachedJoystick(UINT slot);
 
     bool videoReady = false;
+    // SDL's offscreen driver makes a window's drawing surface with the window
+    // and never resizes it.
+    bool surfacesKeepTheirSize = false;
     std::map<HWND, NativeWindow> natives;
     InputState input;
     int cursorCount = 0;

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <epoxy/gl.h>
 #include <time.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "GLTestContext.h"
 #include "SdlInputEvents.h"
 #include "ZarnSdlPlatform.h"
 
@@ -121,6 +124,15 @@ SDL_Event windowEvent(Uint8 which, int data1 = 0, int data2 = 0)
     event.window.data1 = data1;
     event.window.data2 = data2;
     return event;
+}
+
+// The pixel at (x, y) of the current context's back buffer, y from the
+// bottom; black where the driver fills nothing in.
+Rgba pixelAt(int x, int y)
+{
+    unsigned char bytes[4] = {};
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, bytes);
+    return Rgba{bytes[0], bytes[1], bytes[2], bytes[3]};
 }
 
 SDL_Event quit()
@@ -360,13 +372,8 @@ TEST_F(SdlPlatformTest, TheWindowGetsACompatibilityContextWithoutVsync)
     EXPECT_EQ(platform.createGLContext(window), GLContextResult::Created);
     EXPECT_EQ(SDL_GL_GetCurrentContext(), context) << "a second call keeps the context";
 
-    using GetIntegerv = void (*)(unsigned int, int*);
-    auto getIntegerv = reinterpret_cast<GetIntegerv>(SDL_GL_GetProcAddress("glGetIntegerv"));
-    ASSERT_NE(getIntegerv, nullptr);
-    constexpr unsigned int GL_CONTEXT_PROFILE_MASK = 0x9126;
-    constexpr int GL_CONTEXT_CORE_PROFILE_BIT = 0x1;
-    int profile = 0;
-    getIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);
+    GLint profile = 0;
+    glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);
     EXPECT_EQ(profile & GL_CONTEXT_CORE_PROFILE_BIT, 0);
     EXPECT_NE(SDL_GL_GetProcAddress("glBegin"), nullptr) << "fixed function is there";
     platform.swapBuffers(window);
@@ -379,20 +386,87 @@ TEST_F(SdlPlatformTest, FullScreenAndClientSize)
     const DisplayMode desktop = platform.getDesktopMode();
     ASSERT_GT(desktop.width, 0);
     ASSERT_GT(desktop.height, 0);
-    SDL_Window* native = platform.getNativeWindow(window);
     platform.enterFullscreen(window, desktop.width, desktop.height);
-    EXPECT_TRUE(SDL_GetWindowFlags(native) & SDL_WINDOW_FULLSCREEN);
+    EXPECT_TRUE(SDL_GetWindowFlags(platform.getNativeWindow(window)) & SDL_WINDOW_FULLSCREEN);
     platform.leaveFullscreen(window);
-    EXPECT_FALSE(SDL_GetWindowFlags(native) & SDL_WINDOW_FULLSCREEN);
+    EXPECT_FALSE(SDL_GetWindowFlags(platform.getNativeWindow(window)) & SDL_WINDOW_FULLSCREEN);
     platform.setClientSize(window, 320, 200);
     int width = 0;
     int height = 0;
-    SDL_GetWindowSize(native, &width, &height);
+    SDL_GetWindowSize(platform.getNativeWindow(window), &width, &height);
     EXPECT_EQ(width, 320);
     EXPECT_EQ(height, 200);
     platform.setClientSize(window, 0, -1);
-    SDL_GetWindowSize(native, &width, &height);
+    SDL_GetWindowSize(platform.getNativeWindow(window), &width, &height);
     EXPECT_EQ(width, 320) << "a size of nothing is ignored";
+}
+
+// The offscreen driver makes a window's drawing surface with the window; the
+// surface must follow the window through every change of size, in the
+// context the window had, with what lives in that context.
+TEST_F(SdlPlatformTest, AWindowThatChangedSizeIsDrawnToItsLastPixel)
+{
+    ASSERT_EQ(platform.createGLContext(window), GLContextResult::Created) << SDL_GetError();
+    SDL_GLContext context = SDL_GL_GetCurrentContext();
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);  // the name becomes a texture here
+    const DisplayMode desktop = platform.getDesktopMode();
+    struct SizeCase {
+        const char* name;
+        std::function<void()> change;
+        int width;
+        int height;
+    };
+    const std::vector<SizeCase> cases = {
+        {"a client area larger than the window was made",
+         [&] { platform.setClientSize(window, 200, 150); }, 200, 150},
+        {"full screen at the desktop's size",
+         [&] { platform.enterFullscreen(window, desktop.width, desktop.height); }, desktop.width,
+         desktop.height},
+        {"full screen at a size of its own", [&] { platform.enterFullscreen(window, 320, 240); },
+         320, 240},
+        {"back to a smaller window",
+         [&] {
+             platform.leaveFullscreen(window);
+             platform.setClientSize(window, 100, 80);
+         },
+         100, 80},
+    };
+    for (const SizeCase& c : cases) {
+        c.change();
+        int width = 0;
+        int height = 0;
+        SDL_GetWindowSize(platform.getNativeWindow(window), &width, &height);
+        ASSERT_EQ(width, c.width) << c.name;
+        ASSERT_EQ(height, c.height) << c.name;
+        EXPECT_EQ(SDL_GL_GetCurrentContext(), context) << c.name << ": the context stays current";
+        EXPECT_TRUE(glIsTexture(texture)) << c.name << ": what lives in the context stays";
+        glViewport(0, 0, width, height);
+        glClearColor(1, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        EXPECT_TRUE(pixelNear(pixelAt(0, 0), PlainColors::RED, 0)) << c.name << ", bottom left";
+        EXPECT_TRUE(pixelNear(pixelAt(width - 1, height - 1), PlainColors::RED, 0))
+            << c.name << ", top right";
+        platform.swapBuffers(window);
+    }
+    glDeleteTextures(1, &texture);
+}
+
+TEST_F(SdlPlatformTest, ANewSizeIsToldToTheWindowThatTookIt)
+{
+    ASSERT_NE(platform.createWindow("SdlPlatformTest", "newer", 0, 0, 32, 24), nullptr);
+    takeAll();
+    platform.setClientSize(window, 100, 80);
+    std::vector<MSG> sizes;
+    for (const MSG& message : takeAll()) {
+        if (message.message == WM_SIZE) {
+            sizes.push_back(message);
+        }
+    }
+    ASSERT_EQ(sizes.size(), 1u);
+    EXPECT_EQ(sizes[0].hwnd, window) << "not the newer window";
+    EXPECT_EQ(sizes[0].lParam, makeLParam(100, 80));
 }
 
 TEST_F(SdlPlatformTest, TicksAreMonotonicMillisecondsSinceBoot)

@@ -1,10 +1,11 @@
 // A GoogleTest fixture that starts the real application in the test's process
-// on SDL's offscreen driver and reads every frame as it is swapped, so a test
-// sees exactly what the player sees. Its clock moves by one frame's budget at
-// each swap and never otherwise, so a number of frames is always the same
-// span of game time however slowly the build runs. Keys enter as the window
-// messages a keyboard sends, or, one step earlier, as the SDL events that the
-// platform translates into those messages; clicks as a mouse's SDL events.
+// on SDL's offscreen driver and reads each frame (whole, or what the test's
+// platform takes of it) as it is swapped, so a test sees exactly what the
+// player sees. Its clock moves by one frame's budget at each swap and never
+// otherwise, so a number of frames is always the same span of game time
+// however slowly the build runs. Keys enter as the window messages a keyboard
+// sends, or, one step earlier, as the SDL events that the platform translates
+// into those messages; clicks as a mouse's SDL events.
 #pragma once
 
 #include <epoxy/gl.h>
@@ -31,10 +32,9 @@
 
 namespace Zarnock {
 
-// The size of the window the view makes. SDL's offscreen driver keeps a
-// window's drawing surface the size it was made, whatever size the window
-// takes later (going full screen makes it the driver's own desktop size, and
-// the renderer follows the window while the surface does not).
+// The size of the window the view makes. The room pictures are taken on a
+// desktop of that size, so that a whole frame is small enough to read at
+// every swap.
 inline constexpr int SURFACE_WIDTH = 640;
 inline constexpr int SURFACE_HEIGHT = 480;
 // The game's frame budget at its 60 frames a second, in milliseconds.
@@ -42,10 +42,35 @@ inline constexpr DWORD FRAME_MS = 16;
 // The page colour behind every room's drawing.
 const Rgba PAGE{0x1c, 0x1c, 0x30, 255};
 
-// The SDL platform on a desktop the size of the view's window, whose full
-// screen keeps the window as it is, reading the whole back buffer just before
-// each swap, with a clock that only the swaps move.
-class CapturingPlatform : public SdlPlatform {
+// The SDL platform with a clock that only the swaps move, reading what the
+// game drew (readFrame) just before each swap.
+class FrameClockPlatform : public SdlPlatform {
+public:
+    void swapBuffers(HWND window) override
+    {
+        readFrame();
+        ++swaps;
+        clock += FRAME_MS;
+        SdlPlatform::swapBuffers(window);
+    }
+
+    DWORD getTickCount() override { return clock; }
+    // The frame loop sleeps out what is left of a frame's budget by the
+    // clock, which the swap already moved by the whole budget.
+    void sleep(DWORD) override {}
+
+    int swaps = 0;
+    // Never 0, as the platform's own count.
+    DWORD clock = 1000;
+
+protected:
+    // Reads from the back buffer the frame about to be swapped.
+    virtual void readFrame() = 0;
+};
+
+// The platform on a desktop the size of the view's window, whose full screen
+// keeps the window as it is, reading the whole back buffer at each swap.
+class CapturingPlatform : public FrameClockPlatform {
 public:
     DisplayMode getDesktopMode() override
     {
@@ -60,7 +85,12 @@ public:
         fullscreenHeight = height;
     }
 
-    void swapBuffers(HWND window) override
+    std::unique_ptr<Image> lastFrame;
+    int fullscreenWidth = 0;
+    int fullscreenHeight = 0;
+
+protected:
+    void readFrame() override
     {
         GLint box[4] = {};
         glGetIntegerv(GL_VIEWPORT, box);
@@ -72,22 +102,7 @@ public:
             glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
             lastFrame = std::make_unique<Image>(pixels.data(), width, height, PIXEL_RGBA);
         }
-        ++swaps;
-        clock += FRAME_MS;
-        SdlPlatform::swapBuffers(window);
     }
-
-    DWORD getTickCount() override { return clock; }
-    // The frame loop sleeps out what is left of a frame's budget by the
-    // clock, which the swap already moved by the whole budget.
-    void sleep(DWORD) override {}
-
-    std::unique_ptr<Image> lastFrame;
-    int swaps = 0;
-    int fullscreenWidth = 0;
-    int fullscreenHeight = 0;
-    // Never 0, as the platform's own count.
-    DWORD clock = 1000;
 };
 
 // The pixel of a captured frame at column x and row y counted from the top,
@@ -122,9 +137,11 @@ inline std::string currentRoom()
     return room_auto::singleton() ? room_auto::singleton()->overlay : "no room";
 }
 
-class RoomPictureFixture : public GameWindowFixture {
+// The application on a platform of the test's kind (a FrameClockPlatform).
+template <class TestPlatform>
+class GamePictureFixture : public GameWindowFixture {
 protected:
-    RoomPictureFixture() : GameWindowFixture(platform) {}
+    GamePictureFixture() : GameWindowFixture(platform) {}
 
     // What goes into the working folder before the game starts there.
     using WorkingFolder = std::function<testing::AssertionResult(const std::filesystem::path&)>;
@@ -217,8 +234,10 @@ protected:
     // The last frame drawn, which the test then owns, or null before the first.
     std::unique_ptr<Image> takeFrame() { return std::move(platform.lastFrame); }
 
-    CapturingPlatform platform;
+    TestPlatform platform;
     std::unique_ptr<ZarnockTemplateApp> app;
 };
+
+using RoomPictureFixture = GamePictureFixture<CapturingPlatform>;
 
 }  // namespace Zarnock
