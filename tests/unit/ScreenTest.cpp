@@ -67,6 +67,18 @@ protected:
         return values;
     }
 
+    // The screen 1 unit high, with a's box 0.2 wide centred on (0.5, 0.5).
+    void placeAInTheMiddleOfAUnitScreen()
+    {
+        screen->setNormalizedCoordinates(true, 1);
+        a.setPositionMode(ScreenEntity::POSITION_MIDDLE);
+        a.setWidth(0.2);
+        a.setHeight(0.2);
+        a.setPosition(0.5, 0.5);
+        a.rebuildTransformMatrix();
+        screen->addChild(&a);
+    }
+
     ScreenTestRig rig;
     std::vector<std::string> log;
     // Declared after the rig and before the screen: the screen dies first
@@ -260,13 +272,7 @@ TEST_F(ScreenTest, GetEntityAtFindsTheTopmostIgnoringFlags)
 // the screen's height over the window's, 1 over 480 here, on both axes.
 TEST_F(ScreenTest, NormalisedScreenIsHitTestedInItsOwnUnits)
 {
-    screen->setNormalizedCoordinates(true, 1);
-    a.setPositionMode(ScreenEntity::POSITION_MIDDLE);
-    a.setWidth(0.2);
-    a.setHeight(0.2);
-    a.setPosition(0.5, 0.5);
-    a.rebuildTransformMatrix();
-    screen->addChild(&a);
+    placeAInTheMiddleOfAUnitScreen();
     EXPECT_EQ(screen->getEntityAt(0.5, 0.5), &a);
     EXPECT_EQ(screen->getEntityAt(240, 240), nullptr) << "the same place in window pixels";
     const Number unitsPerPixel = 1.0 / 480;
@@ -333,14 +339,8 @@ TEST_F(ScreenTest, DraggedEntityFollowsTheMouseInTheScreensUnits)
 // 0.4..0.6 about (0.5, 0.5), and 0.05 right of its centre and 0.05 up.
 TEST_F(ScreenTest, NormalisedScreenHandsItsEntitiesItsOwnUnits)
 {
-    screen->setNormalizedCoordinates(true, 1);
-    a.setPositionMode(ScreenEntity::POSITION_MIDDLE);
-    a.setWidth(0.2);
-    a.setHeight(0.2);
-    a.setPosition(0.5, 0.5);
-    a.rebuildTransformMatrix();
+    placeAInTheMiddleOfAUnitScreen();
     a.processInputEvents = true;
-    screen->addChild(&a);
     struct Case {
         const char* name;
         int code;

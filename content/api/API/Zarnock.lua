@@ -63,8 +63,7 @@ end
 -- make it raise into the engine's dispatch, which would end the game.
 local traceback, getinfo = debug.traceback, debug.getinfo
 local find, sub, match = string.find, string.sub, string.match
-local tostring, type, pcall, xpcall, error = tostring, type, pcall, xpcall, error
-local select = select
+local tostring, type, pcall, xpcall, error, select = tostring, type, pcall, xpcall, error, select
 local stderr = io.stderr
 local write = stderr.write
 
