@@ -33,6 +33,18 @@ MessageQueue::Serial MessageQueue::postInput(const MSG& message)
     return post(message);
 }
 
+MessageQueue::Serial MessageQueue::postSize(const MSG& message)
+{
+    auto queued = std::find_if(entries.begin(), entries.end(), [&message](const Entry& entry) {
+        return entry.message.message == WM_SIZE && entry.message.hwnd == message.hwnd;
+    });
+    if (queued == entries.end()) {
+        return post(message);
+    }
+    queued->message = message;
+    return queued->serial;
+}
+
 MessageQueue::Serial MessageQueue::postBehind(Serial anchor, const MSG& message)
 {
     auto found = std::find_if(entries.begin(), entries.end(),

@@ -1,6 +1,7 @@
 // The thread's queue of window messages, in arrival order. Device input is
-// posted with postInput, which keeps pointer moves from piling up; every other
-// message is appended as it comes. Main thread only; owned by the Platform.
+// posted with postInput, which keeps pointer moves from piling up, and window
+// sizes with postSize, which keeps one a window; every other message is
+// appended as it comes. Main thread only; owned by the Platform.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +23,10 @@ public:
     // same window, as Windows merges mouse moves: the newest position wins and
     // a burst of moves takes one loop pass, not one pass per move.
     Serial postInput(const MSG& message);
+    // A window's new size takes the place of the size of that window still
+    // queued, if any: the window needs only its newest size, and a burst of
+    // changes must not hand on its older sizes later, one a loop pass.
+    Serial postSize(const MSG& message);
     // Inserts the message right behind the one with that serial number, or at
     // the end when that one has left the queue.
     Serial postBehind(Serial anchor, const MSG& message);

@@ -2,9 +2,9 @@
 // SDL events become window messages at pump time: one message per key, button,
 // wheel turn, resize or close; characters right behind their key; pointer
 // moves merged, and one more where the system has the pointer when a window
-// moves or changes size under it. SIGINT and SIGTERM close the windows like
-// their close button.
-// SDL's joysticks sit in fixed slots so that they read like Windows joysticks.
+// moves or changes size under it; a new size in the place of one still queued. SIGINT and SIGTERM
+// close the windows like their close button. SDL's joysticks sit in fixed slots so that they read
+// like Windows joysticks.
 #pragma once
 
 #include <map>

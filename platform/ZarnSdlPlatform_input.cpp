@@ -271,8 +271,8 @@ void SdlPlatform::translateWindowEvent(const SDL_Event& event)
     case SDL_WINDOWEVENT_SIZE_CHANGED:
         // A minimised window reports 0 x 0, which no projection can use.
         if (event.window.data1 > 0 && event.window.data2 > 0) {
-            queue.post(MSG{window, WM_SIZE, SIZE_RESTORED,
-                           makeLParam(event.window.data1, event.window.data2)});
+            queue.postSize(MSG{window, WM_SIZE, SIZE_RESTORED,
+                               makeLParam(event.window.data1, event.window.data2)});
         }
         // After the size, so that the pointer is placed in the window as it now is.
         refreshPointer(window);

@@ -281,6 +281,10 @@ TEST_F(SdlPlatformTest, MouseWheelAndWindowEvents)
          {windowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 800, 600)},
          {{WM_SIZE, SIZE_RESTORED, makeLParam(800, 600)}}},
         {"a resize to nothing", {windowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 0, 0)}, {}},
+        {"a new size takes the place of the one still queued",
+         {windowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 800, 600), motion(5, 6),
+          windowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 1024, 768)},
+         {{WM_SIZE, SIZE_RESTORED, makeLParam(1024, 768)}, {WM_MOUSEMOVE, 0, makeLParam(5, 6)}}},
         {"the close button", {windowEvent(SDL_WINDOWEVENT_CLOSE)}, {{WM_CLOSE, 0, 0}}},
         {"SIGTERM or SIGINT", {quit()}, {{WM_CLOSE, 0, 0}}},
     };
