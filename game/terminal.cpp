@@ -40,20 +40,21 @@ OSFILE* openModule(const std::string& fileName)
     return file ? file : OSBasics::open("API/" + fileName, "r");
 }
 
-// Pushes the compiled chunk, or the message why there is none. Only the bytes
-// really read are compiled: a short read must not add trailing zeros. No C++
-// exception may leave this Lua loader, so the buffer is allocated nothrow.
-void pushModuleChunk(lua_State* L, OSFILE* file, const std::string& fileName)
+// Pushes the compiled chunk, or the message why there is none, and tells
+// which. Only the bytes really read are compiled: a short read must not add
+// trailing zeros. No C++ exception may leave this Lua loader, so the buffer is
+// allocated nothrow.
+bool pushModuleChunk(lua_State* L, OSFILE* file, const std::string& fileName)
 {
     long length = OSBasics::measure(file);
     std::unique_ptr<char[]> bytes(length >= 0 ? new (std::nothrow) char[static_cast<size_t>(length)]
                                               : nullptr);
     if (!bytes) {
-        lua_pushstring(L, ("\n\tError - Could not read " + fileName + ".").c_str());
-        return;
+        lua_pushstring(L, ("Could not read " + fileName + ".").c_str());
+        return false;
     }
     size_t got = OSBasics::read(bytes.get(), 1, static_cast<size_t>(length), file);
-    luaL_loadbuffer(L, bytes.get(), got, fileName.c_str());
+    return luaL_loadbuffer(L, bytes.get(), got, fileName.c_str()) == 0;
 }
 
 // The messages of a missing, broken or failing module file hold its name.
@@ -344,8 +345,13 @@ int MyLoader(lua_State* L)
         lua_pushstring(L, ("\n\tError - Could could not find " + fileName + ".").c_str());
         return 1;
     }
-    pushModuleChunk(L, file, fileName);
+    const bool compiled = pushModuleChunk(L, file, fileName);
     OSBasics::close(file);
+    // A module that is there but does not compile is raised, so that require
+    // tells the compiler's file and line first instead of calling the module
+    // not found and adding the message after every path it searched.
+    if (!compiled)
+        return lua_error(L);
     return 1;
 }
 

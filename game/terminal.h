@@ -112,7 +112,8 @@ text_layout layoutFor(int surfaceWidth, int surfaceHeight, double lineHeight);
 std::span<const char* const> startupModules();
 
 // The package loader that the host appends after Lua's own: it reads the
-// module's name + ".lua", or "API/" + that, through the file layer.
+// module's name + ".lua", or "API/" + that, through the file layer. A module
+// file that does not compile raises the compiler's message.
 int MyLoader(lua_State* L);
 // Appends MyLoader to package.loaders.
 void addModuleLoader(lua_State* L);

@@ -8,12 +8,16 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "ArchiveFolders.h"
 #include "GameProcess.h"
 #include "ReadmeBlocks.h"
 
@@ -141,5 +145,30 @@ INSTANTIATE_TEST_SUITE_P(Modules, GameStartWithoutModule, testing::ValuesIn(MISS
                          [](const testing::TestParamInfo<MissingModule>& test) {
                              return std::string(test.param.name);
                          });
+
+// A start-up module that is there but does not compile is not "not found":
+// the panic line tells the compiler's file, line and message first.
+TEST_F(GameStart, AStartUpModuleThatDoesNotCompileTellsWhereFirst)
+{
+    ASSERT_TRUE(copyPackedArchivesUnpacking(game.folder(), "project"));
+    const fs::path defaults = game.folder() / "Internal" / "project.pak" / "defaults.lua";
+    std::ifstream in(defaults, std::ios::binary);
+    const std::string source{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(source.empty());
+    const auto lastLine = std::count(source.begin(), source.end(), '\n') + 1;
+    // Nothing may follow a return in its block.
+    ASSERT_TRUE(writeFile(defaults, source + "local late = 1\n"));
+
+    ASSERT_TRUE(game.start());
+    const int status = game.waitForEnd();
+    ASSERT_TRUE(game.exited(status));
+    EXPECT_NE(WEXITSTATUS(status), 0) << game.output();
+    const std::string err = game.err();
+    const std::string told = std::string(PANIC) +
+                             " ([string \"defaults.lua\"]:" + std::to_string(lastLine) +
+                             ": '<eof>' expected near 'local')\n";
+    EXPECT_NE(err.find("\n" + told), std::string::npos) << game.output();
+    EXPECT_EQ(err.find("not found"), std::string::npos) << game.output();
+}
 
 }  // namespace

@@ -57,8 +57,10 @@ bool isFunctionAt(lua_State* L, int key)
     return function;
 }
 
-// Calls MyLoader with the name and keeps what it returned and logged.
+// Calls MyLoader with the name and keeps what it returned or raised, and
+// what it logged.
 struct LoaderResult {
+    bool raised = false;
     int type = LUA_TNONE;
     std::string text;  // the message, or the error of running the chunk
     std::string logged;
@@ -71,10 +73,10 @@ LoaderResult callLoader(lua_State* L, const char* name)
     testing::internal::CaptureStderr();
     lua_pushcfunction(L, MyLoader);
     lua_pushstring(L, name);
-    lua_call(L, 1, 1);
+    result.raised = lua_pcall(L, 1, 1, 0) != 0;
     result.logged = testing::internal::GetCapturedStderr();
     result.type = lua_type(L, -1);
-    if (result.type == LUA_TFUNCTION)
+    if (!result.raised && result.type == LUA_TFUNCTION)
         lua_pcall(L, 0, 1, 0);
     if (lua_isstring(L, -1))
         result.text = lua_tostring(L, -1);
@@ -125,17 +127,25 @@ TEST_F(ModuleLoader, FindsTheNameWithLuaThenUnderApiAndCompilesWithTheBareFileNa
     for (const Case& c : cases) {
         SCOPED_TRACE(c.module);
         LoaderResult result = callLoader(bare.L(), c.module);
+        EXPECT_FALSE(result.raised);
         EXPECT_EQ(result.type, c.type);
         EXPECT_EQ(result.text, c.text);
         EXPECT_EQ(result.logged, c.logged);
     }
 }
 
-TEST_F(ModuleLoader, AModuleThatDoesNotCompileGivesTheInterpretersMessage)
+// Raised, not returned: require would add a returned message to its own that
+// the module was not found, after every path it searched.
+TEST_F(ModuleLoader, AModuleThatDoesNotCompileRaisesTheInterpretersMessage)
 {
     LoaderResult result = callLoader(bare.L(), "broken");
-    EXPECT_EQ(result.type, LUA_TSTRING);
-    EXPECT_EQ(result.text.rfind("[string \"broken.lua\"]:1: ", 0), 0u) << result.text;
+    EXPECT_TRUE(result.raised);
+    EXPECT_EQ(result.text, "[string \"broken.lua\"]:1: unexpected symbol near '+'");
+
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(bare.host.execute("require 'broken'", "=probe"));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(bare.host.last_error, "[string \"broken.lua\"]:1: unexpected symbol near '+'");
 }
 
 TEST_F(ModuleLoader, ANativeFileIsFoundThroughTheFileLayerToo)
@@ -182,7 +192,8 @@ TEST(StartupModules, AModuleThatCannotBeLoadedEndsTheProgramWithAPanicNamingIt)
          "PANIC: unprotected error in call to Lua API \\(module 'nowhere' not found:.*"
          "Error - Could could not find nowhere\\.lua\\.\\)"},
         {"does not compile", "broken", "return +",
-         "PANIC: unprotected error in call to Lua API \\(.*\\[string \"broken\\.lua\"\\]:1:"},
+         "PANIC: unprotected error in call to Lua API \\(\\[string \"broken\\.lua\"\\]:1: "
+         "unexpected symbol near '\\+'\\)"},
         {"raises with its position", "raising", "error('out of order')",
          "PANIC: unprotected error in call to Lua API \\(\\[string \"raising\\.lua\"\\]:1: out of "
          "order\\)"},
