@@ -63,6 +63,18 @@ constexpr Row projectRows[] = {
 };
 constexpr RowTable projectLib[] = {projectRows};
 
+// Gives the number of room changes running. The script helpers must not
+// change the room in the middle of one, and read the count through this
+// function, which the library leaves in the registry rather than among its
+// rows. The count is kept in C++ so that the room rows stay the C functions
+// scripts call: an argument error of such a row names the script's line, in
+// a tail call too, which no Lua function standing in front of it could.
+int roomChangesRunning(lua_State* L)
+{
+    pushInt32(L, project_bridge::changes_running());
+    return 1;
+}
+
 }  // namespace
 
 ScriptLibrary projectLibrary()
@@ -72,6 +84,8 @@ ScriptLibrary projectLibrary()
 
 int luaopen_Project(lua_State* L)
 {
+    lua_pushcfunction(L, roomChangesRunning);
+    lua_setfield(L, LUA_REGISTRYINDEX, ROOM_CHANGES_RUNNING_KEY);
     return openLibraryWithServices(L, projectLibrary());
 }
 

@@ -23,6 +23,17 @@ constexpr const char* HELP_FOLDER = "media/help/";
 constexpr const char* NO_HELP = "No help found.";
 constexpr size_t HELP_CHUNK = 1000;
 
+// The room changes running, one inside another.
+int changesRunning = 0;
+
+// Counts a room change for its whole call, whatever leaves it.
+struct ChangeRunning {
+    ChangeRunning() { ++changesRunning; }
+    ~ChangeRunning() { --changesRunning; }
+    ChangeRunning(const ChangeRunning&) = delete;
+    ChangeRunning& operator=(const ChangeRunning&) = delete;
+};
+
 room_auto* currentRoom()
 {
     return room_auto::singleton();
@@ -167,10 +178,16 @@ ScreenMesh* project_bridge::meshFor(Polygon* polygon)
     return mesh;
 }
 
+int project_bridge::changes_running()
+{
+    return changesRunning;
+}
+
 // A room's "onClose" may itself load a room; that one gives way as well, so
 // that only the room asked for here is left live and current.
 void project_bridge::load_room(String overlay)
 {
+    ChangeRunning running;
     room_auto* previous = currentRoom();
     clear();
     while (previous) {
@@ -185,6 +202,7 @@ void project_bridge::load_room(String overlay)
 
 void project_bridge::fake()
 {
+    ChangeRunning running;
     if (room_auto* room = currentRoom())
         room->rebirth(true);
 }

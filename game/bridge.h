@@ -51,6 +51,9 @@ public:
     // The current room is reborn inert: no room is current until the next
     // load_room.
     void fake();
+    // How many load_room and fake calls are running, one inside another: the
+    // scripts that run inside a room change see at least 1.
+    static int changes_running();
     void clear();
 
     // Raises the save record's level and writes it at once; lower or equal

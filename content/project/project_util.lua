@@ -64,63 +64,14 @@ local function drop_cancelled_listeners()
     end
 end
 
--- How many calls of the bridge's rows that change the room are running, one
--- inside another. Every room change goes through one of them: load_room, or
--- fake, which rebuilds the room inert. While one runs, the room that goes
--- runs its onClose and the room that comes its onLoad, and update() changes
--- nothing: a request carried out there would build a room in the middle of
--- the change, which the row then tears down. The helpers pass both rows
--- through room_changing, for every caller: scripts reach the rows through
--- the Project table when they call them.
-local changes_running = 0
-
-local getinfo = debug.getinfo
-
--- Where the script that called a wrapper of room_changing stands, as Lua
--- puts it before an error raised there, "file:line: ": the first caller
--- above the wrapper that is not a tail call, since a method of a bound class
--- hands on to the row in one.
-local function wrapper_caller_place()
-    local level = 3
-    local caller = getinfo(level, "Sl")
-    while caller and caller.what == "tail" do
-        level = level + 1
-        caller = getinfo(level, "Sl")
-    end
-    if caller and caller.currentline > 0 then
-        return caller.short_src .. ":" .. caller.currentline .. ": "
-    end
-    return ""
-end
-
--- The row `name` of the Project library, counted while it runs. It runs
--- protected, so that the count stays true when it raises; its refusal of an
--- argument is raised again as the script's own call of the row would have
--- told it, at the script's line and naming the row, where the protected
--- call knows neither.
-local function room_changing(name)
-    local row = Project[name]
-    Project[name] = function(...)
-        changes_running = changes_running + 1
-        local ran, message = pcall(row, ...)
-        changes_running = changes_running - 1
-        if ran then
-            return
-        end
-        local argument, reason
-        if type(message) == "string" then
-            argument, reason = string.match(message, "^bad argument #(%d+) to '%?'(.*)$")
-        end
-        if argument then
-            message = wrapper_caller_place() .. "bad argument #" .. argument .. " to '" .. name ..
-                      "'" .. reason
-        end
-        error(message, 0)
-    end
-end
-
-room_changing("project_bridge_load_room")
-room_changing("project_bridge_fake")
+-- How many room changes of the bridge are running, one inside another:
+-- load_room, or fake, which rebuilds the room inert, called from any script
+-- or from the helpers. While one runs, the room that goes runs its onClose
+-- and the room that comes its onLoad, and update() changes nothing: a
+-- request carried out there would build a room in the middle of the change,
+-- which the change then tears down. The game's library counts the changes
+-- itself and leaves the function that tells the count in the registry.
+local changes_running = debug.getregistry()["project_bridge.changes_running"]
 
 -- The helpers count frames by their own timer, of interval 0. The timer
 -- manager updates every timer once a frame, every frame of the game lasts
@@ -344,7 +295,7 @@ end
 -- the room (in the onClose of the room that goes and the onLoad of the one
 -- that comes): the helpers' frame makes the change then.
 function project_util.update()
-    if Zarnock.handling() or changes_running > 0 then
+    if Zarnock.handling() or changes_running() > 0 then
         return false
     end
     drop_cancelled_listeners()

@@ -231,6 +231,10 @@ const RoomFile ROOM_FILES[] = {
      "-- second/onUpdate.lua\nsecond_updates = (second_updates or 0) + 1\n"
      "if second_updates == 2 then project_util.load_room('media/overlay/landing') end\n"
      "project_util.update()\n"},
+    // Asks for the landing and updates at once, noting what update() gave.
+    {"eager/onLoad.lua",
+     "-- eager/onLoad.lua\nproject_util.load_room('media/overlay/landing')\n"
+     "eager_updated = project_util.update()\n"},
     {"raw/onLoad.lua", RAW_ON_LOAD},
     {"raw/onClose.lua", "-- raw/onClose.lua\nZarncore.delete_EventHandler(raw_handler)\n"},
 };
@@ -620,26 +624,36 @@ TEST_F(RoomRequestTest, UpdateChangesNothingInsideAHandlerOfTheEventsRows)
 // A wrong folder given to the bridge's room rows is refused as the row
 // refuses it when a script calls it itself: at the script's line, naming the
 // row, inside a handler too. The helpers change rooms as before afterwards.
+// A tail call of a method keeps no line of the script that made it, which
+// is then named nowhere; the rows themselves are C functions, whose caller
+// Lua keeps in a tail call too.
 TEST_F(RoomRequestTest, TheBridgesRoomRowsRefuseAWrongFolderAtTheScriptsLine)
 {
     const std::string file = "media/overlay/title/onUpdate.lua";
     struct Case {
         const char* call;
         const char* refusal;
+        bool placed;
     };
     const Case cases[] = {
         {"project_util.bridge():load_room(42)",
-         "bad argument #2 to 'project_bridge_load_room' (string expected, got number)"},
+         "bad argument #2 to 'project_bridge_load_room' (string expected, got number)", true},
         {"Project.project_bridge_load_room(project_util.bridge().__ptr, {})",
-         "bad argument #2 to 'project_bridge_load_room' (string expected, got table)"},
+         "bad argument #2 to 'project_bridge_load_room' (string expected, got table)", true},
         {"Project.project_bridge_fake(42)",
-         "bad argument #1 to 'project_bridge_fake' (userdata expected, got number)"},
+         "bad argument #1 to 'project_bridge_fake' (userdata expected, got number)", true},
+        {"return Project.project_bridge_load_room(project_util.bridge().__ptr, 42)",
+         "bad argument #2 to 'project_bridge_load_room' (string expected, got number)", true},
+        {"return Project.project_bridge_fake(42)",
+         "bad argument #1 to 'project_bridge_fake' (userdata expected, got number)", true},
+        {"return project_util.bridge():load_room(42)",
+         "bad argument #2 to 'project_bridge_load_room' (string expected, got number)", false},
     };
     terminal_auto* host = terminal_auto::singleton();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.call);
         EXPECT_FALSE(host->execute(std::string("local x = 1\n") + c.call, fileChunkName(file)));
-        EXPECT_EQ(host->last_error, file + ":2: " + c.refusal);
+        EXPECT_EQ(host->last_error, (c.placed ? file + ":2: " : "") + c.refusal);
 
         ASSERT_TRUE(host->execute(std::string("-- a key handler\n"
                                               "keys = project_util.on_key(function()\n"
@@ -653,12 +667,36 @@ TEST_F(RoomRequestTest, TheBridgesRoomRowsRefuseAWrongFolderAtTheScriptsLine)
         ASSERT_TRUE(runInGame("keys.cancel()"));
         const std::vector<std::string> reports = told("failed");
         ASSERT_EQ(reports.size(), 1u);
-        EXPECT_EQ(reports[0], "Script handler for event 13 failed: " + file + ":3: " + c.refusal);
+        EXPECT_EQ(reports[0], "Script handler for event 13 failed: " +
+                                  (c.placed ? file + ":3: " : "") + c.refusal);
 
         ASSERT_TRUE(runInGame(std::string("project_util.load_room('") + LANDING +
                               "'); updated = project_util.update()"));
         expectLua(gameLua(), {{"updated", true, "no change is left counted as running"}});
         EXPECT_EQ(currentRoom(), LANDING);
+    }
+}
+
+// However a script calls the bridge's room rows, straight, in a tail call or
+// in a coroutine, the change counts as running while the entered room's
+// onLoad runs, where update() changes nothing; the helpers carry the request
+// out later.
+TEST_F(RoomRequestTest, UpdateChangesNothingInsideAChangeTheRowsMakeHoweverTheyAreCalled)
+{
+    const char* const entries[] = {
+        "Project.project_bridge_load_room(project_util.bridge().__ptr, EAGER)",
+        "local function enter() return Project.project_bridge_load_room("
+        "project_util.bridge().__ptr, EAGER) end\nenter()",
+        "coroutine.wrap(function() Project.project_bridge_load_room("
+        "project_util.bridge().__ptr, EAGER) end)()",
+        "coroutine.wrap(function() project_util.bridge():load_room(EAGER) end)()",
+    };
+    for (const char* entry : entries) {
+        SCOPED_TRACE(entry);
+        ASSERT_TRUE(runInGame(std::string("EAGER = 'media/overlay/eager'\n") + entry));
+        EXPECT_EQ(currentRoom(), "media/overlay/eager");
+        expectLua(gameLua(), {{"eager_updated", false, "update() inside the change"}});
+        EXPECT_TRUE(runFramesUntil([] { return currentRoom() == LANDING; }, 2));
     }
 }
 

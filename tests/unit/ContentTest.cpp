@@ -212,6 +212,8 @@ const char* const FAKE_LIBRARIES = R"(
             changing = changing - 1
         end,
     }
+    -- The game's library tells the helpers how many changes are running.
+    debug.getregistry()["project_bridge.changes_running"] = function() return changing end
     echo = {type = ""}
     package.loaded.Project = Project
     package.loaded.Physics3D = {}
