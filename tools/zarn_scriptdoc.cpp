@@ -341,8 +341,9 @@ std::vector<CodeGroup> codeGroups()
              "joystick, button or axis, or the axis value: the event's joystick rows "
              "(`InputEvent_get_joystickButton` and its kin) give addresses that no row is made "
              "to read, and a JoystickInfo has no rows. "
-             "The table Zarnock of API/Zarnock.lua names every code the core's input sends: "
-             "all but 3 to 6, which only screen entities send",
+             "The table Zarnock of API/Zarnock.lua holds every code the core's input sends "
+             "as its fields, such as Zarnock.INPUT_KEY_DOWN: all but 3 to 6, which only "
+             "screen entities send",
          {CODE(INPUT_MOUSE_DOWN), CODE(INPUT_MOUSE_UP), CODE(INPUT_MOUSE_MOVE),
           CODE(INPUT_MOUSE_OVER), CODE(INPUT_MOUSE_OUT), CODE(INPUT_DOUBLE_CLICK),
           CODE(INPUT_MOUSE_UP_OUTSIDE), CODE(INPUT_WHEEL_UP), CODE(INPUT_WHEEL_DOWN),
@@ -353,7 +354,10 @@ std::vector<CodeGroup> codeGroups()
          "`InputEvent_getMouseButton`, `CoreInput_getMouseButtonState`",
          {CODE(MOUSE_BUTTON_LEFT), CODE(MOUSE_BUTTON_RIGHT), CODE(MOUSE_BUTTON_MIDDLE)}},
         {"Other events",
-         "the events that timers, tweens and physics scenes send",
+         "the events that timers, tweens and physics scenes send, all three of code 0: a "
+         "script listens to them with 0. Of the three names only PHYSICS_CONTACT is "
+         "defined in Lua, as a global of the start-up module Physics3D/PhysicsScene.lua; "
+         "TIMER_ELAPSED and TWEEN_DONE read nil there",
          {CODE(Timer::TIMER_ELAPSED), CODE(Tween::TWEEN_DONE), CODE(PHYSICS_CONTACT)}},
         {"Screen shape types",
          "`ScreenShape`",
@@ -708,7 +712,15 @@ bool namesRegisteredRows(std::string_view text, const std::set<std::string>& row
 bool writeCodes(std::ostream& out, const std::set<std::string>& rowNames)
 {
     out << "## Number codes\n\n"
-           "Scripts pass these as plain numbers; the names are the engine's own.\n\n"
+           "Scripts pass these as plain numbers. The names are the engine's own, and most "
+           "are defined nowhere in Lua, where such a name is an undefined global that reads "
+           "nil: `Zarnock.listen(timer, TIMER_ELAPSED, f)` passes nil for the code, an "
+           "argument error, so write `Zarnock.listen(timer, 0, f)`. Only these names are "
+           "defined: the codes the core's input sends, as fields of the table `Zarnock` of "
+           "API/Zarnock.lua (`Zarnock.INPUT_KEY_DOWN` is 13, while `INPUT_KEY_DOWN` alone "
+           "is nil), and the globals `PHYSICS_CONTACT` and `COLLISION_SHAPE_BOX` to "
+           "`COLLISION_SHAPE_CYLINDER`, which the start-up modules Physics3D/PhysicsScene.lua "
+           "and Physics3D/CollisionSceneEntity.lua set.\n\n"
            "| Codes | Used by | Names and values |\n|---|---|---|\n";
     for (const CodeGroup& group : codeGroups()) {
         if (!namesRegisteredRows(group.usedBy, rowNames))
