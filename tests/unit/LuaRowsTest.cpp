@@ -165,14 +165,12 @@ TEST(LuaRowsTest, TheServicesOpenersInstallTheHandleInSlot1)
     CoreServices::setInstance(nullptr);
 }
 
-// The bridge that project_util shares is a script object of API/class.lua:
-// the Project rows take the handle it keeps in __ptr, and its methods pass
-// that handle on.
-TEST(LuaRowsTest, TheSharedBridgeIsAScriptObjectWhoseMethodsPassItsHandle)
+// The three libraries, with the content's script modules on Lua's path.
+testing::AssertionResult openGameModules(LuaTestState& lua)
 {
     const char* source = std::getenv("ZARN_SOURCE_DIR");
-    ASSERT_NE(source, nullptr) << "the test runs with ZARN_SOURCE_DIR set";
-    LuaTestState lua;
+    if (!source)
+        return testing::AssertionFailure() << "the test runs with ZARN_SOURCE_DIR set";
     lua_State* L = lua.state();
     for (const Library& library : libraries) {
         lua_pushnil(L);
@@ -182,6 +180,16 @@ TEST(LuaRowsTest, TheSharedBridgeIsAScriptObjectWhoseMethodsPassItsHandle)
     const std::string content = std::string(source) + "/content/";
     lua_pushstring(L, (content + "api/API/?.lua;" + content + "project/?.lua").c_str());
     lua_setglobal(L, "path");
+    return testing::AssertionSuccess();
+}
+
+// The bridge that project_util shares is a script object of API/class.lua:
+// the Project rows take the handle it keeps in __ptr, and its methods pass
+// that handle on.
+TEST(LuaRowsTest, TheSharedBridgeIsAScriptObjectWhoseMethodsPassItsHandle)
+{
+    LuaTestState lua;
+    ASSERT_TRUE(openGameModules(lua));
     ASSERT_EQ(lua.run("package.path = path; require 'project_util'; "
                       "bridge = project_util.bridge(); "
                       "byMethod = bridge:room_objs(); "
@@ -202,6 +210,51 @@ TEST(LuaRowsTest, TheSharedBridgeIsAScriptObjectWhoseMethodsPassItsHandle)
     EXPECT_EQ(lua.run("Project.delete_StringArray(byMethod); Project.delete_StringArray(byRow); "
                       "Project.delete_project_bridge(bridge.__ptr)"),
               "");
+}
+
+// A method of a script class tells a wrong argument as a call of its row
+// would: at the line of the script that called it, naming the row. A tail
+// call of the method leaves Lua no line of its caller to name. Results and
+// other errors pass through unchanged.
+TEST(LuaRowsTest, AMethodTellsAWrongArgumentAtItsCallersLineNamingTheRow)
+{
+    LuaTestState lua;
+    ASSERT_TRUE(openGameModules(lua));
+    ASSERT_EQ(
+        lua.run("package.path = path; require 'Zarnock'\n"
+                "v = Vector3.wrap(Zarncore.Vector3(3, 4, 0))\n"
+                "function in_coroutine() local ok, message = coroutine.resume(\n"
+                "    coroutine.create(function() v:set(1, {}, 3) end)) error(message, 0) end\n"
+                "function named_elsewhere() return v:set(1, 'y', 3) end"),
+        "");
+    struct Case {
+        const char* call;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"v:set(1, 'y', 3)",
+         "[string \"test\"]:2: bad argument #3 to 'Vector3_set' (number expected, got string)"},
+        {"return v:set(1, 'y', 3)",
+         "bad argument #3 to 'Vector3_set' (number expected, got string)"},
+        {"named_elsewhere()", "bad argument #3 to 'Vector3_set' (number expected, got string)"},
+        {"in_coroutine()",
+         "[string \"test\"]:4: bad argument #3 to 'Vector3_set' (number expected, got table)"},
+        {"setmetatable({}, Vector3):set(1, 2, 3)",
+         "[string \"test\"]:2: bad argument #1 to 'Vector3_set' (userdata expected, got nil)"},
+        {"Vector3.wrap(v.__ptr):nosuchrow()",
+         "[string \"test\"]:2: attempt to call method 'nosuchrow' (a nil value)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        EXPECT_EQ(lua.run(std::string("local x = 1\n") + c.call), c.told);
+    }
+    lua.expect({
+        {"v:length()", 5.0, "a result comes through"},
+        {"select('#', v:length())", 1.0},
+        {"select('#', v:set(6, 8, 0))", 0.0, "no result stays none"},
+        {"v:length()", 10.0},
+    });
+    EXPECT_EQ(lua.run("Zarncore.delete_Vector3(v.__ptr)"), "");
 }
 
 }  // namespace

@@ -10,18 +10,50 @@
 -- bases define is the library row "<name>_<method>" of the nearest bound
 -- class on the way up, called with the handle first: entity:setPosition(1, 2, 3)
 -- calls Zarncore.Entity_setPosition(entity.__ptr, 1, 2, 3). Rows are looked up
--- when they are called, never while a module loads.
+-- when they are called, never while a module loads. A wrong argument given
+-- to such a method is told as the row would tell it, at the line of the
+-- script that called the method: bad argument #2 to 'Entity_setPosition'.
 
--- The row for `method`, from the class up through its bases.
+local getinfo, pcall, error, match, type = debug.getinfo, pcall, error, string.match, type
+
+-- The row for `method`, and its name, from the class up through its bases.
 local function find_row(cls, method)
     while cls do
         local library = rawget(cls, "__library")
-        local row = library and _G[library] and _G[library][rawget(cls, "__name") .. "_" .. method]
+        local name = library and rawget(cls, "__name") .. "_" .. method
+        local row = name and _G[library] and _G[library][name]
         if row then
-            return row
+            return row, name
         end
         cls = rawget(cls, "base")
     end
+end
+
+-- The results of a method's protected call of the row `name`. A refusal of
+-- an argument is raised again as the script's own call of the row would
+-- have told it, at the line of the script that called the method and naming
+-- the row, where the protected call knows neither; other errors pass on as
+-- they are. The method calls this in a tail call, so level 2 stands for the
+-- method and level 3 is the script; when the script made a tail call of the
+-- method, Lua keeps no line of it, and the refusal names no place.
+local function row_results(name, ran, ...)
+    if ran then
+        return ...
+    end
+    local message = ...
+    local argument, reason
+    if type(message) == "string" then
+        argument, reason = match(message, "^bad argument #(%d+) to '%?'(.*)$")
+    end
+    if argument then
+        local caller = getinfo(3, "Sl")
+        local place = ""
+        if caller and caller.what ~= "tail" and caller.currentline > 0 then
+            place = caller.short_src .. ":" .. caller.currentline .. ": "
+        end
+        message = place .. "bad argument #" .. argument .. " to '" .. name .. "'" .. reason
+    end
+    error(message, 0)
 end
 
 local function construct(cls, ...)
@@ -37,9 +69,9 @@ local function new_class(base)
     cls.__index = function(object, key)
         local value = cls[key]
         if value == nil and type(key) == "string" then
-            local row = find_row(cls, key)
+            local row, name = find_row(cls, key)
             if row then
-                return function(self, ...) return row(self.__ptr, ...) end
+                return function(self, ...) return row_results(name, pcall(row, self.__ptr, ...)) end
             end
         end
         return value
