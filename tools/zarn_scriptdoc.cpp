@@ -422,7 +422,7 @@ std::vector<CodeGroup> codeGroups()
          "`Renderer_setDepthFunction`",
          {CODE(DEPTH_GREATER), CODE(DEPTH_LESS_EQUAL)}},
         {"Fog modes",
-         "`Renderer_enableFog`, `Scene_setFogProperties`",
+         "`Renderer_setFogProperties`, `Scene_setFogProperties`",
          {CODE(FOG_LINEAR), CODE(FOG_EXP), CODE(FOG_EXP2)}},
         {"Image pixel types", "`Image`", {CODE(PIXEL_RGB), CODE(PIXEL_RGBA)}},
         {"Resource types",

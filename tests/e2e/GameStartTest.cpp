@@ -169,6 +169,10 @@ TEST_F(GameStart, AStartUpModuleThatDoesNotCompileTellsWhereFirst)
                              ": '<eof>' expected near 'local')\n";
     EXPECT_NE(err.find("\n" + told), std::string::npos) << game.output();
     EXPECT_EQ(err.find("not found"), std::string::npos) << game.output();
+    std::string readme;
+    ASSERT_TRUE(readReadmeText(readme));
+    EXPECT_EQ(codeSpanStarting(readme, std::string(PANIC) + " ([string") + "\n", told)
+        << "README.md quotes this case's panic line";
 }
 
 }  // namespace

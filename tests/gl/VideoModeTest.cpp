@@ -52,8 +52,8 @@ protected:
         SwappedFrame frame{{renderer->getXRes(), renderer->getYRes()}, {}};
         unsigned char pixel[4] = {};
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(frame.size.width - 1, frame.size.height - 1, 1, 1, GL_RGBA,
-                     GL_UNSIGNED_BYTE, pixel);
+        glReadPixels(frame.size.width - 1, frame.size.height - 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                     pixel);
         frame.farCorner = Rgba{pixel[0], pixel[1], pixel[2], pixel[3]};
         frames.push_back(frame);
     }
@@ -123,9 +123,8 @@ protected:
         const SwappedFrame& swapped = platform.frames.back();
         const Size asked = lastAsked();
         if (swapped.size != asked)
-            return testing::AssertionFailure()
-                   << "the renderer had " << swapped.size << " while " << asked
-                   << " was asked last";
+            return testing::AssertionFailure() << "the renderer had " << swapped.size << " while "
+                                               << asked << " was asked last";
         testing::AssertionResult red = pixelNear(swapped.farCorner, PlainColors::RED, 4);
         if (!red)
             return red << " at the far corner of " << swapped.size;
