@@ -35,7 +35,10 @@ void Timer::Update(unsigned int newTicks)
 
 bool Timer::hasElapsed()
 {
-    if (ticks - last <= timerInterval)
+    // Before its second update a timer has only marked its start (its ticks
+    // are still 0): no time is known to have passed, and a count restarted
+    // at 0 would leave the timer unstarted, answering true ever after.
+    if (ticks == 0 || ticks - last <= timerInterval)
         return false;
     last = ticks;
     return true;

@@ -154,6 +154,26 @@ TEST_F(TimerTest, PolledTimerElapsesOncePerInterval)
     EXPECT_TRUE(timer.hasElapsed());
 }
 
+// Until its second update a timer has only marked its start: no time has
+// passed, and asking leaves the count running from that start.
+TEST_F(TimerTest, APolledTimerAskedBeforeItsSecondUpdateHasNotElapsed)
+{
+    Timer timer(false, 50);
+    EXPECT_FALSE(timer.hasElapsed()) << "never updated";
+    frame(1000);
+    EXPECT_FALSE(timer.hasElapsed()) << "only the start is marked";
+    frame(1040);
+    EXPECT_FALSE(timer.hasElapsed()) << "40 ms since the start";
+    frame(1051);
+    EXPECT_TRUE(timer.hasElapsed()) << "51 ms since the start";
+    EXPECT_FALSE(timer.hasElapsed());
+    timer.Reset();
+    frame(2000);
+    EXPECT_FALSE(timer.hasElapsed()) << "a reset timer marks its start anew";
+    frame(2051);
+    EXPECT_TRUE(timer.hasElapsed());
+}
+
 TEST_F(TimerTest, TimersRegisterForTheirWholeLife)
 {
     EXPECT_TRUE(manager()->getTimers().empty());
