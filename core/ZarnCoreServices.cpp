@@ -117,6 +117,10 @@ CoreMutex* CoreServices::getRenderMutex()
 
 void CoreServices::setCore(Core* newCore)
 {
+    // The services hear a core's input once: subscribed again, they would
+    // hand every mouse and key event on twice.
+    if (newCore == core)
+        return;
     this->core = newCore;
     CoreInput* input = newCore->getInput();
     for (int code : coreInputCodes)

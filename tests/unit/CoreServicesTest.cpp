@@ -251,6 +251,16 @@ TEST_F(CoreServicesTest, InputEventsArePassedOnAsNewEventsOfTheServices)
     }
 }
 
+// Given its own core again, the services still pass each event on once.
+TEST_F(CoreServicesTest, TheCoreGivenAgainIsHeardOnce)
+{
+    services->setCore(core);
+    Recorder forwarded("services", log);
+    forwarded.listenTo(services, {INPUT_KEY_DOWN});
+    input->setKeyState(97, 0, true, 1);
+    EXPECT_EQ(log.size(), 1u);
+}
+
 TEST_F(CoreServicesTest, JoystickEventsAreNotPassedOn)
 {
     Recorder forwarded("services", log);
