@@ -172,8 +172,11 @@ void SceneMesh::bindBones()
 
 void SceneMesh::deleteOwnedSkeleton()
 {
-    if (!ownsSkeleton)
+    // A script may mark a mesh that has no skeleton as owning one.
+    if (!ownsSkeleton || !skeleton) {
+        ownsSkeleton = false;
         return;
+    }
     std::unordered_set<const Bone*> dying;
     for (int i = 0; i < skeleton->getNumBones(); ++i)
         dying.insert(skeleton->getBone(i));

@@ -230,6 +230,23 @@ TEST_F(SkinnedMeshTest, LoadedSkeletonIsAnOwnedChildReplacedByTheNextLoad)
               sceneMesh.getSkeleton()->getBone(1));
 }
 
+// A script may mark a mesh that holds no skeleton as owning one: nothing is
+// there to delete, then or when a skeleton comes.
+TEST_F(SkinnedMeshTest, OwningNoSkeletonDeletesNothing)
+{
+    const std::string path = restingSkeletonFile("one.skeleton", {-1});
+    Skeleton outside(path);
+    {
+        SceneMesh sceneMesh(pointMesh({1, 2, 3}, up, {{0, 1}}));
+        sceneMesh.ownsSkeleton = true;
+    }
+    SceneMesh sceneMesh(pointMesh({1, 2, 3}, up, {{0, 1}}));
+    sceneMesh.ownsSkeleton = true;
+    sceneMesh.setSkeleton(&outside);
+    EXPECT_FALSE(sceneMesh.ownsSkeleton) << "a skeleton set from outside is not the mesh's";
+    EXPECT_EQ(onlyVertex(sceneMesh).getBoneAssignment(0)->bone, outside.getBone(0));
+}
+
 TEST_F(SkinnedMeshTest, MissingSkeletonFileLeavesEveryAssignmentUnbound)
 {
     SceneMesh sceneMesh(pointMesh({1, 2, 3}, up, {{0, 1}}));
