@@ -59,6 +59,12 @@ void SceneLabel::setText(const String& text)
     replacePlane();
 }
 
+void SceneLabel::Render()
+{
+    if (texture)
+        ScenePrimitive::Render();
+}
+
 void SceneLabel::showTextTexture()
 {
     if (!material || !localShaderOptions)

@@ -28,6 +28,11 @@ public:
     void setText(const String& text);
     Label* getLabel() const { return label.get(); }
 
+    // A label without a texture (no font, or a text wider than the largest
+    // texture the renderer takes) shows no text, so it draws nothing, where
+    // a plane would be drawn in its colour.
+    void Render() override;
+
     // The whole part of a script's pixel size. Sizes no font can draw (NaN,
     // below 1, huge) stay sizes that draw nothing.
     static int sizeFromNumber(Number size);

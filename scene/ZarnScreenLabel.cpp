@@ -60,6 +60,12 @@ void ScreenLabel::setText(const String& text)
     setShapeSize(label->getWidth(), label->getHeight());
 }
 
+void ScreenLabel::Render()
+{
+    if (texture)
+        ScreenShape::Render();
+}
+
 void ScreenLabel::addDropShadow(Color shadowColor, Number blur, Number offsetX, Number offsetY)
 {
     if (dropShadowImage) {

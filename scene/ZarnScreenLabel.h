@@ -18,7 +18,8 @@ class ScreenImage;
 class ScreenLabel : public ScreenShape {
 public:
     // The font by name as the font manager finds it. Without a usable font
-    // the label has no texture and stays a 1 x 1 box drawn in its colour.
+    // the label has no texture and stays a 1 x 1 box; a text whose texture
+    // the renderer refuses (wider than its largest) leaves none either.
     ScreenLabel(const String& text, int size, const String& fontName = "sans",
                 int antiAliasMode = ANTIALIAS_LIGHT);
     ~ScreenLabel() override;
@@ -32,6 +33,10 @@ public:
     // blur, tinted with the colour, its corner offset from the label's.
     void addDropShadow(Color color, Number blur, Number offsetX, Number offsetY);
     ScreenImage* getDropShadow() const { return dropShadowImage.get(); }
+
+    // A label without a texture shows no text, so it draws nothing, where a
+    // shape would fill its box in its colour.
+    void Render() override;
 
 private:
     std::unique_ptr<Label> label;

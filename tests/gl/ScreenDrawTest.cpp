@@ -254,6 +254,29 @@ TEST_F(ScreenDrawTest, LabelShowsItsTextAtItsCornerWithTheLabelsAlpha)
         << "right of the box";
 }
 
+// A text wider than the largest texture the driver takes has no texture:
+// the label draws nothing rather than its box in its colour.
+TEST_F(ScreenDrawTest, ALabelTooWideForATextureDrawsNothing)
+{
+    if (!canDrawLabels())
+        GTEST_SKIP() << "needs the services' material manager and fonts-dejavu-core";
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    ScreenLabel label("W", 24, "sans");
+    const unsigned int letter = label.getLabel()->getWidth();
+    ASSERT_GT(letter, 0u);
+    testing::internal::CaptureStderr();
+    label.setText(String(std::string(2 * (static_cast<size_t>(largest) / letter + 1), 'W')));
+    const std::string logged = testing::internal::GetCapturedStderr();
+    ASSERT_GT(label.getLabel()->getWidth(), static_cast<unsigned int>(largest));
+    EXPECT_NE(logged.find("refused"), std::string::npos) << logged;
+    EXPECT_EQ(label.getTexture(), nullptr);
+    label.setPosition(-8, 8);
+    label.setColor(1, 0, 0, 1);
+    draw(label);
+    EXPECT_TRUE(pixelNear(pixelFromTop(32, 32), BLACK, EXACT)) << "inside the label's box";
+}
+
 TEST_F(ScreenDrawTest, DropShadowShowsBesideTheLabelUntinted)
 {
     if (!canDrawLabels())

@@ -174,6 +174,8 @@ TEST(SceneLabelWithoutFonts, LabelHasNoTextureAndNoSize)
     EXPECT_TRUE(noFonts->getMaterialManager()->getTextures().empty());
     label.setText("again");
     EXPECT_EQ(label.getTexture(), nullptr);
+    label.Render();
+    EXPECT_TRUE(bare.drawnVertexCounts.empty()) << "no plane in the label's colour";
 }
 
 TEST_F(SceneLabelTest, UnknownFontNameFallsBackToTheRegisteredFont)

@@ -142,7 +142,9 @@ TEST_F(ScreenLabelTest, FontIsFoundByNameWithTheFirstFontForAnUnknownName)
     EXPECT_EQ(byDefault.getLabel()->getFont(), fonts->getFontByName("sans"));
 }
 
-TEST_F(ScreenLabelTest, WithoutFontsTheLabelIsAnUntexturedUnitBox)
+// With no texture the label shows no text, and draws no box in its colour
+// either.
+TEST_F(ScreenLabelTest, WithoutFontsTheLabelIsAUnitBoxThatDrawsNothing)
 {
     ScreenLabel label("nothing to draw with", 16, "sans");
     EXPECT_EQ(label.getTexture(), nullptr);
@@ -153,6 +155,9 @@ TEST_F(ScreenLabelTest, WithoutFontsTheLabelIsAnUntexturedUnitBox)
     EXPECT_EQ(label.getTexture(), nullptr);
     EXPECT_EQ(label.getWidth(), 1);
     EXPECT_TRUE(materials()->getTextures().empty());
+    label.setRenderer(&renderer());
+    label.transformAndRender();
+    EXPECT_TRUE(renderer().drawnVertexCounts.empty());
 }
 
 TEST_F(ScreenLabelTest, SettingTheSameTextMakesANewTextureAndDeletesTheOld)
