@@ -253,6 +253,14 @@ bool OSBasics::closeSucceeded(OSFILE* file)
     return archive ? result != 0 : result == 0;
 }
 
+bool OSBasics::closeWritten(OSFILE* file, const String& name)
+{
+    if (closeSucceeded(file))
+        return true;
+    Logger::log("Error writing file: closing %s failed\n", name.c_str());
+    return false;
+}
+
 int OSBasics::seek(OSFILE* file, long offset, int whence)
 {
     if (!file)

@@ -68,6 +68,10 @@ public:
     // for a buffered native file means the system took its last bytes
     // (nothing is synced to the disk).
     static bool closeSucceeded(OSFILE* file);
+    // Closes a file written through the layer. A close that fails, as the
+    // flush of its last bytes does on a full disk, is logged with the name;
+    // false then.
+    static bool closeWritten(OSFILE* file, const String& name);
     // whence 0 start, 1 current, 2 end. Native: 0 on success; archive:
     // nonzero on success, and an unknown whence answers 0 without moving.
     static int seek(OSFILE* file, long offset, int whence);

@@ -202,8 +202,7 @@ bool Mesh::saveToFile(const String& fileName) const
         return false;
     }
     saveToFile(file);
-    OSBasics::close(file);
-    return true;
+    return OSBasics::closeWritten(file, fileName);
 }
 
 void Mesh::saveToFile(OSFILE* file) const

@@ -400,7 +400,7 @@ void SceneFile::saveScene(Scene* scene, const String& fileName)
         writeStaticMesh(*scene, scene->getStaticGeometry(i), file);
     for (SceneEntity* entity : customEntities)
         writeCustomEntity(entity, file);
-    OSBasics::close(file);
+    OSBasics::closeWritten(file, fileName);
 }
 
 String SceneFile::readString(OSFILE* file)

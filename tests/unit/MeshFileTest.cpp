@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -282,6 +283,22 @@ TEST_F(MeshFileTest, MissingFilesAreLoggedWithTheirPathOnALineOfTheirOwn)
               "Error opening mesh file for saving: no-such-folder/out.bin\n"
               "next line\n");
     EXPECT_EQ(mesh.getMeshType(), MESH_LINES);
+}
+
+// /dev/full takes the open and refuses every byte. A small mesh stays in
+// the stream's buffer until the close, whose failure is logged too.
+TEST_F(MeshFileTest, AFileTheDiskRefusesIsLoggedAndAnswersFalse)
+{
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "this system has no /dev/full to fill";
+    Mesh mesh(MESH_LINES);
+    mesh.addPolygon(new Polygon());
+    mesh.getPolygon(0)->addVertex(1, 2, 3);
+    mesh.getPolygon(0)->addVertex(4, 5, 6);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(mesh.saveToFile("/dev/full"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Error writing file: closing /dev/full failed\n");
 }
 
 TEST_F(MeshFileTest, TheFileConstructorStartsAsTrianglesAndTakesTheFileType)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -463,4 +464,16 @@ TEST_F(SceneFileTest, UnwritablePathIsLogged)
     SceneFile::saveScene(&scene, ::testing::TempDir() + "no-such-folder/scene.bin");
     EXPECT_NE(testing::internal::GetCapturedStderr().find("Error opening scene file for writing\n"),
               std::string::npos);
+}
+
+// /dev/full takes the open and refuses every byte; a small scene reaches
+// the system only as the file is closed.
+TEST_F(SceneFileTest, AFileTheDiskRefusesAtItsCloseIsLogged)
+{
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "this system has no /dev/full to fill";
+    testing::internal::CaptureStderr();
+    SceneFile::saveScene(&scene, "/dev/full");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Error writing file: closing /dev/full failed\n");
 }
