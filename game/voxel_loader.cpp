@@ -216,6 +216,11 @@ bool voxel_loader::loadFromMemory(const std::vector<unsigned char>& png, const s
         Logger::log("The level image %s has no voxel grid size\n", name.c_str());
         return false;
     }
+    // A negative size is a size, of a grid with no voxels: the level loads
+    // empty, but an author must hear why.
+    if (size.x < 0 || size.y < 0 || size.z < 0)
+        Logger::log("The level image %s has a negative voxel grid size (%d x %d x %d)\n",
+                    name.c_str(), size.x, size.y, size.z);
     std::vector<uint32_t> words =
         voxelWords(rgba.get(), lodepng_get_raw_size(width, height, &state.info_raw) / 4);
     if (!merge(words, width, size.x, size.y, size.z)) {
