@@ -1,15 +1,15 @@
 // The services' list of live timers, updated once per frame with the core's
 // tick count. Timers register and unregister themselves; the manager never
-// owns or deletes them.
+// owns or deletes them. A timer that dies leaves every manager listing it, a
+// script's own too.
 #pragma once
 
 #include <vector>
 
+#include "ZarnTimer.h"  // the registry reaches into the timers it lists
 #include "ZarnTimerRegistry.h"
 
 namespace Zarnock {
-
-class Timer;
 
 class TimerManager {
 public:
