@@ -22,7 +22,8 @@ public:
     // Removes every entry of that timer.
     void removeTimer(Timer* timer) { timers.remove(timer); }
     // Updates every timer with the core's ticks, read once. A timer deleted
-    // by a listener of another timer is skipped.
+    // by a listener of another timer is skipped; a listener that deletes this
+    // manager ends the update.
     void Update();
     // The same pass with the given ticks, for a caller that has no core.
     void updateTimers(unsigned int ticks);

@@ -1,7 +1,8 @@
 // The registration list of the timer and tween managers: objects register on
 // construction and unregister on destruction, possibly from inside a walk
 // (a listener deleting its own timer or tween). A walk covers the objects
-// listed when it starts and skips those removed meanwhile; it never owns them.
+// listed when it starts and skips those removed meanwhile, and ends where a
+// visit deletes the registry's manager; it never owns them.
 // Each listed object keeps a back link per entry (its registryLinks), so one
 // that dies leaves every registry listing it, a script's manager's too, and a
 // registry that dies first is forgotten by what it listed.
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "ZarnBackLinks.h"
+#include "ZarnLifetime.h"
 
 namespace Zarnock {
 
@@ -53,11 +55,16 @@ public:
     void walk(Visit visit)
     {
         const std::vector<T*> snapshot = items;
+        const LifetimeWatch self = life.watch();
         ++walkDepth;
         for (T* item : snapshot) {
             if (wasRemoved(item))
                 continue;
-            if (visit(item))
+            const bool done = visit(item);
+            // Nothing of a registry deleted by the visit may be read again.
+            if (!self.alive())
+                return;
+            if (done)
                 break;
         }
         if (--walkDepth == 0)
@@ -90,6 +97,7 @@ private:
     std::vector<T*> items;
     std::vector<T*> removedDuringWalk;
     int walkDepth = 0;
+    Lifetime life;
 };
 
 }  // namespace Zarnock

@@ -257,6 +257,30 @@ TEST_F(TimerTest, DeletedTimerLeavesAManagerOfAScriptsOwn)
     }
 }
 
+// A listener may delete a manager a script made while that manager updates
+// its timers: the update ends there, and the timers live on without it.
+TEST_F(TimerTest, ManagerDeletedByAListenerDuringItsUpdateStopsThere)
+{
+    auto* own = new TimerManager();
+    Timer first(true, 1);
+    Timer second(true, 1);
+    own->addTimer(&first);
+    own->addTimer(&second);
+    FireCounter counter(first);
+    counter.onFire = [&own] {
+        delete own;
+        own = nullptr;
+    };
+
+    own->updateTimers(100);
+    own->updateTimers(110);
+
+    EXPECT_EQ(counter.fires(), 1);
+    EXPECT_EQ(second.getTicks(), 0u) << "only started: the update stopped with its manager";
+    frame(120);
+    EXPECT_EQ(second.getTicks(), 120u) << "the services' manager still updates it";
+}
+
 TEST_F(TimerTest, TimerCreatedDuringAPassStartsInTheNextOne)
 {
     Timer creator(true, 1);
