@@ -14,7 +14,7 @@ Timer::Timer(bool newTriggerMode, int intervalMs)
 
 Timer::~Timer()
 {
-    CoreServices::getInstance()->getTimerManager()->removeTimer(this);
+    registryLinks.tellHolders(this);
 }
 
 void Timer::Update(unsigned int newTicks)

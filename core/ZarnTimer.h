@@ -1,10 +1,12 @@
 // An interval timer on the core's millisecond tick count. It registers itself
 // with the services' timer manager for its whole life and is updated once per
-// frame; in trigger mode it sends TIMER_ELAPSED itself. Owned by its creator.
+// frame; in trigger mode it sends TIMER_ELAPSED itself. Owned by its creator;
+// as it dies it leaves every timer manager listing it.
 #pragma once
 
 #include "ZarnEventDispatcher.h"
 #include "ZarnGlobals.h"
+#include "ZarnTimerRegistry.h"
 
 namespace Zarnock {
 
@@ -31,6 +33,8 @@ public:
     void setTimerInterval(int ms) { timerInterval = static_cast<unsigned int>(ms); }
 
 private:
+    friend class TimerRegistry<Timer>;
+
     int elapsed = 0;
     bool paused = false;
     unsigned int timerInterval = 0;
@@ -38,6 +42,9 @@ private:
     // 0 means "not started": the next update records the start.
     unsigned int last = 0;
     unsigned int ticks = 0;
+    // The registries listing this timer, once per entry: the services' timer
+    // manager's, and those of any managers a script made.
+    BackLinks<Timer, TimerRegistry<Timer>> registryLinks;
 };
 
 }  // namespace Zarnock

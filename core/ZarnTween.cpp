@@ -158,7 +158,7 @@ Tween::~Tween()
 {
     tweenTimer->removeEventListener(this, Timer::TIMER_ELAPSED);
     tweenTimer.reset();
-    CoreServices::getInstance()->getTweenManager()->removeTween(this);
+    registryLinks.tellHolders(this);
 }
 
 void Tween::handleEvent(Event*)

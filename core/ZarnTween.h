@@ -2,7 +2,8 @@
 // seconds, ticked once per frame by a 1 ms trigger timer of its own (created
 // and owned here). Registers with the services' tween manager until retired
 // or destroyed, and again when its owner resets it after that; the owner deletes
-// it, possibly from its TWEEN_DONE listener.
+// it, possibly from its TWEEN_DONE listener, and it then leaves every tween
+// manager listing it.
 // The target Number is not owned and must outlive the tween. The two custom
 // tweens animate a parameter from 0 to 1 and move a vector or a quaternion
 // along a curve by it.
@@ -12,6 +13,7 @@
 
 #include "ZarnEventDispatcher.h"
 #include "ZarnGlobals.h"
+#include "ZarnTimerRegistry.h"
 
 namespace Zarnock {
 
@@ -100,6 +102,13 @@ protected:
     Number localTargetVal = 0;
     Number tweenTime = 0;
     std::unique_ptr<Timer> tweenTimer;
+
+private:
+    friend class TimerRegistry<Tween>;
+
+    // The registries listing this tween, once per entry: the services' tween
+    // manager's, and those of any managers a script made.
+    BackLinks<Tween, TimerRegistry<Tween>> registryLinks;
 };
 
 // Moves a vector along a curve (not owned) by arc length.

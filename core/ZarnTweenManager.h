@@ -1,15 +1,15 @@
 // The services' list of running tweens. Once per frame, right after the
 // timers, it resets or retires at most one complete tween. Tweens register
-// and unregister themselves; the manager never owns or deletes them.
+// and unregister themselves; the manager never owns or deletes them. A tween
+// that dies leaves every manager listing it, a script's own too.
 #pragma once
 
 #include <vector>
 
 #include "ZarnTimerRegistry.h"
+#include "ZarnTween.h"  // the registry reaches into the tweens it lists
 
 namespace Zarnock {
-
-class Tween;
 
 class TweenManager {
 public:

@@ -217,6 +217,90 @@ TEST_F(TimerTest, TimerDeletedByAnEarlierTimersListenerIsSkipped)
     EXPECT_EQ(afterCounter.fires(), 1) << "deleting an earlier entry skips nobody";
 }
 
+// A manager a script made lists a timer that dies, twice around one that
+// lives; the services' manager lists both as well.
+struct OwnTimers {
+    OwnTimers()
+    {
+        own.addTimer(doomed);
+        own.addTimer(&kept);
+        own.addTimer(doomed);
+    }
+
+    TimerManager own;
+    Timer* doomed = new Timer(true, 1);
+    Timer kept{true, 1};
+    FireCounter doomedCounter{*doomed};
+};
+
+struct TimerEndCase {
+    const char* name;
+    std::function<void(OwnTimers&)> end;
+};
+
+// However the timer dies, each manager that listed it, a script's own or
+// the services', lists only the timer that lives, and updates only that one.
+TEST_F(TimerTest, DeletedTimerLeavesAManagerOfAScriptsOwn)
+{
+    const TimerEndCase cases[] = {
+        {"deleted, then its manager updated", [](OwnTimers& rig) { delete rig.doomed; }},
+        {"deleted after another manager that listed it",
+         [](OwnTimers& rig) {
+             auto* gone = new TimerManager();
+             gone->addTimer(rig.doomed);
+             gone->addTimer(&rig.kept);
+             delete gone;
+             delete rig.doomed;
+         }},
+        {"deleted by its listener during its manager's update",
+         [](OwnTimers& rig) {
+             rig.doomedCounter.onFire = [&rig] { delete rig.doomed; };
+             rig.own.updateTimers(100);
+             rig.own.updateTimers(110);
+             EXPECT_EQ(rig.doomedCounter.fires(), 1) << "its second entry is skipped";
+         }},
+    };
+    // A case that fails stops before its update touches what died.
+    const auto check = [this](const TimerEndCase& c) {
+        OwnTimers rig;
+        c.end(rig);
+        ASSERT_EQ(rig.own.getTimers(), std::vector<Timer*>{&rig.kept});
+        EXPECT_EQ(manager()->getTimers(), std::vector<Timer*>{&rig.kept});
+        rig.own.updateTimers(300);
+        frame(310);
+        rig.own.updateTimers(320);
+        EXPECT_EQ(rig.kept.getTicks(), 320u);
+    };
+    for (const TimerEndCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        check(c);
+    }
+}
+
+// A listener may delete a manager a script made while that manager updates
+// its timers: the update ends there, and the timers live on without it.
+TEST_F(TimerTest, ManagerDeletedByAListenerDuringItsUpdateStopsThere)
+{
+    auto* own = new TimerManager();
+    Timer first(true, 1);
+    Timer second(true, 1);
+    own->addTimer(&first);
+    own->addTimer(&second);
+    FireCounter counter(first);
+    counter.onFire = [&own] {
+        delete own;
+        own = nullptr;
+    };
+
+    own->updateTimers(100);
+    own->updateTimers(110);
+
+    EXPECT_EQ(counter.fires(), 1);
+    EXPECT_EQ(second.getTicks(), 0u) << "only started: the update stopped with its manager";
+    frame(120);
+    EXPECT_EQ(second.getTicks(), 120u) << "the services' manager still updates it";
+}
+
 TEST_F(TimerTest, TimerCreatedDuringAPassStartsInTheNextOne)
 {
     Timer creator(true, 1);

@@ -164,11 +164,14 @@ protected:
 
     // One frame of the services' update: timers, then tweens. Frames of 125
     // ms keep every tween time exact in binary.
-    void frame()
+    void frame() { frameWith(*tweens()); }
+
+    // The services' timers, then the given tween manager alone.
+    void frameWith(TweenManager& manager)
     {
         ticks += frameMs;
         CoreServices::getInstance()->getTimerManager()->updateTimers(ticks);
-        tweens()->Update();
+        manager.Update();
     }
 
     void frames(int count)
@@ -542,6 +545,72 @@ TEST_F(TweenTest, DestroyedTweenLeavesBothManagers)
     EXPECT_TRUE(tweens()->getTweens().empty());
     EXPECT_EQ(CoreServices::getInstance()->getTimerManager()->getTimers().size(), timersBefore);
     frames(2);
+}
+
+// A manager a script made lists a long tween that dies, twice around a short
+// one that runs its course; the services' manager lists both as well.
+struct OwnTweens {
+    OwnTweens()
+    {
+        own.addTween(doomed);
+        own.addTween(&kept);
+        own.addTween(doomed);
+    }
+
+    TweenManager own;
+    Tween* doomed = new Tween(nullptr, Tween::TWEEN_LINEAR, 0, 1, 2);
+    Tween kept{nullptr, Tween::TWEEN_LINEAR, 0, 1, 0.5};
+    DoneListener keptDone{kept};
+};
+
+struct TweenEndCase {
+    const char* name;
+    std::function<void(OwnTweens&)> end;
+};
+
+// However the tween dies, each manager that listed it, a script's own or
+// the services', lists only the tween that lives, which each of them retires.
+TEST_F(TweenTest, DeletedTweenLeavesAManagerOfAScriptsOwn)
+{
+    const TweenEndCase cases[] = {
+        {"deleted, then its manager updated", [](OwnTweens& rig) { delete rig.doomed; }},
+        {"deleted after another manager that listed it",
+         [](OwnTweens& rig) {
+             auto* gone = new TweenManager();
+             gone->addTween(rig.doomed);
+             gone->addTween(&rig.kept);
+             delete gone;
+             delete rig.doomed;
+         }},
+        {"deleted by another tween's done listener during its manager's update",
+         [this](OwnTweens& rig) {
+             Tween ender(nullptr, Tween::TWEEN_LINEAR, 0, 1, 0.25);
+             rig.own.addTween(&ender);
+             DoneListener done(ender);
+             done.onDone = [&rig](Tween*) { delete rig.doomed; };
+             for (int i = 0; i < 10 && done.senders.empty(); ++i)
+                 frameWith(rig.own);
+             EXPECT_EQ(done.senders.size(), 1u);
+         }},
+    };
+    // A case that fails stops before its update touches what died.
+    const auto check = [this](const TweenEndCase& c) {
+        OwnTweens rig;
+        c.end(rig);
+        ASSERT_EQ(rig.own.getTweens(), std::vector<Tween*>{&rig.kept});
+        EXPECT_EQ(tweens()->getTweens(), std::vector<Tween*>{&rig.kept});
+        for (int i = 0; i < 10 && rig.keptDone.senders.empty(); ++i)
+            frameWith(rig.own);
+        EXPECT_EQ(rig.keptDone.senders.size(), 1u);
+        EXPECT_TRUE(rig.own.getTweens().empty());
+        frame();
+        EXPECT_EQ(rig.keptDone.senders.size(), 2u) << "the services' manager retires it too";
+        EXPECT_TRUE(tweens()->getTweens().empty());
+    };
+    for (const TweenEndCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        check(c);
+    }
 }
 
 // Frames of 125 ms end a one-second tween on a tick that last computed the
