@@ -15,9 +15,6 @@ namespace Zarnock {
 int luaopen_Zarnock(lua_State* L);
 int luaopen_Physics3D(lua_State* L);
 int luaopen_Project(lua_State* L);
-// The registry field where luaopen_Project leaves a function that gives the
-// number of room changes the game's bridge is running.
-inline constexpr const char* ROOM_CHANGES_RUNNING_KEY = "project_bridge.changes_running";
 
 ScriptLibrary zarncoreLibrary();
 ScriptLibrary physics3dLibrary();

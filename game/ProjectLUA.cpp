@@ -63,6 +63,9 @@ constexpr Row projectRows[] = {
 };
 constexpr RowTable projectLib[] = {projectRows};
 
+// The registry field of the function below, as project_util reads it.
+constexpr const char* ROOM_CHANGES_RUNNING_KEY = "project_bridge.changes_running";
+
 // Gives the number of room changes running. The script helpers must not
 // change the room in the middle of one, and read the count through this
 // function, which the library leaves in the registry rather than among its
