@@ -57,6 +57,24 @@ bool pushModuleChunk(lua_State* L, OSFILE* file, const std::string& fileName)
     return luaL_loadbuffer(L, bytes.get(), got, fileName.c_str()) == 0;
 }
 
+enum class ModuleFile { chunk, missing, broken };
+
+// Pushes the compiled chunk of the module `name`, or the message why there is
+// none. Its strings are gone when it returns, so that the loader may raise.
+ModuleFile pushModule(lua_State* L, const char* name)
+{
+    const std::string fileName = std::string(name) + ".lua";
+    Logger::log("Loading custom class: %s\n", fileName.c_str());
+    OSFILE* file = openModule(fileName);
+    if (!file) {
+        lua_pushstring(L, ("\n\tError - Could could not find " + fileName + ".").c_str());
+        return ModuleFile::missing;
+    }
+    const bool compiled = pushModuleChunk(L, file, fileName);
+    OSBasics::close(file);
+    return compiled ? ModuleFile::chunk : ModuleFile::broken;
+}
+
 // The messages of a missing, broken or failing module file hold its name.
 bool namesModule(const char* message, const char* name)
 {
@@ -336,21 +354,12 @@ text_layout layoutFor(int surfaceWidth, int surfaceHeight, double lineHeight)
     return layout;
 }
 
+// A module that is there but does not compile is raised, so that require
+// tells the compiler's file and line first instead of calling the module not
+// found and adding the message after every path it searched.
 int MyLoader(lua_State* L)
 {
-    const std::string fileName = std::string(luaL_checkstring(L, 1)) + ".lua";
-    Logger::log("Loading custom class: %s\n", fileName.c_str());
-    OSFILE* file = openModule(fileName);
-    if (!file) {
-        lua_pushstring(L, ("\n\tError - Could could not find " + fileName + ".").c_str());
-        return 1;
-    }
-    const bool compiled = pushModuleChunk(L, file, fileName);
-    OSBasics::close(file);
-    // A module that is there but does not compile is raised, so that require
-    // tells the compiler's file and line first instead of calling the module
-    // not found and adding the message after every path it searched.
-    if (!compiled)
+    if (pushModule(L, luaL_checkstring(L, 1)) == ModuleFile::broken)
         return lua_error(L);
     return 1;
 }

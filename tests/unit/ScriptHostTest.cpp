@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "HeapProbe.h"
 #include "TestFonts.h"
 #include "ZarnCoreServices.h"
 #include "ZarnEventDispatcher.h"
@@ -95,6 +96,7 @@ protected:
                                     {"API/both.lua", "return 'both: API'"},
                                     {"Physics3D/Nested.lua", "return 'nested'"},
                                     {"broken.lua", "return +"},
+                                    {"m_compile_error_with_a_long_name.lua", "return +"},
                                     {"API/raises.lua", "error('raised')"},
                                     {"empty.lua", ""},
                                 });
@@ -146,6 +148,23 @@ TEST_F(ModuleLoader, AModuleThatDoesNotCompileRaisesTheInterpretersMessage)
     EXPECT_FALSE(bare.host.execute("require 'broken'", "=probe"));
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(bare.host.last_error, "[string \"broken.lua\"]:1: unexpected symbol near '+'");
+}
+
+// The loader raises with none of its own objects alive: a name too long for
+// a string's inline storage leaves no block behind, however often it fails.
+TEST_F(ModuleLoader, AModuleThatDoesNotCompileLeavesNothingBehindWhenRaised)
+{
+    const char* failures =
+        "for i = 1, 100 do pcall(require, 'm_compile_error_with_a_long_name') end";
+    testing::internal::CaptureStderr();
+    bare.run(failures);
+    lua_gc(bare.L(), LUA_GCCOLLECT, 0);
+    const HeapProbe probe;
+    bare.run(failures);
+    lua_gc(bare.L(), LUA_GCCOLLECT, 0);
+    const long blocksLeft = probe.blocksLeft();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(blocksLeft, 0);
 }
 
 TEST_F(ModuleLoader, ANativeFileIsFoundThroughTheFileLayerToo)
