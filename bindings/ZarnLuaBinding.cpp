@@ -42,6 +42,29 @@ int raisePendingError(lua_State* L)
     return lua_error(L);
 }
 
+// The name of the row that a method of a script class called, when the
+// caller of the running row is such a method; null otherwise. What it pushes
+// stays on the stack for the error raised next.
+const char* methodRowName(lua_State* L)
+{
+    lua_Debug caller;
+    if (!lua_getstack(L, 1, &caller) || !lua_getinfo(L, "f", &caller))
+        return nullptr;
+    lua_getfield(L, LUA_REGISTRYINDEX, METHOD_ROWS_KEY);
+    if (!lua_istable(L, -1))
+        return nullptr;
+    lua_insert(L, -2);
+    lua_rawget(L, -2);
+    return lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : nullptr;
+}
+
+int typeError(lua_State* L, int slot, int expected)
+{
+    const char* reason = lua_pushfstring(L, "%s expected, got %s", lua_typename(L, expected),
+                                         luaL_typename(L, slot));
+    return argumentError(L, slot, reason);
+}
+
 }  // namespace
 
 std::int32_t toInt32(Number value)
@@ -127,16 +150,36 @@ int runRow(lua_State* L, RowBody body)
     return results;
 }
 
+// The method's frame is level 1, so level 2 is the script that called it;
+// Lua keeps no line there when that was a tail call or a C function, and
+// luaL_where then names no place.
+int argumentError(lua_State* L, int slot, const char* reason)
+{
+    const char* row = methodRowName(L);
+    if (!row)
+        return luaL_argerror(L, slot, reason);
+    luaL_where(L, 2);
+    lua_pushfstring(L, "bad argument #%d to '%s' (%s)", slot, row, reason);
+    lua_concat(L, 2);
+    return lua_error(L);
+}
+
+void checkSlotType(lua_State* L, int slot, int type)
+{
+    if (lua_type(L, slot) != type)
+        typeError(L, slot, type);
+}
+
 void checkHandleSlot(lua_State* L, int slot, bool readsThrough)
 {
     if (readsThrough && !lua_topointer(L, slot))
-        luaL_argerror(L, slot, "null handle");
+        argumentError(L, slot, "null handle");
 }
 
 void checkFieldText(lua_State* L, int slot)
 {
     if (!lua_isstring(L, slot))
-        luaL_typerror(L, slot, lua_typename(L, LUA_TSTRING));
+        typeError(L, slot, LUA_TSTRING);
 }
 
 }  // namespace Zarnock

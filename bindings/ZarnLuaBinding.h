@@ -71,6 +71,16 @@ private:
 using RowBody = int (*)(lua_State*);
 int runRow(lua_State* L, RowBody body);
 
+// A row's refusal of its argument in `slot`, in Lua's own words, but for a
+// row that a method of a script class called (API/class.lua keeps those
+// methods in the registry under METHOD_ROWS_KEY, each with its row's name):
+// that refusal is told as the script's own call of the row would tell it, at
+// the line of the script that called the method, naming the row and counting
+// the handle as argument 1.
+inline constexpr const char* METHOD_ROWS_KEY = "class.method_rows";
+int argumentError(lua_State* L, int slot, const char* reason);
+// A slot not of the Lua type `type` is refused as luaL_checktype would.
+void checkSlotType(lua_State* L, int slot, int type);
 // An argument error for a handle whose address is null where the row has to
 // read through it. Scripts never see null handles (null crosses as nil).
 void checkHandleSlot(lua_State* L, int slot, bool readsThrough);
@@ -516,7 +526,7 @@ private:
     template <std::size_t I>
     static void checkSlot(lua_State* L, int slot)
     {
-        luaL_checktype(L, slot, luaTypeOf<Binding<I>>());
+        checkSlotType(L, slot, luaTypeOf<Binding<I>>());
         checkHandleSlot(L, slot, readsThroughHandle<Binding<I>>());
     }
 
@@ -599,7 +609,7 @@ C* selfAt(lua_State* L)
 // the row's own class with no base conversion.
 inline void checkSelf(lua_State* L)
 {
-    luaL_checktype(L, 1, LUA_TLIGHTUSERDATA);
+    checkSlotType(L, 1, LUA_TLIGHTUSERDATA);
     checkHandleSlot(L, 1, true);
 }
 
@@ -719,7 +729,7 @@ constexpr RowFunction constructor = rowOf<ConstructorRow<Signature, Options...>>
 template <typename C>
 int destroy(lua_State* L)
 {
-    luaL_checktype(L, 1, LUA_TLIGHTUSERDATA);
+    checkSlotType(L, 1, LUA_TLIGHTUSERDATA);
     return runRow(L, [](lua_State* state) {
         delete static_cast<C*>(handleAt(state, 1));
         return 0;

@@ -257,4 +257,86 @@ TEST(LuaRowsTest, AMethodTellsAWrongArgumentAtItsCallersLineNamingTheRow)
     EXPECT_EQ(lua.run("Zarncore.delete_Vector3(v.__ptr)"), "");
 }
 
+// Script for the tests below: a dispatcher of the Zarnock module whose
+// listener for code 5 runs `listener`, and dispatch_by_row and
+// dispatch_by_method, which send it an event through the row and through the
+// method.
+const char* const dispatching = R"(
+package.path = path; require 'Zarnock'
+d = EventDispatcher.wrap(Zarncore.EventDispatcher())
+handler = Zarncore.EventHandler({__handleEvent = function() listener() end})
+d:addEventListener(handler, 5)
+function dispatch_by_row() Zarncore.EventDispatcher_dispatchEvent(d.__ptr, Zarncore.Event(), 5) end
+function dispatch_by_method() d:dispatchEvent(Zarncore.Event(), 5) end
+function told(dispatch) local ok, message = pcall(dispatch) return message end
+)";
+
+// A refusal raised under a method by another row, which Lua itself called,
+// keeps Lua's own words: only the method's own row is named by the method.
+TEST(LuaRowsTest, AMethodNamesOnlyItsOwnRowsRefusal)
+{
+    LuaTestState lua;
+    ASSERT_TRUE(openGameModules(lua));
+    ASSERT_EQ(lua.run(dispatching), "");
+    ASSERT_EQ(lua.run("function listener() string.gsub('a', 'a', Zarncore.Vector3_set) end"), "");
+    lua.expect({
+        {"told(dispatch_by_row)", "bad argument #1 to '?' (userdata expected, got string)"},
+        {"told(dispatch_by_method)", "bad argument #1 to '?' (userdata expected, got string)"},
+    });
+    EXPECT_EQ(lua.run("d:removeAllHandlers(); Zarncore.delete_EventHandler(handler); d:delete()"),
+              "");
+}
+
+// Handlers that dispatch again, one inside another, go as deep through the
+// method as through its row before Lua runs out of C stack.
+TEST(LuaRowsTest, AMethodCostsNoDepthOverItsRow)
+{
+    LuaTestState lua;
+    ASSERT_TRUE(openGameModules(lua));
+    ASSERT_EQ(lua.run(dispatching), "");
+    ASSERT_EQ(lua.run("function depth_by(dispatch)\n"
+                      "    local depth = 0\n"
+                      "    function listener() depth = depth + 1; dispatch() end\n"
+                      "    local message = told(dispatch)\n"
+                      "    return depth, message\n"
+                      "end\n"
+                      "row_depth, row_told = depth_by(dispatch_by_row)\n"
+                      "method_depth, method_told = depth_by(dispatch_by_method)"),
+              "");
+    EXPECT_THAT(lua.text("row_told"), HasSubstr("stack overflow"));
+    EXPECT_THAT(lua.text("method_told"), HasSubstr("stack overflow"));
+    EXPECT_GT(lua.number("row_depth"), 10);
+    EXPECT_EQ(lua.number("method_depth"), lua.number("row_depth"));
+    EXPECT_EQ(lua.run("d:removeAllHandlers(); Zarncore.delete_EventHandler(handler); d:delete()"),
+              "");
+}
+
+// A method made for a row at its first call gives way to a method that the
+// class or a base defines later; the row is the one the library holds at
+// that first call, not while the module loaded.
+TEST(LuaRowsTest, AMethodFollowsWhatClassesAndLibrariesDefineBeforeOrAfter)
+{
+    LuaTestState lua;
+    ASSERT_TRUE(openGameModules(lua));
+    ASSERT_EQ(lua.run("package.path = path; require 'Zarnock'\n"
+                      "Point = class(Vector3)\n"
+                      "p = Point.wrap(Zarncore.Vector3(3, 4, 0))\n"
+                      "before = p:length()\n"
+                      "function Vector3:length() return 'defined' end\n"
+                      "defined = p:length()\n"
+                      "Vector3.length = nil\n"
+                      "local row = Zarncore.Vector3_get_x\n"
+                      "Zarncore.Vector3_get_x = function(handle) return row(handle) * 10 end\n"
+                      "replaced = p:get_x()\n"
+                      "Zarncore.Vector3_get_x = row"),
+              "");
+    lua.expect({
+        {"before", 5.0},
+        {"defined", "defined", "the base's own method, defined after the row's was made"},
+        {"p:length()", 5.0, "the row again once the definition is gone"},
+        {"replaced", 30.0, "the row the library held at the first call"},
+    });
+    EXPECT_EQ(lua.run("p:delete()"), "");
+}
+
 }  // namespace

@@ -9,12 +9,25 @@
 -- keeps the engine handle in `__ptr`. A method that neither the class nor its
 -- bases define is the library row "<name>_<method>" of the nearest bound
 -- class on the way up, called with the handle first: entity:setPosition(1, 2, 3)
--- calls Zarncore.Entity_setPosition(entity.__ptr, 1, 2, 3). Rows are looked up
--- when they are called, never while a module loads. A wrong argument given
+-- calls Zarncore.Entity_setPosition(entity.__ptr, 1, 2, 3). A class finds the
+-- row at the method's first call, never while a module loads, and keeps it;
+-- a method the class or a base defines later takes its place. A wrong argument given
 -- to such a method is told as the row would tell it, at the line of the
 -- script that called the method: bad argument #2 to 'Entity_setPosition'.
 
-local getinfo, pcall, error, match, type = debug.getinfo, pcall, error, string.match, type
+local pairs, rawget, rawset, setmetatable, type = pairs, rawget, rawset, setmetatable, type
+
+-- Every method made for a row, with the row's name. A row that refuses an
+-- argument finds its caller here, to tell the refusal at the line of the
+-- script that called the method, naming the row; anything else a method
+-- raises passes on untouched, as it is not caught on the way.
+local registry = debug.getregistry()
+local method_rows = registry["class.method_rows"] or setmetatable({}, {__mode = "k"})
+registry["class.method_rows"] = method_rows
+
+-- Every class's methods made for rows: a name that a class takes on later
+-- is forgotten there, in every class, since it may be a base's.
+local method_tables = setmetatable({}, {__mode = "k"})
 
 -- The row for `method`, and its name, from the class up through its bases.
 local function find_row(cls, method)
@@ -29,31 +42,21 @@ local function find_row(cls, method)
     end
 end
 
--- The results of a method's protected call of the row `name`. A refusal of
--- an argument is raised again as the script's own call of the row would
--- have told it, at the line of the script that called the method and naming
--- the row, where the protected call knows neither; other errors pass on as
--- they are. The method calls this in a tail call, so level 2 stands for the
--- method and level 3 is the script; when the script made a tail call of the
--- method, Lua keeps no line of it, and the refusal names no place.
-local function row_results(name, ran, ...)
-    if ran then
-        return ...
+-- A method that calls `row` with the handle first. It is the whole method:
+-- a pcall or another function in between would cost every call time and
+-- depth, and so would looking the row up again at each call.
+local function row_method(row, name)
+    local method = function(self, ...) return row(self.__ptr, ...) end
+    method_rows[method] = name
+    return method
+end
+
+-- Gives `cls` a new name: methods made for a row of that name are forgotten.
+local function define(cls, key, value)
+    rawset(cls, key, value)
+    for methods in pairs(method_tables) do
+        rawset(methods, key, nil)
     end
-    local message = ...
-    local argument, reason
-    if type(message) == "string" then
-        argument, reason = match(message, "^bad argument #(%d+) to '%?'(.*)$")
-    end
-    if argument then
-        local caller = getinfo(3, "Sl")
-        local place = ""
-        if caller and caller.what ~= "tail" and caller.currentline > 0 then
-            place = caller.short_src .. ":" .. caller.currentline .. ": "
-        end
-        message = place .. "bad argument #" .. argument .. " to '" .. name .. "'" .. reason
-    end
-    error(message, 0)
 end
 
 local function construct(cls, ...)
@@ -66,16 +69,22 @@ end
 
 local function new_class(base)
     local cls = {base = base}
-    cls.__index = function(object, key)
+    -- An instance finds a method made for a row at once in `methods`, which
+    -- looks anything else up in the class and its bases, then among the
+    -- rows, making and keeping the method for a row found.
+    local methods = setmetatable({}, {__index = function(methods, key)
         local value = cls[key]
         if value == nil and type(key) == "string" then
             local row, name = find_row(cls, key)
             if row then
-                return function(self, ...) return row_results(name, pcall(row, self.__ptr, ...)) end
+                value = row_method(row, name)
+                rawset(methods, key, value)
             end
         end
         return value
-    end
+    end})
+    method_tables[methods] = true
+    cls.__index = methods
     -- An instance for a handle that a row gave; nil stays nil.
     function cls.wrap(handle)
         if handle == nil then
@@ -83,7 +92,7 @@ local function new_class(base)
         end
         return setmetatable({__ptr = handle}, cls)
     end
-    return setmetatable(cls, {__index = base, __call = construct})
+    return setmetatable(cls, {__index = base, __call = construct, __newindex = define})
 end
 
 local function bound(library, name, base)
