@@ -58,6 +58,26 @@ const char* methodRowName(lua_State* L)
     return lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : nullptr;
 }
 
+// Pushes the place of the script that called the running row, as luaL_where
+// does: for a row that a method called, the method's caller. Lua keeps no
+// line of a tail call or a C function, and the place is then empty.
+void pushCallersPlace(lua_State* L)
+{
+    const int top = lua_gettop(L);
+    const int level = methodRowName(L) ? 2 : 1;
+    lua_settop(L, top);
+    luaL_where(L, level);
+}
+
+// Raises the message pushed last, at the place of the script that called.
+int raiseAtCallersPlace(lua_State* L)
+{
+    pushCallersPlace(L);
+    lua_insert(L, -2);
+    lua_concat(L, 2);
+    return lua_error(L);
+}
+
 int typeError(lua_State* L, int slot, int expected)
 {
     const char* reason = lua_pushfstring(L, "%s expected, got %s", lua_typename(L, expected),
@@ -143,25 +163,22 @@ int runRow(lua_State* L, RowBody body)
         failed = call.hasFailed();
     }
     // Every C++ object of the row is gone: raising may jump now.
-    if (threw)
-        return luaL_error(L, "%s", message);
+    if (threw) {
+        lua_pushstring(L, message);
+        return raiseAtCallersPlace(L);
+    }
     if (failed)
         return raisePendingError(L);
     return results;
 }
 
-// The method's frame is level 1, so level 2 is the script that called it;
-// Lua keeps no line there when that was a tail call or a C function, and
-// luaL_where then names no place.
 int argumentError(lua_State* L, int slot, const char* reason)
 {
     const char* row = methodRowName(L);
     if (!row)
         return luaL_argerror(L, slot, reason);
-    luaL_where(L, 2);
     lua_pushfstring(L, "bad argument #%d to '%s' (%s)", slot, row, reason);
-    lua_concat(L, 2);
-    return lua_error(L);
+    return raiseAtCallersPlace(L);
 }
 
 void checkSlotType(lua_State* L, int slot, int type)

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "HeapProbe.h"
 #include "LuaTestState.h"
 #include "ZarnCoreServices.h"
 #include "ZarnockLUA.h"
@@ -255,6 +256,27 @@ TEST(LuaRowsTest, AMethodTellsAWrongArgumentAtItsCallersLineNamingTheRow)
         {"v:length()", 10.0},
     });
     EXPECT_EQ(lua.run("Zarncore.delete_Vector3(v.__ptr)"), "");
+}
+
+// A row that runs out of memory through a method is told at the line of the
+// script that called the method, as its refusals are.
+TEST(LuaRowsTest, AMethodsRowOutOfMemoryIsToldAtTheCallersLine)
+{
+    LuaTestState lua;
+    ASSERT_TRUE(openGameModules(lua));
+    ASSERT_EQ(lua.run("package.path = path; require 'Zarnock'\n"
+                      "Mesh = class.bound('Zarncore', 'Mesh')\n"
+                      "m = Mesh(1)"),
+              "");
+    std::string told;
+    {
+        // Lua allocates through realloc: inside the budget only the row asks
+        // operator new for memory.
+        MemoryBudget budget(std::size_t{64} << 20);
+        told = lua.run("local x = 1\nm:createCylinder(1, 1, 2147483647)");
+    }
+    EXPECT_EQ(told, "[string \"test\"]:2: not enough memory");
+    EXPECT_EQ(lua.run("m:delete()"), "");
 }
 
 // Script for the tests below: a dispatcher of the Zarnock module whose
