@@ -74,6 +74,15 @@ constexpr double REST_TOLERANCE = 0.05;
 
 // The part of the README that adds a click handler to the garden.
 constexpr const char* CLICK_HEADING = "### A click on a shape";
+// The parts that keep the held keys, and that find a shape of the drawing.
+constexpr const char* HELD_KEY_HEADING = "### A held key";
+constexpr const char* DRAWING_HEADING = "### The room's drawing";
+// The engine's code of the left arrow; the drawing's gold circle, centred
+// at (660, 420) in media/title.svg, which is 600 high.
+constexpr int LEFT_ARROW = 276;
+constexpr double CIRCLE_X = 660.0 * SURFACE_HEIGHT / 600;
+constexpr double CIRCLE_Y = 420.0 * SURFACE_HEIGHT / 600;
+constexpr Rgba CIRCLE_GOLD{0xc8, 0xa0, 0x40, 0xff};
 // Enough passes for a click's move, down and up to arrive and be dispatched.
 constexpr int CLICK_FRAMES = 4;
 // How far beside the garden's box a click lands, in pixels.
@@ -565,6 +574,101 @@ TEST_F(ReadmeRoomTest, AClickOnTheBoxChangesItsColourAndOneBesideItDoesNot)
         } else {
             EXPECT_FALSE(pixelNear(seen, green, CLEARLY_OTHER)) << "the box is green no more";
             savePictureForReview(*frame, "readme_garden_clicked.png");
+        }
+    }
+    ASSERT_NO_FATAL_FAILURE(leaveByEnter());
+    EXPECT_EQ(failureLines(log.err()), std::vector<std::string>{});
+}
+
+// The README's held keys, with keys held and let go as a keyboard sends
+// them: two keys held at once, each held from its press to its release, as
+// the engine's own key state has it through a cell kept from the press.
+TEST_F(ReadmeRoomTest, AKeyIsHeldFromItsPressToItsRelease)
+{
+    ReadmeRoom room;
+    ASSERT_TRUE(readReadme(room));
+    ASSERT_TRUE(addPartToGarden(room, HELD_KEY_HEADING));
+    OutputRecord log;
+    ASSERT_NO_FATAL_FAILURE(enterGarden(room));
+    ASSERT_TRUE(runInGame(R"(
+        key_cells = {}
+        Zarnock.listen(Zarnock.input(), Zarnock.INPUT_KEY_DOWN, function(event)
+            local code = Zarncore.InputEvent_keyCode(event)
+            key_cells[code] = key_cells[code] or Zarncore.InputEvent_getKey(event)
+        end))"));
+
+    struct Step {
+        const char* name;
+        SDL_Event event;
+        bool leftHeld;
+        bool aHeld;
+    };
+    const Step steps[] = {
+        {"the left arrow goes down", key(SDL_KEYDOWN, SDL_SCANCODE_LEFT, SDLK_LEFT), true, false},
+        {"A goes down too", key(SDL_KEYDOWN, SDL_SCANCODE_A, SDLK_a), true, true},
+        {"the left arrow comes up", key(SDL_KEYUP, SDL_SCANCODE_LEFT, SDLK_LEFT), false, true},
+        {"A comes up", key(SDL_KEYUP, SDL_SCANCODE_A, SDLK_a), false, false},
+    };
+    const std::string left = std::to_string(LEFT_ARROW);
+    const std::string leftHeld = "garden.held[" + left + "] == true";
+    const std::string leftDown =
+        "Zarncore.CoreInput_getKeyState(Zarnock.input(), key_cells[" + left + "])";
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        pushEvents({step.event});
+        ASSERT_TRUE(runFrames(KEY_FRAMES));
+        expectLua(gameLua(), {{leftHeld.c_str(), step.leftHeld},
+                              {"garden.held[string.byte('a')] == true", step.aHeld},
+                              {leftDown.c_str(), step.leftHeld, "the engine's key state"}});
+    }
+    ASSERT_NO_FATAL_FAILURE(leaveByEnter());
+    EXPECT_EQ(failureLines(log.err()), std::vector<std::string>{});
+}
+
+// The README's click on the drawing's gold circle: the circle is where the
+// README says, a click beside it changes nothing, a click on it hides it and
+// the next one shows it again, since a hidden entity is still found.
+TEST_F(ReadmeRoomTest, AClickOnTheDrawingsCircleHidesItAndTheNextShowsIt)
+{
+    ReadmeRoom room;
+    ASSERT_TRUE(readReadme(room));
+    ASSERT_TRUE(addPartToGarden(room, DRAWING_HEADING));
+    OutputRecord log;
+    ASSERT_NO_FATAL_FAILURE(enterGarden(room));
+    ASSERT_TRUE(runFrames(2));
+    const int centreX = static_cast<int>(std::lround(CIRCLE_X));
+    const int centreY = static_cast<int>(std::lround(CIRCLE_Y));
+    const int besideX = static_cast<int>(std::lround(CIRCLE_X - SURFACE_HEIGHT / 4.0));
+    const std::unique_ptr<Image> first = takeFrame();
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(pixelNear(pixelOf(*first, centreX, centreY), CIRCLE_GOLD, 2))
+        << "the drawing's circle is where the README says";
+    const Rgba beside = pixelOf(*first, besideX, centreY);
+    ASSERT_FALSE(pixelNear(beside, CIRCLE_GOLD, CLEARLY_OTHER)) << "the click beside it misses";
+
+    struct Step {
+        const char* name;
+        int x;
+        bool shown;
+    };
+    const Step steps[] = {
+        {"a click beside the circle", besideX, true},
+        {"a click on it", centreX, false},
+        {"another click on it", centreX, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        click(step.x, centreY);
+        ASSERT_TRUE(runFrames(CLICK_FRAMES));
+        const std::unique_ptr<Image> frame = takeFrame();
+        ASSERT_TRUE(frame);
+        const Rgba seen = pixelOf(*frame, centreX, centreY);
+        if (step.shown) {
+            EXPECT_TRUE(pixelNear(seen, CIRCLE_GOLD, 2)) << "the circle shows";
+        } else {
+            EXPECT_TRUE(pixelNear(seen, beside, 0))
+                << "the circle is hidden, its place as the page beside it";
+            savePictureForReview(*frame, "readme_garden_circle_hidden.png");
         }
     }
     ASSERT_NO_FATAL_FAILURE(leaveByEnter());

@@ -20,6 +20,7 @@
 #include "ZarnScene.h"
 #include "ZarnSceneManager.h"
 #include "ZarnSceneMesh.h"
+#include "ZarnScenePrimitive.h"
 #include "ZarnSkeleton.h"
 #include "ZarnTimerManager.h"
 #include "ZarnVertex.h"
@@ -117,6 +118,43 @@ TEST_F(SkeletonDrawTest, SkinnedBarIsDrawnInTwoPosesOfItsAnimation)
     EXPECT_TRUE(pixelNear(pixelAt(24, 32), RED, EXACT)) << "the arm points left";
     EXPECT_TRUE(pixelNear(pixelAt(32, 24), RED, EXACT)) << "the lower half stays";
     delete scene;
+}
+
+// A vertex that its mesh assigns to no bone is skinned to the entity's
+// origin: a primitive's vertices have no assignments, so a primitive given a
+// skeleton collapses to a point, unless it draws from a vertex buffer, which
+// is never skinned.
+TEST_F(SkeletonDrawTest, APrimitiveGivenASkeletonIsDrawnOnlyFromAVertexBuffer)
+{
+    struct Case {
+        const char* name;
+        bool skeleton;
+        bool vertexBuffer;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"without a skeleton", false, false, true},
+        {"with a skeleton", true, false, false},
+        {"with a skeleton, from a vertex buffer", true, true, true},
+    };
+    Skeleton skeleton(barSkeleton());
+    ASSERT_EQ(skeleton.getNumBones(), 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* scene = new Scene();
+        scene->ownsChildren = true;
+        auto* box = new ScenePrimitive(PRIMITIVE_BOX, 1, 1, 1, 0, 0);
+        box->setColor(1, 0, 0, 1);
+        box->setPosition(0, 0, -5);
+        if (c.vertexBuffer)
+            box->cacheToVertexBuffer(true);
+        if (c.skeleton)
+            box->setSkeleton(&skeleton);
+        scene->addEntity(box);
+        drawFrameAt(1000);
+        EXPECT_TRUE(pixelNear(pixelAt(32, 32), c.drawn ? RED : BLACK, EXACT));
+        delete scene;
+    }
 }
 
 TEST_F(SkeletonDrawTest, RendererRowsDrawAndReadBackThroughTheContext)
