@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ReadmeBlocks.h"
 #include "ScreenDrawRig.h"
 #include "TestFonts.h"
 #include "ZarnFontManager.h"
@@ -605,6 +606,15 @@ TEST_F(SvgLoaderTest, TextBecomesALabelSizedAndLiftedByTheFace)
          "<text x=\"100\" y=\"200\">Harrow<tspan>me<tspan>de</tspan></tspan></text>", "Harrowmede",
          24 * kScale},
         {"size bounded", "<text x=\"100\" y=\"200\" style=\"font-size:1e9\">H</text>", "H", 1000},
+        {"each run of blanks is one space",
+         "<text x=\"100\" y=\"200\">Enter: start  \n\t  Escape</text>", "Enter: start Escape",
+         24 * kScale},
+        {"blanks at the ends of each piece of text go",
+         "<text x=\"100\" y=\"200\"> Harrow <tspan> me </tspan> de </text>", "Harrowmede",
+         24 * kScale},
+        {"blanks kept in character data",
+         "<text x=\"100\" y=\"200\"><![CDATA[Enter:  start ]]></text>", "Enter:  start ",
+         24 * kScale},
     };
     Font* mono = services()->getFontManager()->getFontByName("mono");
     ASSERT_TRUE(mono && mono->isValid());
@@ -778,6 +788,30 @@ TEST_F(SvgLoaderTest, DrawingsOfReadKindsAndBookkeepingLogNothing)
         ASSERT_TRUE(loadDrawing(loader, writeDrawing(c.body), &logged));
         EXPECT_EQ(logged, "");
     }
+}
+
+// README.md's "The drawing" shows how an ellipse is written to be read; its
+// block goes into a drawing as printed.
+TEST_F(SvgLoaderTest, TheReadmesEllipseIsReadAsPrinted)
+{
+    const std::string part = "### The drawing";
+    std::vector<std::string> blocks;
+    ASSERT_TRUE(readReadmePartBlocks(part, blocks));
+    std::string ellipse;
+    ASSERT_TRUE(readPartBlock(blocks, part,
+                              "<!-- an ellipse 120 wide and 60 high about (400, 300), in gold -->",
+                              ellipse));
+    svgloader loader(screen.get());
+    std::string logged;
+    ASSERT_TRUE(loadDrawing(loader, writeDrawing(ellipse), &logged));
+    EXPECT_EQ(logged, "");
+    auto* shape = only<ScreenShape>();
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(shape->getShapeType(), SHAPE_ELLIPSE);
+    EXPECT_NEAR(shape->getWidth(), 120 * kScale, 1e-9);
+    EXPECT_NEAR(shape->getHeight(), 60 * kScale, 1e-9);
+    expectAt(shape, 400 * kScale, 300 * kScale);
+    expectColor(shape->color, Color(0xc8 / 255.0, 0xa0 / 255.0, 0x40 / 255.0, 1.0));
 }
 
 namespace {
