@@ -70,6 +70,14 @@ void loadPageColor(TiXmlElement* element)
         renderer->setClearColor(color);
 }
 
+// Elements that hold no drawing of their own, passed over without a word:
+// definitions are drawn only where something refers to them, which nothing
+// read does, and the rest is the document's description.
+bool holdsNoDrawing(const std::string& name)
+{
+    return name == "defs" || name == "metadata" || name == "title" || name == "desc";
+}
+
 ScreenEntity* makeRect(TiXmlElement* element, const svgtransform& t)
 {
     double x = 0, y = 0, w = 0, h = 0;
@@ -201,6 +209,8 @@ bool svgloader::loadXml(TiXmlNode* node, const svgtransform& parent)
             place(makePath(element, t), element, svg_path, t);
     } else if (name == "text") {
         place(makeText(element, t), element, svg_text, t);
+    } else if (!holdsNoDrawing(name)) {
+        ++unread[name];
     }
     return true;
 }
@@ -227,7 +237,9 @@ bool svgloader::load(const std::string& path)
         Logger::log("SVG drawing %s has no positive height\n", path.c_str());
         return false;
     }
+    unread.clear();
     loadRootXml(root, svgtransform(cpvzero, scale));
+    logUnread(path);
     return true;
 }
 
@@ -238,6 +250,15 @@ void svgloader::place(ScreenEntity* entity, TiXmlElement* element, svgtype type,
         return;
     addChild(entity, element, type, t);
     applyFill(entity, element);
+}
+
+// Once a kind, so a drawing full of one unread kind gives one line.
+void svgloader::logUnread(const std::string& path)
+{
+    for (const auto& [name, count] : unread)
+        Logger::log("SVG drawing %s: <%s> is not read (%zu %s)\n", path.c_str(), name.c_str(),
+                    count, count == 1 ? "element" : "elements");
+    unread.clear();
 }
 
 }  // namespace Zarnock

@@ -1,12 +1,14 @@
 // Reads a room drawing, a small subset of SVG (groups, rectangles, ellipse
 // arcs, straight-line paths, texts, the page colour, "translate" and "scale"
 // transforms), into screen shapes, meshes and labels on one screen, with the
-// drawing's height stretched to the surface's. The screen owns nothing the
-// loader makes; a loader lives for one load. Main thread only.
+// drawing's height stretched to the surface's. Elements of any other kind
+// are logged once a kind a drawing. The screen owns nothing the loader
+// makes; a loader lives for one load. Main thread only.
 #pragma once
 
 #include <chipmunk/chipmunk.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -96,7 +98,8 @@ public:
     // Subclasses read the root's own attributes here, then call the base.
     virtual bool loadRootXml(TiXmlElement* root, const svgtransform& t);
     // False with the screen unchanged when the file cannot be read or
-    // parsed, has no "svg" element, or gives no positive height.
+    // parsed, has no "svg" element, or gives no positive height. Logs each
+    // kind of element the drawing holds that is not read.
     virtual bool load(const std::string& path);
 
     Screen* dest_screen = nullptr;
@@ -105,6 +108,10 @@ private:
     // Hands a made entity to addChild, then colours it by the style's fill;
     // null is ignored.
     void place(ScreenEntity* entity, TiXmlElement* element, svgtype type, const svgtransform& t);
+    void logUnread(const std::string& path);
+
+    // Elements of the drawing being loaded that are not read, by name.
+    std::map<std::string, size_t> unread;
 };
 
 }  // namespace Zarnock

@@ -87,6 +87,8 @@ TEST_F(GameStart, StartsUpCompletelyAndEndsCleanlyOnSigterm)
     ASSERT_TRUE(game.exited(status)) << "after SIGTERM";
     EXPECT_EQ(WEXITSTATUS(status), 0) << game.output();
     EXPECT_EQ(game.err().find(PANIC), std::string::npos) << game.output();
+    // The sample drawing holds only elements the loader reads.
+    EXPECT_EQ(game.err().find(" is not read ("), std::string::npos) << game.output();
 }
 
 struct MissingModule {

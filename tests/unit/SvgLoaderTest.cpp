@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ReadmeBlocks.h"
 #include "ScreenDrawRig.h"
 #include "TestFonts.h"
 #include "ZarnFontManager.h"
@@ -313,18 +314,33 @@ protected:
         return path;
     }
 
-    // A drawing 800 x 600 around the body, loaded onto the test's screen.
-    bool loadBody(const std::string& body, const std::string& rootAttributes = "")
+    // A drawing 800 x 600 around the body.
+    std::string writeDrawing(const std::string& body, const std::string& rootAttributes = "")
     {
-        const std::string path = writeFile(
+        return writeFile(
             "<?xml version=\"1.0\"?>\n<!-- fixture -->\n"
             "<svg width=\"800\" height=\"600\"" +
             rootAttributes + ">" + body + "</svg>");
-        svgloader loader(screen.get());
+    }
+
+    // Loads the drawing onto the test's screen; what the loader logs goes to
+    // *logged when it is given.
+    bool loadDrawing(svgloader& loader, const std::string& path, std::string* logged = nullptr)
+    {
         testing::internal::CaptureStdout();
+        if (logged)
+            testing::internal::CaptureStderr();
         const bool loaded = loader.load(path);
+        if (logged)
+            *logged = testing::internal::GetCapturedStderr();
         testing::internal::GetCapturedStdout();
         return loaded;
+    }
+
+    bool loadBody(const std::string& body, const std::string& rootAttributes = "")
+    {
+        svgloader loader(screen.get());
+        return loadDrawing(loader, writeDrawing(body, rootAttributes));
     }
 
     template <class T>
@@ -590,6 +606,15 @@ TEST_F(SvgLoaderTest, TextBecomesALabelSizedAndLiftedByTheFace)
          "<text x=\"100\" y=\"200\">Harrow<tspan>me<tspan>de</tspan></tspan></text>", "Harrowmede",
          24 * kScale},
         {"size bounded", "<text x=\"100\" y=\"200\" style=\"font-size:1e9\">H</text>", "H", 1000},
+        {"each run of blanks is one space",
+         "<text x=\"100\" y=\"200\">Enter: start  \n\t  Escape</text>", "Enter: start Escape",
+         24 * kScale},
+        {"blanks at the ends of each piece of text go",
+         "<text x=\"100\" y=\"200\"> Harrow <tspan> me </tspan> de </text>", "Harrowmede",
+         24 * kScale},
+        {"blanks kept in character data",
+         "<text x=\"100\" y=\"200\"><![CDATA[Enter:  start ]]></text>", "Enter:  start ",
+         24 * kScale},
     };
     Font* mono = services()->getFontManager()->getFontByName("mono");
     ASSERT_TRUE(mono && mono->isValid());
@@ -663,6 +688,130 @@ TEST_F(SvgLoaderTest, ElementsLackingANumberForARequiredAttributeAreSkipped)
         ASSERT_TRUE(loadBody(body));
         EXPECT_TRUE(madeOn(*screen).empty());
     }
+}
+
+TEST_F(SvgLoaderTest, ElementsOfAKindNotReadAreLoggedOnceAKindWithTheDrawingsPath)
+{
+    struct Case {
+        const char* name;
+        std::string body;
+        std::vector<std::string> told;  // each after "SVG drawing <path>: "
+    };
+    const std::string rect = "<rect x=\"0\" y=\"0\" width=\"1\" height=\"1\"/>";
+    const Case cases[] = {
+        {"an ellipse",
+         "<ellipse cx=\"5\" cy=\"5\" rx=\"2\" ry=\"1\"/>",
+         {"<ellipse> is not read (1 element)"}},
+        {"kinds counted across groups, beside read ones",
+         "<ellipse/>" + rect + "<g><ellipse/><circle r=\"1\"/></g><ellipse/>",
+         {"<circle> is not read (1 element)", "<ellipse> is not read (3 elements)"}},
+        {"a link, and nothing of what it holds",
+         "<a>" + rect + "<ellipse/></a>",
+         {"<a> is not read (1 element)"}},
+        {"what would bring in or style drawing",
+         "<use/><image/><style>rect{fill:red}</style>",
+         {"<image> is not read (1 element)", "<style> is not read (1 element)",
+          "<use> is not read (1 element)"}},
+        {"a nested drawing",
+         "<svg width=\"8\" height=\"6\">" + rect + "</svg>",
+         {"<svg> is not read (1 element)"}},
+        {"a span outside a text",
+         "<tspan x=\"1\" y=\"1\">A</tspan>",
+         {"<tspan> is not read (1 element)"}},
+        {"a read kind under another prefix",
+         "<svg:rect x=\"0\" y=\"0\" width=\"1\" height=\"1\"/>",
+         {"<svg:rect> is not read (1 element)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = writeDrawing(c.body);
+        svgloader loader(screen.get());
+        std::string logged;
+        ASSERT_TRUE(loadDrawing(loader, path, &logged));
+        std::string told;
+        for (const std::string& line : c.told)
+            told += "SVG drawing " + path + ": " + line + "\n";
+        EXPECT_EQ(logged, told);
+    }
+}
+
+TEST_F(SvgLoaderTest, EachLoadTellsWhatItsOwnDrawingHoldsThatIsNotRead)
+{
+    svgloader loader(screen.get());
+    const std::string path = writeDrawing("<ellipse/><ellipse/>");
+    for (const char* load : {"first load", "second load"}) {
+        SCOPED_TRACE(load);
+        std::string logged;
+        ASSERT_TRUE(loadDrawing(loader, path, &logged));
+        EXPECT_EQ(logged, "SVG drawing " + path + ": <ellipse> is not read (2 elements)\n");
+    }
+}
+
+TEST_F(SvgLoaderTest, DrawingsOfReadKindsAndBookkeepingLogNothing)
+{
+    registerMono();
+    struct Case {
+        const char* name;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"shapes",
+         "<rect x=\"0\" y=\"0\" width=\"1\" height=\"1\"/>"
+         "<path sodipodi:type=\"arc\" sodipodi:cx=\"5\" sodipodi:cy=\"5\" "
+         "sodipodi:rx=\"1\" sodipodi:ry=\"1\"/>"
+         "<path d=\"M 0,0 L 1,0 L 1,1\"/>"},
+        {"texts with spans",
+         "<text x=\"1\" y=\"50\">Harrow<tspan>me<tspan>de</tspan></tspan></text>"},
+        {"read kinds that make nothing", "<rect/><path/><text>A</text>"},
+        {"groups in groups",
+         "<g transform=\"scale(2)\"><g><rect x=\"0\" y=\"0\" width=\"1\" "
+         "height=\"1\"/></g></g>"},
+        {"the page colour with the editor's own settings",
+         "<sodipodi:namedview pagecolor=\"#102030\"><inkscape:grid type=\"xygrid\"/>"
+         "<sodipodi:guide position=\"0,0\"/></sodipodi:namedview>"},
+        {"definitions, drawn only where something refers to them",
+         "<defs><linearGradient id=\"l\"><stop offset=\"0\"/></linearGradient>"
+         "<ellipse id=\"e\"/></defs>"},
+        {"metadata, title and description",
+         "<metadata><rdf:RDF><cc:Work rdf:about=\"\"/></rdf:RDF></metadata>"
+         "<title>Harrowmede</title><desc>The title card</desc>"},
+        {"comments and text between elements", "<!-- a note -->loose text<g><!-- more --></g>"},
+        {"an editor's layer",
+         "<g inkscape:groupmode=\"layer\" inkscape:label=\"Layer 1\" id=\"layer1\">"
+         "<rect id=\"rect1\" style=\"fill:#c8a040;stroke:none\" x=\"0\" y=\"0\" width=\"1\" "
+         "height=\"1\"/></g>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        svgloader loader(screen.get());
+        std::string logged;
+        ASSERT_TRUE(loadDrawing(loader, writeDrawing(c.body), &logged));
+        EXPECT_EQ(logged, "");
+    }
+}
+
+// README.md's "The drawing" shows how an ellipse is written to be read; its
+// block goes into a drawing as printed.
+TEST_F(SvgLoaderTest, TheReadmesEllipseIsReadAsPrinted)
+{
+    const std::string part = "### The drawing";
+    std::vector<std::string> blocks;
+    ASSERT_TRUE(readReadmePartBlocks(part, blocks));
+    std::string ellipse;
+    ASSERT_TRUE(readPartBlock(blocks, part,
+                              "<!-- an ellipse 120 wide and 60 high about (400, 300), in gold -->",
+                              ellipse));
+    svgloader loader(screen.get());
+    std::string logged;
+    ASSERT_TRUE(loadDrawing(loader, writeDrawing(ellipse), &logged));
+    EXPECT_EQ(logged, "");
+    auto* shape = only<ScreenShape>();
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(shape->getShapeType(), SHAPE_ELLIPSE);
+    EXPECT_NEAR(shape->getWidth(), 120 * kScale, 1e-9);
+    EXPECT_NEAR(shape->getHeight(), 60 * kScale, 1e-9);
+    expectAt(shape, 400 * kScale, 300 * kScale);
+    expectColor(shape->color, Color(0xc8 / 255.0, 0xa0 / 255.0, 0x40 / 255.0, 1.0));
 }
 
 namespace {
