@@ -23,9 +23,11 @@ SceneEntity* ExtCollisionScene::collidesWith(SceneEntity* entity, double margin)
     // contactTest sizes the query by the object's shape.
     if (!tracked || !tracked->collisionObject->getCollisionShape())
         return nullptr;
-    FindOneCallback callback(this, entity->getPosition(), margin, tracked->collisionObject);
     tracked->lastPosition = entity->getPosition();
     tracked->Update();
+    // Where the entity is drawn: a physics body moves its matrix, not its position.
+    const Vector3 drawnAt = entity->getConcatenatedMatrix().getPosition();
+    FindOneCallback callback(this, drawnAt, margin, tracked->collisionObject);
     collisionWorld->contactTest(tracked->collisionObject, callback);
     return callback.found;
 }

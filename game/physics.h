@@ -18,9 +18,11 @@ public:
     ExtCollisionScene() = default;
     ~ExtCollisionScene() override = default;
 
-    // Moves the entity's collision object to where the entity is now, then
-    // returns the last touching entity whose box, shrunk by half a unit on
-    // every side and grown by the margin, holds the entity's position. Null
+    // Moves the entity's collision object to where the entity is drawn (its
+    // world matrix, its own rebuilt only when a setter changed it), then
+    // returns the last touching entity whose box about its own position,
+    // shrunk by half a unit on every side and grown by the margin, holds that
+    // place. The entity and a body that moves it stay where they are. Null
     // when none passes, and for an entity this scene does not track.
     SceneEntity* collidesWith(SceneEntity* entity, double margin);
 };

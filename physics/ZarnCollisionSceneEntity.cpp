@@ -88,7 +88,9 @@ void CollisionSceneEntity::followEntity()
 {
     if (!sceneEntity)
         return;
-    sceneEntity->rebuildTransformMatrix();
+    // Not rebuilt outright: a physics body moves the matrix alone, and a
+    // rebuild would put the entity back at its position.
+    sceneEntity->refreshTransformMatrix();
     collisionObject->setWorldTransform(transformFromMatrix(sceneEntity->getConcatenatedMatrix()));
 }
 

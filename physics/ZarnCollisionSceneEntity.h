@@ -57,7 +57,8 @@ public:
     CollisionSceneEntity(const CollisionSceneEntity&) = delete;
     CollisionSceneEntity& operator=(const CollisionSceneEntity&) = delete;
 
-    // Copies the scene entity's world transform into the collision object.
+    // Copies the scene entity's world transform into the collision object,
+    // its own matrix rebuilt first only when a setter has changed it since.
     virtual void Update();
 
     // A new shape by the type code, owned by the caller; null for the codes

@@ -55,8 +55,7 @@ void Camera::doCameraTransform()
     if (fovChanged)
         activeRenderer->setFOV(fov);
     activeRenderer->setExposureLevel(exposureLevel);
-    if (isMatrixDirty())
-        rebuildTransformMatrix();
+    refreshTransformMatrix();
     const Matrix4 world = getConcatenatedMatrix();
     activeRenderer->setCameraMatrix(world);
     activeRenderer->multModelviewMatrix(world.inverse());
@@ -97,7 +96,14 @@ bool Camera::isSphereInFrustrum(const Vector3& center, Number radius) const
 
 bool Camera::canSee(SceneEntity* entity) const
 {
-    return entity && isSphereInFrustrum(entity->getPosition(), entity->getBBoxRadius());
+    if (!entity)
+        return false;
+    const Number radius = entity->getBBoxRadius();
+    if (radius <= 0)
+        return true;
+    // A physics body moves the matrix alone: its position keeps its start.
+    entity->refreshTransformMatrix();
+    return isSphereInFrustrum(entity->getConcatenatedMatrix().getPosition(), radius);
 }
 
 void Camera::setPostFilter(const String& materialName)

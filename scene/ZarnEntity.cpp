@@ -82,8 +82,7 @@ void Entity::doUpdates()
 
 void Entity::updateEntityMatrix()
 {
-    if (matrixDirty)
-        rebuildTransformMatrix();
+    refreshTransformMatrix();
     visitChildren([](Entity* child) { child->updateEntityMatrix(); });
 }
 

@@ -96,6 +96,9 @@ public:
     bool isMatrixDirty() const { return matrixDirty; }
     // scale x rotation x position, clearing the dirty mark.
     void rebuildTransformMatrix();
+    // Rebuilds it only when a setter has changed it since, as drawing does:
+    // a matrix set whole (a physics body moves its entity so) stays.
+    void refreshTransformMatrix();
     // The cached local matrix as it stands; only rebuildTransformMatrix and
     // setTransformByMatrixPure write it.
     const Matrix4& getTransformMatrix() const { return transformMatrix; }

@@ -193,6 +193,12 @@ void Entity::rebuildTransformMatrix()
     matrixDirty = false;
 }
 
+void Entity::refreshTransformMatrix()
+{
+    if (matrixDirty)
+        rebuildTransformMatrix();
+}
+
 void Entity::setTransformByMatrixPure(const Matrix4& matrix)
 {
     transformMatrix = matrix;

@@ -385,15 +385,14 @@ void Scene::handLightToRenderer(SceneLight* light)
         light->spotlightExponent, light->areShadowsEnabled(), shadowMatrix, shadowTexture);
 }
 
-// Only top-level entities are culled, by their own position; children go
-// with their parent, and an entity without a radius is always drawn.
+// Only top-level entities are culled (Camera::canSee), where their matrices
+// place them; children go with their parent.
 bool Scene::drawEntities(Camera* camera, bool shadowCastersOnly)
 {
     const auto draw = [camera, shadowCastersOnly](SceneEntity* entity) {
         if (shadowCastersOnly && !entity->castShadows)
             return;
-        const Number radius = entity->getBBoxRadius();
-        if (radius <= 0 || camera->isSphereInFrustrum(entity->getPosition(), radius))
+        if (camera->canSee(entity))
             entity->transformAndRender();
     };
     return visitList(entities, draw, [](SceneEntity*) {});

@@ -1,6 +1,7 @@
 // Scenes drawn by the scene manager's passes on a real 32 x 32 context: a
 // scene mesh seen through the default camera, on which side of a turned
-// camera +x lies, culled when the camera turns away, a later scene hidden by
+// camera +x lies, culled when the camera turns away, a body the physics
+// dropped into view drawn where it fell, a later scene hidden by
 // an earlier one's depth, a virtual scene drawn into a render texture, and
 // what the clear colours of scenes drawn on the window and into a texture
 // clear. Each test saves its picture under the build folder for a person to
@@ -14,11 +15,14 @@
 
 #include "GLSceneRig.h"
 #include "ZarnCamera.h"
+#include "ZarnCollisionSceneEntity.h"
 #include "ZarnGLTexture.h"
 #include "ZarnImage.h"
+#include "ZarnPhysicsScene.h"
 #include "ZarnScene.h"
 #include "ZarnSceneManager.h"
 #include "ZarnSceneMesh.h"
+#include "ZarnScenePrimitive.h"
 #include "ZarnSceneRenderTexture.h"
 #include "ZarnScreen.h"
 
@@ -170,6 +174,45 @@ TEST_F(SceneDrawTest, CameraTurnedAwayCullsTheMesh)
     savePicture("SceneDraw_away.png");
 
     EXPECT_TRUE(pixelNear(pixelAt(16, 16), BLACK, EXACT));
+}
+
+// A physics body moves its entity's matrix, not its position, and a child
+// gives the body a radius by which the scene may leave it out: a red box
+// with a child, dropped from far above the view onto a floor ahead of the
+// camera by a disabled physics scene stepped by hand, is drawn where it
+// lands, in the middle of the picture.
+TEST_F(SceneDrawTest, ABodyWithAChildIsDrawnWhereThePhysicsDropsIt)
+{
+    constexpr Number FRAME = 1.0 / 60;
+    constexpr int FALL_FRAMES = 240;
+    Scene scene;
+    scene.ownsChildren = true;
+    // Not drawn: its top, at y -1, stops the box with its centre at y 0.
+    SceneEntity floor;
+    floor.bBox = Vector3(4, 1, 4);
+    floor.setPosition(0, -1.5, -8);
+    auto* box = new ScenePrimitive(PRIMITIVE_BOX, 2, 2, 2, 0, 0);
+    box->setColor(RED_COLOR);
+    box->setPosition(0, 30, -8);
+    SceneEntity rider;
+    rider.setBBoxRadius(0.5);
+    box->addChild(&rider);
+    scene.addEntity(box);
+    PhysicsScene physics(0);
+    physics.setEnabled(false);
+    physics.trackPhysicsChild(&floor);
+    physics.trackPhysicsChild(box, COLLISION_SHAPE_BOX, 1);
+    ASSERT_GT(box->getBBoxRadius(), 0) << "the child gives the box a radius";
+
+    for (int frame = 0; frame < FALL_FRAMES; ++frame) {
+        physics.simulate(FRAME);
+        drawFrame();
+    }
+    savePicture("SceneDraw_droppedBody.png");
+
+    EXPECT_NEAR(box->getConcatenatedMatrix().getPosition().y, 0, 0.05) << "the box has landed";
+    EXPECT_TRUE(pixelNear(pixelAt(16, 16), RED, EXACT)) << "and is drawn there";
+    EXPECT_TRUE(pixelNear(pixelAt(16, 30), BLACK, EXACT)) << "below the box";
 }
 
 TEST_F(SceneDrawTest, RenderTextureReceivesAVirtualScene)

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "SceneTestRig.h"
+#include "ZarnMathTesting.h"
 #include "ZarnCamera.h"
 #include "ZarnImage.h"
 #include "ZarnMaterial.h"
@@ -168,6 +169,49 @@ TEST_F(CameraTest, PerspectiveFrustumFollowsTheCamera)
     entity.setPosition(10, 0, -20);
     EXPECT_TRUE(camera->canSee(&entity));
     EXPECT_FALSE(camera->canSee(nullptr));
+}
+
+// The scene's own test: the sphere about where the entity is in the world,
+// which a physics body moves by the matrix alone, and none for radius 0.
+TEST_F(CameraTest, CanSeeTestsTheEntityWhereItIsInTheWorld)
+{
+    camera->setPosition(10, 0, 0);
+    renderer.loadIdentity();
+    camera->doCameraTransform();
+    camera->buildFrustrumPlanes();
+    const Vector3 inView(10, 0, -20);
+    const Vector3 aside(0, 0, -20);
+    struct Case {
+        const char* name;
+        Number radius;
+        Vector3 position;
+        const Vector3* matrixPlace;  // a matrix set whole afterwards, or none
+        Vector3 parentAt;
+        bool seen;
+    };
+    const Case cases[] = {
+        {"in view", 1, inView, nullptr, Vector3(), true},
+        {"aside", 1, aside, nullptr, Vector3(), false},
+        {"radius 0 aside: never left out", 0, aside, nullptr, Vector3(), true},
+        {"position aside, matrix in view", 1, aside, &inView, Vector3(), true},
+        {"position in view, matrix aside", 1, inView, &aside, Vector3(), false},
+        {"a parent carries it into view", 1, aside, nullptr, Vector3(10, 0, 0), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CountingEntity parent;
+        parent.setPosition(c.parentAt);
+        parent.rebuildTransformMatrix();
+        CountingEntity entity(c.radius);
+        parent.addChild(&entity);
+        entity.setPosition(c.position);
+        if (c.matrixPlace) {
+            entity.rebuildTransformMatrix();
+            entity.setTransformByMatrixPure(
+                translation(c.matrixPlace->x, c.matrixPlace->y, c.matrixPlace->z));
+        }
+        EXPECT_EQ(camera->canSee(&entity), c.seen);
+    }
 }
 
 TEST_F(CameraTest, PostFilterMakesItsTexturesOnceAndBindsEveryPass)

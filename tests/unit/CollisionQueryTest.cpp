@@ -1,6 +1,7 @@
 // The game's collision query: which level entity a tracked entity touches
 // near its own centre (a box shrunk by half a unit, grown by the margin), the
-// query seeing the entity where it is now, and the contacts that are skipped.
+// query seeing the entity where it is now, a body that a physics scene drops
+// queried where it falls and left falling, and the contacts that are skipped.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,7 +9,10 @@
 
 #include "CapturedOutput.h"
 #include "SceneTestRig.h"
+#include "ZarnMathTesting.h"
 #include "ZarnCollisionSceneEntity.h"
+#include "ZarnPhysicsScene.h"
+#include "ZarnPhysicsSceneEntity.h"
 #include "physics.h"
 
 using namespace Zarnock;
@@ -101,6 +105,58 @@ TEST_F(CollisionQueryTest, QuerySeesTheEntityWhereItIsNow)
     EXPECT_EQ(tracked->lastPosition.x, 10);
     probe->setPosition(20, 0, 0);
     EXPECT_EQ(scene.collidesWith(probe, 5), nullptr);
+}
+
+// Where the entity is drawn: the translation row of its matrix.
+Vector3 drawnAt(const SceneEntity* entity)
+{
+    return entity->getConcatenatedMatrix().getPosition();
+}
+
+Vector3 bodyPlace(const PhysicsSceneEntity* body)
+{
+    return fromBullet(body->rigidBody->getWorldTransform().getOrigin());
+}
+
+// The README's crate, also tracked by the room's scene: a disabled physics
+// scene stepped by hand drops it onto the floor, and every frame the query
+// asks about it after the step, then the room's scene runs its collision
+// pass as the scene manager does before drawing. Neither puts the crate or
+// its body back where they started: it lands, and is then in the zone,
+// which holds where it lands and not where it started.
+TEST_F(CollisionQueryTest, ABodyThePhysicsDropsIsQueriedWhereItFallsAndLands)
+{
+    constexpr Number FRAME = 1.0 / 60;
+    constexpr int FRAMES = 160;
+    SceneEntity* floor = levelBox(0, 0, 0, Vector3(4, 1, 4));
+    SceneEntity* zone = entityAt(0, 1.5, 0, Vector3(3, 3, 3));
+    scene.trackCollision(zone);
+    PhysicsScene physics(0);
+    physics.setEnabled(false);
+    physics.trackPhysicsChild(floor);
+    SceneEntity* crate = entityAt(0, 3, 0, Vector3(0.5, 0.5, 0.5));
+    const PhysicsSceneEntity* body = physics.trackPhysicsChild(crate, COLLISION_SHAPE_BOX, 1);
+    scene.trackCollision(crate);
+
+    int framesMovedByQuery = 0;
+    int framesMovedByPass = 0;
+    SceneEntity* found = nullptr;
+    for (int frame = 0; frame < FRAMES; ++frame) {
+        physics.simulate(FRAME);
+        const Vector3 stepped = drawnAt(crate);
+        const Vector3 bodyAt = bodyPlace(body);
+        found = scene.collidesWith(crate, 0.1);
+        if (!vectorsNear(drawnAt(crate), stepped, 0) || !vectorsNear(bodyPlace(body), bodyAt, 0))
+            ++framesMovedByQuery;
+        scene.Update();
+        if (!vectorsNear(drawnAt(crate), stepped, 0))
+            ++framesMovedByPass;
+    }
+    EXPECT_EQ(framesMovedByQuery, 0);
+    EXPECT_EQ(framesMovedByPass, 0);
+    EXPECT_NEAR(drawnAt(crate).y, 0.75, 0.05) << "on the floor's top, 0.5, half its height up";
+    EXPECT_EQ(crate->getPosition().y, 3) << "the position keeps the start";
+    EXPECT_EQ(found, zone);
 }
 
 // The probe overlaps two boxes that both pass; one of them is the answer.

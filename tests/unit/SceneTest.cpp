@@ -294,6 +294,36 @@ TEST_F(SceneTest, CullingTestsTopLevelEntitiesByTheirOwnRadius)
     }
 }
 
+// A physics body moves its entity's matrix, not its position.
+TEST_F(SceneTest, CullingTestsAnEntityWhereItsMatrixPlacesIt)
+{
+    Scene scene(true);
+    struct Case {
+        const char* name;
+        Vector3 position;
+        Number matrixZ;
+        int renders;
+    };
+    const Case cases[] = {
+        {"position behind, matrix ahead", Vector3(0, 0, 10), -10, 1},
+        {"position ahead, matrix behind", Vector3(0, 0, -10), 10, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CountingEntity entity(1);
+        entity.setPosition(c.position);
+        entity.rebuildTransformMatrix();
+        Matrix4 moved;
+        moved.setPosition(0, 0, c.matrixZ);
+        entity.setTransformByMatrixPure(moved);
+        scene.addEntity(&entity);
+        renderer.loadIdentity();
+        scene.Render(nullptr);
+        EXPECT_EQ(entity.renders, c.renders);
+        scene.removeEntity(&entity);
+    }
+}
+
 TEST_F(SceneTest, ChildrenAreDrawnWithTheirParentWhereverTheyAre)
 {
     Scene scene(true);
