@@ -159,6 +159,26 @@ TEST_F(CollisionQueryTest, ABodyThePhysicsDropsIsQueriedWhereItFallsAndLands)
     EXPECT_EQ(found, zone);
 }
 
+// The other side too: a zone that the physics drops is found where it lands,
+// by a still probe standing there, and not where it started.
+TEST_F(CollisionQueryTest, AZoneThePhysicsDropsIsFoundWhereItLands)
+{
+    SceneEntity* floor = levelBox(0, 0, 0, Vector3(4, 1, 4));
+    PhysicsScene physics(0);
+    physics.setEnabled(false);
+    physics.trackPhysicsChild(floor);
+    SceneEntity* zone = entityAt(0, 6, 0, Vector3(3, 3, 3));
+    physics.trackPhysicsChild(zone, COLLISION_SHAPE_BOX, 1);
+    scene.trackCollision(zone);
+    SceneEntity* probe = probeAt(0, 2, 0);
+    for (int frame = 0; frame < 160; ++frame) {
+        physics.simulate(1.0 / 60);
+        scene.Update();
+    }
+    ASSERT_NEAR(drawnAt(zone).y, 2, 0.05) << "on the floor's top, 0.5, half its height up";
+    EXPECT_EQ(scene.collidesWith(probe, 0.1), zone);
+}
+
 // The probe overlaps two boxes that both pass; one of them is the answer.
 TEST_F(CollisionQueryTest, SeveralPassingContactsGiveOneOfThem)
 {
