@@ -47,6 +47,37 @@ String mapBytes(const std::string& text, char (*map)(char))
 
 constexpr wchar16 REPLACEMENT_CHARACTER = 0xFFFD;
 
+// One character of text taken as UTF-8: its code point and its length in
+// bytes.
+struct Utf8Character {
+    char32_t code = 0;
+    size_t length = 1;
+};
+
+// The well-formed UTF-8 sequence (RFC 3629) that starts at `pos`, or else the
+// byte there alone, standing for its own value.
+Utf8Character characterAt(const std::string& text, size_t pos)
+{
+    // The smallest code point of each length: anything below is an overlong form.
+    constexpr char32_t LOWEST_CODE[] = {0, 0, 0x80, 0x800, 0x10000};
+    const unsigned lead = static_cast<unsigned char>(text[pos]);
+    const Utf8Character byteAlone{lead, 1};
+    const size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF8 ? 4 : 1;
+    if (length == 1 || length > text.size() - pos)
+        return byteAlone;
+    char32_t code = lead & (0x7F >> length);
+    for (size_t i = 1; i < length; ++i) {
+        const unsigned next = static_cast<unsigned char>(text[pos + i]);
+        if ((next & 0xC0) != 0x80)
+            return byteAlone;
+        code = (code << 6) | (next & 0x3F);
+    }
+    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+    if (code < LOWEST_CODE[length] || code > 0x10FFFF || surrogate)
+        return byteAlone;
+    return {code, length};
+}
+
 }  // namespace
 
 String::String(const char* text) : contents(text ? text : "") {}
@@ -243,6 +274,17 @@ void utf8toWStr(WideString& dest, const std::string& src)
     if (expected > 0) {
         dest += REPLACEMENT_CHARACTER;
     }
+}
+
+WideString utf8toCharacterCodes(const std::string& src)
+{
+    WideString codes;
+    for (size_t pos = 0; pos < src.size();) {
+        const Utf8Character character = characterAt(src, pos);
+        codes += character.code > 0xFFFF ? REPLACEMENT_CHARACTER : wchar16(character.code);
+        pos += character.length;
+    }
+    return codes;
 }
 
 }  // namespace Zarnock

@@ -75,5 +75,11 @@ void wstrToUtf8(std::string& dest, const WideString& src);
 // One 16-bit unit per UTF-8 sequence; malformed input gives U+FFFD, and code
 // points above U+FFFF keep only their low 16 bits.
 void utf8toWStr(WideString& dest, const std::string& src);
+// One 16-bit code per character, as labels draw text, where no byte may be
+// lost: a well-formed UTF-8 sequence gives its code point (U+FFFD for one
+// above U+FFFF, which 16 bits cannot hold), and a byte that starts none (a
+// Latin-1 letter, a sequence cut short, an overlong form, a surrogate) gives
+// its own value, the decoding going on at the next byte.
+WideString utf8toCharacterCodes(const std::string& src);
 
 }  // namespace Zarnock

@@ -25,13 +25,6 @@ FT_Face sizedFace(Font* font, int size)
     return face;
 }
 
-// Bytes stand for themselves: unsigned, so 128 to 255 are Latin-1 letters
-// rather than negative codes.
-FT_UInt glyphIndex(FT_Face face, unsigned char byte)
-{
-    return FT_Get_Char_Index(face, byte);
-}
-
 long long kerning(FT_Face face, FT_UInt previous, FT_UInt index)
 {
     FT_Vector delta{};
@@ -97,11 +90,11 @@ int Label::getTextWidth(Font* measuredFont, const String& measuredText, int pixe
     FT_Face face = sizedFace(measuredFont, pixels);
     if (!face)
         return 0;
-    const long long spaceAdvance = loadGlyph(face, glyphIndex(face, ' '), false).advance;
+    const long long spaceAdvance = loadGlyph(face, FT_Get_Char_Index(face, ' '), false).advance;
     long long measured = WIDTH_PADDING;
-    for (unsigned char byte : measuredText.getSTLString())
-        measured += byte == '\t' ? TAB_SPACES * spaceAdvance
-                                 : loadGlyph(face, glyphIndex(face, byte), false).advance;
+    for (const wchar16 code : utf8toCharacterCodes(measuredText.getSTLString()))
+        measured += code == '\t' ? TAB_SPACES * spaceAdvance
+                                 : loadGlyph(face, FT_Get_Char_Index(face, code), false).advance;
     return clampToInt(measured);
 }
 
@@ -112,8 +105,8 @@ int Label::getTextHeight(Font* measuredFont, const String& measuredText, int pix
     if (!face)
         return 0;
     int measured = 0;
-    for (unsigned char byte : measuredText.getSTLString()) {
-        const Glyph glyph = loadGlyph(face, glyphIndex(face, byte), true);
+    for (const wchar16 code : utf8toCharacterCodes(measuredText.getSTLString())) {
+        const Glyph glyph = loadGlyph(face, FT_Get_Char_Index(face, code), true);
         if (glyph.bitmap)
             measured = std::max(measured, glyph.top);
     }
@@ -132,17 +125,17 @@ void Label::setText(const String& newText)
     textHeight = 0;
     createEmpty(w, h + size);
 
-    const FT_UInt spaceIndex = glyphIndex(face, ' ');
+    const FT_UInt spaceIndex = FT_Get_Char_Index(face, ' ');
     const long long spaceAdvance = loadGlyph(face, spaceIndex, false).advance;
     long long penX = 0;
     FT_UInt previous = 0;
-    for (unsigned char byte : text.getSTLString()) {
-        if (byte == '\t') {
+    for (const wchar16 code : utf8toCharacterCodes(text.getSTLString())) {
+        if (code == '\t') {
             penX += TAB_SPACES * spaceAdvance;
             previous = spaceIndex;
             continue;
         }
-        const FT_UInt index = glyphIndex(face, byte);
+        const FT_UInt index = FT_Get_Char_Index(face, code);
         penX += kerning(face, previous, index);
         const Glyph glyph = loadGlyph(face, index, true);
         if (glyph.bitmap) {

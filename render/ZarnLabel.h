@@ -28,7 +28,9 @@ public:
     const String& getText() const { return text; }
     Font* getFont() const { return font; }
 
-    // Each byte is one character (its Latin-1 code point); a tab is four
+    // The text is UTF-8, one glyph a character (utf8toCharacterCodes): a
+    // byte that starts no well-formed sequence is a character of its own, its
+    // Latin-1 code point, and one above U+FFFF is U+FFFD. A tab is four
     // spaces. The width is the sum of the advances plus 5, kerning left out;
     // the height is the largest glyph top above the baseline, at least 0.
     // Both are 0 for a font or size that cannot be drawn.

@@ -1,15 +1,16 @@
-// Screen shapes, a textured screen mesh and a text label drawn through the
-// OpenGL renderer on a 64 x 64 offscreen context in the 2D projection, and
-// screens in pixels and in normalised units drawn in one frame, checked by
-// reading pixels back, labels' textures that a script shares with other
-// entities, and images of one file sharing its texture (and its emitters
-// another). One picture of all of them is saved as "screen_draw.png" in the
-// tests' working folder for a person to look at.
+// Screen shapes, a textured screen mesh and text labels (a UTF-8 character
+// one glyph) drawn through the OpenGL renderer on a 64 x 64 offscreen context
+// in the 2D projection, and screens in pixels and in normalised units drawn
+// in one frame, checked by reading pixels back, labels' textures that a
+// script shares with other entities, and images of one file sharing its
+// texture (and its emitters another). One picture of all of them is saved as
+// "screen_draw.png" in the tests' working folder for a person to look at.
 #include <gtest/gtest.h>
 
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -40,6 +41,7 @@ using namespace Zarnock::PlainColors;
 
 namespace {
 
+using TestFonts::kMono;
 using TestFonts::kSans;
 
 // Edges of filled shapes are exact; interpolated gradients and blended
@@ -79,6 +81,28 @@ protected:
             return false;
         services->getFontManager()->registerFont("sans", kSans);
         return true;
+    }
+
+    // The screen, bottom row first, with only a white "mono" label of the
+    // text, size 24, at (8, 8).
+    std::vector<uint8_t> drawnAtCorner(const String& text)
+    {
+        clearTo(0, 0, 0);
+        ScreenLabel label(text, 24, "mono");
+        label.setPosition(8, 8);
+        draw(label);
+        return readPixels();
+    }
+
+    // The largest x of a pixel that is not black, or -1.
+    int rightmostLitColumn(const std::vector<uint8_t>& pixels) const
+    {
+        int rightmost = -1;
+        for (size_t i = 0; i < pixels.size(); i += 4) {
+            if (pixels[i] || pixels[i + 1] || pixels[i + 2])
+                rightmost = std::max(rightmost, static_cast<int>(i / 4 % width));
+        }
+        return rightmost;
     }
 
     void savePicture(const std::string& name)
@@ -294,6 +318,30 @@ TEST_F(ScreenDrawTest, DropShadowShowsBesideTheLabelUntinted)
     const int y = 8 + static_cast<int>(row);
     EXPECT_TRUE(pixelNear(pixelFromTop(8 + stemX, y), RED, EXACT)) << "the label";
     EXPECT_TRUE(pixelNear(pixelFromTop(28 + stemX, y), BLUE, EXACT)) << "its shadow, 20 right";
+}
+
+// A UTF-8 character is one glyph on the screen: "é" and "«" show just as
+// their Latin-1 bytes, drawn by their own codes, show them, and no character
+// inks past the box of one letter.
+TEST_F(ScreenDrawTest, AUTF8CharacterDrawsAsOneGlyph)
+{
+    if (!canDrawLabels() || !std::filesystem::exists(kMono))
+        GTEST_SKIP() << "needs the services' material manager and fonts-dejavu-core";
+    services->getFontManager()->registerFont("mono", kMono);
+    struct Case {
+        const char* text;
+        const char* latin1;  // the same character as one byte, when it has one
+    };
+    const Case cases[] = {{"é", "\xE9"}, {"«", "\xAB"}, {"—", nullptr}};
+    const int letterWidth = static_cast<int>(ScreenLabel("e", 24, "mono").getWidth());
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> drawn = drawnAtCorner(c.text);
+        EXPECT_GE(rightmostLitColumn(drawn), 8) << c.text << " draws";
+        EXPECT_LT(rightmostLitColumn(drawn), 8 + letterWidth) << c.text;
+        if (c.latin1) {
+            EXPECT_TRUE(drawn == drawnAtCorner(c.latin1)) << c.text;
+        }
+    }
 }
 
 // A script gives a label's texture to another entity and deletes the label:

@@ -53,7 +53,7 @@ public:
     void setSize(int size) { FT_Set_Pixel_Sizes(face, 0, size); }
 
     // Modes 0 and 1 render light and mono; any other leaves no bitmap.
-    RefGlyph glyph(unsigned char code, int mode)
+    RefGlyph glyph(char16_t code, int mode)
     {
         RefGlyph g;
         g.index = FT_Get_Char_Index(face, code);
@@ -75,7 +75,7 @@ public:
         return g;
     }
 
-    long long kerning(unsigned char a, unsigned char b)
+    long long kerning(char16_t a, char16_t b)
     {
         FT_Vector delta{};
         FT_Get_Kerning(face, FT_Get_Char_Index(face, a), FT_Get_Char_Index(face, b),
@@ -87,21 +87,31 @@ public:
     FT_Face face = nullptr;
 };
 
+// Each byte of the text as its own character code: how ASCII and bytes that
+// are not UTF-8 are drawn.
+std::u16string byteCodes(const std::string& text)
+{
+    std::u16string codes;
+    for (unsigned char byte : text)
+        codes += char16_t(byte);
+    return codes;
+}
+
 // Measurements from the reference: advances (a tab as four spaces) plus 5,
 // and the largest bitmap top (a tab as code 9), never below 0.
-long long referenceWidth(Reference& ref, const std::string& text, int mode)
+long long referenceWidth(Reference& ref, const std::u16string& codes, int mode)
 {
     long long width = 5;
-    for (unsigned char byte : text)
-        width += byte == '\t' ? 4 * ref.glyph(' ', mode).advance : ref.glyph(byte, mode).advance;
+    for (char16_t code : codes)
+        width += code == '\t' ? 4 * ref.glyph(' ', mode).advance : ref.glyph(code, mode).advance;
     return width;
 }
 
-int referenceHeight(Reference& ref, const std::string& text, int mode)
+int referenceHeight(Reference& ref, const std::u16string& codes, int mode)
 {
     int height = 0;
-    for (unsigned char byte : text)
-        height = std::max(height, ref.glyph(byte, mode).top);
+    for (char16_t code : codes)
+        height = std::max(height, ref.glyph(code, mode).top);
     return height;
 }
 
@@ -131,24 +141,24 @@ struct Expected {
     }
 };
 
-Expected layout(Reference& ref, const std::string& text, int size, int mode, unsigned int width,
+Expected layout(Reference& ref, const std::u16string& codes, int size, int mode, unsigned int width,
                 unsigned int height)
 {
     Expected e{width, height, std::vector<unsigned char>(size_t(width) * height * 4, 0)};
-    unsigned char previous = 0;
-    for (unsigned char byte : text) {
-        if (byte == '\t') {
+    char16_t previous = 0;
+    for (char16_t code : codes) {
+        if (code == '\t') {
             e.pen += 4 * ref.glyph(' ', mode).advance;
             previous = ' ';
             continue;
         }
-        const RefGlyph g = ref.glyph(byte, mode);
+        const RefGlyph g = ref.glyph(code, mode);
         if (previous && FT_Get_Char_Index(ref.face, previous) && g.index)
-            e.pen += ref.kerning(previous, byte);
+            e.pen += ref.kerning(previous, code);
         e.paint(g, e.pen + g.left, size - g.top, mode == 0);
         e.largestTop = std::max(e.largestTop, g.top);
         e.pen += g.advance;
-        previous = byte;
+        previous = code;
     }
     return e;
 }
@@ -178,20 +188,37 @@ std::string firstDifference(const std::vector<unsigned char>& got, const Expecte
     return "";
 }
 
+// A label of that size and mode against the reference, set to that size,
+// drawing the codes: image size, pixels, pen and tallest glyph.
+void expectDrawnAs(const Label& label, Reference& ref, const std::u16string& codes, int size,
+                   int mode, const char* name)
+{
+    EXPECT_EQ(label.getWidth(), referenceWidth(ref, codes, mode)) << name;
+    EXPECT_EQ(int(label.getHeight()), referenceHeight(ref, codes, mode) + size) << name;
+    const Expected e = layout(ref, codes, size, mode, label.getWidth(), label.getHeight());
+    EXPECT_EQ(firstDifference(pixelsOf(label), e), "") << name;
+    EXPECT_EQ(label.getTextWidth(), e.pen) << name;
+    EXPECT_EQ(label.getTextHeight(), e.largestTop) << name;
+    EXPECT_EQ(label.getType(), PIXEL_RGBA) << name;
+}
+
 class Labels : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (const std::string missing = missingFont({kSans, kSerif}); !missing.empty())
+        if (const std::string missing = missingFont({kSans, kSerif, kMono}); !missing.empty())
             GTEST_SKIP() << missing;
         sans = std::make_unique<Font>(kSans);
         serif = std::make_unique<Font>(kSerif);
+        sansMono = std::make_unique<Font>(kMono);
         ASSERT_TRUE(sans->isValid());
         ASSERT_TRUE(serif->isValid());
+        ASSERT_TRUE(sansMono->isValid());
     }
 
     std::unique_ptr<Font> sans;
     std::unique_ptr<Font> serif;
+    std::unique_ptr<Font> sansMono;  // the game's "mono"
 };
 
 }  // namespace
@@ -223,8 +250,8 @@ TEST_F(Labels, MeasuresAdvancesPlusFiveAndTheTallestGlyphTop)
         const int width = label.getTextWidth(sans.get(), c.text, c.size);
         const int height = label.getTextHeight(sans.get(), c.text, c.size);
         ref.setSize(c.size);
-        EXPECT_EQ(width, referenceWidth(ref, c.text, c.mode)) << c.name;
-        EXPECT_EQ(height, referenceHeight(ref, c.text, c.mode)) << c.name;
+        EXPECT_EQ(width, referenceWidth(ref, byteCodes(c.text), c.mode)) << c.name;
+        EXPECT_EQ(height, referenceHeight(ref, byteCodes(c.text), c.mode)) << c.name;
     }
 }
 
@@ -294,13 +321,76 @@ TEST_F(Labels, RendersWhiteGlyphsWithCoverageInAlphaRowsFromTheTop)
         ref.setSize(c.size);
         ASSERT_TRUE(c.premise(ref)) << c.name << ": the font no longer shows what the case needs";
         const Label label(c.font, c.text, c.size, c.mode);
-        EXPECT_EQ(label.getWidth(), referenceWidth(ref, c.text, c.mode)) << c.name;
-        EXPECT_EQ(int(label.getHeight()), referenceHeight(ref, c.text, c.mode) + c.size) << c.name;
-        const Expected e = layout(ref, c.text, c.size, c.mode, label.getWidth(), label.getHeight());
-        EXPECT_EQ(firstDifference(pixelsOf(label), e), "") << c.name;
-        EXPECT_EQ(label.getTextWidth(), e.pen) << c.name;
-        EXPECT_EQ(label.getTextHeight(), e.largestTop) << c.name;
-        EXPECT_EQ(label.getType(), PIXEL_RGBA) << c.name;
+        expectDrawnAs(label, ref, byteCodes(c.text), c.size, c.mode, c.name);
+    }
+}
+
+// The text is UTF-8: a well-formed sequence is one character, one glyph. A
+// byte that starts none, as in Latin-1 text, is drawn by its own code as
+// ever, and what follows it is read afresh.
+TEST_F(Labels, DrawsUTF8ACharacterAGlyphAndStrayBytesByTheirOwnCodes)
+{
+    struct Case {
+        const char* name;
+        Font* font;
+        std::string fontPath;
+        std::string text;
+        std::u16string codes;
+        int mode;
+    };
+    const Case cases[] = {
+        {"an accented letter", sansMono.get(), kMono, "é", u"é", ANTIALIAS_LIGHT},
+        {"a dash", sansMono.get(), kMono, "—", u"—", ANTIALIAS_LIGHT},
+        {"a quote", sansMono.get(), kMono, "«", u"«", ANTIALIAS_LIGHT},
+        {"a line of them", sansMono.get(), kMono, "«Café — naïve»", u"«Café — naïve»",
+         ANTIALIAS_LIGHT},
+        {"kerning between decoded letters", sans.get(), kSans, "«ÀVÀ» – ça", u"«ÀVÀ» – ça",
+         ANTIALIAS_LIGHT},
+        {"one-bit coverage", sansMono.get(), kMono, "é—«", u"é—«", ANTIALIAS_NONE},
+        {"tabs between characters", sansMono.get(), kMono, "é\t—", u"é\t—", ANTIALIAS_LIGHT},
+        {"above U+FFFF: the replacement character", sansMono.get(), kMono, "😀é", u"\uFFFDé",
+         ANTIALIAS_LIGHT},
+        {"a lone Latin-1 byte", sansMono.get(), kMono, "\xE9é", u"\u00E9é", ANTIALIAS_LIGHT},
+        {"a sequence cut short by a letter", sansMono.get(), kMono, "\xE2\x80xé", u"\u00E2\u0080xé",
+         ANTIALIAS_LIGHT},
+        {"a sequence cut short by the end", sansMono.get(), kMono, "é\xE2\x80", u"é\u00E2\u0080",
+         ANTIALIAS_LIGHT},
+        {"a lead byte before a whole sequence", sansMono.get(), kMono, "\xC3\xC3\xA9", u"\u00C3é",
+         ANTIALIAS_LIGHT},
+        {"a stray continuation byte", sansMono.get(), kMono, "\xA9é", u"\u00A9é", ANTIALIAS_LIGHT},
+        {"overlong forms", sansMono.get(), kMono, "\xC1\xA9\xE0\x80\xA9é",
+         u"\u00C1\u00A9\u00E0\u0080\u00A9é", ANTIALIAS_LIGHT},
+        {"an encoded surrogate", sansMono.get(), kMono, "\xED\xA0\x80é", u"\u00ED\u00A0\u0080é",
+         ANTIALIAS_LIGHT},
+        {"beyond U+10FFFF", sansMono.get(), kMono, "\xF4\x90\x80\x80é",
+         u"\u00F4\u0090\u0080\u0080é", ANTIALIAS_LIGHT},
+        {"ASCII", sansMono.get(), kMono, " !\"#$%&'()*+,-./0-9:;<=>?@AZ[\\]^_`az{|}~\t",
+         u" !\"#$%&'()*+,-./0-9:;<=>?@AZ[\\]^_`az{|}~\t", ANTIALIAS_LIGHT},
+    };
+    constexpr int size = 24;
+    for (const Case& c : cases) {
+        Reference ref(c.fontPath);
+        ref.setSize(size);
+        const Label label(c.font, c.text, size, c.mode);
+        expectDrawnAs(label, ref, c.codes, size, c.mode, c.name);
+        EXPECT_EQ(label.getTextHeight(c.font, c.text, size), referenceHeight(ref, c.codes, c.mode))
+            << c.name;
+    }
+}
+
+// As the README lays out lines: in "mono" every character is as wide as any other.
+TEST_F(Labels, AnAccentADashOrAQuoteMeasuresAsOneLetterInMono)
+{
+    struct Case {
+        const char* text;
+        const char* sameWidthAs;
+    };
+    const Case cases[] = {{"é", "e"}, {"—", "e"}, {"«", "e"}, {"café — «oui»", "cafe - <oui>"}};
+    Label ruler(sansMono.get(), "", 24, ANTIALIAS_LIGHT);
+    for (const Case& c : cases) {
+        EXPECT_EQ(ruler.getTextWidth(sansMono.get(), c.text, 24),
+                  ruler.getTextWidth(sansMono.get(), c.sameWidthAs, 24))
+            << c.text;
     }
 }
 
@@ -371,9 +461,9 @@ TEST_F(Labels, TextsThatDrawNothingStillGetTheirMeasuredImage)
     ref.setSize(20);
     for (const Case& c : cases) {
         const Label label(sans.get(), c.text, 20, c.mode);
-        const unsigned int width = c.width ? c.width : referenceWidth(ref, c.text, 0);
+        const unsigned int width = c.width ? c.width : referenceWidth(ref, byteCodes(c.text), 0);
         const Number textWidth =
-            c.textWidth >= 0 ? c.textWidth : referenceWidth(ref, c.text, 0) - 5;
+            c.textWidth >= 0 ? c.textWidth : referenceWidth(ref, byteCodes(c.text), 0) - 5;
         EXPECT_EQ(label.getWidth(), width) << c.name;
         EXPECT_EQ(label.getHeight(), 20u) << c.name;
         const std::vector<unsigned char> pixels = pixelsOf(label);

@@ -1,6 +1,7 @@
 // Scene labels over the recording renderer with a DejaVu font: the plane
-// sized to the rendered text, the text upright after every setText, text
-// textures handed back, and textures the label did not make left alone. No GL.
+// sized to the rendered text (a UTF-8 character one glyph), the text upright
+// after every setText, text textures handed back, and textures the label did
+// not make left alone. No GL.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,6 +26,7 @@ using namespace Zarnock;
 
 namespace {
 
+using TestFonts::kMono;
 using TestFonts::kSans;
 
 // The vertex of the label plane at its -x, +z corner, which shows the top-left
@@ -76,6 +78,20 @@ TEST_F(SceneLabelTest, PlaneIsTheTextImageTimesTheScale)
     ASSERT_NE(label.getTexture(), nullptr);
     EXPECT_EQ(label.getTexture()->getWidth(), text->getWidth());
     EXPECT_FALSE(label.getTexture()->clamp);
+}
+
+// The text is UTF-8: in "mono" an accented letter, a dash or a quote makes
+// a plane one letter wide.
+TEST_F(SceneLabelTest, AUTF8CharacterMakesAPlaneOneLetterWide)
+{
+    if (const std::string missing = TestFonts::missingFont({kMono}); !missing.empty())
+        GTEST_SKIP() << missing;
+    services->getFontManager()->registerFont("mono", kMono);
+    const Number letterWidth = SceneLabel("mono", "e", 24, 1, 0).getMesh()->calculateBBox().x;
+    for (const char* text : {"é", "—", "«"}) {
+        SceneLabel label("mono", text, 24, 1, 0);
+        EXPECT_EQ(label.getMesh()->calculateBBox().x, letterWidth) << text;
+    }
 }
 
 TEST_F(SceneLabelTest, TextStaysUprightAfterEverySetText)
