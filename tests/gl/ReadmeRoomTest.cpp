@@ -454,6 +454,31 @@ protected:
             << "Enter leads from the garden to " << TITLE << "; the room is " << currentRoom();
     }
 
+    // A click at x on the row of a shape, and whether the shape shows after it.
+    struct ClickStep {
+        const char* name;
+        int x;
+        bool shown;
+    };
+    // Clicks each step in turn on the row y and hands `check` whether the
+    // shape should show and the pixel at (centreX, y) of the frame after the
+    // click; a frame without the shape is saved as `picture` to look at.
+    template <typename Check>
+    void clickInTurn(std::initializer_list<ClickStep> steps, int centreX, int y,
+                     const std::string& picture, Check check)
+    {
+        for (const ClickStep& step : steps) {
+            SCOPED_TRACE(step.name);
+            click(step.x, y);
+            ASSERT_TRUE(runFrames(CLICK_FRAMES));
+            const std::unique_ptr<Image> frame = takeFrame();
+            ASSERT_TRUE(frame);
+            check(step.shown, pixelOf(*frame, centreX, y));
+            if (!step.shown)
+                savePictureForReview(*frame, picture);
+        }
+    }
+
     // The last frame drawn, saved for a person to look at.
     void saveFrame(const std::string& name)
     {
@@ -552,30 +577,16 @@ TEST_F(ReadmeRoomTest, AClickOnTheBoxChangesItsColourAndOneBesideItDoesNot)
     ASSERT_FALSE(pixelNear(pixelOf(*first, besideX, centreY), green, CLEARLY_OTHER))
         << "the click beside the box lands where the box is not drawn";
 
-    struct Step {
-        const char* name;
-        int x;
-        bool green;
-    };
-    const Step steps[] = {
-        {"a click beside the box", besideX, true},
-        {"a click on the box", centreX, false},
-        {"another click on it", centreX, true},
-    };
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.name);
-        click(step.x, centreY);
-        ASSERT_TRUE(runFrames(CLICK_FRAMES));
-        const std::unique_ptr<Image> frame = takeFrame();
-        ASSERT_TRUE(frame);
-        const Rgba seen = pixelOf(*frame, centreX, centreY);
-        if (step.green) {
-            EXPECT_TRUE(pixelNear(seen, green, 0)) << "the box is green";
-        } else {
-            EXPECT_FALSE(pixelNear(seen, green, CLEARLY_OTHER)) << "the box is green no more";
-            savePictureForReview(*frame, "readme_garden_clicked.png");
-        }
-    }
+    clickInTurn({{"a click beside the box", besideX, true},
+                 {"a click on the box", centreX, false},
+                 {"another click on it", centreX, true}},
+                centreX, centreY, "readme_garden_clicked.png", [&](bool isGreen, Rgba seen) {
+                    if (isGreen)
+                        EXPECT_TRUE(pixelNear(seen, green, 0)) << "the box is green";
+                    else
+                        EXPECT_FALSE(pixelNear(seen, green, CLEARLY_OTHER))
+                            << "the box is green no more";
+                });
     ASSERT_NO_FATAL_FAILURE(leaveByEnter());
     EXPECT_EQ(failureLines(log.err()), std::vector<std::string>{});
 }
@@ -646,31 +657,16 @@ TEST_F(ReadmeRoomTest, AClickOnTheDrawingsCircleHidesItAndTheNextShowsIt)
     const Rgba beside = pixelOf(*first, besideX, centreY);
     ASSERT_FALSE(pixelNear(beside, CIRCLE_GOLD, CLEARLY_OTHER)) << "the click beside it misses";
 
-    struct Step {
-        const char* name;
-        int x;
-        bool shown;
-    };
-    const Step steps[] = {
-        {"a click beside the circle", besideX, true},
-        {"a click on it", centreX, false},
-        {"another click on it", centreX, true},
-    };
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.name);
-        click(step.x, centreY);
-        ASSERT_TRUE(runFrames(CLICK_FRAMES));
-        const std::unique_ptr<Image> frame = takeFrame();
-        ASSERT_TRUE(frame);
-        const Rgba seen = pixelOf(*frame, centreX, centreY);
-        if (step.shown) {
-            EXPECT_TRUE(pixelNear(seen, CIRCLE_GOLD, 2)) << "the circle shows";
-        } else {
-            EXPECT_TRUE(pixelNear(seen, beside, 0))
-                << "the circle is hidden, its place as the page beside it";
-            savePictureForReview(*frame, "readme_garden_circle_hidden.png");
-        }
-    }
+    clickInTurn({{"a click beside the circle", besideX, true},
+                 {"a click on it", centreX, false},
+                 {"another click on it", centreX, true}},
+                centreX, centreY, "readme_garden_circle_hidden.png", [&](bool shown, Rgba seen) {
+                    if (shown)
+                        EXPECT_TRUE(pixelNear(seen, CIRCLE_GOLD, 2)) << "the circle shows";
+                    else
+                        EXPECT_TRUE(pixelNear(seen, beside, 0))
+                            << "the circle is hidden, its place as the page beside it";
+                });
     ASSERT_NO_FATAL_FAILURE(leaveByEnter());
     EXPECT_EQ(failureLines(log.err()), std::vector<std::string>{});
 }
