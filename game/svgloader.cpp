@@ -253,12 +253,11 @@ void svgloader::place(ScreenEntity* entity, TiXmlElement* element, svgtype type,
 }
 
 // Once a kind, so a drawing full of one unread kind gives one line.
-void svgloader::logUnread(const std::string& path)
+void svgloader::logUnread(const std::string& path) const
 {
     for (const auto& [name, count] : unread)
         Logger::log("SVG drawing %s: <%s> is not read (%zu %s)\n", path.c_str(), name.c_str(),
                     count, count == 1 ? "element" : "elements");
-    unread.clear();
 }
 
 }  // namespace Zarnock

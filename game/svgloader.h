@@ -108,7 +108,7 @@ private:
     // Hands a made entity to addChild, then colours it by the style's fill;
     // null is ignored.
     void place(ScreenEntity* entity, TiXmlElement* element, svgtype type, const svgtransform& t);
-    void logUnread(const std::string& path);
+    void logUnread(const std::string& path) const;
 
     // Elements of the drawing being loaded that are not read, by name.
     std::map<std::string, size_t> unread;
