@@ -15,14 +15,6 @@ bool withinBound(Number offset, Number extent, double margin)
     return std::fabs(offset) <= extent / 2.0 + 0.5 - 1 + margin;
 }
 
-// Where the entity is drawn, its matrix rebuilt first if a setter changed it:
-// a physics body moves the matrix, and the position keeps the body's start.
-Vector3 drawnPlace(SceneEntity* entity)
-{
-    entity->refreshTransformMatrix();
-    return entity->getConcatenatedMatrix().getPosition();
-}
-
 }  // namespace
 
 SceneEntity* ExtCollisionScene::collidesWith(SceneEntity* entity, double margin)
@@ -33,7 +25,7 @@ SceneEntity* ExtCollisionScene::collidesWith(SceneEntity* entity, double margin)
         return nullptr;
     tracked->lastPosition = entity->getPosition();
     tracked->Update();
-    FindOneCallback callback(this, drawnPlace(entity), margin, tracked->collisionObject);
+    FindOneCallback callback(this, entity->getWorldPosition(), margin, tracked->collisionObject);
     collisionWorld->contactTest(tracked->collisionObject, callback);
     return callback.found;
 }
@@ -54,7 +46,7 @@ btScalar FindOneCallback::addSingleResult(btManifoldPoint&, const btCollisionObj
     SceneEntity* entity = tracked ? tracked->getSceneEntity() : nullptr;
     if (!entity)
         return 0;
-    const Vector3 p = drawnPlace(entity);
+    const Vector3 p = entity->getWorldPosition();
     const Vector3& b = entity->bBox;
     if (withinBound(point.x - p.x, b.x, margin) && withinBound(point.y - p.y, b.y, margin) &&
         withinBound(point.z - p.z, b.z, margin))

@@ -18,8 +18,8 @@ public:
     ExtCollisionScene() = default;
     ~ExtCollisionScene() override = default;
 
-    // Moves the entity's collision object to where the entity is drawn (its
-    // world matrix, its own rebuilt only when a setter changed it), then
+    // Moves the entity's collision object to where the entity is drawn
+    // (Entity::getWorldMatrix), then
     // returns the last touching entity whose box about where it is drawn,
     // shrunk by half a unit on every side and grown by the margin, holds that
     // place. The entity and a body that moves it stay where they are. Null

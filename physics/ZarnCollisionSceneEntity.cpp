@@ -88,10 +88,7 @@ void CollisionSceneEntity::followEntity()
 {
     if (!sceneEntity)
         return;
-    // Not rebuilt outright: a physics body moves the matrix alone, and a
-    // rebuild would put the entity back at its position.
-    sceneEntity->refreshTransformMatrix();
-    collisionObject->setWorldTransform(transformFromMatrix(sceneEntity->getConcatenatedMatrix()));
+    collisionObject->setWorldTransform(transformFromMatrix(sceneEntity->getWorldMatrix()));
 }
 
 // Only the box and the sphere follow the entity's scale.

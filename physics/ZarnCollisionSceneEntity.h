@@ -57,9 +57,11 @@ public:
     CollisionSceneEntity(const CollisionSceneEntity&) = delete;
     CollisionSceneEntity& operator=(const CollisionSceneEntity&) = delete;
 
-    // Copies the scene entity's world transform into the collision object,
-    // its own matrix rebuilt first only when a setter has changed it since.
+    // Copies where the scene entity is drawn (Entity::getWorldMatrix) into
+    // the collision object.
     virtual void Update();
+    // Lets go of the scene entity, which is not read afterwards.
+    virtual void releaseEntity() { sceneEntity = nullptr; }
 
     // A new shape by the type code, owned by the caller; null for the codes
     // that build none and for a null entity.

@@ -51,7 +51,7 @@ Departure departureOf(CollisionSceneEntity* child, bool deleteAfter)
     }
     // Its entity may die before the child is deleted; nothing reads it then.
     if (deleteAfter)
-        child->sceneEntity = nullptr;
+        child->releaseEntity();
     return departure;
 }
 

@@ -29,29 +29,24 @@ Matrix4 matrixFromTransform(const btTransform& transform, const Vector3& scale)
     return matrix;
 }
 
+// The body's transform is a place in the world; under a parent the entity's
+// own matrix is that place as the parent's world matrix sees it.
 void follow(SceneEntity* entity, const btTransform& transform)
 {
-    if (entity)
-        entity->setTransformByMatrixPure(matrixFromTransform(transform, entity->getScale()));
+    if (!entity)
+        return;
+    Matrix4 matrix = matrixFromTransform(transform, entity->getScale());
+    if (Entity* parent = entity->getParentEntity())
+        matrix = matrix * parent->getWorldMatrix().inverse();
+    entity->setTransformByMatrixPure(matrix);
 }
 
-// Where a rigid body starts: the entity's world matrix, freshly built.
+// Where a body or a character starts: where its entity is drawn.
 btTransform worldTransformOf(SceneEntity* entity)
 {
     if (!entity)
         return btTransform::getIdentity();
-    entity->rebuildTransformMatrix();
-    return CollisionSceneEntity::transformFromMatrix(entity->getConcatenatedMatrix());
-}
-
-// Where a character starts: the entity's local rotation and position.
-btTransform localTransformOf(const SceneEntity* entity)
-{
-    if (!entity)
-        return btTransform::getIdentity();
-    const Quaternion q = entity->getRotationQuat();
-    const btQuaternion rotation(toBullet(q.x), toBullet(q.y), toBullet(q.z), toBullet(q.w));
-    return btTransform(rotation, toBullet(entity->getPosition()));
+    return CollisionSceneEntity::transformFromMatrix(entity->getWorldMatrix());
 }
 
 }  // namespace
@@ -86,13 +81,23 @@ PhysicsSceneEntity::PhysicsSceneEntity(SceneEntity* entity, int newType, Number 
     rigidBody = new btRigidBody(info);
     rigidBody->setFriction(toBullet(friction));
     rigidBody->setRestitution(toBullet(restitution));
+    if (entity)
+        entity->lockMatrix();
 }
 
 PhysicsSceneEntity::~PhysicsSceneEntity()
 {
+    PhysicsSceneEntity::releaseEntity();
     if (rigidBody)
         delete rigidBody->getMotionState();
     delete rigidBody;
+}
+
+void PhysicsSceneEntity::releaseEntity()
+{
+    if (rigidBody && sceneEntity)
+        sceneEntity->unlockMatrix();
+    CollisionSceneEntity::releaseEntity();
 }
 
 void PhysicsSceneEntity::Update()
@@ -123,7 +128,7 @@ void PhysicsSceneEntity::warpTo(Vector3 position, bool resetRotation)
         return;
     btTransform transform = btTransform::getIdentity();
     if (!resetRotation && sceneEntity)
-        transform = transformFromMatrix(sceneEntity->getConcatenatedMatrix());
+        transform = transformFromMatrix(sceneEntity->getWorldMatrix());
     transform.setOrigin(toBullet(position));
     wakeObjectsTouching(world, rigidBody);
     rigidBody->setCenterOfMassTransform(transform);
@@ -136,7 +141,7 @@ PhysicsCharacter::PhysicsCharacter(SceneEntity* entity, Number newMass, Number f
     : PhysicsSceneEntity(entity, COLLISION_SHAPE_CHARACTER, newMass, friction, 1),
       ghostObject(new btPairCachingGhostObject())
 {
-    const btTransform start = localTransformOf(entity);
+    const btTransform start = worldTransformOf(entity);
     ghostObject->setWorldTransform(start);
     if (shape)
         ghostObject->setCollisionShape(shape);
@@ -166,8 +171,10 @@ void PhysicsCharacter::Update()
 {
     if (!sceneEntity)
         return;
-    const btVector3& origin = ghostObject->getWorldTransform().getOrigin();
-    sceneEntity->setPosition(origin.x(), origin.y(), origin.z());
+    Vector3 place = fromBullet(ghostObject->getWorldTransform().getOrigin());
+    if (Entity* parent = sceneEntity->getParentEntity())
+        place = parent->getWorldMatrix().inverse() * place;
+    sceneEntity->setPosition(place);
     sceneEntity->rebuildTransformMatrix();
     sceneEntity->dirtyMatrix(true);
 }
@@ -217,8 +224,24 @@ PhysicsVehicle::PhysicsVehicle(SceneEntity* entity, Number newMass, Number frict
 
 PhysicsVehicle::~PhysicsVehicle()
 {
+    releaseWheels();
     delete vehicle;
     delete raycaster;
+}
+
+void PhysicsVehicle::releaseEntity()
+{
+    releaseWheels();
+    PhysicsSceneEntity::releaseEntity();
+}
+
+void PhysicsVehicle::releaseWheels()
+{
+    for (PhysicsVehicleWheelInfo& wheel : wheels) {
+        if (SceneEntity* entity = wheel.liveWheelEntity())
+            entity->unlockMatrix();
+        wheel.wheelEntity = nullptr;
+    }
 }
 
 void PhysicsVehicle::Update()
@@ -254,6 +277,8 @@ void PhysicsVehicle::addWheel(SceneEntity* wheelEntity, Vector3 connectionPoint,
     info.m_rollInfluence = toBullet(rollInfluence);
     const LifetimeWatch wheelLife = wheelEntity ? wheelEntity->watchLife() : LifetimeWatch();
     wheels.push_back({index, wheelEntity, wheelLife});
+    if (wheelEntity)
+        wheelEntity->lockMatrix();
 }
 
 bool PhysicsVehicle::hasWheel(unsigned int wheelIndex) const

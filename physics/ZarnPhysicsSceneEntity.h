@@ -37,8 +37,11 @@ public:
     ~PhysicsSceneEntity() override;
 
     // The scene entity's matrix becomes the body's transform with the
-    // entity's scale put back; its position fields stay as they were.
+    // entity's scale put back, taken into its parent's space; its position
+    // fields stay as they were. The body holds that matrix locked
+    // (Entity::lockMatrix) from its making until it lets the entity go.
     void Update() override;
+    void releaseEntity() override;
 
     // The rigid-body operations do nothing without a rigid body.
     void setFriction(Number friction);
@@ -65,7 +68,8 @@ public:
     // holds back frees them once the ghost is out (it watches this life).
     ~PhysicsCharacter() override;
 
-    // The entity's position follows the ghost; its rotation never changes.
+    // The entity's position follows the ghost, in its parent's space; its
+    // rotation never changes.
     void Update() override;
 
     // A displacement per simulation sub-step.
@@ -107,7 +111,9 @@ public:
     ~PhysicsVehicle() override;
 
     // Wheel entities (null or deleted ones skipped), then the chassis entity.
+    // A wheel's matrix is locked as the chassis's is, from addWheel on.
     void Update() override;
+    void releaseEntity() override;
 
     // Without a Bullet vehicle (one made outside a physics scene) the wheel
     // operations do nothing; a wheel index not below the count is ignored.
@@ -131,6 +137,8 @@ public:
 
 private:
     bool hasWheel(unsigned int wheelIndex) const;
+    // Unlocks the wheels' matrices and forgets their entities.
+    void releaseWheels();
 };
 
 }  // namespace Zarnock

@@ -55,8 +55,7 @@ void Camera::doCameraTransform()
     if (fovChanged)
         activeRenderer->setFOV(fov);
     activeRenderer->setExposureLevel(exposureLevel);
-    refreshTransformMatrix();
-    const Matrix4 world = getConcatenatedMatrix();
+    const Matrix4 world = getWorldMatrix();
     activeRenderer->setCameraMatrix(world);
     activeRenderer->multModelviewMatrix(world.inverse());
 }
@@ -101,9 +100,7 @@ bool Camera::canSee(SceneEntity* entity) const
     const Number radius = entity->getBBoxRadius();
     if (radius <= 0)
         return true;
-    // A physics body moves the matrix alone: its position keeps its start.
-    entity->refreshTransformMatrix();
-    return isSphereInFrustrum(entity->getConcatenatedMatrix().getPosition(), radius);
+    return isSphereInFrustrum(entity->getWorldPosition(), radius * entity->getLargestWorldScale());
 }
 
 void Camera::setPostFilter(const String& materialName)

@@ -41,9 +41,9 @@ public:
     // Outside as soon as one plane has the centre at or below -radius.
     bool isSphereInFrustrum(const Vector3& center, Number radius) const;
     // The test by which a scene leaves its entities out: true for a radius
-    // of 0 or less, else the sphere of the radius about the entity's place
-    // in the world (its own matrix refreshed first, its parents' as last
-    // built). False for null.
+    // of 0 or less, else the sphere of the radius, grown by the entity's
+    // largest scale in the world, about where the entity is drawn. False
+    // for null.
     bool canSee(SceneEntity* entity) const;
 
     // The registered material of that name, if any, becomes the filter.

@@ -1,10 +1,27 @@
 #include "ZarnEntity.h"
 
+#include <algorithm>
+#include <cmath>
 #include <unordered_set>
 
 #include "ZarnLogger.h"
 
 namespace Zarnock {
+
+namespace {
+
+// The longest of the three axis rows: for scale x rotation, as an entity's
+// matrix is built, its largest scale.
+Number largestAxisScale(const Matrix4& m)
+{
+    Number longest = 0;
+    for (int row = 0; row < 3; ++row)
+        longest = std::max(longest, std::sqrt(m[row][0] * m[row][0] + m[row][1] * m[row][1] +
+                                              m[row][2] * m[row][2]));
+    return longest;
+}
+
+}  // namespace
 
 Entity::Entity() = default;
 
@@ -184,10 +201,10 @@ void Entity::setBBoxRadius(Number radius)
     bBoxRadius = radius;
 }
 
-Number Entity::getBBoxRadius() const
+Number Entity::getBBoxRadius()
 {
     Number radius = bBoxRadius;
-    for (const Entity* child : children) {
+    for (Entity* child : children) {
         const Number childRadius = child->getCompoundBBoxRadius();
         if (childRadius > radius)
             radius = childRadius;
@@ -195,15 +212,21 @@ Number Entity::getBBoxRadius() const
     return radius;
 }
 
-Number Entity::getCompoundBBoxRadius() const
+Number Entity::getCompoundBBoxRadius()
 {
-    Number radius = bBoxRadius + position.length();
-    for (const Entity* child : children) {
-        const Number childRadius = child->getCompoundBBoxRadius();
-        if (childRadius > radius)
-            radius = childRadius;
+    refreshTransformMatrix();
+    return transformMatrix.getPosition().length() +
+           getBBoxRadius() * largestAxisScale(transformMatrix);
+}
+
+Number Entity::getLargestWorldScale()
+{
+    Number scaleFactor = 1;
+    for (Entity* up = this; up; up = up->parentEntity) {
+        up->refreshTransformMatrix();
+        scaleFactor *= largestAxisScale(up->transformMatrix);
     }
-    return radius;
+    return scaleFactor;
 }
 
 String Entity::getEntityProp(const String& name) const

@@ -94,10 +94,11 @@ public:
 
     void dirtyMatrix(bool dirty);
     bool isMatrixDirty() const { return matrixDirty; }
-    // scale x rotation x position, clearing the dirty mark.
+    // scale x rotation x position, clearing the dirty mark; nothing while
+    // the matrix is locked.
     void rebuildTransformMatrix();
     // Rebuilds it only when a setter has changed it since, as drawing does:
-    // a matrix set whole (a physics body moves its entity so) stays.
+    // a matrix set whole stays.
     void refreshTransformMatrix();
     // The cached local matrix as it stands; only rebuildTransformMatrix and
     // setTransformByMatrixPure write it.
@@ -105,6 +106,18 @@ public:
     void setTransformByMatrixPure(const Matrix4& matrix);
     // Position and angles from the matrix; its scale is not read.
     void setTransformByMatrix(const Matrix4& matrix);
+    // A physics body owns its entity's matrix: while locked (once for every
+    // lock not yet undone) no setter reaches the matrix. The last unlock
+    // leaves the matrix where it was put, until a setter changes it again.
+    void lockMatrix();
+    void unlockMatrix();
+    bool isMatrixLocked() const { return matrixLocks > 0; }
+
+    // Where the entity is drawn: its matrix and its ancestors', each rebuilt
+    // first where a setter has changed it. Every reader of an entity's place
+    // in the world goes by this.
+    Matrix4 getWorldMatrix();
+    Vector3 getWorldPosition();
 
     // World queries walk up the parent chain on every call; nothing but the
     // local matrix is cached, and nothing is rebuilt on the way.
@@ -117,13 +130,13 @@ public:
     Number getCombinedYaw() const;
     Number getCombinedRoll() const;
 
-    // Rows side, up and forward, forward pointing away from the target.
-    // Rebuilds this entity's local matrix first.
+    // Rows side, up and forward, forward pointing away from the target
+    // (a point in the world) from where this entity is in the world.
     Matrix4 getLookAtMatrix(const Vector3& target, const Vector3& up);
     // The quaternion of getLookAtMatrix; the angles stay. A target at the
-    // entity's own position, or an up along the view, leaves the rotation.
+    // entity's own place, or an up along the view, leaves the rotation.
     void lookAt(const Vector3& target, const Vector3& up);
-    // Looks at the other's position in world space; null is ignored.
+    // Looks at where the other is in the world; null is ignored.
     void lookAtEntity(Entity* other, const Vector3& up);
 
     // Appearance and bounds.
@@ -142,10 +155,17 @@ public:
     // For the whole subtree: masks restored, mask links cleared.
     void clearMask();
     Entity* getMaskEntity() const { return maskEntity; }
+    // Radii are in the entity's own units, before its scale.
     void setBBoxRadius(Number radius);
     // The larger of bBoxRadius and every child's compound radius.
-    Number getBBoxRadius() const;
-    Number getCompoundBBoxRadius() const;
+    Number getBBoxRadius();
+    // How far this entity and the children it counts reach from its
+    // parent's origin, in the parent's units: the distance to where its
+    // matrix places it, plus its radius grown by its largest scale.
+    Number getCompoundBBoxRadius();
+    // How much the entity is enlarged at most where it is drawn: the largest
+    // scale of its matrix times that of each ancestor's.
+    Number getLargestWorldScale();
     void recalculateBBox() {}
     Vector3 getChildCenter() const { return childCenter; }
     // The first property of that name, or "null".
@@ -186,6 +206,7 @@ protected:
     Vector3 scale = Vector3(1, 1, 1);
     bool hasMask = false;
     bool matrixDirty = true;
+    int matrixLocks = 0;
     Matrix4 transformMatrix;
     Number positionScale = 1.0;
     Number pitch = 0;

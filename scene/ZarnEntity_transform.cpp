@@ -184,6 +184,8 @@ Matrix4 Entity::buildPositionMatrix()
 // A point is scaled, then rotated, then translated: the translation is not scaled.
 void Entity::rebuildTransformMatrix()
 {
+    if (isMatrixLocked())
+        return;
     Matrix4 rotation;
     if (!billboardMode)
         rotation = rotationQuat.createMatrix();
@@ -202,6 +204,31 @@ void Entity::refreshTransformMatrix()
 void Entity::setTransformByMatrixPure(const Matrix4& matrix)
 {
     transformMatrix = matrix;
+}
+
+void Entity::lockMatrix()
+{
+    ++matrixLocks;
+}
+
+// Setters made while locked did not move the entity, and do not afterwards.
+void Entity::unlockMatrix()
+{
+    if (matrixLocks > 0 && --matrixLocks == 0)
+        matrixDirty = false;
+}
+
+Matrix4 Entity::getWorldMatrix()
+{
+    refreshTransformMatrix();
+    if (!parentEntity)
+        return transformMatrix;
+    return transformMatrix * parentEntity->getWorldMatrix();
+}
+
+Vector3 Entity::getWorldPosition()
+{
+    return getWorldMatrix().getPosition();
 }
 
 void Entity::setTransformByMatrix(const Matrix4& matrix)
@@ -263,10 +290,7 @@ Number Entity::getCombinedRoll() const
 
 Matrix4 Entity::getLookAtMatrix(const Vector3& target, const Vector3& up)
 {
-    rebuildTransformMatrix();
-    const Vector3 worldPosition =
-        parentEntity ? parentEntity->getConcatenatedMatrix() * position : position;
-    Vector3 forward = worldPosition - target;
+    Vector3 forward = getWorldPosition() - target;
     forward.Normalize();
     Vector3 side = forward.crossProduct(up);
     side.Normalize();
@@ -295,11 +319,8 @@ void Entity::lookAt(const Vector3& target, const Vector3& up)
 
 void Entity::lookAtEntity(Entity* other, const Vector3& up)
 {
-    if (!other)
-        return;
-    const Entity* otherParent = other->parentEntity;
-    lookAt(otherParent ? otherParent->getConcatenatedMatrix() * other->position : other->position,
-           up);
+    if (other)
+        lookAt(other->getWorldPosition(), up);
 }
 
 }  // namespace Zarnock

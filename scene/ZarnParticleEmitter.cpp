@@ -256,7 +256,7 @@ void ParticleEmitter::orientBody(Entity* body, const Vector3& motion, Number dt)
     if (rotationFollowsPath) {
         // lookAt leaves the rotation when there is no motion or the motion
         // runs along the up vector.
-        body->lookAt(body->getPosition() + motion, Vector3(1, 0, 0));
+        body->lookAt(body->getWorldPosition() + motion, Vector3(1, 0, 0));
     } else if (isScreenEmitter) {
         body->Roll(degrees);
     } else {
@@ -379,8 +379,7 @@ void ParticleEmitterEntity<Base, Holder, EmitterMesh>::addParticleBody(Entity* b
 template <class Base, class Holder, class EmitterMesh>
 Matrix4 ParticleEmitterEntity<Base, Holder, EmitterMesh>::getBaseMatrix()
 {
-    this->rebuildTransformMatrix();
-    return this->getConcatenatedMatrix();
+    return this->getWorldMatrix();
 }
 
 template <class Base, class Holder, class EmitterMesh>

@@ -165,7 +165,7 @@ public:
     // An entity of the Base kind goes into the scene or screen; anything
     // else is ignored.
     void addParticleBody(Entity* body) override;
-    // The entity's local matrix rebuilt, then its world matrix.
+    // Where the emitter is drawn (Entity::getWorldMatrix).
     Matrix4 getBaseMatrix() override;
     // Event code 0 from the entity's dispatcher; nothing in the engine calls it.
     void dispatchTriggerCompleteEvent() override;

@@ -334,7 +334,6 @@ void Scene::Render(Camera* camera)
         camera = activeCamera;
     if (!camera)
         return;
-    camera->rebuildTransformMatrix();
 
     Renderer* renderer = servicesRenderer();
     if (useClearColor)
@@ -361,7 +360,7 @@ void Scene::Render(Camera* camera)
 
 void Scene::handLightToRenderer(SceneLight* light)
 {
-    const Matrix4 world = light->getConcatenatedMatrix();
+    const Matrix4 world = light->getWorldMatrix();
     Vector3 direction = world.rotateVector(Vector3(0, 0, -1));
     direction.Normalize();
 
@@ -374,15 +373,12 @@ void Scene::handLightToRenderer(SceneLight* light)
         shadowMatrix = &textureMatrix;
         shadowTexture = light->getZBufferTexture();
     }
-    Vector3 position = light->getPosition();
-    if (Entity* parent = light->getParentEntity())
-        position = parent->getConcatenatedMatrix() * position;
-
-    servicesRenderer()->addLight(
-        light->getLightImportance(), position, direction, light->getType(), light->lightColor,
-        light->specularLightColor, light->constantAttenuation, light->linearAttenuation,
-        light->quadraticAttenuation, light->getIntensity(), light->spotlightCutoff,
-        light->spotlightExponent, light->areShadowsEnabled(), shadowMatrix, shadowTexture);
+    servicesRenderer()->addLight(light->getLightImportance(), world.getPosition(), direction,
+                                 light->getType(), light->lightColor, light->specularLightColor,
+                                 light->constantAttenuation, light->linearAttenuation,
+                                 light->quadraticAttenuation, light->getIntensity(),
+                                 light->spotlightCutoff, light->spotlightExponent,
+                                 light->areShadowsEnabled(), shadowMatrix, shadowTexture);
 }
 
 // Only top-level entities are culled (Camera::canSee), where their matrices
@@ -404,7 +400,6 @@ void Scene::RenderDepthOnly(Camera* camera)
         return;
     Renderer* renderer = servicesRenderer();
     renderer->cullFrontFaces(true);
-    camera->rebuildTransformMatrix();
     camera->doCameraTransform();
     camera->buildFrustrumPlanes();
     renderer->setTexture(nullptr);

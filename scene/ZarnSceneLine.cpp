@@ -45,8 +45,8 @@ void SceneLine::Render()
 {
     // A deleted entity counts as none: its address may hold another object.
     const bool following = entity1Life.alive() && entity2Life.alive();
-    const Vector3 p1 = following ? entity1->getConcatenatedMatrix().getPosition() : start;
-    const Vector3 p2 = following ? entity2->getConcatenatedMatrix().getPosition() : end;
+    const Vector3 p1 = following ? entity1->getWorldPosition() : start;
+    const Vector3 p2 = following ? entity2->getWorldPosition() : end;
     Polygon* segment = mesh->getPolygon(0);
     segment->getVertex(0)->set(p1.x, p1.y, p1.z);
     segment->getVertex(1)->set(p2.x, p2.y, p2.z);

@@ -20,7 +20,7 @@ public:
     }
     ~SoundEntity() override { delete sound; }
 
-    void Update() override { sound->placeByMatrix(this->getConcatenatedMatrix()); }
+    void Update() override { sound->placeByMatrix(this->getWorldMatrix()); }
     Sound* getSound() const { return sound; }
 
 private:
@@ -33,7 +33,7 @@ void placeListenerOfServices(const Matrix4& world);
 template <class Base>
 class SoundListenerEntity : public Base {
 public:
-    void Update() override { placeListenerOfServices(this->getConcatenatedMatrix()); }
+    void Update() override { placeListenerOfServices(this->getWorldMatrix()); }
 };
 
 }  // namespace Zarnock

@@ -1,7 +1,8 @@
 // Scenes drawn by the scene manager's passes on a real 32 x 32 context: a
 // scene mesh seen through the default camera, on which side of a turned
 // camera +x lies, culled when the camera turns away, a body the physics
-// dropped into view drawn where it fell, a later scene hidden by
+// dropped into view drawn where it fell, scaled entities that reach into the
+// view drawn though their centres lie outside it, a later scene hidden by
 // an earlier one's depth, a virtual scene drawn into a render texture, and
 // what the clear colours of scenes drawn on the window and into a texture
 // clear. Each test saves its picture under the build folder for a person to
@@ -213,6 +214,54 @@ TEST_F(SceneDrawTest, ABodyWithAChildIsDrawnWhereThePhysicsDropsIt)
     EXPECT_NEAR(box->getConcatenatedMatrix().getPosition().y, 0, 0.05) << "the box has landed";
     EXPECT_TRUE(pixelNear(pixelAt(16, 16), RED, EXACT)) << "and is drawn there";
     EXPECT_TRUE(pixelNear(pixelAt(16, 30), BLACK, EXACT)) << "below the box";
+}
+
+// A scene leaves an entity out only when it lies wholly outside the view at
+// the size it is drawn: a red box of radius 0.87 scaled 3 whose sphere,
+// unscaled, lies out of view to the right, and a box in view whose parent,
+// scaled 3, lies out of view, both reach into the picture.
+TEST_F(SceneDrawTest, AScaledEntityReachingIntoTheViewIsDrawn)
+{
+    struct Case {
+        const char* name;
+        Number boxScale;
+        Vector3 boxAt;
+        Number parentScale;  // 0 for none
+        Vector3 parentAt;
+    };
+    const Case cases[] = {
+        {"a box scaled 3 at the right edge", 3, Vector3(5.6, 0, -10), 0, Vector3()},
+        {"a box in view under a parent scaled 3 off the right", 1, Vector3(-2.2, 0, 0), 3,
+         Vector3(8, 0, -10)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene scene;
+        ScenePrimitive box(PRIMITIVE_BOX, 1, 1, 1, 0, 0);
+        box.setColor(RED_COLOR);
+        box.setBBoxRadius(0.87);
+        box.setScale(c.boxScale, c.boxScale, c.boxScale);
+        box.setPosition(c.boxAt);
+        SceneEntity parent;
+        SceneEntity* culled = &box;
+        if (c.parentScale != 0) {
+            parent.setPosition(c.parentAt);
+            parent.setScale(c.parentScale, c.parentScale, c.parentScale);
+            parent.addChild(&box);
+            culled = &parent;
+        }
+        scene.addEntity(culled);
+        drawFrame();
+
+        int red = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x)
+                red += pixelNear(pixelAt(x, y), RED, 8) ? 1 : 0;
+        }
+        EXPECT_GT(red, 0);
+        EXPECT_TRUE(scene.getDefaultCamera()->canSee(culled));
+    }
+    savePicture("SceneDraw_scaledAtTheEdge.png");
 }
 
 TEST_F(SceneDrawTest, RenderTextureReceivesAVirtualScene)

@@ -214,6 +214,52 @@ TEST_F(CameraTest, CanSeeTestsTheEntityWhereItIsInTheWorld)
     }
 }
 
+// The sphere grows with the largest scale of the entity and of its parents,
+// and an entity counts its children where they are at their own scale. The
+// sphere of radius 1 about (0, 0, -20) lies 1.59 outside the left plane.
+TEST_F(CameraTest, CanSeeCountsTheSizeAnEntityIsDrawnAt)
+{
+    camera->setPosition(10, 0, 0);
+    renderer.loadIdentity();
+    camera->doCameraTransform();
+    camera->buildFrustrumPlanes();
+    struct Case {
+        const char* name;
+        Vector3 scale;
+        Vector3 parentScale;
+        bool seen;
+    };
+    const Vector3 one(1, 1, 1);
+    const Case cases[] = {
+        {"unscaled", one, one, false},
+        {"scaled 2", Vector3(2, 2, 2), one, true},
+        {"mirrored and scaled 2 along x alone", Vector3(-2, 1, 1), one, true},
+        {"its parent scaled 2", one, Vector3(2, 2, 2), true},
+        {"shrunk by half under a parent scaled 2", Vector3(0.5, 0.5, 0.5), Vector3(2, 2, 2), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CountingEntity parent;
+        parent.setPosition(0, 0, -20);
+        parent.setScale(c.parentScale);
+        CountingEntity entity(1);
+        entity.setScale(c.scale);
+        parent.addChild(&entity);
+        EXPECT_EQ(camera->canSee(&entity), c.seen);
+    }
+
+    // Out of view by 5.28, with a child of radius 0.5 at 4 that the scale
+    // of 2 carries to 8, into the view.
+    CountingEntity carrier;
+    carrier.setPosition(-4, 0, -20);
+    CountingEntity child(0.5);
+    child.setPosition(4, 0, 0);
+    carrier.addChild(&child);
+    EXPECT_FALSE(camera->canSee(&carrier)) << "unscaled, the child is out of view too";
+    carrier.setScale(2, 2, 2);
+    EXPECT_TRUE(camera->canSee(&carrier));
+}
+
 TEST_F(CameraTest, PostFilterMakesItsTexturesOnceAndBindsEveryPass)
 {
     Material* material = filterMaterial(2, -1, nullptr);

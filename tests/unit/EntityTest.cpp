@@ -458,27 +458,36 @@ TEST(EntityBounds, RadiusTakesChildrenAtTheirDistance)
     struct Case {
         const char* name;
         Number parentRadius;
+        Number parentScale;
         Vector3 childPosition;
         Number childRadius;
+        Vector3 childScale;
         Number expected;
     };
     const Case cases[] = {
-        {"child reaches further", 0, Vector3(3, 4, 0), 1, 6},
-        {"own radius is larger", 10, Vector3(3, 4, 0), 1, 10},
-        {"child at the centre", 0, Vector3(), 2, 2},
+        {"child reaches further", 0, 1, Vector3(3, 4, 0), 1, Vector3(1, 1, 1), 6},
+        {"own radius is larger", 10, 1, Vector3(3, 4, 0), 1, Vector3(1, 1, 1), 10},
+        {"child at the centre", 0, 1, Vector3(), 2, Vector3(1, 1, 1), 2},
+        {"a scaled child reaches by its largest scale", 0, 1, Vector3(3, 4, 0), 1,
+         Vector3(1, -3, 2), 8},
+        {"the parent's own scale is not counted", 0, 3, Vector3(3, 4, 0), 1, Vector3(1, 1, 1), 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Entity parent, child;
         parent.setBBoxRadius(c.parentRadius);
+        parent.setScale(c.parentScale, c.parentScale, c.parentScale);
         child.setBBoxRadius(c.childRadius);
         child.setPosition(c.childPosition);
+        child.setScale(c.childScale);
         parent.addChild(&child);
         EXPECT_EQ(parent.getBBoxRadius(), c.expected);
     }
 }
 
-TEST(EntityBounds, CompoundRadiusAddsTheOwnDistanceAndNestedChildren)
+// Each child is counted from where its matrix places it, so a grandchild
+// reaches as far as the distances down to it add up.
+TEST(EntityBounds, CompoundRadiusAddsTheDistancesDownToNestedChildren)
 {
     Entity root, middle, leaf;
     root.setBBoxRadius(1);
@@ -489,10 +498,12 @@ TEST(EntityBounds, CompoundRadiusAddsTheOwnDistanceAndNestedChildren)
     root.addChild(&middle);
     middle.addChild(&leaf);
     EXPECT_EQ(leaf.getCompoundBBoxRadius(), 32);
-    EXPECT_EQ(middle.getCompoundBBoxRadius(), 32);
-    EXPECT_EQ(root.getCompoundBBoxRadius(), 32);
+    EXPECT_EQ(middle.getCompoundBBoxRadius(), 33);
+    EXPECT_EQ(root.getCompoundBBoxRadius(), 35);
     leaf.setPosition(0, 0, 0);
-    EXPECT_EQ(root.getCompoundBBoxRadius(), 3);
+    EXPECT_EQ(root.getCompoundBBoxRadius(), 5);
+    middle.setScale(2, 2, 2);
+    EXPECT_EQ(root.getCompoundBBoxRadius(), 7) << "the middle's scale grows the leaf";
 }
 
 TEST(EntityProps, FirstPropertyOfTheNameWins)

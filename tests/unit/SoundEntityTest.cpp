@@ -32,6 +32,14 @@ Matrix4 rowsMatrix(std::initializer_list<Number> values)
     return m;
 }
 
+// A matrix set whole lasts until a setter changes the entity; a new entity
+// is built first, or its first reading would build it over the matrix.
+void setWorldMatrix(Entity& entity, const Matrix4& world)
+{
+    entity.rebuildTransformMatrix();
+    entity.setTransformByMatrixPure(world);
+}
+
 class SoundEntityTest : public SceneTestRig {
 protected:
     void SetUp() override
@@ -74,7 +82,7 @@ TEST_F(SoundEntityTest, SceneSoundFeedsItsSourceFromTheWorldMatrix)
     for (const PlacementCase& c : placements) {
         SCOPED_TRACE(c.name);
         SceneSound entity(path, 1, 100);
-        entity.setTransformByMatrixPure(c.world);
+        setWorldMatrix(entity, c.world);
         entity.Update();
         EXPECT_EQ(sourceVector(*entity.getSound(), AL_POSITION), c.position);
         EXPECT_EQ(sourceVector(*entity.getSound(), AL_DIRECTION), c.facing);
@@ -94,6 +102,25 @@ TEST_F(SoundEntityTest, SceneSoundFollowsItsParent)
     entity.Update();
     EXPECT_EQ(sourceVector(*entity.getSound(), AL_POSITION), (Floats{10, 2, 0}));
     entity.setParentEntity(nullptr);
+}
+
+// A scene's update places a sound where its carrier is drawn in that frame,
+// when a room's onUpdate has just moved the carrier.
+TEST_F(SoundEntityTest, ASceneSoundIsPlacedWhereItsCarrierIsDrawnThatFrame)
+{
+    Scene scene(true);
+    SceneEntity carrier;
+    SceneSound sound(path, 1, 100);
+    carrier.addChild(&sound);
+    scene.addEntity(&carrier);
+    renderer.loadIdentity();
+    scene.Render(nullptr);
+    carrier.setPosition(5, 0, 0);
+    renderer.loadIdentity();
+    scene.Render(nullptr);
+    EXPECT_EQ(sound.getConcatenatedMatrix().getPosition().x, 5) << "drawn there";
+    EXPECT_EQ(sourceVector(*sound.getSound(), AL_POSITION), (Floats{5, 0, 0}));
+    carrier.removeChild(&sound);
 }
 
 TEST_F(SoundEntityTest, SoundEntitiesOwnAPositionalSoundWithTheirDistances)
@@ -120,7 +147,7 @@ TEST_F(SoundEntityTest, NonPositionalSoundIgnoresItsEntity)
 {
     ScreenSound entity(path, 1, 100);
     entity.getSound()->setIsPositional(false);
-    entity.setTransformByMatrixPure(placements[0].world);
+    setWorldMatrix(entity, placements[0].world);
     entity.Update();
     EXPECT_EQ(sourceVector(*entity.getSound(), AL_POSITION), (Floats{0, 0, 0}));
     EXPECT_EQ(sourceVector(*entity.getSound(), AL_DIRECTION), (Floats{0, 0, 0}));
@@ -133,7 +160,7 @@ TEST_F(SoundEntityTest, ListenersMoveTheOneListenerAndKeepUpAtY)
     for (const PlacementCase& c : placements) {
         SCOPED_TRACE(c.name);
         for (Entity* listener : {static_cast<Entity*>(&scene), static_cast<Entity*>(&screen)}) {
-            listener->setTransformByMatrixPure(c.world);
+            setWorldMatrix(*listener, c.world);
             listener->Update();
             EXPECT_EQ(listenerValues(AL_POSITION, 3), c.position);
             EXPECT_EQ(listenerValues(AL_ORIENTATION, 6),

@@ -1,0 +1,258 @@
+// Where an entity is, as every reader takes it, when a physics scene moves
+// it: a unit box dropped from y 4 onto a floor whose top is at y 0, by a
+// disabled physics scene stepped by hand as a room's onUpdate steps it,
+// comes to rest at y 0.5. Looked at, turned by setters, tracked again,
+// carrying the camera or an emitter, or hung under a parent, it is drawn,
+// aimed at, queried and emitted from where it lies. No GL context.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <BulletCollision/CollisionDispatch/btGhostObject.h>
+#include <btBulletDynamicsCommon.h>
+
+#include "SceneTestRig.h"
+#include "ZarnCamera.h"
+#include "ZarnCollisionSceneEntity.h"
+#include "ZarnMathTesting.h"
+#include "ZarnParticle.h"
+#include "ZarnParticleEmitter.h"
+#include "ZarnPhysicsScene.h"
+#include "ZarnPhysicsSceneEntity.h"
+#include "physics.h"
+
+using namespace Zarnock;
+
+namespace {
+
+constexpr Number FRAME = 1.0 / 60;
+// Long enough to fall from y 4 and come to rest.
+constexpr int FALL_FRAMES = 150;
+constexpr Number RESTING_Y = 0.5;
+constexpr Number NEAR = 0.05;
+
+Vector3 bodyPlace(const PhysicsSceneEntity* body)
+{
+    return fromBullet(body->rigidBody->getWorldTransform().getOrigin());
+}
+
+}  // namespace
+
+class BodyPlaceTest : public SceneTestRig {
+protected:
+    void SetUp() override
+    {
+        floor.bBox = Vector3(20, 1, 20);
+        floor.setPosition(0, -0.5, 0);
+        physics.setEnabled(false);
+        physics.trackPhysicsChild(&floor);
+    }
+
+    // A unit box of mass 1 at (0, 4, 0) in its parent's space.
+    PhysicsSceneEntity* drop(SceneEntity& entity, int type = COLLISION_SHAPE_BOX)
+    {
+        entity.bBox = Vector3(1, 1, 1);
+        entity.setPosition(0, 4, 0);
+        return physics.trackPhysicsChild(&entity, type, 1);
+    }
+
+    // Frames of the physics scene's step, each followed by what a room's
+    // onUpdate does after it.
+    void fall(int frames, const std::function<void()>& afterStep = {})
+    {
+        for (int frame = 0; frame < frames; ++frame) {
+            physics.simulate(FRAME);
+            if (afterStep)
+                afterStep();
+        }
+    }
+
+    // The scene's pass: updates, matrices, the camera and the culled draw.
+    void draw()
+    {
+        renderer.loadIdentity();
+        view.Render(nullptr);
+    }
+
+    static Vector3 drawnAt(const Entity& entity)
+    {
+        return entity.getConcatenatedMatrix().getPosition();
+    }
+
+    SceneEntity floor;
+    PhysicsScene physics{0};
+    Scene view{true};
+};
+
+// The camera aims at the box itself, not at where the box started.
+TEST_F(BodyPlaceTest, ALookAtAimsAtTheBodyWhereItLies)
+{
+    CountingEntity box;
+    view.addEntity(&box);
+    drop(box);
+    Camera* camera = view.getDefaultCamera();
+    camera->setPosition(0, 2, 8);
+    fall(FALL_FRAMES, [&] { camera->lookAtEntity(&box, Vector3(0, 1, 0)); });
+    draw();
+
+    ASSERT_TRUE(vectorsNear(drawnAt(box), Vector3(0, RESTING_Y, 0), NEAR));
+    const Matrix4 eye = renderer.getCameraMatrix();
+    Vector3 away = eye.getPosition() - drawnAt(box);
+    away.Normalize();
+    // The camera looks down its -z: its third row points away from the box.
+    EXPECT_TRUE(vectorsNear(Vector3(eye[2][0], eye[2][1], eye[2][2]), away, 1e-3));
+}
+
+// The physics owns a body's place: no setter moves where it is drawn or
+// queried, though each keeps what it was given.
+TEST_F(BodyPlaceTest, ASetterOnABodyLeavesItWhereThePhysicsPutsIt)
+{
+    struct Case {
+        const char* name;
+        std::function<void(SceneEntity&)> set;
+    };
+    Matrix4 elsewhere;
+    elsewhere.setPosition(7, 7, 7);
+    const Case cases[] = {
+        {"setYaw", [](SceneEntity& e) { e.setYaw(30); }},
+        {"Pitch", [](SceneEntity& e) { e.Pitch(1); }},
+        {"setRotationQuat", [](SceneEntity& e) { e.setRotationQuat(0, 1, 0, 0); }},
+        {"setPosition", [](SceneEntity& e) { e.setPosition(3, 4, 0); }},
+        {"Translate", [](SceneEntity& e) { e.Translate(0, 0.1, 0); }},
+        {"setTransformByMatrix", [&](SceneEntity& e) { e.setTransformByMatrix(elsewhere); }},
+        {"lookAt", [](SceneEntity& e) { e.lookAt(Vector3(5, 0, 0), Vector3(0, 1, 0)); }},
+        {"rebuildTransformMatrix", [](SceneEntity& e) { e.rebuildTransformMatrix(); }},
+        {"setScale", [](SceneEntity& e) { e.setScale(2, 2, 2); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExtCollisionScene room;
+        SceneEntity shelf;
+        shelf.bBox = Vector3(3, 3, 3);
+        shelf.setPosition(0, 1, 0);
+        room.trackCollision(&shelf);
+        CountingEntity box;
+        view.addEntity(&box);
+        drop(box);
+        room.trackCollision(&box);
+
+        fall(FALL_FRAMES, [&] { c.set(box); });
+        draw();
+
+        EXPECT_TRUE(vectorsNear(drawnAt(box), Vector3(0, RESTING_Y, 0), NEAR));
+        EXPECT_EQ(room.collidesWith(&box, 0.1), &shelf) << "queried where it lies";
+        physics.removePhysicsChild(&box);
+        view.removeEntity(&box);
+    }
+}
+
+// A scale set on a body is drawn from the next step on; its place stays.
+TEST_F(BodyPlaceTest, AScaleSetOnABodyIsDrawnAtItsPlace)
+{
+    SceneEntity box;
+    drop(box);
+    fall(FALL_FRAMES);
+    box.setScale(2, 2, 2);
+    fall(1);
+    const Matrix4 drawn = box.getWorldMatrix();
+    EXPECT_TRUE(vectorsNear(drawn.getPosition(), Vector3(0, RESTING_Y, 0), NEAR));
+    EXPECT_NEAR(Vector3(drawn[0][0], drawn[0][1], drawn[0][2]).length(), 2, 1e-6);
+}
+
+// Taken out, the box stays where it lies until a setter moves it; tracked
+// again, it starts there.
+TEST_F(BodyPlaceTest, ABodyTakenOutStaysWhereItLiesAndStartsThereWhenTrackedAgain)
+{
+    SceneEntity box;
+    drop(box);
+    fall(FALL_FRAMES, [&] { box.setYaw(10); });
+    physics.removePhysicsChild(&box);
+    EXPECT_TRUE(vectorsNear(box.getWorldPosition(), Vector3(0, RESTING_Y, 0), NEAR))
+        << "setters made while it was a body do not move it afterwards";
+
+    const PhysicsSceneEntity* again = physics.trackPhysicsChild(&box, COLLISION_SHAPE_BOX, 1);
+    EXPECT_TRUE(vectorsNear(bodyPlace(again), Vector3(0, RESTING_Y, 0), NEAR));
+    fall(10);
+    EXPECT_TRUE(vectorsNear(box.getWorldPosition(), Vector3(0, RESTING_Y, 0), NEAR));
+
+    physics.removePhysicsChild(&box);
+    box.setPosition(1, 2, 3);
+    EXPECT_TRUE(vectorsNear(box.getWorldPosition(), Vector3(1, 2, 3), 0))
+        << "out of the physics, setters place it again";
+}
+
+// The scene's draw and its depth pass look from where the camera lies.
+TEST_F(BodyPlaceTest, ACameraThatIsABodyLooksFromWhereItLies)
+{
+    Camera* camera = view.getDefaultCamera();
+    drop(*camera, COLLISION_SHAPE_SPHERE);
+    fall(FALL_FRAMES, [&] { camera->setYaw(5); });
+    draw();
+    EXPECT_TRUE(vectorsNear(renderer.getCameraMatrix().getPosition(), Vector3(0, RESTING_Y, 0),
+                            NEAR));
+    renderer.setCameraMatrix(Matrix4());
+    view.RenderDepthOnly(camera);
+    EXPECT_TRUE(vectorsNear(renderer.getCameraMatrix().getPosition(), Vector3(0, RESTING_Y, 0),
+                            NEAR));
+}
+
+TEST_F(BodyPlaceTest, AnEmitterThatIsABodyEmitsFromWhereItLies)
+{
+    testing::internal::CaptureStderr();
+    SceneParticleEmitter emitter("no such material", &view, PARTICLE_BILLBOARD,
+                                 EMITTER_CONTINUOUS, 100, 3, Vector3(), Vector3(), Vector3(),
+                                 Vector3());
+    testing::internal::GetCapturedStderr();
+    drop(emitter);
+    fall(FALL_FRAMES);
+    emitter.Trigger();
+    for (const Particle* particle : emitter.getParticles())
+        EXPECT_TRUE(vectorsNear(particle->liveBody()->getPosition(), Vector3(0, RESTING_Y, 0),
+                                NEAR));
+}
+
+// The box hangs at (0, 4, 0) under a parent at x 2: simulated and drawn at
+// x 2, whether the parent's matrix was built before the box was tracked or not.
+TEST_F(BodyPlaceTest, ABodyWithAParentIsSimulatedAndDrawnAtOnePlace)
+{
+    for (const bool parentBuiltFirst : {true, false}) {
+        SCOPED_TRACE(parentBuiltFirst ? "parent built first" : "parent not built yet");
+        SceneEntity parent;
+        parent.setPosition(2, 0, 0);
+        if (parentBuiltFirst)
+            parent.rebuildTransformMatrix();
+        CountingEntity box;
+        parent.addChild(&box);
+        view.addEntity(&parent);
+        const PhysicsSceneEntity* body = drop(box);
+
+        fall(FALL_FRAMES);
+        draw();
+
+        EXPECT_TRUE(vectorsNear(bodyPlace(body), Vector3(2, RESTING_Y, 0), NEAR));
+        EXPECT_TRUE(vectorsNear(drawnAt(box), Vector3(2, RESTING_Y, 0), NEAR));
+        physics.removePhysicsChild(&box);
+        view.removeEntity(&parent);
+        parent.removeChild(&box);
+    }
+}
+
+// A character keeps its position, in its parent's space.
+TEST_F(BodyPlaceTest, ACharacterWithAParentIsSimulatedAndDrawnAtOnePlace)
+{
+    SceneEntity parent;
+    parent.setPosition(2, 0, 0);
+    SceneEntity walker;
+    walker.bBox = Vector3(0.5, 1, 0.5);
+    walker.setPosition(0, 3, 0);
+    parent.addChild(&walker);
+    const PhysicsCharacter* character = physics.addCharacterChild(&walker, 1, 1, 0.1);
+    fall(FALL_FRAMES);
+
+    const Vector3 ghost = fromBullet(character->ghostObject->getWorldTransform().getOrigin());
+    EXPECT_NEAR(ghost.x, 2, 1e-6);
+    EXPECT_LT(ghost.y, 3) << "it fell";
+    EXPECT_TRUE(vectorsNear(walker.getWorldPosition(), ghost, 1e-5));
+    EXPECT_NEAR(walker.getPosition().x, 0, 1e-6) << "the position is the parent's space";
+    physics.removeEntity(&walker);
+}
