@@ -3,7 +3,8 @@
 // transforms), into screen shapes, meshes and labels on one screen, with the
 // drawing's height stretched to the surface's. Elements of any other kind
 // are logged once a kind a drawing. The screen owns nothing the loader
-// makes; a loader lives for one load. Main thread only.
+// makes. A loader may load several drawings in turn, all onto its one
+// screen, and keeps nothing else from one load to the next. Main thread only.
 #pragma once
 
 #include <chipmunk/chipmunk.h>
