@@ -143,7 +143,7 @@ const Row screenRows[] = {
     {"ScreenMesh_getMesh", method<&ScreenMesh::getMesh>},
     {"ScreenMesh_getTexture", method<&ScreenMesh::getTexture>},
     {"ScreenMesh_loadTexture", method<pick<Texture*(const String&)>(&ScreenMesh::loadTexture)>},
-    {"ScreenMesh_setTexture", method<&ScreenMesh::setTexture>},
+    {"ScreenMesh_setTexture", method<&ScreenMesh::setTexture, Defaults<nullptr>>},
     {"delete_ScreenMesh", destructor<ScreenMesh>},
 
     {"ScreenShape_get_strokeEnabled", getter<&ScreenShape::strokeEnabled>},

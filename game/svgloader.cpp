@@ -159,6 +159,23 @@ ScreenEntity* makeText(TiXmlElement* element, const svgtransform& t)
     return label;
 }
 
+// A drawing that was read but does not parse is told with the parser's
+// reason, at the place it stopped; TinyXML gives no place for a text that
+// ends too soon (an empty file, or one that stops inside an element's
+// content). One that cannot be read is told only by the "Reading xml from"
+// line of every XML read.
+void logUnparsed(const TiXmlDocument& document, const std::string& path)
+{
+    if (document.ErrorId() == TiXmlBase::TIXML_ERROR_OPENING_FILE)
+        return;
+    std::string place;
+    if (document.ErrorRow() > 0)
+        place = " at line " + std::to_string(document.ErrorRow()) + ", column " +
+                std::to_string(document.ErrorCol());
+    Logger::log("SVG drawing %s is not well-formed XML%s: %s\n", path.c_str(), place.c_str(),
+                document.ErrorDesc());
+}
+
 }  // namespace
 
 Screen* svgloader::screen()
@@ -223,8 +240,10 @@ bool svgloader::loadRootXml(TiXmlElement* root, const svgtransform& t)
 bool svgloader::load(const std::string& path)
 {
     TiXmlDocument document(path);
-    if (!loadXmlDocument(document, path))
+    if (!loadXmlDocument(document, path)) {
+        logUnparsed(document, path);
         return false;
+    }
     TiXmlNode* node = document.FirstChild("svg");
     TiXmlElement* root = node ? node->ToElement() : nullptr;
     if (!root)

@@ -3,7 +3,8 @@
 // transforms), into screen shapes, meshes and labels on one screen, with the
 // drawing's height stretched to the surface's. Elements of any other kind
 // are logged once a kind a drawing. The screen owns nothing the loader
-// makes; a loader lives for one load. Main thread only.
+// makes. A loader may load several drawings in turn, all onto its one
+// screen, and keeps nothing else from one load to the next. Main thread only.
 #pragma once
 
 #include <chipmunk/chipmunk.h>
@@ -98,8 +99,9 @@ public:
     // Subclasses read the root's own attributes here, then call the base.
     virtual bool loadRootXml(TiXmlElement* root, const svgtransform& t);
     // False with the screen unchanged when the file cannot be read or
-    // parsed, has no "svg" element, or gives no positive height. Logs each
-    // kind of element the drawing holds that is not read.
+    // parsed, has no "svg" element, or gives no positive height. Logs a file
+    // that does not parse, a height that is not positive, and each kind of
+    // element the drawing holds that is not read.
     virtual bool load(const std::string& path);
 
     Screen* dest_screen = nullptr;

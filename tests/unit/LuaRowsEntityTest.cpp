@@ -22,6 +22,7 @@
 #include "ZarnScreen.h"
 #include "ZarnScreenEntity.h"
 #include "ZarnScreenLabel.h"
+#include "ZarnScreenMesh.h"
 #include "ZarnScreenShape.h"
 #include "ZarnockLUA.h"
 
@@ -546,6 +547,65 @@ TEST_F(LuaRowsEntityTest, ALabelIsHitFromItsPositionAcrossItsSize)
         {"Zarncore.ScreenEntity_hitTest(l, 100 + w + 0.6, 50 + h - 0.6)", false, "past the width"},
         {"Zarncore.ScreenEntity_hitTest(l, 100 + w - 0.6, 50 + h + 0.6)", false, "past the height"},
     });
+    run("Zarncore.delete_ScreenLabel(l)");
+}
+
+// nil is how a script takes a texture off a screen mesh. A shape, an image
+// and a sprite then fill their boxes untextured, in their colour, at the size
+// they had; a label shows no text without a texture, so it draws nothing
+// until its next text puts one back.
+TEST_F(LuaRowsEntityTest, ANilTextureTakesTheTextureOffAScreenMesh)
+{
+    if (const std::string why = labelsUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    lua_pushstring(lua.state(), writePng("taken_off.png", 8, 8).c_str());
+    lua_setglobal(lua.state(), "png");
+    run("source = Zarncore.ScreenImage(png); texture = Zarncore.ScreenMesh_getTexture(source)");
+    ASSERT_NE(lua.handle("texture"), nullptr);
+    struct Case {
+        const char* name;
+        const char* make;
+        bool drawsUntextured;
+    };
+    const Case cases[] = {
+        {"a shape", "Zarncore.ScreenShape(1, 40, 20)", true},
+        {"an image", "Zarncore.ScreenImage(png)", true},
+        {"a sprite", "Zarncore.ScreenSprite(png, 4, 4)", true},
+        {"a label", "Zarncore.ScreenLabel('Harrow', 16)", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        run(std::string("m = ") + c.make +
+            "; Zarncore.ScreenMesh_setTexture(m, texture); "
+            "w = Zarncore.ScreenEntity_getWidth(m); Zarncore.ScreenMesh_setTexture(m, nil); "
+            "left = Zarncore.ScreenMesh_getTexture(m); "
+            "keptWidth = Zarncore.ScreenEntity_getWidth(m)");
+        EXPECT_EQ(lua.type("left"), LUA_TNIL);
+        EXPECT_EQ(lua.number("keptWidth"), lua.number("w"));
+        auto* mesh = static_cast<ScreenMesh*>(lua.handle("m"));
+        ASSERT_NE(mesh, nullptr);
+        mesh->setRenderer(&renderer());
+        renderer().clearCalls();
+        mesh->Render();
+        if (c.drawsUntextured) {
+            EXPECT_EQ(renderer().callsNamed("setTexture"),
+                      std::vector<std::string>{"setTexture(null)"});
+        }
+        EXPECT_EQ(renderer().countOf("drawArrays"), c.drawsUntextured ? 1u : 0u);
+        run("Zarncore.delete_ScreenEntity(m)");
+    }
+    run("Zarncore.delete_ScreenImage(source)");
+}
+
+TEST_F(LuaRowsEntityTest, ALabelsNextTextPutsBackTheTextureThatNilTookOff)
+{
+    if (const std::string why = labelsUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    run("l = Zarncore.ScreenLabel('Harrow', 16); Zarncore.ScreenMesh_setTexture(l, nil); "
+        "off = Zarncore.ScreenMesh_getTexture(l); Zarncore.ScreenLabel_setText(l, 'Mede'); "
+        "back = Zarncore.ScreenMesh_getTexture(l)");
+    EXPECT_EQ(lua.type("off"), LUA_TNIL);
+    EXPECT_EQ(lua.type("back"), LUA_TLIGHTUSERDATA);
     run("Zarncore.delete_ScreenLabel(l)");
 }
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -948,5 +949,47 @@ TEST_F(SvgLoaderTest, UnreadableDrawingsAreRefusedWithTheScreenUnchanged)
         EXPECT_EQ(loader.dest_screen, nullptr);
         const std::string line = "SVG drawing " + path + " has no positive height\n";
         EXPECT_EQ(logged.find(line) != std::string::npos, c.logsHeight) << logged;
+    }
+}
+
+// A drawing that is read but does not parse is told in one line: its path,
+// where the parser stopped when it says, and the parser's reason. A missing
+// drawing is told only by the line every XML read prints.
+TEST_F(SvgLoaderTest, DrawingsThatDoNotParseAreToldWithTheParsersPlaceAndReason)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::string> text;  // none: no file at all
+        std::string told;                 // after the path; empty: no line
+    };
+    const Case cases[] = {
+        {"a group left open, found at the root's end tag",
+         "<?xml version=\"1.0\"?>\n"
+         "<svg width=\"800\" height=\"600\">\n"
+         "  <g>\n"
+         "    <rect x=\"0\" y=\"0\" width=\"1\" height=\"1\"/>\n"
+         "</svg>\n",
+         " is not well-formed XML at line 5, column 1: Error reading end tag."},
+        {"a file cut inside a tag", "<svg width=\"800\" height=\"600\"><rect",
+         " is not well-formed XML at line 1, column 32: Failed to read Element name"},
+        {"a file cut inside the root's content", "<svg width=\"800\" height=\"600\">",
+         " is not well-formed XML: Error reading Element value."},
+        {"an empty file", "", " is not well-formed XML: Error document empty."},
+        {"a missing file", std::nullopt, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path =
+            c.text ? writeFile(*c.text) : ::testing::TempDir() + "svgloader_absent.svg";
+        svgloader loader(nullptr);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const bool loaded = loader.load(path);
+        const std::string logged = testing::internal::GetCapturedStderr();
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(loaded);
+        EXPECT_EQ(loader.dest_screen, nullptr);
+        EXPECT_EQ(logged, c.told.empty() ? "" : "SVG drawing " + path + c.told + "\n");
+        EXPECT_EQ(printed, "Reading xml from " + path + "\n");
     }
 }
