@@ -76,7 +76,8 @@ int runRow(lua_State* L, RowBody body);
 // methods in the registry under METHOD_ROWS_KEY, each with its row's name):
 // that refusal is told as the script's own call of the row would tell it, at
 // the line of the script that called the method, naming the row and counting
-// the handle as argument 1.
+// the handle as argument 1. API/class.lua spells this key again where it
+// makes the table: the two must stay the same.
 inline constexpr const char* METHOD_ROWS_KEY = "class.method_rows";
 int argumentError(lua_State* L, int slot, const char* reason);
 // A slot not of the Lua type `type` is refused as luaL_checktype would.

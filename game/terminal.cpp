@@ -40,6 +40,39 @@ OSFILE* openModule(const std::string& fileName)
     return file ? file : OSBasics::open("API/" + fileName, "r");
 }
 
+// A module's name in Lua's messages is [string "<file>"], the form Lua
+// gives a chunk named by its text, but made here: Lua cuts a file in that
+// form at 43 bytes, losing the file's own name at the end of a long path,
+// and tells a name given after '=' as it is, up to LUA_IDSIZE - 1 bytes.
+constexpr char STRING_FORM_OPEN[] = "[string \"";
+constexpr char STRING_FORM_CLOSE[] = "\"]";
+constexpr size_t MODULE_NAME_ROOM =
+    LUA_IDSIZE - 1 - (sizeof STRING_FORM_OPEN - 1) - (sizeof STRING_FORM_CLOSE - 1);
+constexpr char CUT_MARK[] = "...";
+
+bool isUtf8Continuation(char byte)
+{
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+// The text whole when it fits in `room` bytes, else its end behind "...",
+// starting on a whole UTF-8 character.
+std::string endWithin(const std::string& text, size_t room)
+{
+    if (text.size() <= room)
+        return text;
+    size_t from = text.size() - (room - (sizeof CUT_MARK - 1));
+    while (from < text.size() && isUtf8Continuation(text[from]))
+        ++from;
+    return CUT_MARK + text.substr(from);
+}
+
+std::string moduleChunkName(const std::string& fileName)
+{
+    return std::string("=") + STRING_FORM_OPEN + endWithin(fileName, MODULE_NAME_ROOM) +
+           STRING_FORM_CLOSE;
+}
+
 // Pushes the compiled chunk, or the message why there is none, and tells
 // which. Only the bytes really read are compiled: a short read must not add
 // trailing zeros. No C++ exception may leave this Lua loader, so the buffer is
@@ -54,7 +87,7 @@ bool pushModuleChunk(lua_State* L, OSFILE* file, const std::string& fileName)
         return false;
     }
     size_t got = OSBasics::read(bytes.get(), 1, static_cast<size_t>(length), file);
-    return luaL_loadbuffer(L, bytes.get(), got, fileName.c_str()) == 0;
+    return luaL_loadbuffer(L, bytes.get(), got, moduleChunkName(fileName).c_str()) == 0;
 }
 
 enum class ModuleFile { chunk, missing, broken };

@@ -1,12 +1,13 @@
 // What a method of a script class costs (API/class.lua): v:get_x() on a
 // Vector3 against its row called directly, Zarncore.Vector3_get_x(handle)
 // through a local, in the same Lua state and the same iterations, timed in
-// turns. The "ratio" counter is the method's time over the row's; "bytes"
-// is what the Lua heap grew by per method call with the collector stopped.
+// turns by this thread's processor time, so that the time other work on a
+// busy machine takes from it does not count. The "ratio" counter is the
+// method's time over the row's; "bytes" is what the Lua heap grew by per
+// method call with the collector stopped.
 // Not a test: run it by hand.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -49,17 +50,17 @@ public:
     BenchState(const BenchState&) = delete;
     BenchState& operator=(const BenchState&) = delete;
 
-    // Seconds that the global loop `name` takes for `calls` calls.
+    // Processor seconds that the global loop `name` takes for `calls` calls.
     double run(const char* name, int calls)
     {
         lua_getglobal(L, name);
         lua_pushinteger(L, calls);
-        const auto start = std::chrono::steady_clock::now();
+        const double start = threadCpuSeconds();
         if (lua_pcall(L, 1, 0, 0) != 0) {
             std::fprintf(stderr, "%s failed: %s\n", name, lua_tostring(L, -1));
             lua_pop(L, 1);
         }
-        return secondsSince(start);
+        return threadCpuSeconds() - start;
     }
 
     // Heap bytes that `calls` calls of the loop leave, the collector stopped.

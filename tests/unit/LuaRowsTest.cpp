@@ -15,6 +15,7 @@
 
 #include "HeapProbe.h"
 #include "LuaTestState.h"
+#include "ZarnLuaBinding.h"
 #include "ZarnCoreServices.h"
 #include "ZarnockLUA.h"
 
@@ -211,6 +212,25 @@ TEST(LuaRowsTest, TheSharedBridgeIsAScriptObjectWhoseMethodsPassItsHandle)
     EXPECT_EQ(lua.run("Project.delete_StringArray(byMethod); Project.delete_StringArray(byRow); "
                       "Project.delete_project_bridge(bridge.__ptr)"),
               "");
+}
+
+// API/class.lua records the methods it makes for rows under the registry key
+// that the bindings read, METHOD_ROWS_KEY, which both spell.
+TEST(LuaRowsTest, ClassModuleRecordsItsMethodsUnderTheKeyTheBindingsRead)
+{
+    LuaTestState lua;
+    ASSERT_TRUE(openGameModules(lua));
+    ASSERT_EQ(lua.run("package.path = path; require 'Zarnock'\n"
+                      "v = Vector3.wrap(Zarncore.Vector3(3, 4, 0))\n"
+                      "v:get_x()"),
+              "");
+    lua_getfield(lua.state(), LUA_REGISTRYINDEX, METHOD_ROWS_KEY);
+    lua_setglobal(lua.state(), "recorded");
+    lua.expect({
+        {"type(recorded)", "table"},
+        {"recorded[v.get_x]", "Vector3_get_x", "the method made at the first call"},
+    });
+    EXPECT_EQ(lua.run("v:delete()"), "");
 }
 
 // A method of a script class tells a wrong argument as a call of its row

@@ -11,16 +11,19 @@
 -- class on the way up, called with the handle first: entity:setPosition(1, 2, 3)
 -- calls Zarncore.Entity_setPosition(entity.__ptr, 1, 2, 3). A class finds the
 -- row at the method's first call, never while a module loads, and keeps it;
--- a method the class or a base defines later takes its place. A wrong argument given
--- to such a method is told as the row would tell it, at the line of the
--- script that called the method: bad argument #2 to 'Entity_setPosition'.
+-- a method the class or a base defines later by assignment takes its place
+-- (rawset passes by the class's __newindex, and the kept row stays). A wrong
+-- argument given to such a method is told as the row would tell it, at the
+-- line of the script that called the method: bad argument #2 to
+-- 'Entity_setPosition'.
 
 local pairs, rawget, rawset, setmetatable, type = pairs, rawget, rawset, setmetatable, type
 
 -- Every method made for a row, with the row's name. A row that refuses an
 -- argument finds its caller here, to tell the refusal at the line of the
 -- script that called the method, naming the row; anything else a method
--- raises passes on untouched, as it is not caught on the way.
+-- raises passes on untouched, as it is not caught on the way. The key is
+-- METHOD_ROWS_KEY of bindings/ZarnLuaBinding.h, where the bindings read it.
 local registry = debug.getregistry()
 local method_rows = registry["class.method_rows"] or setmetatable({}, {__mode = "k"})
 registry["class.method_rows"] = method_rows
