@@ -80,8 +80,12 @@ bool ZarnockTemplateApp::Update()
     reapAutomata();
     if (core->Update())
         return true;
-    // The loop ends here. Nothing else is torn down, but the sound device is
-    // closed, as OpenAL expects of every device before the program exits.
+    // The loop ends here. A room that died in the core's frame (a timer, key
+    // or contact handler changed the room) waits for the next pass to be
+    // reaped, and there is none: it goes now. Nothing else is torn down, but
+    // the sound device is closed, as OpenAL expects of every device before
+    // the program exits.
+    reapAutomata();
     CoreServices::getInstance()->getSoundManager()->closeOutput();
     return false;
 }

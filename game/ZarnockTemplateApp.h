@@ -15,8 +15,9 @@ public:
     explicit ZarnockTemplateApp(ZarnockView* view);
 
     // Ticks the automatons, reaps the dead ones and runs the core's frame.
-    // False once the core no longer runs, which ends the loop; the sound
-    // output is then closed.
+    // False once the core no longer runs, which ends the loop; the automatons
+    // that died in that frame are then reaped too and the sound output is
+    // closed.
     bool Update();
 
     // False when the start-up had to stop early (no OpenGL context): the

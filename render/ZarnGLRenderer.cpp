@@ -77,11 +77,16 @@ void OpenGLRenderer::Resize(int width, int height)
     glViewport(0, 0, width, height);
     glScissor(0, 0, width, height);
 
-    setLineSize(1);
+    // The line size and the depth function hold across frames once a script
+    // set them: only the first size gives them their start values.
+    if (!startStateSet) {
+        setLineSize(1);
+        setDepthFunction(DEPTH_LESS_EQUAL);
+        startStateSet = true;
+    }
     setBlendingMode(BLENDING_NORMAL);
     glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
     glShadeModel(GL_SMOOTH);
-    setDepthFunction(DEPTH_LESS_EQUAL);
     enableDepthTest(true);
     // Picking may run before the first frame (a room's start-up script).
     sceneProjectionMatrix = getProjectionMatrix();

@@ -30,6 +30,7 @@ public:
     using Renderer::setClearColor;
 
     // A zero size (a minimised window) is ignored; a negative one is refused.
+    // The line size and depth function that a caller set are kept.
     void Resize(int width, int height) override;
     void BeginRender() override;
     void EndRender() override;
@@ -189,6 +190,8 @@ private:
 
     bool batchingEnabled = true;
     bool inFrame = false;
+    // The first Resize gave the line size and the depth function their start values.
+    bool startStateSet = false;
     GLContextMirror mirror;
     GLDrawBatch batch;
     std::array<PushedArray, RENDER_ARRAY_TYPE_COUNT> pushedArrays{};

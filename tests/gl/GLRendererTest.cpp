@@ -427,6 +427,79 @@ TEST_F(GLRendererTest, DepthStateDecidesWhichQuadShows)
     }
 }
 
+// What sets the renderer's size again while a room runs: the window's size
+// reports (the first comes after the start-up room's onLoad) and new
+// clipping planes. Each leaves the window at the fixture's size.
+struct SizeChange {
+    const char* name;
+    std::function<void(OpenGLRenderer&)> apply;
+};
+
+const SizeChange SIZE_CHANGES[] = {
+    {"the window's size again", [](OpenGLRenderer& r) { r.Resize(r.getXRes(), r.getYRes()); }},
+    {"a smaller size and back",
+     [](OpenGLRenderer& r) {
+         const int width = r.getXRes();
+         const int height = r.getYRes();
+         r.Resize(width / 2, height / 4);
+         r.Resize(width, height);
+     }},
+    {"new clipping planes", [](OpenGLRenderer& r) { r.setClippingPlanes(0.5, 50); }},
+};
+
+// A script's line size holds "from then on, across frames": scene lines
+// drawn after a change of size are as wide as it asked.
+TEST_F(GLRendererTest, ALineSizeHoldsThroughAChangeOfSize)
+{
+    constexpr Number SCRIPT_LINE_SIZE = 7;
+    GLfloat widths[2] = {};
+    glGetFloatv(GL_ALIASED_LINE_WIDTH_RANGE, widths);
+    if (widths[1] < SCRIPT_LINE_SIZE)
+        GTEST_SKIP() << "the context draws lines at most " << widths[1] << " pixels wide";
+    // The rows a horizontal line across the window lights in one column.
+    const auto drawnLineWidth = [&] {
+        clearToBlack();
+        renderer.setOrthoMode(0, 0);
+        renderer.setVertexColor(0, 1, 0, 1);
+        std::unique_ptr<Mesh> line = meshOf(MESH_LINES, {{0, 16.5}, {32, 16.5}});
+        draw(*line);
+        renderer.setPerspectiveMode();
+        int rows = 0;
+        for (int y = 0; y < height; ++y)
+            rows += pixelAt(10, y).g == 255 ? 1 : 0;
+        return rows;
+    };
+    ASSERT_EQ(drawnLineWidth(), 1) << "the start size";
+    for (const SizeChange& change : SIZE_CHANGES) {
+        renderer.setLineSize(SCRIPT_LINE_SIZE);
+        change.apply(renderer);
+        EXPECT_EQ(drawnLineWidth(), SCRIPT_LINE_SIZE) << change.name;
+        renderer.setLineSize(1);
+    }
+}
+
+// DEPTH_GREATER holds "from then on, across frames" too: after a change of
+// size nothing passes the depth of a cleared window, so a quad vanishes.
+TEST_F(GLRendererTest, ADepthFunctionHoldsThroughAChangeOfSize)
+{
+    std::unique_ptr<Mesh> quad = windowQuad(0.5);
+    const auto drawnQuad = [&] {
+        clearToBlack();
+        renderer.setOrthoMode(0, 0);
+        renderer.setVertexColor(1, 0, 0, 1);
+        draw(*quad);
+        renderer.setPerspectiveMode();
+        return pixelAt(16, 16);
+    };
+    ASSERT_TRUE(pixelNear(drawnQuad(), RED, EXACT)) << "the start function, less-equal";
+    for (const SizeChange& change : SIZE_CHANGES) {
+        renderer.setDepthFunction(DEPTH_GREATER);
+        change.apply(renderer);
+        EXPECT_TRUE(pixelNear(drawnQuad(), BLACK, EXACT)) << change.name;
+        renderer.setDepthFunction(DEPTH_LESS_EQUAL);
+    }
+}
+
 // Without a shader the screen quad's corners count as pixels of the 2D
 // projection, so it covers the window's top-left pixel, at depth 0.5: between
 // windowQuad(0.5) and windowQuad(-0.5). Whatever the depth state, it shows
