@@ -47,6 +47,41 @@ String mapBytes(const std::string& text, char (*map)(char))
 
 constexpr wchar16 REPLACEMENT_CHARACTER = 0xFFFD;
 
+// The UTF-8 sequence that starts at a byte, read as its lead byte announces
+// it, with no check of the code point it spells. Both decoders below read
+// text so; they differ in what they make of a sequence that is not well
+// formed and of a code point above U+FFFF.
+struct Utf8Sequence {
+    unsigned lead = 0;
+    // The bytes the lead announces; 1 for ASCII and for a byte that starts
+    // no sequence (a continuation byte, 0xF8 and above).
+    size_t length = 1;
+    // The lead and the continuation bytes after it, at most `length`.
+    size_t present = 1;
+    // The bits of those bytes.
+    char32_t code = 0;
+
+    bool startsSequence() const { return lead < 0x80 || (lead >= 0xC0 && lead < 0xF8); }
+    bool complete() const { return present == length; }
+};
+
+Utf8Sequence sequenceAt(const std::string& text, size_t pos)
+{
+    const unsigned lead = static_cast<unsigned char>(text[pos]);
+    Utf8Sequence sequence;
+    sequence.lead = lead;
+    sequence.length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF8 ? 4 : 1;
+    sequence.code = sequence.length == 1 ? lead : lead & (0x7F >> sequence.length);
+    while (sequence.present < sequence.length && pos + sequence.present < text.size()) {
+        const unsigned next = static_cast<unsigned char>(text[pos + sequence.present]);
+        if ((next & 0xC0) != 0x80)
+            break;
+        sequence.code = (sequence.code << 6) | (next & 0x3F);
+        ++sequence.present;
+    }
+    return sequence;
+}
+
 // One character of text taken as UTF-8: its code point and its length in
 // bytes.
 struct Utf8Character {
@@ -60,22 +95,12 @@ Utf8Character characterAt(const std::string& text, size_t pos)
 {
     // The smallest code point of each length: anything below is an overlong form.
     constexpr char32_t LOWEST_CODE[] = {0, 0, 0x80, 0x800, 0x10000};
-    const unsigned lead = static_cast<unsigned char>(text[pos]);
-    const Utf8Character byteAlone{lead, 1};
-    const size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF8 ? 4 : 1;
-    if (length == 1 || length > text.size() - pos)
-        return byteAlone;
-    char32_t code = lead & (0x7F >> length);
-    for (size_t i = 1; i < length; ++i) {
-        const unsigned next = static_cast<unsigned char>(text[pos + i]);
-        if ((next & 0xC0) != 0x80)
-            return byteAlone;
-        code = (code << 6) | (next & 0x3F);
-    }
+    const Utf8Sequence sequence = sequenceAt(text, pos);
+    const char32_t code = sequence.code;
     const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
-    if (code < LOWEST_CODE[length] || code > 0x10FFFF || surrogate)
-        return byteAlone;
-    return {code, length};
+    if (!sequence.complete() || code < LOWEST_CODE[sequence.length] || code > 0x10FFFF || surrogate)
+        return {sequence.lead, 1};
+    return {code, sequence.length};
 }
 
 }  // namespace
@@ -238,41 +263,21 @@ void wstrToUtf8(std::string& dest, const WideString& src)
 void utf8toWStr(WideString& dest, const std::string& src)
 {
     dest.clear();
-    wchar16 value = 0;  // 16 bits wide: bits shifted above bit 15 are lost
-    int expected = 0;   // continuation bytes still to come
-    for (const char c : src) {
-        const unsigned b = static_cast<unsigned char>(c);
-        if (b < 0x80) {
-            if (expected > 0) {
-                dest += REPLACEMENT_CHARACTER;
-            }
-            dest += wchar16(b);
-            expected = 0;
-        } else if (b < 0xC0) {
-            if (expected == 0) {
-                dest += REPLACEMENT_CHARACTER;
-                continue;
-            }
-            value = wchar16((value << 6) | (b & 0x3F));
-            if (--expected == 0) {
-                dest += value;
-            }
-        } else if (b < 0xE0) {
-            value = wchar16(b & 0x1F);
-            expected = 1;
-        } else if (b < 0xF0) {
-            value = wchar16(b & 0x0F);
-            expected = 2;
-        } else if (b < 0xF8) {
-            value = wchar16(b & 0x07);
-            expected = 3;
-        } else {
+    for (size_t pos = 0; pos < src.size();) {
+        const Utf8Sequence sequence = sequenceAt(src, pos);
+        pos += sequence.present;
+        if (!sequence.startsSequence()) {
             dest += REPLACEMENT_CHARACTER;
-            expected = 0;
+        } else if (sequence.complete()) {
+            // The low 16 bits, whatever the code point: overlong forms and
+            // encoded surrogates too.
+            dest += wchar16(sequence.code);
+        } else if (pos == src.size() || static_cast<unsigned char>(src[pos]) < 0xC0) {
+            // Cut short by ASCII or by the end. One cut short by a lead byte
+            // (or by 0xF8 and above, which gives its own U+FFFD) is dropped
+            // without a replacement.
+            dest += REPLACEMENT_CHARACTER;
         }
-    }
-    if (expected > 0) {
-        dest += REPLACEMENT_CHARACTER;
     }
 }
 

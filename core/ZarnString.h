@@ -72,14 +72,20 @@ String operator+(const String& head, const String& tail);
 
 // Each 16-bit unit becomes its own UTF-8 sequence (surrogates are not paired).
 void wstrToUtf8(std::string& dest, const WideString& src);
-// One 16-bit unit per UTF-8 sequence; malformed input gives U+FFFD, and code
-// points above U+FFFF keep only their low 16 bits.
+// Two readings of UTF-8 as 16-bit units, alike on well-formed text below
+// U+10000 and apart on the rest.
+//
+// utf8toWStr is for code that hands text on as UTF-16 units and may replace
+// what is malformed (no engine code calls it): one unit per sequence as its
+// lead byte announces it. A malformed sequence gives U+FFFD (none for one cut
+// short by a lead byte), an overlong form or an encoded surrogate is decoded
+// as it stands, and a code point above U+FFFF keeps only its low 16 bits.
 void utf8toWStr(WideString& dest, const std::string& src);
-// One 16-bit code per character, as labels draw text, where no byte may be
-// lost: a well-formed UTF-8 sequence gives its code point (U+FFFD for one
-// above U+FFFF, which 16 bits cannot hold), and a byte that starts none (a
-// Latin-1 letter, a sequence cut short, an overlong form, a surrogate) gives
-// its own value, the decoding going on at the next byte.
+// utf8toCharacterCodes is for drawing and measuring text, as labels do, where
+// no byte may be lost: a well-formed sequence (RFC 3629) gives its code point
+// (U+FFFD for one above U+FFFF, which 16 bits cannot hold), and a byte that
+// starts none (a Latin-1 letter, a sequence cut short, an overlong form, a
+// surrogate) gives its own value, the decoding going on at the next byte.
 WideString utf8toCharacterCodes(const std::string& src);
 
 }  // namespace Zarnock

@@ -77,6 +77,11 @@ constexpr const char* CLICK_HEADING = "### A click on a shape";
 // The parts that keep the held keys, and that find a shape of the drawing.
 constexpr const char* HELD_KEY_HEADING = "### A held key";
 constexpr const char* DRAWING_HEADING = "### The room's drawing";
+// The part that clips the garden's name to a box at its left end, 150 pixels
+// wide from the name's left edge at x 40.
+constexpr const char* CLIPPING_HEADING = "### Clipping";
+constexpr int NAME_LEFT = 40;
+constexpr int CLIP_WIDTH = 150;
 // The engine's code of the left arrow; the drawing's gold circle, centred
 // at (660, 420) in media/title.svg, which is 600 high.
 constexpr int LEFT_ARROW = 276;
@@ -271,6 +276,9 @@ local x, y, z = xyz(at)
 Zarncore.delete_Vector3(at)
 return x, y, z)";
 constexpr const char* CRATE_SIZE = "return xyz(Zarncore.Entity_get_bBox(garden.crate))";
+// The width and height of the garden's name, its label's box.
+constexpr const char* NAME_SIZE = R"(
+return Zarncore.ScreenEntity_getWidth(garden.label), Zarncore.ScreenEntity_getHeight(garden.label), 0)";
 // The centre of the garden's box and its width, in the screen's pixels.
 constexpr const char* BOX_CENTRE_AND_WIDTH = R"(
 local at = Zarncore.ScreenEntity_getPosition2D(garden.box)
@@ -421,6 +429,27 @@ bool printedAs(const std::string& text, const std::string& quote, Part part)
             return true;
     }
     return false;
+}
+
+// A rectangle of a frame, in pixels with rows from the top.
+struct PixelRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;   // past the last column
+    int bottom = 0;  // past the last row
+};
+
+// How many pixels of the rectangle differ between two frames.
+int pixelsThatDiffer(const Image& one, const Image& other, const PixelRect& rect)
+{
+    int differing = 0;
+    for (int y = rect.top; y < rect.bottom; ++y) {
+        for (int x = rect.left; x < rect.right; ++x) {
+            if (!pixelNear(pixelOf(one, x, y), pixelOf(other, x, y), 0))
+                ++differing;
+        }
+    }
+    return differing;
 }
 
 class ReadmeRoomTest : public RoomPictureFixture {
@@ -667,6 +696,44 @@ TEST_F(ReadmeRoomTest, AClickOnTheDrawingsCircleHidesItAndTheNextShowsIt)
                         EXPECT_TRUE(pixelNear(seen, beside, 0))
                             << "the circle is hidden, its place as the page beside it";
                 });
+    ASSERT_NO_FATAL_FAILURE(leaveByEnter());
+    EXPECT_EQ(failureLines(log.err()), std::vector<std::string>{});
+}
+
+// The garden's name drawn clipped, then taken off the screen, then back on
+// the screen whole, without its mask: inside the box the clipped name shows,
+// beyond it nothing of the name shows, though the whole name does show there.
+TEST_F(ReadmeRoomTest, TheGardensNameShowsOnlyInsideItsClippingBox)
+{
+    ReadmeRoom room;
+    ASSERT_TRUE(readReadme(room));
+    ASSERT_TRUE(addPartToGarden(room, CLIPPING_HEADING));
+    OutputRecord log;
+    ASSERT_NO_FATAL_FAILURE(enterGarden(room));
+    Vector3 name;
+    ASSERT_TRUE(readVector(NAME_SIZE, name));
+    ASSERT_GT(name.x, CLIP_WIDTH + 10) << "the name runs on beyond the box";
+    const int top = SURFACE_HEIGHT - 120;
+    const int bottom = top + static_cast<int>(name.y);
+    const PixelRect inside{NAME_LEFT + 2, top, NAME_LEFT + CLIP_WIDTH - 2, bottom};
+    const PixelRect beyond{NAME_LEFT + CLIP_WIDTH + 2, top, NAME_LEFT + static_cast<int>(name.x),
+                           bottom};
+    const auto frameAfter = [&](const std::string& chunk) {
+        EXPECT_TRUE(runInGame(chunk));
+        EXPECT_TRUE(runFrames(2));
+        return takeFrame();
+    };
+    const std::unique_ptr<Image> clipped = frameAfter("");
+    const std::unique_ptr<Image> hidden =
+        frameAfter("Zarncore.Screen_removeChild(garden.screen, garden.label)");
+    const std::unique_ptr<Image> whole = frameAfter(
+        "Zarncore.Screen_addChild(garden.screen, garden.label)\n"
+        "Zarncore.Entity_clearMask(garden.label)");
+    ASSERT_TRUE(clipped && hidden && whole);
+    EXPECT_GT(pixelsThatDiffer(*clipped, *hidden, inside), 0) << "the name shows in the box";
+    EXPECT_EQ(pixelsThatDiffer(*clipped, *hidden, beyond), 0) << "nothing of it beyond";
+    EXPECT_GT(pixelsThatDiffer(*whole, *hidden, beyond), 0) << "unclipped, it runs on there";
+    savePictureForReview(*clipped, "readme_garden_name_clipped.png");
     ASSERT_NO_FATAL_FAILURE(leaveByEnter());
     EXPECT_EQ(failureLines(log.err()), std::vector<std::string>{});
 }

@@ -1,11 +1,16 @@
 // Scripts hand objects around as raw addresses that a row reads as its own
 // class, so a class's script-visible base must start at the object's address.
-// A base list declared in another order would break scripts silently.
+// A base list declared in another order would break scripts silently. A
+// base's delete_ row deletes through that base, so the base's destructor
+// must be virtual.
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <type_traits>
 
 #include "ZarnCamera.h"
+#include "ZarnCollisionScene.h"
+#include "ZarnCollisionSceneEntity.h"
 #include "ZarnCore.h"
 #include "ZarnCoreInput.h"
 #include "ZarnCoreServices.h"
@@ -16,6 +21,8 @@
 #include "ZarnMaterial.h"
 #include "ZarnModule.h"
 #include "ZarnParticleEmitter.h"
+#include "ZarnPhysicsSceneEntity.h"
+#include "ZarnRenderer.h"
 #include "ZarnScene.h"
 #include "ZarnSceneEntity.h"
 #include "ZarnSceneLight.h"
@@ -33,6 +40,7 @@
 #include "ZarnScreenShape.h"
 #include "ZarnScreenSprite.h"
 #include "ZarnShader.h"
+#include "ZarnShaderBinding.h"
 #include "ZarnTexture.h"
 #include "ZarnTimer.h"
 #include "ZarnTween.h"
@@ -125,6 +133,52 @@ TEST(BindingLayoutTest, AnEntitysDispatcherPartFollowsItsEntityPart)
     };
     for (const LayoutCase& c : cases)
         EXPECT_GT(c.offset, 0) << c.pair;
+}
+
+struct DeletionCase {
+    const char* base;
+    bool virtualDestructor;
+};
+
+template <typename Base>
+DeletionCase deletion(const char* base)
+{
+    return {base, std::has_virtual_destructor_v<Base>};
+}
+
+// Each class that a derived class's handle serves, and whose delete_ row a
+// script may hand that handle, frees the whole object: delete_ScreenEntity of
+// a label runs the label's destructor.
+TEST(BindingLayoutTest, ABasesDeleteRowFreesTheWholeDerivedObject)
+{
+    const DeletionCase cases[] = {
+        deletion<EventHandler>("EventHandler"),
+        deletion<EventDispatcher>("EventDispatcher"),
+        deletion<Core>("Core"),
+        deletion<Event>("Event"),
+        deletion<ZarnockViewBase>("ZarnockViewBase"),
+        deletion<ZarnockModule>("ZarnockModule"),
+        deletion<Tween>("Tween"),
+        deletion<Resource>("Resource"),
+        deletion<Texture>("Texture"),
+        deletion<Cubemap>("Cubemap"),
+        deletion<Shader>("Shader"),
+        deletion<ShaderBinding>("ShaderBinding"),
+        deletion<Renderer>("Renderer"),
+        deletion<Image>("Image"),
+        deletion<Entity>("Entity"),
+        deletion<SceneEntity>("SceneEntity"),
+        deletion<SceneMesh>("SceneMesh"),
+        deletion<Scene>("Scene"),
+        deletion<CollisionScene>("CollisionScene"),
+        deletion<CollisionSceneEntity>("CollisionSceneEntity"),
+        deletion<PhysicsSceneEntity>("PhysicsSceneEntity"),
+        deletion<ScreenEntity>("ScreenEntity"),
+        deletion<ScreenMesh>("ScreenMesh"),
+        deletion<ScreenShape>("ScreenShape"),
+    };
+    for (const DeletionCase& c : cases)
+        EXPECT_TRUE(c.virtualDestructor) << c.base;
 }
 
 }  // namespace

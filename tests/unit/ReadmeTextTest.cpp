@@ -2,7 +2,8 @@
 // onLoad lay a text out as labels on a screen of the test's that stands for
 // the garden's, with DejaVu Sans Mono as "mono" and the line_height the game
 // measures for it; its lines added to onClose delete the labels. Labels make
-// textures, so the services draw through the recording renderer.
+// textures, so the services draw through the recording renderer. Its
+// reckoning of the fonts' line spacing at any size gives what FreeType gives.
 #include <gtest/gtest.h>
 
 #include <lua.hpp>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "LuaTestState.h"
+#include "ZarnFont.h"
 #include "ReadmeBlocks.h"
 #include "ScreenDrawRig.h"
 #include "TestFonts.h"
@@ -134,4 +136,37 @@ TEST_F(ReadmeTextTest, TheNoteIsLaidOutInLinesThatFitTheWidthOneLineHeightApart)
     for (const LifetimeWatch& life : lives)
         EXPECT_FALSE(life.alive()) << "onClose deletes every label";
     delete screen;
+}
+
+// The line spacing that the part reckons for a whole size, as printed, is
+// the one FreeType gives "mono" and "Wide" (DejaVu Sans Bold) at that size,
+// which is line_height at 24.
+TEST_F(ReadmeTextTest, TheLineSpacingReckonedForASizeIsTheFontsOwn)
+{
+    const std::string missing = TestFonts::missingFont({TestFonts::kSansBold});
+    if (!missing.empty())
+        GTEST_SKIP() << missing;
+    services()->getFontManager()->registerFont("Wide", TestFonts::kSansBold);
+    std::string markdown;
+    ASSERT_TRUE(readReadmeText(markdown));
+    const std::string reckoning =
+        codeSpanStarting(markdownPart(markdown, TEXT_PART), "math.floor(");
+    ASSERT_FALSE(reckoning.empty()) << "the part reckons the spacing of a size";
+    LuaTestState lua;
+    const auto reckoned = [&](int size) {
+        EXPECT_EQ(lua.run("local size = " + std::to_string(size) + "\nspacing = " + reckoning), "");
+        return lua.number("spacing");
+    };
+    for (const char* name : {"mono", "Wide"}) {
+        SCOPED_TRACE(name);
+        FT_Face face = services()->getFontManager()->getFontByName(name)->getFace();
+        ASSERT_NE(face, nullptr);
+        for (int size = 1; size <= 1000; ++size) {
+            ASSERT_EQ(FT_Set_Char_Size(face, size * 64, size * 64, 72, 72), 0);
+            ASSERT_EQ(reckoned(size), face->size->metrics.height / 64.0) << "size " << size;
+        }
+    }
+    terminal_auto host;
+    host.measure_mono_font();
+    EXPECT_EQ(reckoned(24), host.line_height);
 }

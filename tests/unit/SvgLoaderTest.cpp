@@ -644,6 +644,34 @@ TEST_F(SvgLoaderTest, TextBecomesALabelSizedAndLiftedByTheFace)
     }
 }
 
+// The label's size is cut to whole pixels, while the line above y is the
+// face's spacing at the size FreeType takes, the nearest whole one: 24 in a
+// drawing on a surface 768 high is 30.72, a label of size 30 whose corner
+// stands the spacing at 31 above y, not the spacing at 30.
+TEST_F(SvgLoaderTest, ATextsSizeIsCutWhileItsLineIsTheSpacingAtTheNearestWholeSize)
+{
+    registerMono();
+    surface_height = 768;
+    const double scale = 768.0 / 600;
+    ASSERT_TRUE(loadBody("<text x=\"100\" y=\"200\">Harrow</text>"));
+    auto* label = only<ScreenLabel>();
+    ASSERT_NE(label, nullptr);
+    ScreenLabel cut("Harrow", 30, "mono");
+    ScreenLabel rounded("Harrow", 31, "mono");
+    ASSERT_NE(cut.getHeight(), rounded.getHeight());
+    EXPECT_EQ(label->getHeight(), cut.getHeight()) << "a label of size 30";
+    FT_Face face = services()->getFontManager()->getFontByName("mono")->getFace();
+    const auto spacingAt = [face](int size) {
+        EXPECT_EQ(FT_Set_Char_Size(face, size * 64, size * 64, 72, 72), 0);
+        return face->size->metrics.height / 64.0;
+    };
+    const double spacingAt30 = spacingAt(30);
+    const double spacingAt31 = spacingAt(31);
+    ASSERT_NE(spacingAt30, spacingAt31);
+    EXPECT_EQ(spacingAt31, 36) << "the README's figure";
+    expectAt(label, 100 * scale, 200 * scale - spacingAt31);
+}
+
 TEST_F(SvgLoaderTest, TextWithoutAUsableSizeOrFontMakesNoLabel)
 {
     struct Case {
