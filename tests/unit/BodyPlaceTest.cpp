@@ -188,27 +188,26 @@ TEST_F(BodyPlaceTest, ACameraThatIsABodyLooksFromWhereItLies)
     drop(*camera, COLLISION_SHAPE_SPHERE);
     fall(FALL_FRAMES, [&] { camera->setYaw(5); });
     draw();
-    EXPECT_TRUE(vectorsNear(renderer.getCameraMatrix().getPosition(), Vector3(0, RESTING_Y, 0),
-                            NEAR));
+    EXPECT_TRUE(
+        vectorsNear(renderer.getCameraMatrix().getPosition(), Vector3(0, RESTING_Y, 0), NEAR));
     renderer.setCameraMatrix(Matrix4());
     view.RenderDepthOnly(camera);
-    EXPECT_TRUE(vectorsNear(renderer.getCameraMatrix().getPosition(), Vector3(0, RESTING_Y, 0),
-                            NEAR));
+    EXPECT_TRUE(
+        vectorsNear(renderer.getCameraMatrix().getPosition(), Vector3(0, RESTING_Y, 0), NEAR));
 }
 
 TEST_F(BodyPlaceTest, AnEmitterThatIsABodyEmitsFromWhereItLies)
 {
     testing::internal::CaptureStderr();
-    SceneParticleEmitter emitter("no such material", &view, PARTICLE_BILLBOARD,
-                                 EMITTER_CONTINUOUS, 100, 3, Vector3(), Vector3(), Vector3(),
-                                 Vector3());
+    SceneParticleEmitter emitter("no such material", &view, PARTICLE_BILLBOARD, EMITTER_CONTINUOUS,
+                                 100, 3, Vector3(), Vector3(), Vector3(), Vector3());
     testing::internal::GetCapturedStderr();
     drop(emitter);
     fall(FALL_FRAMES);
     emitter.Trigger();
     for (const Particle* particle : emitter.getParticles())
-        EXPECT_TRUE(vectorsNear(particle->liveBody()->getPosition(), Vector3(0, RESTING_Y, 0),
-                                NEAR));
+        EXPECT_TRUE(
+            vectorsNear(particle->liveBody()->getPosition(), Vector3(0, RESTING_Y, 0), NEAR));
 }
 
 // The box hangs at (0, 4, 0) under a parent at x 2: simulated and drawn at
