@@ -609,4 +609,21 @@ TEST_F(LuaRowsEntityTest, ALabelsNextTextPutsBackTheTextureThatNilTookOff)
     run("Zarncore.delete_ScreenLabel(l)");
 }
 
+// The other rows whose notes take nil for none take it: a screen given no
+// renderer draws nothing, and focusing nil only clears the focus.
+TEST_F(LuaRowsEntityTest, RowsThatTakeNilForNoneTakeIt)
+{
+    run("s = Zarncore.Screen(); Zarncore.Screen_setRenderer(s, nil); "
+        "parent = Zarncore.ScreenShape(1, 4, 4); child = Zarncore.ScreenShape(1, 4, 4); "
+        "Zarncore.ScreenEntity_focusChild(parent, child); "
+        "Zarncore.ScreenEntity_focusChild(parent, nil); "
+        "focused = Zarncore.ScreenEntity_get_hasFocus(child)");
+    auto* screen = static_cast<Screen*>(lua.handle("s"));
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->getRenderer(), nullptr);
+    EXPECT_FALSE(lua.boolean("focused"));
+    run("Zarncore.delete_ScreenShape(child); Zarncore.delete_ScreenShape(parent); "
+        "Zarncore.delete_Screen(s)");
+}
+
 }  // namespace
