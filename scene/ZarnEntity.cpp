@@ -14,11 +14,11 @@ namespace {
 // matrix is built, its largest scale.
 Number largestAxisScale(const Matrix4& m)
 {
-    Number longest = 0;
+    Number longestSquared = 0;
     for (int row = 0; row < 3; ++row)
-        longest = std::max(longest, std::sqrt(m[row][0] * m[row][0] + m[row][1] * m[row][1] +
-                                              m[row][2] * m[row][2]));
-    return longest;
+        longestSquared = std::max(
+            longestSquared, m[row][0] * m[row][0] + m[row][1] * m[row][1] + m[row][2] * m[row][2]);
+    return std::sqrt(longestSquared);
 }
 
 }  // namespace
