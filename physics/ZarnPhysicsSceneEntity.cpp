@@ -29,16 +29,13 @@ Matrix4 matrixFromTransform(const btTransform& transform, const Vector3& scale)
     return matrix;
 }
 
-// The body's transform is a place in the world; under a parent the entity's
-// own matrix is that place as the parent's world matrix sees it.
+// The body's transform is a place in the world, which the entity's own
+// matrix holds in its parent's space.
 void follow(SceneEntity* entity, const btTransform& transform)
 {
-    if (!entity)
-        return;
-    Matrix4 matrix = matrixFromTransform(transform, entity->getScale());
-    if (Entity* parent = entity->getParentEntity())
-        matrix = matrix * parent->getWorldMatrix().inverse();
-    entity->setTransformByMatrixPure(matrix);
+    if (entity)
+        entity->setTransformByMatrixPure(
+            entity->toParentSpace(matrixFromTransform(transform, entity->getScale())));
 }
 
 // Where a body or a character starts: where its entity is drawn.
@@ -171,10 +168,10 @@ void PhysicsCharacter::Update()
 {
     if (!sceneEntity)
         return;
-    Vector3 place = fromBullet(ghostObject->getWorldTransform().getOrigin());
-    if (Entity* parent = sceneEntity->getParentEntity())
-        place = parent->getWorldMatrix().inverse() * place;
-    sceneEntity->setPosition(place);
+    Matrix4 place;
+    const btVector3& origin = ghostObject->getWorldTransform().getOrigin();
+    place.setPosition(origin.x(), origin.y(), origin.z());
+    sceneEntity->setPosition(sceneEntity->toParentSpace(place).getPosition());
     sceneEntity->rebuildTransformMatrix();
     sceneEntity->dirtyMatrix(true);
 }

@@ -118,6 +118,10 @@ public:
     // in the world goes by this.
     Matrix4 getWorldMatrix();
     Vector3 getWorldPosition();
+    // A matrix in the world as this entity's own: taken into its parent's
+    // space. Unchanged without a parent, or under one whose world matrix has
+    // no inverse (a parent scaled to 0 draws nothing of it anyway).
+    Matrix4 toParentSpace(const Matrix4& world);
 
     // World queries walk up the parent chain on every call; nothing but the
     // local matrix is cached, and nothing is rebuilt on the way.

@@ -2,7 +2,9 @@
 // chain and the look-at rotation.
 #include "ZarnEntity.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "ZarnPrecision.h"
 
@@ -229,6 +231,17 @@ Matrix4 Entity::getWorldMatrix()
 Vector3 Entity::getWorldPosition()
 {
     return getWorldMatrix().getPosition();
+}
+
+Matrix4 Entity::toParentSpace(const Matrix4& world)
+{
+    if (!parentEntity)
+        return world;
+    const Matrix4 fromWorld = parentEntity->getWorldMatrix().inverse();
+    if (!std::all_of(std::begin(fromWorld.ml), std::end(fromWorld.ml),
+                     [](Number n) { return std::isfinite(n); }))
+        return world;
+    return world * fromWorld;
 }
 
 void Entity::setTransformByMatrix(const Matrix4& matrix)

@@ -6,6 +6,7 @@
 // aimed at, queried and emitted from where it lies. No GL context.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>
@@ -234,6 +235,22 @@ TEST_F(BodyPlaceTest, ABodyWithAParentIsSimulatedAndDrawnAtOnePlace)
         view.removeEntity(&parent);
         parent.removeChild(&box);
     }
+}
+
+// A parent scaled to nothing has no inverse to take the body's place into:
+// the body's own matrix stays finite, and so does what it is tested by.
+TEST_F(BodyPlaceTest, ABodyUnderAParentScaledToNothingStaysFinite)
+{
+    SceneEntity parent;
+    parent.setScale(0, 0, 0);
+    SceneEntity box;
+    parent.addChild(&box);
+    drop(box);
+    fall(10);
+    const Matrix4 own = box.getTransformMatrix();
+    for (Number n : own.ml)
+        EXPECT_TRUE(std::isfinite(n));
+    parent.removeChild(&box);
 }
 
 // A character keeps its position, in its parent's space.
