@@ -115,7 +115,7 @@ void OpenGLRenderer::loadPerspective(Number aspect)
 void OpenGLRenderer::BeginRender()
 {
     sync();
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    clearContext(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glLoadIdentity();
     forgetCurrentTexture();
     batchCounts = BatchCounts();
@@ -400,7 +400,18 @@ void OpenGLRenderer::clearBuffer(bool colorBuffer, bool depthBuffer)
     const GLbitfield mask =
         (colorBuffer ? GL_COLOR_BUFFER_BIT : 0) | (depthBuffer ? GL_DEPTH_BUFFER_BIT : 0);
     if (mask != 0)
-        glClear(mask);
+        clearContext(mask);
+}
+
+void OpenGLRenderer::clearContext(unsigned int buffers)
+{
+    glClear(buffers);
+    if (!colorTargetUndrawn)
+        return;
+    GLint colorTarget = GL_NONE;
+    glGetIntegerv(GL_DRAW_BUFFER, &colorTarget);
+    glDrawBuffer(GL_NONE);
+    glDrawBuffer(static_cast<GLenum>(colorTarget));
 }
 
 void OpenGLRenderer::drawToColorBuffer(bool enable)
@@ -409,6 +420,7 @@ void OpenGLRenderer::drawToColorBuffer(bool enable)
     flushBatch();
     const GLenum colorTarget = currentFrameBufferTexture ? GL_COLOR_ATTACHMENT0_EXT : GL_BACK;
     glDrawBuffer(enable ? colorTarget : GL_NONE);
+    colorTargetUndrawn = enable;
 }
 
 void OpenGLRenderer::cullFrontFaces(bool enable)
