@@ -393,7 +393,7 @@ void OpenGLRenderer::enableAlphaTest(bool enable)
     settle();
 }
 
-// A clear honours the depth mask, so the state is synced first.
+// What was drawn before is drawn first.
 void OpenGLRenderer::clearBuffer(bool colorBuffer, bool depthBuffer)
 {
     sync();
@@ -403,9 +403,18 @@ void OpenGLRenderer::clearBuffer(bool colorBuffer, bool depthBuffer)
         clearContext(mask);
 }
 
+// A clear honours the depth mask, which drawing may have left off (a masked
+// entity's drawing does): it is on for the clear alone.
 void OpenGLRenderer::clearContext(unsigned int buffers)
 {
+    GLboolean depthWrites = GL_TRUE;
+    if (buffers & GL_DEPTH_BUFFER_BIT)
+        glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
+    if (!depthWrites)
+        glDepthMask(GL_TRUE);
     glClear(buffers);
+    if (!depthWrites)
+        glDepthMask(GL_FALSE);
     if (!colorTargetUndrawn)
         return;
     GLint colorTarget = GL_NONE;

@@ -154,10 +154,11 @@ private:
     }
     void syncAndLapse();
     void flushBatch();
-    // Clears the buffers (GL bits) of the synced context. Mesa's llvmpipe
-    // forgets a switch of the draw buffer to a colour target when a clear
-    // comes before anything is drawn after it, and later draws leave no
-    // colour; the switch is then made again after the clear.
+    // Clears the buffers (GL bits) of the synced context, the depth buffer
+    // whatever the depth mask. Mesa's llvmpipe forgets a switch of the draw
+    // buffer to a colour target when a clear comes before anything is drawn
+    // after it, and later draws leave no colour; the switch is then made
+    // again after the clear.
     void clearContext(unsigned int buffers);
     // Called as anything reaches the context's draw buffer.
     void colorTargetDrawn() { colorTargetUndrawn = false; }

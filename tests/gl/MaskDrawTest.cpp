@@ -1,8 +1,9 @@
 // Screen entities clipped by masks, drawn in whole engine-shaped frames (the
 // renderer's frame, with batching) on a 64 x 64 offscreen context: a masked
-// box shows only behind its mask, and a box drawn after a masked entity shows
-// whole, whether the masked entity drew or showed nothing. A picture of the
-// clipped box is saved for a person to look at.
+// box shows only behind its mask, and a box drawn after a masked entity, in
+// the same frame or the next, with the depth test or without, shows whole,
+// whether the masked entity drew or showed nothing. A picture of the clipped
+// box is saved for a person to look at.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -46,6 +47,16 @@ constexpr int PLAIN_SIDE = 24;
 constexpr PixelSquare PLAIN_BOX{PLAIN_CENTRE - PLAIN_SIDE / 2, PLAIN_CENTRE - PLAIN_SIDE / 2,
                                 PLAIN_SIDE};
 
+// Where the plain box is listed, and whether it has the depth test on.
+struct Placement {
+    const char* name;
+    bool first;  // it draws after the masked entity only in the next frame
+    bool depthTested;
+};
+constexpr Placement LAST{"the box last", false, false};
+constexpr Placement LAST_DEPTH_TESTED{"the box last, depth-tested", false, true};
+constexpr Placement FIRST{"the box first", true, false};
+
 }  // namespace
 
 class MaskDrawTest : public GLScreenServicesContext {
@@ -71,20 +82,26 @@ protected:
     }
 
     // Masks the entity as the README's clipping does: the mask stands in
-    // front of it with the depth test on, listed by the screen after it. The
-    // plain box is listed last, or first: then it draws after them only in
-    // the next frame.
-    void addMasked(ScreenEntity& masked, bool plainFirst)
+    // front of it with the depth test on, listed by the screen after it.
+    void addMasked(ScreenEntity& masked, const Placement& placement)
     {
         masked.setMask(&mask);
         mask.setPositionZ(0.5);
         mask.depthTest = true;
-        if (plainFirst)
+        plain.depthTest = placement.depthTested;
+        if (placement.first)
             screen->addChild(&plain);
         screen->addChild(&masked);
         screen->addChild(&mask);
-        if (!plainFirst)
+        if (!placement.first)
             screen->addChild(&plain);
+    }
+
+    void removeMasked(ScreenEntity& masked)
+    {
+        screen->removeChild(&masked);
+        screen->removeChild(&mask);
+        screen->removeChild(&plain);
     }
 
     // Two whole frames, the pixels of the second read back: the screen builds
@@ -120,21 +137,24 @@ protected:
 // the plain box it shows, outside the mask it does not.
 TEST_F(MaskDrawTest, AMaskedBoxShowsOnlyBehindItsMaskAndThePlainBoxShowsWhole)
 {
-    ScreenShape masked(SHAPE_BOX, MASKED_SIDE, MASKED_SIDE, 0, 0);
-    masked.setPosition(MASKED_CENTRE, MASKED_CENTRE);
-    masked.setColor(1, 0, 0, 1);
-    addMasked(masked, false);
-    drawTwoFrames();
-    std::unique_ptr<Image> picture(renderer.renderScreenToImage());
-    savePictureForReview(*picture, "mask_clipped_box.png");
-
     const int maskFirst = MASKED_CENTRE - MASK_SIDE / 2;
     const int maskedFirst = MASKED_CENTRE - MASKED_SIDE / 2;
     const PixelSquare insideMask{maskFirst, maskFirst, PLAIN_BOX.left - maskFirst};
     const PixelSquare beyondMask{maskedFirst, maskedFirst, maskFirst - maskedFirst};
-    EXPECT_EQ(pixelsOfColour(insideMask, RED), insideMask.area());
-    EXPECT_EQ(pixelsOfColour(beyondMask, BLACK), beyondMask.area());
-    EXPECT_EQ(pixelsOfColour(PLAIN_BOX, GREEN), PLAIN_BOX.area());
+    ScreenShape masked(SHAPE_BOX, MASKED_SIDE, MASKED_SIDE, 0, 0);
+    masked.setPosition(MASKED_CENTRE, MASKED_CENTRE);
+    masked.setColor(1, 0, 0, 1);
+    for (const Placement& placement : {LAST, LAST_DEPTH_TESTED}) {
+        SCOPED_TRACE(placement.name);
+        addMasked(masked, placement);
+        drawTwoFrames();
+        EXPECT_EQ(pixelsOfColour(insideMask, RED), insideMask.area());
+        EXPECT_EQ(pixelsOfColour(beyondMask, BLACK), beyondMask.area());
+        EXPECT_EQ(pixelsOfColour(PLAIN_BOX, GREEN), PLAIN_BOX.area());
+        removeMasked(masked);
+    }
+    std::unique_ptr<Image> picture(renderer.renderScreenToImage());
+    savePictureForReview(*picture, "mask_clipped_box.png");
 }
 
 // Each way a masked entity may show nothing: most draw nothing at all between
@@ -171,16 +191,14 @@ TEST_F(MaskDrawTest, ABoxDrawnAfterAMaskedEntityThatShowsNothingShowsWhole)
          [](Entities& made) { made.push_back(std::make_unique<ScreenMesh>(MESH_QUADS)); }},
     };
     for (const Case& c : cases) {
-        for (const bool plainFirst : {false, true}) {
-            SCOPED_TRACE(std::string(c.name) + (plainFirst ? ", the box first" : ", the box last"));
+        for (const Placement& placement : {LAST, LAST_DEPTH_TESTED, FIRST}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + placement.name);
             Entities made;
             c.make(made);
-            addMasked(*made.front(), plainFirst);
+            addMasked(*made.front(), placement);
             drawTwoFrames();
             EXPECT_EQ(pixelsOfColour(PLAIN_BOX, GREEN), PLAIN_BOX.area());
-            for (ScreenEntity* listed : {made.front().get(), static_cast<ScreenEntity*>(&mask),
-                                         static_cast<ScreenEntity*>(&plain)})
-                screen->removeChild(listed);
+            removeMasked(*made.front());
         }
     }
 }
