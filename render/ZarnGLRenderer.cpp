@@ -115,7 +115,7 @@ void OpenGLRenderer::loadPerspective(Number aspect)
 void OpenGLRenderer::BeginRender()
 {
     sync();
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    clearContext(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glLoadIdentity();
     forgetCurrentTexture();
     batchCounts = BatchCounts();
@@ -393,14 +393,34 @@ void OpenGLRenderer::enableAlphaTest(bool enable)
     settle();
 }
 
-// A clear honours the depth mask, so the state is synced first.
+// What was drawn before is drawn first.
 void OpenGLRenderer::clearBuffer(bool colorBuffer, bool depthBuffer)
 {
     sync();
     const GLbitfield mask =
         (colorBuffer ? GL_COLOR_BUFFER_BIT : 0) | (depthBuffer ? GL_DEPTH_BUFFER_BIT : 0);
     if (mask != 0)
-        glClear(mask);
+        clearContext(mask);
+}
+
+// A clear honours the depth mask, which drawing may have left off (a masked
+// entity's drawing does): it is on for the clear alone.
+void OpenGLRenderer::clearContext(unsigned int buffers)
+{
+    GLboolean depthWrites = GL_TRUE;
+    if (buffers & GL_DEPTH_BUFFER_BIT)
+        glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
+    if (!depthWrites)
+        glDepthMask(GL_TRUE);
+    glClear(buffers);
+    if (!depthWrites)
+        glDepthMask(GL_FALSE);
+    if (!colorTargetUndrawn)
+        return;
+    GLint colorTarget = GL_NONE;
+    glGetIntegerv(GL_DRAW_BUFFER, &colorTarget);
+    glDrawBuffer(GL_NONE);
+    glDrawBuffer(static_cast<GLenum>(colorTarget));
 }
 
 void OpenGLRenderer::drawToColorBuffer(bool enable)
@@ -409,6 +429,7 @@ void OpenGLRenderer::drawToColorBuffer(bool enable)
     flushBatch();
     const GLenum colorTarget = currentFrameBufferTexture ? GL_COLOR_ATTACHMENT0_EXT : GL_BACK;
     glDrawBuffer(enable ? colorTarget : GL_NONE);
+    colorTargetUndrawn = enable;
 }
 
 void OpenGLRenderer::cullFrontFaces(bool enable)

@@ -154,6 +154,14 @@ private:
     }
     void syncAndLapse();
     void flushBatch();
+    // Clears the buffers (GL bits) of the synced context, the depth buffer
+    // whatever the depth mask. Mesa's llvmpipe forgets a switch of the draw
+    // buffer to a colour target when a clear comes before anything is drawn
+    // after it, and later draws leave no colour; the switch is then made
+    // again after the clear.
+    void clearContext(unsigned int buffers);
+    // Called as anything reaches the context's draw buffer.
+    void colorTargetDrawn() { colorTargetUndrawn = false; }
     // False when the draw cannot join a batch and must be drawn at once.
     bool drawBatched(const GLDrawBatch::Source& source);
     void drawPushedArrays(unsigned int primitive);
@@ -190,6 +198,8 @@ private:
 
     bool batchingEnabled = true;
     bool inFrame = false;
+    // The draw buffer was switched to a colour target, and nothing drawn since.
+    bool colorTargetUndrawn = false;
     // The first Resize gave the line size and the depth function their start values.
     bool startStateSet = false;
     GLContextMirror mirror;

@@ -42,6 +42,7 @@ void OpenGLRenderer::flushBatch()
         return;
     mirror.loadIdentityForBatch();
     batch.flush(mirror.held().isEnabled(GLCapability::Texture0));
+    colorTargetDrawn();
     ++batchCounts.batchesDrawn;
     mirror.forgetContextColor();
 }

@@ -147,6 +147,7 @@ void OpenGLRenderer::drawPushedArrays(unsigned int primitive)
         glVertexAttribPointer(TANGENT_ATTRIBUTE, tangent.size, GL_FLOAT, GL_FALSE, 0, tangent.data);
     }
     glDrawArrays(primitive, 0, verticesToDraw);
+    colorTargetDrawn();
     disableClientArrays(true);
 }
 
@@ -202,6 +203,7 @@ void OpenGLRenderer::drawBuffer(const OpenGLVertexBuffer& buffer, bool useVertex
     glVertexAttribPointer(TANGENT_ATTRIBUTE, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
 
     glDrawArrays(primitiveFor(buffer.meshType), 0, buffer.getVertexCount());
+    colorTargetDrawn();
 
     disableClientArrays(useVertexColors);
     // Client-array pointers set later must not become offsets into a buffer.
@@ -389,7 +391,7 @@ void OpenGLRenderer::bindFrameBufferTexture(Texture* texture)
         previousFrameBufferTexture = currentFrameBufferTexture;
     sync();
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, target->getFrameBufferID());
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    clearContext(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     currentFrameBufferTexture = texture;
 }
 
@@ -439,6 +441,7 @@ void OpenGLRenderer::drawScreenQuad(Number width, Number height)
     glTexCoord2f(1.0f, 1.0f);
     glVertex2f(right, top);
     glEnd();
+    colorTargetDrawn();
     OpenGLRenderer::enableDepthTest(found.isEnabled(GLCapability::DepthTest));
     OpenGLRenderer::enableDepthWrite(found.depthMask);
     setPerspectiveMode();

@@ -700,9 +700,10 @@ TEST_F(ReadmeRoomTest, AClickOnTheDrawingsCircleHidesItAndTheNextShowsIt)
     EXPECT_EQ(failureLines(log.err()), std::vector<std::string>{});
 }
 
-// The garden's name drawn clipped, then taken off the screen, then back on
-// the screen whole, without its mask: inside the box the clipped name shows,
-// beyond it nothing of the name shows, though the whole name does show there.
+// The garden's name drawn clipped, then hidden, then shown whole, without its
+// mask: inside the box the clipped name shows, beyond it nothing of the name
+// shows, though the whole name does show there; the green box, drawn after
+// the name, is drawn alike whether the name shows or is hidden.
 TEST_F(ReadmeRoomTest, TheGardensNameShowsOnlyInsideItsClippingBox)
 {
     ReadmeRoom room;
@@ -718,6 +719,12 @@ TEST_F(ReadmeRoomTest, TheGardensNameShowsOnlyInsideItsClippingBox)
     const PixelRect inside{NAME_LEFT + 2, top, NAME_LEFT + CLIP_WIDTH - 2, bottom};
     const PixelRect beyond{NAME_LEFT + CLIP_WIDTH + 2, top, NAME_LEFT + static_cast<int>(name.x),
                            bottom};
+    Vector3 box;
+    ASSERT_TRUE(readVector(BOX_CENTRE_AND_WIDTH, box));
+    const int boxLeft = static_cast<int>(std::lround(box.x - box.z / 2));
+    const int boxRight = static_cast<int>(std::lround(box.x + box.z / 2));
+    const int boxCentreY = static_cast<int>(std::lround(box.y));
+    const PixelRect greenBox{boxLeft, boxCentreY - 10, boxRight, boxCentreY + 10};
     const auto frameAfter = [&](const std::string& chunk) {
         EXPECT_TRUE(runInGame(chunk));
         EXPECT_TRUE(runFrames(2));
@@ -725,11 +732,12 @@ TEST_F(ReadmeRoomTest, TheGardensNameShowsOnlyInsideItsClippingBox)
     };
     const std::unique_ptr<Image> clipped = frameAfter("");
     const std::unique_ptr<Image> hidden =
-        frameAfter("Zarncore.Screen_removeChild(garden.screen, garden.label)");
+        frameAfter("Zarncore.Entity_set_visible(garden.label, false)");
     const std::unique_ptr<Image> whole = frameAfter(
-        "Zarncore.Screen_addChild(garden.screen, garden.label)\n"
+        "Zarncore.Entity_set_visible(garden.label, true)\n"
         "Zarncore.Entity_clearMask(garden.label)");
     ASSERT_TRUE(clipped && hidden && whole);
+    EXPECT_EQ(pixelsThatDiffer(*clipped, *hidden, greenBox), 0) << "the box after the name";
     EXPECT_GT(pixelsThatDiffer(*clipped, *hidden, inside), 0) << "the name shows in the box";
     EXPECT_EQ(pixelsThatDiffer(*clipped, *hidden, beyond), 0) << "nothing of it beyond";
     EXPECT_GT(pixelsThatDiffer(*whole, *hidden, beyond), 0) << "unclipped, it runs on there";

@@ -3,10 +3,10 @@
 // camera +x lies, culled when the camera turns away, a body the physics
 // dropped into view drawn where it fell, scaled entities that reach into the
 // view drawn though their centres lie outside it, a later scene hidden by
-// an earlier one's depth, a virtual scene drawn into a render texture, and
-// what the clear colours of scenes drawn on the window and into a texture
-// clear. Each test saves its picture under the build folder for a person to
-// look at.
+// an earlier one's depth, a masked mesh drawn only behind its mask with a
+// mesh beside it whole, a virtual scene drawn into a render texture, and what
+// the clear colours of scenes drawn on the window and into a texture clear.
+// Each test saves its picture under the build folder for a person to look at.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -163,6 +163,37 @@ TEST_F(SceneDrawTest, ALaterSceneIsDepthTestedAgainstAnEarlierOne)
         EXPECT_TRUE(pixelNear(pixelAt(16, 16), c.seen, EXACT));
     }
     savePicture("SceneDraw_depthBetweenScenes.png");
+}
+
+// A red square masked by a smaller square in front of its left part, and a
+// green square farther off, beside the red one and partly behind the mask,
+// drawn after the masked square in the frame or, listed first, in the next
+// frame: the red square shows only behind the mask, the green one whole.
+TEST_F(SceneDrawTest, AMaskedMeshShowsOnlyBehindItsMaskAndAMeshBesideItShowsWhole)
+{
+    for (const bool greenFirst : {false, true}) {
+        SCOPED_TRACE(greenFirst ? "the green square listed first" : "listed last");
+        Scene scene;
+        scene.ownsChildren = true;
+        const Vector3 greenAt(-1, 0, -5.1);
+        if (greenFirst)
+            addSquare(&scene, GREEN_COLOR, greenAt);
+        SceneMesh* red = addSquare(&scene, RED_COLOR, Vector3(0.8, 0, -5));
+        SceneMesh* mask = addSquare(&scene, RED_COLOR, Vector3());
+        red->setMask(mask);
+        mask->setPosition(-0.2, 0, -4.9);
+        mask->setScale(0.8, 0.8, 1);
+        if (!greenFirst)
+            addSquare(&scene, GREEN_COLOR, greenAt);
+        drawCoreFrame();
+        drawCoreFrame();
+        const Rgba background = pixelAt(30, 30);
+        EXPECT_TRUE(pixelNear(pixelAt(18, 16), RED, EXACT)) << "the red square behind the mask";
+        EXPECT_TRUE(pixelNear(pixelAt(26, 16), background, EXACT)) << "the red square beside it";
+        EXPECT_TRUE(pixelNear(pixelAt(11, 16), GREEN, EXACT)) << "the green square behind it";
+        EXPECT_TRUE(pixelNear(pixelAt(4, 16), GREEN, EXACT)) << "the green square beside it";
+    }
+    savePicture("SceneDraw_mask.png");
 }
 
 TEST_F(SceneDrawTest, CameraTurnedAwayCullsTheMesh)
