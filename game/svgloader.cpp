@@ -246,8 +246,10 @@ bool svgloader::load(const std::string& path)
     }
     TiXmlNode* node = document.FirstChild("svg");
     TiXmlElement* root = node ? node->ToElement() : nullptr;
-    if (!root)
+    if (!root) {
+        Logger::log("SVG drawing %s has no <svg> element at its root\n", path.c_str());
         return false;
+    }
     double height = 0;
     numberAttribute(root, "height", &height);
     // The drawing's height fills the surface's; x takes the same factor.

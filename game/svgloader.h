@@ -99,9 +99,9 @@ public:
     // Subclasses read the root's own attributes here, then call the base.
     virtual bool loadRootXml(TiXmlElement* root, const svgtransform& t);
     // False with the screen unchanged when the file cannot be read or
-    // parsed, has no "svg" element, or gives no positive height. Logs a file
-    // that does not parse, a height that is not positive, and each kind of
-    // element the drawing holds that is not read.
+    // parsed, has no "svg" element, or gives no positive height. Logs each
+    // but a file that cannot be read, and each kind of element the drawing
+    // holds that is not read.
     virtual bool load(const std::string& path);
 
     Screen* dest_screen = nullptr;

@@ -983,7 +983,7 @@ TEST_F(SvgLoaderTest, UnreadableDrawingsAreRefusedWithTheScreenUnchanged)
 // A drawing that is read but does not parse is told in one line: its path,
 // where the parser stopped when it says, and the parser's reason. A missing
 // drawing is told only by the line every XML read prints.
-TEST_F(SvgLoaderTest, DrawingsThatDoNotParseAreToldWithTheParsersPlaceAndReason)
+TEST_F(SvgLoaderTest, DrawingsThatCannotBeReadAreToldWithTheParsersPlaceAndReason)
 {
     struct Case {
         const char* name;
@@ -1003,6 +1003,8 @@ TEST_F(SvgLoaderTest, DrawingsThatDoNotParseAreToldWithTheParsersPlaceAndReason)
         {"a file cut inside the root's content", "<svg width=\"800\" height=\"600\">",
          " is not well-formed XML: Error reading Element value."},
         {"an empty file", "", " is not well-formed XML: Error document empty."},
+        {"a well-formed file of another kind", "<html><body/></html>",
+         " has no <svg> element at its root"},
         {"a missing file", std::nullopt, ""},
     };
     for (const Case& c : cases) {
