@@ -59,9 +59,10 @@ const ShutdownCase CASES[] = {
      true,
      ""},
     {"InATimerHandler",
-     {{"title/onLoad.lua", "timer = Zarncore.Timer(true, 30)\n"
-                           "ticking = Zarnock.listen(timer, 0, function()\n" +
-                               std::string(SHUTDOWN) + "end)\n"}},
+     {{"title/onLoad.lua",
+       "timer = Zarncore.Timer(true, 30)\n"
+       "ticking = Zarnock.listen(timer, 0, function()\n" +
+           std::string(SHUTDOWN) + "end)\n"}},
      false,
      ""},
     {"InTheOnLoadOfARoomAnOnUpdateEntered",
@@ -85,8 +86,8 @@ const ShutdownCase CASES[] = {
      false,
      "probe"},
     {"InAnOnUpdateThatThenEntersARoom",
-     {{"title/onUpdate.lua", "if ticks == 3 then\n" + std::string(TO_PROBE) + SHUTDOWN +
-                                 "end\n" + UPDATE}},
+     {{"title/onUpdate.lua",
+       "if ticks == 3 then\n" + std::string(TO_PROBE) + SHUTDOWN + "end\n" + UPDATE}},
      false,
      "probe"},
 };
@@ -106,9 +107,8 @@ std::string roomScript(const std::string& file, const std::string& text)
 testing::AssertionResult writeRoomScripts(const fs::path& folder,
                                           const std::vector<RoomScript>& scripts)
 {
-    std::map<std::string, std::string> files = {{"title/onLoad.lua", ""},
-                                                {"title/onUpdate.lua", UPDATE},
-                                                {"probe/onUpdate.lua", UPDATE}};
+    std::map<std::string, std::string> files = {
+        {"title/onLoad.lua", ""}, {"title/onUpdate.lua", UPDATE}, {"probe/onUpdate.lua", UPDATE}};
     for (const auto& [file, text] : scripts)
         files[file] = text;
     testing::AssertionResult written = copyPackedArchivesUnpacking(folder, "media");
@@ -153,9 +153,8 @@ protected:
 TEST_P(CoreShutdownTest, OnUpdateRunsAfterTheCallOnlyWhereTheFrameStillHadToRunIt)
 {
     const ShutdownCase& c = GetParam();
-    ASSERT_TRUE(startGame([&](const fs::path& folder) {
-        return writeRoomScripts(folder, c.scripts);
-    }));
+    ASSERT_TRUE(
+        startGame([&](const fs::path& folder) { return writeRoomScripts(folder, c.scripts); }));
     if (c.pressEnter)
         pressEnter();
     EXPECT_GT(passesUntilTheGameStops(), 0) << "the game stops";
