@@ -4,8 +4,9 @@
 // dropped into view drawn where it fell, scaled entities that reach into the
 // view drawn though their centres lie outside it, a later scene hidden by
 // an earlier one's depth, a masked mesh drawn only behind its mask with a
-// mesh beside it whole, a virtual scene drawn into a render texture, and what
-// the clear colours of scenes drawn on the window and into a texture clear.
+// mesh beside it whole, a virtual scene drawn into a render texture through
+// a field of view of the texture's shape, and what the clear colours of
+// scenes drawn on the window and into a texture clear.
 // Each test saves its picture under the build folder for a person to look at.
 #include <gtest/gtest.h>
 
@@ -309,6 +310,30 @@ TEST_F(SceneDrawTest, RenderTextureReceivesAVirtualScene)
     EXPECT_LT(texelOf(target->getTextureID(), 0, 0).r, 128) << "outside the square";
     EXPECT_TRUE(pixelNear(pixelAt(16, 16), BLACK, EXACT)) << "a virtual scene is not on screen";
     EXPECT_EQ(renderer.getViewportWidth(), width) << "the window's viewport is back";
+    texture.reset();
+    delete hidden;
+}
+
+// A camera that draws into a render texture takes its field of view from the
+// texture's top edge to its bottom, and the horizontal one from the
+// texture's width over its height, not the window's: through 90 degrees, a
+// square 10 units right of the view and 5 ahead shows in a texture of 64 x 16
+// at 8 texels a unit at that unit's distance from its middle, (48, 8). With
+// the square window's shape it would lie outside the picture.
+TEST_F(SceneDrawTest, ACameraDrawingIntoARenderTextureTakesTheTexturesShape)
+{
+    auto* hidden = new Scene(true);
+    hidden->ownsChildren = true;
+    addSquare(hidden, RED_COLOR, Vector3(10, 0, -5));
+    hidden->getDefaultCamera()->setFOV(90);
+    auto texture = std::make_unique<SceneRenderTexture>(hidden, hidden->getDefaultCamera(), 64, 16);
+    drawFrame();
+
+    auto* target = static_cast<OpenGLTexture*>(texture->getTargetTexture());
+    ASSERT_NE(target, nullptr);
+    EXPECT_TRUE(pixelNear(texelOf(target->getTextureID(), 48, 8), RED, EXACT));
+    for (const int x : {44, 52})
+        EXPECT_LT(texelOf(target->getTextureID(), x, 8).r, 128) << "beside the square, at " << x;
     texture.reset();
     delete hidden;
 }

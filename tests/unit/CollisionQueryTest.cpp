@@ -81,6 +81,45 @@ TEST_F(CollisionQueryTest, ClosenessRuleShrinksByHalfAUnitAndGrowsByTheMargin)
     }
 }
 
+// The box is the found entity's bBox along the world's axes, whatever its
+// turn and scale, while its shape turns and scales with it: a box long in x
+// turned a quarter about y touches a probe 1 along z, found there only with
+// a margin of 1, and no longer touches one 1 along x; a unit box scaled 4
+// touches a probe 1.5 from its middle but is found only within 0.5 of it
+// with a margin of 0.5. Level boxes centred at (5, 5, 5).
+TEST_F(CollisionQueryTest, TheBoxIsTheBoundingBoxNeitherTurnedNorScaled)
+{
+    struct Case {
+        const char* name;
+        Vector3 boxSize;
+        Number yaw;
+        Number scale;
+        Vector3 probe;
+        double margin;
+        bool found;
+    };
+    const Case cases[] = {
+        {"long box, 1 along x", {3, 1, 1}, 0, 1, {6, 5, 5}, 0, true},
+        {"long box turned to z, 1 along z", {3, 1, 1}, 90, 1, {5, 5, 6}, 0, false},
+        {"long box turned to z, 1 along z, margin 1", {3, 1, 1}, 90, 1, {5, 5, 6}, 1, true},
+        {"long box turned to z, 1 along x", {3, 1, 1}, 90, 1, {6, 5, 5}, 0, false},
+        {"unit box scaled 4, 1.5 along x, margin 0.5", {1, 1, 1}, 0, 4, {6.5, 5, 5}, 0.5, false},
+        {"unit box scaled 4, 0.5 along x, margin 0.5", {1, 1, 1}, 0, 4, {5.5, 5, 5}, 0.5, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneEntity* box = entityAt(5, 5, 5, c.boxSize);
+        box->setYaw(c.yaw);
+        box->setScale(c.scale, c.scale, c.scale);
+        scene.addCollisionChild(box, COLLISION_SHAPE_BOX, 1);
+        SceneEntity* probe = probeAt(c.probe.x, c.probe.y, c.probe.z);
+        scene.Update();
+        EXPECT_EQ(scene.collidesWith(probe, c.margin), c.found ? box : nullptr);
+        scene.removeEntity(box);
+        scene.removeCollision(probe);
+    }
+}
+
 // Exit markers stand for runs of any length with a 1 x 1 x 1 bounding box.
 TEST_F(CollisionQueryTest, ExitMarkerBoundIsTheMargin)
 {

@@ -263,6 +263,25 @@ TEST_F(CollisionSceneTest, TransformMapsPointsLikeTheEngineMatrix)
     }
 }
 
+// The pass builds the matrices of the entity and of each of its parents that
+// changed since they were last built, as drawing does: a child tracked below
+// a grandparent and a parent that move after a pass follows them at the next.
+TEST_F(CollisionSceneTest, ThePassBuildsTheMatricesOfTheParentsThatChanged)
+{
+    SceneEntity* grandparent = entityAt(0, 0, 0);
+    SceneEntity* parent = entityAt(0, 0, 0);
+    SceneEntity* child = entityAt(1, 0, 0);
+    grandparent->addChild(parent);
+    parent->addChild(child);
+    CollisionSceneEntity* tracked = scene.trackCollision(child);
+    scene.Update();
+    grandparent->setPosition(0, 10, 0);
+    parent->setPosition(0, 0, 3);
+    scene.Update();
+    expectNear(fromBullet(tracked->collisionObject->getWorldTransform().getOrigin()),
+               Vector3(1, 10, 3), 1e-6);
+}
+
 // Tracking places the object at once, before any collision pass.
 TEST_F(CollisionSceneTest, RayFindsAnEntityTrackedThisFrame)
 {

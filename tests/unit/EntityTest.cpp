@@ -311,6 +311,20 @@ TEST(EntityWorld, ConcatenatedMatrixIsLocalTimesParents)
     EXPECT_TRUE(vectorsNear(world * Vector3(), Vector3(2, 0, 3), 1e-7));
 }
 
+// A child is scaled with its parent: its place from the parent and its own
+// extent both grow by the parent's scale.
+TEST(EntityWorld, AChildIsScaledWithItsParent)
+{
+    Entity parent, child;
+    parent.setScale(2, 3, 4);
+    child.setPosition(1, 1, 1);
+    parent.addChild(&child);
+    parent.updateEntityMatrix();
+    const Matrix4 world = child.getConcatenatedMatrix();
+    EXPECT_TRUE(vectorsNear(world * Vector3(), Vector3(2, 3, 4), 0));
+    EXPECT_TRUE(vectorsNear(world * Vector3(1, 1, 1) - world * Vector3(), Vector3(2, 3, 4), 0));
+}
+
 TEST(EntityWorld, ConcatenatedMatrixReadsStaleAncestorsAsTheyStand)
 {
     Entity parent, child;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "LuaTestState.h"
+#include "ReadmeBlocks.h"
 #include "SceneTestRig.h"
 #include "ZarnEvent.h"
 #include "ZarnEventHandler.h"
@@ -183,6 +184,35 @@ TEST_F(LuaRowsParticleTest, AScreenEmitterTakesScreenBodiesOnlyAndSendsTriggerCo
         "Z.delete_ScreenShape(sh); Z.delete_SceneEntity(se)");
     EXPECT_EQ(screen->getChildren().size(), withBodies - 2);
     run("Z.delete_Screen(scr)");
+}
+
+// The first level's fountain as the content ships it: started in a scene, it
+// has every particle born where it then stands, within its nozzle, rather
+// than where its emitter was made.
+TEST_F(LuaRowsParticleTest, TheFountainsParticlesAreBornWhereItStands)
+{
+    std::string source;
+    ASSERT_TRUE(readSourceText("content/media/media/overlay/level1/fountain.lua", source));
+    lua_pushlstring(lua.state(), source.data(), source.size());
+    lua_setglobal(lua.state(), "source");
+    testing::internal::CaptureStderr();
+    run("fountain = assert(loadstring(source))(); s = Z.Scene(); fountain.start(s)");
+    testing::internal::GetCapturedStderr();
+
+    auto* scene = static_cast<Scene*>(lua.handle("s"));
+    ASSERT_NE(scene, nullptr);
+    const SceneParticleEmitter* emitter = nullptr;
+    for (int i = 0; i < scene->getNumEntities() && !emitter; ++i)
+        emitter = dynamic_cast<const SceneParticleEmitter*>(scene->getEntity(i));
+    ASSERT_NE(emitter, nullptr);
+    const Vector3 stands = emitter->getPosition();
+    ASSERT_GT(stands.length(), 1) << "the fountain stands away from the origin";
+    ASSERT_FALSE(emitter->getParticles().empty());
+    for (const Particle* particle : emitter->getParticles()) {
+        // The nozzle is 0.2 wide in x and z and flat in y.
+        EXPECT_TRUE(vectorsNear(particle->liveBody()->getPosition(), stands, 0.1));
+    }
+    run("fountain.stop(); Z.delete_Scene(s)");
 }
 
 }  // namespace

@@ -116,17 +116,33 @@ protected:
         return emitter;
     }
 
+    // The emitter's own timer moved on by a frame of the given length, as the
+    // timer manager moves it every frame, whatever moves the particles.
+    void tickTimer(ParticleEmitter& emitter, unsigned int ms)
+    {
+        Timer* timer = emitter.getEmitterTimer();
+        if (clock == 0)
+            clock = 1000;
+        // A timer's first update only marks its start.
+        if (timer->getTicks() == 0)
+            timer->Update(clock);
+        clock += ms;
+        timer->Update(clock);
+    }
+
     // One frame of the given length on the emitter's own timer.
     void runFrame(ParticleEmitter& emitter, unsigned int ms)
     {
-        Timer* timer = emitter.getEmitterTimer();
-        if (clock == 0) {
-            clock = 1000;
-            timer->Update(clock);
-        }
-        clock += ms;
-        timer->Update(clock);
+        tickTimer(emitter, ms);
         emitter.updateEmitter();
+    }
+
+    // One frame of the given length in which the scene updates and draws what
+    // it holds, as the scene manager has it do.
+    void runSceneFrame(ParticleEmitter& emitter, unsigned int ms)
+    {
+        tickTimer(emitter, ms);
+        scene.Render(nullptr);
     }
 
     static Entity* bodyOf(const ParticleEmitter& emitter, size_t i)
@@ -535,6 +551,89 @@ TEST_F(ParticleEmitterTest, AMeshTypeWithoutMeshAndAnUnknownTypeMakeBillboards)
         EXPECT_EQ(body->getMesh(), Particle::billboardMesh());
         EXPECT_TRUE(body->billboardMode);
     }
+}
+
+// A new emitter gives birth to every particle as it is made, where it then
+// stands, each with a random part of its lifespan left: placed afterwards, it
+// leaves them at the origin until their lives end.
+TEST_F(ParticleEmitterTest, ANewEmitterGivesBirthToEveryParticleWhereItIsMade)
+{
+    EmitterSpec spec;
+    spec.count = 8;
+    spec.lifespan = 2;
+    auto emitter = makeEmitter(spec);
+    emitter->setPosition(5, 0, 0);
+    runFrame(*emitter, 100);
+    for (const Particle* particle : emitter->getParticles()) {
+        EXPECT_GE(particle->life, 0.1);
+        EXPECT_LE(particle->life, 2.1);
+        EXPECT_EQ(particle->liveBody()->getPosition().x, 0) << "born at the origin";
+    }
+}
+
+// The scene's update reaches an emitter as one of its entities and as a
+// child of one, at any depth, and moves the particles once for each way it
+// reaches it. Each case runs a frame of half a second at a speed of 1.
+TEST_F(ParticleEmitterTest, TheScenesUpdateMovesTheParticlesOnceForEachWayItReachesTheEmitter)
+{
+    struct Case {
+        const char* name;
+        bool ownEntity;
+        int depthBelowOne;  // 0: no parent; -1: below an entity the scene does not hold
+        Number height;
+    };
+    const Case cases[] = {
+        {"one of the scene's entities", true, 0, 0.5},
+        {"a child of one", false, 1, 0.5},
+        {"a grandchild of one", false, 2, 0.5},
+        {"one of them and a child of one", true, 1, 1},
+        {"a child of an entity the scene does not hold", false, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EmitterSpec spec;
+        spec.direction = Vector3(0, 1, 0);
+        auto emitter = makeEmitter(spec);
+        SceneEntity grandparent, parent;
+        grandparent.addChild(&parent);
+        if (c.depthBelowOne == 1 || c.depthBelowOne == -1)
+            parent.addChild(emitter.get());
+        if (c.depthBelowOne == 2)
+            grandparent.addChild(emitter.get());
+        if (c.depthBelowOne == 1)
+            scene.addEntity(&parent);
+        if (c.depthBelowOne == 2)
+            scene.addEntity(&grandparent);
+        if (c.ownEntity)
+            scene.addEntity(emitter.get());
+        runSceneFrame(*emitter, 500);
+        EXPECT_NEAR(bodyOf(*emitter, 0)->getPosition().y, c.height, 1e-12);
+        scene.removeEntity(emitter.get());
+        scene.removeEntity(&parent);
+        scene.removeEntity(&grandparent);
+    }
+}
+
+// No emitter row pauses it, and turning it off does not: taken out of its
+// scene, it leaves its particles where they are; added again, it moves them
+// on from there by each frame's time.
+TEST_F(ParticleEmitterTest, AnEmitterOutOfItsSceneLeavesItsParticlesWhereTheyAreUntilAddedAgain)
+{
+    EmitterSpec spec;
+    spec.direction = Vector3(0, 1, 0);
+    auto emitter = makeEmitter(spec);
+    scene.addEntity(emitter.get());
+    emitter->enabled = false;
+    const Entity* body = bodyOf(*emitter, 0);
+    runSceneFrame(*emitter, 500);
+    EXPECT_NEAR(body->getPosition().y, 0.5, 1e-12) << "turned off, it moves them";
+    scene.removeEntity(emitter.get());
+    runSceneFrame(*emitter, 500);
+    runSceneFrame(*emitter, 500);
+    EXPECT_NEAR(body->getPosition().y, 0.5, 1e-12) << "out of the scene";
+    scene.addEntity(emitter.get());
+    runSceneFrame(*emitter, 250);
+    EXPECT_NEAR(body->getPosition().y, 0.75, 1e-12) << "one frame's time on";
 }
 
 TEST_F(ParticleEmitterTest, AllAtOnceZeroesEveryAgeAndRespawningKeepsEachBodyListedOnce)

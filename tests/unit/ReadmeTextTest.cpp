@@ -3,11 +3,15 @@
 // the garden's, with DejaVu Sans Mono as "mono" and the line_height the game
 // measures for it; its lines added to onClose delete the labels. Labels make
 // textures, so the services draw through the recording renderer. Its
-// reckoning of the fonts' line spacing at any size gives what FreeType gives.
+// reckoning of the fonts' line spacing at any size gives what FreeType gives,
+// and the drawing part's reckoning of the line a text of the room's drawing
+// stands above its y, at any size, whole or not, gives where the loader puts
+// it.
 #include <gtest/gtest.h>
 
 #include <lua.hpp>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +25,8 @@
 #include "ZarnLifetime.h"
 #include "ZarnScreen.h"
 #include "ZarnScreenLabel.h"
+#include "program.h"
+#include "svgloader.h"
 #include "terminal.h"
 
 using namespace Zarnock;
@@ -28,6 +34,7 @@ using namespace Zarnock;
 namespace {
 
 constexpr const char* TEXT_PART = "### Text";
+constexpr const char* DRAWING_PART = "### The drawing";
 // What the README's lines keep to: the labels' size and the widest line.
 constexpr int LABEL_SIZE = 24;
 constexpr Number WIDEST_LINE = 400;
@@ -169,4 +176,60 @@ TEST_F(ReadmeTextTest, TheLineSpacingReckonedForASizeIsTheFontsOwn)
     terminal_auto host;
     host.measure_mono_font();
     EXPECT_EQ(reckoned(24), host.line_height);
+}
+
+// A drawing as high as the surface reads each text's size as written. Its
+// texts, one for each size, are each placed by their top-left corner the
+// line that the drawing part reckons above their y, and so are the sizes
+// whose lines the part gives.
+TEST_F(ReadmeTextTest, TheDrawingsLineAboveATextIsTheSpacingReckonedForItsSize)
+{
+    std::string markdown;
+    ASSERT_TRUE(readReadmeText(markdown));
+    const std::string reckoning =
+        codeSpanStarting(markdownPart(markdown, DRAWING_PART), "math.floor(");
+    ASSERT_FALSE(reckoning.empty()) << "the drawing part reckons the line above a text";
+    struct Size {
+        std::string text;
+        int line = -1;  // the part's figure; -1 where it gives none
+    };
+    std::vector<Size> sizes = {{"29.568", 34}, {"30.72", 36}, {"31.4", 37}, {"33.6", 39}};
+    // Fractions of every kind, from the smallest size a label takes.
+    for (int thousandths = 1000; thousandths < 300000; thousandths += 371) {
+        const std::string fraction = std::to_string(1000 + thousandths % 1000).substr(1);
+        sizes.push_back({std::to_string(thousandths / 1000) + "." + fraction});
+    }
+    constexpr int TEXT_Y = 1000;
+    std::string drawing = "<svg width=\"800\" height=\"600\">";
+    for (const Size& size : sizes) {
+        drawing += "<text x=\"0\" y=\"" + std::to_string(TEXT_Y) +
+                   "\" style=\"font-size:" + size.text + "\">H</text>";
+    }
+    const std::string path = testing::TempDir() + "readme_text_drawing.svg";
+    std::ofstream(path, std::ios::binary) << drawing << "</svg>";
+
+    const int surfaceBefore = surface_height;
+    surface_height = 600;
+    Screen screen;
+    screen.ownsChildren = true;
+    svgloader loader(&screen);
+    testing::internal::CaptureStdout();
+    const bool loaded = loader.load(path);
+    testing::internal::GetCapturedStdout();
+    surface_height = surfaceBefore;
+    ASSERT_TRUE(loaded);
+    const std::vector<ScreenLabel*> labels = labelsOn(screen);
+    ASSERT_EQ(labels.size(), sizes.size());
+
+    LuaTestState lua;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        SCOPED_TRACE("size " + sizes[i].text);
+        ASSERT_NE(labels[i], nullptr);
+        ASSERT_EQ(lua.run("local size = " + sizes[i].text + "\nline = " + reckoning), "");
+        const double reckoned = lua.number("line");
+        EXPECT_EQ(TEXT_Y - labels[i]->getPosition().y, reckoned);
+        if (sizes[i].line >= 0) {
+            EXPECT_EQ(reckoned, sizes[i].line) << "the part's figure";
+        }
+    }
 }

@@ -96,6 +96,17 @@ TEST_F(ScenePrimitiveTest, SphereUsesTheWholePartsOfItsCounts)
     EXPECT_NEAR(sphere.getMesh()->getRadius(), 2, 1e-9);
 }
 
+// The ring lies in the x-z plane about the y axis: its points reach the ring's
+// radius plus the tube's along x and z, and the tube's alone along y.
+TEST_F(ScenePrimitiveTest, TheTorusLiesInTheXZPlane)
+{
+    ScenePrimitive torus(PRIMITIVE_TORUS, 2, 0.5, 16, 8, 0);
+    const Vector3 reach = torus.getMesh()->calculateBBox();
+    EXPECT_NEAR(reach.x, 5, 1e-9);
+    EXPECT_NEAR(reach.y, 1, 1e-9);
+    EXPECT_NEAR(reach.z, 5, 1e-9);
+}
+
 TEST_F(ScenePrimitiveTest, PrimitiveInASceneIsDrawnWhereverTheCameraLooks)
 {
     Scene scene(true);

@@ -9,6 +9,7 @@
 #include "CapturedOutput.h"
 #include "SceneTestRig.h"
 #include "ZarnCamera.h"
+#include "ZarnLifetime.h"
 #include "ZarnSceneLight.h"
 #include "ZarnSceneManager.h"
 
@@ -70,6 +71,31 @@ TEST_F(SceneTest, RemoveEntityTakesOneOccurrence)
     ASSERT_EQ(scene.getNumEntities(), 1);
     EXPECT_EQ(scene.getEntity(0), &entity);
     EXPECT_EQ(entity.getRenderer(), &renderer);
+}
+
+// Deleting a parent frees none of its children: each lives on without a
+// parent, and one that the scene holds itself stays in the scene.
+TEST_F(SceneTest, DeletingAParentFreesNoneOfItsChildren)
+{
+    Scene scene(true);
+    auto* parent = new SceneEntity();
+    auto* held = new SceneEntity();
+    auto* unheld = new SceneEntity();
+    scene.addEntity(parent);
+    scene.addEntity(held);
+    parent->addChild(held);
+    parent->addChild(unheld);
+    const LifetimeWatch heldLife = held->watchLife();
+    const LifetimeWatch unheldLife = unheld->watchLife();
+    delete parent;
+    EXPECT_TRUE(heldLife.alive());
+    EXPECT_TRUE(unheldLife.alive());
+    EXPECT_EQ(held->getParentEntity(), nullptr);
+    EXPECT_EQ(unheld->getParentEntity(), nullptr);
+    ASSERT_EQ(scene.getNumEntities(), 1);
+    EXPECT_EQ(scene.getEntity(0), held);
+    delete held;
+    delete unheld;
 }
 
 TEST_F(SceneTest, IndexGettersAnswerNullOutsideTheirRange)

@@ -89,24 +89,26 @@ class ModuleLoader : public FileLayerTest {
 protected:
     void SetUp() override
     {
-        mountZip("modules.zip",
-                 {
-                     {"plain.lua", "return 'plain from the archive'"},
-                     {"API/api_only.lua", "return 'api only'"},
-                     {"both.lua", "return 'both: plain'"},
-                     {"API/both.lua", "return 'both: API'"},
-                     {"Physics3D/Nested.lua", "return 'nested'"},
-                     {"broken.lua", "return +"},
-                     {"m_compile_error_with_a_long_name.lua", "return +"},
-                     {"API/raises.lua", "error('raised')"},
-                     {"empty.lua", ""},
-                     {"media/overlay/title/a_module_of_its_48_bytes.lua", "error('raised')"},
-                     {"media/overlay/title/a_broken_module_48_bytes.lua", "return +"},
-                     {"media/overlay/title/a_module_whose_name_runs_rather_long.lua",
-                      "\n\nerror('raised')"},
-                     {"media/overlay/\u00e9/a_module_whose_cut_would_split_a_letter.lua",
-                      "error('raised')"},
-                 });
+        mountZip(
+            "modules.zip",
+            {
+                {"plain.lua", "return 'plain from the archive'"},
+                {"API/api_only.lua", "return 'api only'"},
+                {"both.lua", "return 'both: plain'"},
+                {"API/both.lua", "return 'both: API'"},
+                {"Physics3D/Nested.lua", "return 'nested'"},
+                {"broken.lua", "return +"},
+                {"m_compile_error_with_a_long_name.lua", "return +"},
+                {"API/raises.lua", "error('raised')"},
+                {"empty.lua", ""},
+                {"media/overlay/title/a_module_of_its_48_bytes.lua", "error('raised')"},
+                {"media/overlay/title/a_broken_module_48_bytes.lua", "return +"},
+                {"media/overlay/title/a_module_whose_name_runs_rather_long.lua",
+                 "\n\nerror('raised')"},
+                {"media/overlay/\u00e9/a_module_whose_cut_would_split_a_letter.lua",
+                 "error('raised')"},
+                {"dir/a_module_whose_own_file_name_runs_to_fifty_letters.lua", "\nerror('raised')"},
+            });
     }
     BareHost bare;
 };
@@ -145,8 +147,8 @@ TEST_F(ModuleLoader, FindsTheNameWithLuaThenUnderApiAndCompilesWithTheBareFileNa
 
 // Lua keeps 59 bytes of a chunk's name in its messages: a module's path is
 // told whole up to 48 bytes, ".lua" counted, in the [string "..."] form of
-// every module error; a longer one keeps its end, the file's own name, whole
-// characters only.
+// every module error; a longer one keeps its last 45 bytes, whole characters
+// only, which hold the file's own name whole only up to that length.
 TEST_F(ModuleLoader, AModuleIsToldByItsWholePathUpToWhatLuaKeepsThenByItsEnd)
 {
     struct Case {
@@ -163,6 +165,8 @@ TEST_F(ModuleLoader, AModuleIsToldByItsWholePathUpToWhatLuaKeepsThenByItsEnd)
          "[string \"...itle/a_module_whose_name_runs_rather_long.lua\"]:3: raised"},
         {"media/overlay/\u00e9/a_module_whose_cut_would_split_a_letter",
          "[string \".../a_module_whose_cut_would_split_a_letter.lua\"]:1: raised"},
+        {"dir/a_module_whose_own_file_name_runs_to_fifty_letters",
+         "[string \"...whose_own_file_name_runs_to_fifty_letters.lua\"]:2: raised"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.module);

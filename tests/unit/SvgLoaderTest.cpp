@@ -645,10 +645,11 @@ TEST_F(SvgLoaderTest, TextBecomesALabelSizedAndLiftedByTheFace)
 }
 
 // The label's size is cut to whole pixels, while the line above y is the
-// face's spacing at the size FreeType takes, the nearest whole one: 24 in a
-// drawing on a surface 768 high is 30.72, a label of size 30 whose corner
-// stands the spacing at 31 above y, not the spacing at 30.
-TEST_F(SvgLoaderTest, ATextsSizeIsCutWhileItsLineIsTheSpacingAtTheNearestWholeSize)
+// face's spacing at the size before the cut, which FreeType is asked for in
+// 64ths of a pixel: 24 in a drawing on a surface 768 high is 30.72, a label
+// of size 30 whose corner stands the spacing at 30.72 above y, 36, not the
+// spacing at 30, 35.
+TEST_F(SvgLoaderTest, ATextsSizeIsCutWhileItsLineIsTheSpacingAtTheSizeBeforeTheCut)
 {
     registerMono();
     surface_height = 768;
@@ -661,15 +662,15 @@ TEST_F(SvgLoaderTest, ATextsSizeIsCutWhileItsLineIsTheSpacingAtTheNearestWholeSi
     ASSERT_NE(cut.getHeight(), rounded.getHeight());
     EXPECT_EQ(label->getHeight(), cut.getHeight()) << "a label of size 30";
     FT_Face face = services()->getFontManager()->getFontByName("mono")->getFace();
-    const auto spacingAt = [face](int size) {
-        EXPECT_EQ(FT_Set_Char_Size(face, size * 64, size * 64, 72, 72), 0);
+    const auto spacingAt = [face](FT_F26Dot6 size) {
+        EXPECT_EQ(FT_Set_Char_Size(face, size, size, 72, 72), 0);
         return face->size->metrics.height / 64.0;
     };
-    const double spacingAt30 = spacingAt(30);
-    const double spacingAt31 = spacingAt(31);
-    ASSERT_NE(spacingAt30, spacingAt31);
-    EXPECT_EQ(spacingAt31, 36) << "the README's figure";
-    expectAt(label, 100 * scale, 200 * scale - spacingAt31);
+    const double spacingAtTheCut = spacingAt(30 * 64);
+    const double spacingBeforeTheCut = spacingAt(static_cast<FT_F26Dot6>(24 * scale * 64));
+    ASSERT_NE(spacingAtTheCut, spacingBeforeTheCut);
+    EXPECT_EQ(spacingBeforeTheCut, 36) << "the README's figure";
+    expectAt(label, 100 * scale, 200 * scale - spacingBeforeTheCut);
 }
 
 TEST_F(SvgLoaderTest, TextWithoutAUsableSizeOrFontMakesNoLabel)

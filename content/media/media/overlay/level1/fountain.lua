@@ -32,7 +32,10 @@ function fountain.start(scene)
         Zarncore.delete_Vector3(vector)
     end
     Zarncore.Scene_addEntity(scene, emitter)
+    -- The emitter gave birth to its particles where it was made, at the
+    -- origin: placed, it gives them a new birth where it now stands.
     place(0)
+    Zarncore.SceneParticleEmitter_respawnSceneParticles(emitter)
 end
 
 function fountain.update(tick)
