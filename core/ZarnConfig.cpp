@@ -75,8 +75,10 @@ void Config::loadConfig(const String& configNamespace, const String& fileName)
 {
     Logger::log("Loading config: %s\n", fileName.c_str());
     TiXmlDocument document;
-    if (!loadXmlDocument(document, fileName)) {
-        logLoadFailure(document.ErrorDesc());
+    const XmlLoad load = loadXmlDocument(document, fileName);
+    if (!load) {
+        if (load.outcome != XmlLoad::told)
+            logLoadFailure(load.reason.c_str());
         return;
     }
     // The root's name is not checked: any root's children are read.

@@ -184,8 +184,10 @@ void Object::saveToXML(const String& fileName)
 bool Object::loadFromXML(const String& fileName)
 {
     TiXmlDocument document;
-    if (!loadXmlDocument(document, fileName)) {
-        Logger::log("Error loading xml file: %s\n", document.ErrorDesc());
+    const XmlLoad load = loadXmlDocument(document, fileName);
+    if (!load) {
+        if (load.outcome != XmlLoad::told)
+            Logger::log("Error loading xml file: %s\n", load.reason.c_str());
         return false;
     }
     TiXmlElement* element = document.RootElement();

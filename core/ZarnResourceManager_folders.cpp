@@ -118,8 +118,10 @@ void ResourceManager::parseDefinitions(const String& folder, bool recursive, con
             return;
         // Each pass reads the file anew; nothing is cached between passes.
         TiXmlDocument document;
-        if (!loadXmlDocument(document, file.fullPath)) {
-            Logger::log("XML Error: %s\n", document.ErrorDesc());
+        const XmlLoad load = loadXmlDocument(document, file.fullPath);
+        if (!load) {
+            if (load.outcome != XmlLoad::told)
+                Logger::log("XML Error: %s\n", load.reason.c_str());
             return;
         }
         TiXmlElement* root = document.RootElement();

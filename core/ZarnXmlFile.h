@@ -5,14 +5,59 @@
 
 #include <tinyxml.h>
 
+#include <string>
+
 #include "ZarnString.h"
 
 namespace Zarnock {
 
+// How strictly a document's text is taken. TinyXML passes over whatever
+// follows the first markup it cannot read outside the root, and reads a
+// second root as well: files that load so today keep loading, while a
+// drawing is held to one root and nothing after it.
+enum class XmlStrictness {
+    lenient,
+    // One root element; outside it only blanks, comments, declarations,
+    // processing instructions and, before it, one document type; no NUL.
+    wellFormed,
+};
+
+// What became of a load, and why a document was not read.
+struct XmlLoad {
+    enum Outcome {
+        read,
+        // The file could not be opened or read.
+        unopened,
+        // The text could not be read: the reason and place say why.
+        unparsed,
+        // The loader has told why in its own line; the caller adds none.
+        told,
+    };
+    Outcome outcome = unopened;
+    // TinyXML's description, or the loader's own where TinyXML's would
+    // mislead or where the loader refuses a text TinyXML would take.
+    std::string reason;
+    // Where the reading stopped; 0 when no place can be told.
+    int line = 0;
+    int column = 0;
+
+    explicit operator bool() const { return outcome == read; }
+};
+
+// Elements nested deeper than this are not read: TinyXML's parser and every
+// walk over a document (TinyXML's destructor and printer, the drawing and
+// object readers) recurse once a level. Real files nest a few dozen levels.
+// The largest of those frames, the drawing reader's, takes about 3.5 KiB a
+// level in the sanitizer build, so this many levels take under 2 MiB of the
+// 8 MiB of a thread's stack there, and far less in a plain build.
+constexpr int MAX_XML_NESTING = 500;
+
 // Prints "Reading xml from <name>" to standard output, then parses the file's
-// bytes. False when the file cannot be read or parsed; the document's
-// ErrorDesc() then says why.
-bool loadXmlDocument(TiXmlDocument& document, const String& fileName);
+// bytes. A document nested deeper than MAX_XML_NESTING is not parsed and is
+// told in one line with its path. A document that fails to load is left
+// empty.
+XmlLoad loadXmlDocument(TiXmlDocument& document, const String& fileName,
+                        XmlStrictness strictness = XmlStrictness::lenient);
 
 // Writes the document with TinyXML's printer to a native file. False when the
 // file cannot be opened for writing or the write fails.

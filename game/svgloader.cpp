@@ -159,21 +159,20 @@ ScreenEntity* makeText(TiXmlElement* element, const svgtransform& t)
     return label;
 }
 
-// A drawing that was read but does not parse is told with the parser's
-// reason, at the place it stopped; TinyXML gives no place for a text that
-// ends too soon (an empty file, or one that stops inside an element's
-// content). One that cannot be read is told only by the "Reading xml from"
-// line of every XML read.
-void logUnparsed(const TiXmlDocument& document, const std::string& path)
+// A drawing that was read but is not well-formed is told with the reason, at
+// the place reading stopped when it can be told (TinyXML gives none for a
+// text that ends too soon: an empty file, or one that stops inside an
+// element's content). One that cannot be read is told only by the "Reading
+// xml from" line of every XML read, one too deep by the loader's own line.
+void logUnparsed(const XmlLoad& load, const std::string& path)
 {
-    if (document.ErrorId() == TiXmlBase::TIXML_ERROR_OPENING_FILE)
+    if (load.outcome != XmlLoad::unparsed)
         return;
     std::string place;
-    if (document.ErrorRow() > 0)
-        place = " at line " + std::to_string(document.ErrorRow()) + ", column " +
-                std::to_string(document.ErrorCol());
+    if (load.line > 0)
+        place = " at line " + std::to_string(load.line) + ", column " + std::to_string(load.column);
     Logger::log("SVG drawing %s is not well-formed XML%s: %s\n", path.c_str(), place.c_str(),
-                document.ErrorDesc());
+                load.reason.c_str());
 }
 
 }  // namespace
@@ -240,8 +239,9 @@ bool svgloader::loadRootXml(TiXmlElement* root, const svgtransform& t)
 bool svgloader::load(const std::string& path)
 {
     TiXmlDocument document(path);
-    if (!loadXmlDocument(document, path)) {
-        logUnparsed(document, path);
+    const XmlLoad load = loadXmlDocument(document, path, XmlStrictness::wellFormed);
+    if (!load) {
+        logUnparsed(load, path);
         return false;
     }
     TiXmlNode* node = document.FirstChild("svg");

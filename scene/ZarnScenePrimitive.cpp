@@ -27,7 +27,9 @@ int divisions(Number value)
 }  // namespace
 
 // The bounding box is set from the numbers as given, not measured from the
-// mesh: the torus's (2 p1, p2, 2 p1) is narrower than the shape it holds.
+// mesh. It holds the shape, since collision shapes and the game's collision
+// query go by it: the torus reaches its radius plus the tube's out from its
+// centre, and the tube's radius above and below.
 ScenePrimitive::ScenePrimitive(int type, Number p1, Number p2, Number p3, Number p4, Number)
     : SceneMesh(MESH_QUADS)
 {
@@ -58,7 +60,7 @@ ScenePrimitive::ScenePrimitive(int type, Number p1, Number p2, Number p3, Number
         break;
     case PRIMITIVE_TORUS:
         mesh->createTorus(p1, p2, divisions(p3), divisions(p4));
-        bBox = Vector3(2 * p1, p2, 2 * p1);
+        bBox = Vector3(2 * (p1 + p2), 2 * p2, 2 * (p1 + p2));
         break;
     default:
         break;

@@ -13,6 +13,7 @@
 #include "ZarnCollisionSceneEntity.h"
 #include "ZarnPhysicsScene.h"
 #include "ZarnPhysicsSceneEntity.h"
+#include "ZarnScenePrimitive.h"
 #include "physics.h"
 
 using namespace Zarnock;
@@ -216,6 +217,18 @@ TEST_F(CollisionQueryTest, AZoneThePhysicsDropsIsFoundWhereItLands)
     }
     ASSERT_NEAR(drawnAt(zone).y, 2, 0.05) << "on the floor's top, 0.5, half its height up";
     EXPECT_EQ(scene.collidesWith(probe, 0.1), zone);
+}
+
+// A torus of radius 3 and tube 0.3 is drawn 6.6 wide: a probe on its tube,
+// 3.25 out, touches the collision box made from it and passes the query.
+TEST_F(CollisionQueryTest, AProbeOnATorussTubeTouchesIt)
+{
+    entities.push_back(std::make_unique<ScenePrimitive>(PRIMITIVE_TORUS, 3, 0.3, 48, 12, 0));
+    SceneEntity* torus = entities.back().get();
+    scene.addCollisionChild(torus, COLLISION_SHAPE_BOX, 1);
+    SceneEntity* probe = probeAt(3.25, 0, 0);
+    scene.Update();
+    EXPECT_EQ(scene.collidesWith(probe, 0.5), torus);
 }
 
 // The probe overlaps two boxes that both pass; one of them is the answer.

@@ -3,6 +3,7 @@
 // line end points taken from fixed points or followed entities. No GL.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -11,6 +12,7 @@
 #include "SceneTestRig.h"
 #include "ScopedCoreServices.h"
 #include "ZarnMesh.h"
+#include "ZarnPolygon.h"
 #include "ZarnScenePrimitive.h"
 #include "ZarnSceneLine.h"
 
@@ -30,8 +32,8 @@ struct PrimitiveCase {
 };
 
 // Face counts: sphere segments x (2 rings - 2); cylinder 4 and cone 2 a
-// segment; torus 2 a cell. The torus box is the stated (2 r, tube, 2 r),
-// narrower than the shape.
+// segment; torus 2 a cell. The torus box is (2 (r + tube), 2 tube,
+// 2 (r + tube)), the room the shape fills.
 const PrimitiveCase kPrimitives[] = {
     {"box", PRIMITIVE_BOX, 1, 2, 3, 0, MESH_QUADS, 6, Vector3(1, 2, 3)},
     {"plane", PRIMITIVE_PLANE, 2, 3, 1, 0, MESH_QUADS, 1, Vector3(2, 0, 3)},
@@ -40,7 +42,7 @@ const PrimitiveCase kPrimitives[] = {
     {"cylinder", PRIMITIVE_CYLINDER, 3, 1, 8, 0, MESH_TRIANGLES, 32, Vector3(2, 3, 2)},
     {"cone", PRIMITIVE_CONE, 3, 1, 8, 0, MESH_TRIANGLES, 16, Vector3(2, 3, 2)},
     {"vertical plane", PRIMITIVE_VPLANE, 2, 3, 1, 0, MESH_QUADS, 1, Vector3(2, 3, 0)},
-    {"torus", PRIMITIVE_TORUS, 2, 0.5, 8, 6, MESH_TRIANGLES, 96, Vector3(4, 0.5, 4)},
+    {"torus", PRIMITIVE_TORUS, 2, 0.5, 8, 6, MESH_TRIANGLES, 96, Vector3(5, 1, 5)},
     {"unknown type", 7, 1, 1, 1, 0, MESH_QUADS, 0, Vector3()},
     {"negative type", -1, 1, 1, 1, 0, MESH_QUADS, 0, Vector3()},
     {"sphere with NaN rings", PRIMITIVE_SPHERE, 1, kNaN, 8, 0, MESH_TRIANGLES, 0, Vector3(2, 2, 2)},
@@ -50,7 +52,7 @@ const PrimitiveCase kPrimitives[] = {
      ScenePrimitive::MAX_PRIMITIVE_DIVISIONS * 6, Vector3(2, 2, 2)},
     {"torus with infinite tube segments", PRIMITIVE_TORUS, 1, 0.25, 2,
      std::numeric_limits<Number>::infinity(), MESH_TRIANGLES,
-     2 * 2 * ScenePrimitive::MAX_PRIMITIVE_DIVISIONS, Vector3(2, 0.25, 2)},
+     2 * 2 * ScenePrimitive::MAX_PRIMITIVE_DIVISIONS, Vector3(2.5, 0.5, 2.5)},
 };
 
 std::vector<float> positionsOf(const RenderDataArray* array)
@@ -84,6 +86,46 @@ TEST_F(ScenePrimitiveTest, EachTypeBuildsItsMeshAndStatedBox)
         EXPECT_EQ(primitive.bBox.y, c.bBox.y);
         EXPECT_EQ(primitive.bBox.z, c.bBox.z);
         EXPECT_EQ(primitive.getBBoxRadius(), 0) << "primitives are never culled";
+    }
+}
+
+// Collision shapes and the game's collision query go by the box, so it
+// must hold every vertex of the mesh, and no more than the shape fills
+// where a grid has a vertex on each side's extreme.
+TEST_F(ScenePrimitiveTest, EachBoxFitsItsMesh)
+{
+    struct Case {
+        const char* name;
+        int type;
+        Number p1, p2, p3, p4;
+    };
+    const Case cases[] = {
+        {"box", PRIMITIVE_BOX, 1, 2, 3, 0},
+        {"plane", PRIMITIVE_PLANE, 2, 3, 1, 0},
+        {"sphere", PRIMITIVE_SPHERE, 2, 8, 16, 0},
+        {"cylinder", PRIMITIVE_CYLINDER, 3, 1, 8, 0},
+        {"cone", PRIMITIVE_CONE, 3, 1, 8, 0},
+        {"vertical plane", PRIMITIVE_VPLANE, 2, 3, 1, 0},
+        {"torus", PRIMITIVE_TORUS, 3, 0.3, 48, 12},
+        {"thick torus", PRIMITIVE_TORUS, 1, 0.75, 8, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScenePrimitive primitive(c.type, c.p1, c.p2, c.p3, c.p4, 0);
+        const Mesh* mesh = primitive.getMesh();
+        Vector3 reach;
+        for (unsigned int p = 0; p < mesh->getPolygonCount(); ++p) {
+            const Polygon* polygon = mesh->getPolygon(p);
+            for (unsigned int v = 0; v < polygon->getVertexCount(); ++v) {
+                const Vector3& vertex = *polygon->getVertex(v);
+                reach.x = std::max(reach.x, std::fabs(vertex.x));
+                reach.y = std::max(reach.y, std::fabs(vertex.y));
+                reach.z = std::max(reach.z, std::fabs(vertex.z));
+            }
+        }
+        EXPECT_NEAR(primitive.bBox.x, 2 * reach.x, 1e-6);
+        EXPECT_NEAR(primitive.bBox.y, 2 * reach.y, 1e-6);
+        EXPECT_NEAR(primitive.bBox.z, 2 * reach.z, 1e-6);
     }
 }
 

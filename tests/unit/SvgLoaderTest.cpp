@@ -21,6 +21,7 @@
 #include "ZarnScreen.h"
 #include "ZarnScreenLabel.h"
 #include "ZarnScreenShape.h"
+#include "ZarnXmlFile.h"
 #include "program.h"
 #include "svgloader.h"
 
@@ -1004,6 +1005,18 @@ TEST_F(SvgLoaderTest, DrawingsThatCannotBeReadAreToldWithTheParsersPlaceAndReaso
         {"a file cut inside the root's content", "<svg width=\"800\" height=\"600\">",
          " is not well-formed XML: Error reading Element value."},
         {"an empty file", "", " is not well-formed XML: Error document empty."},
+        {"two roots", "<svg height=\"600\"/>\n<svg height=\"600\"/>\n",
+         " is not well-formed XML at line 2, column 1: A second root element."},
+        {"a second end tag of the root", "<svg height=\"600\">\n</svg>\n</svg>\n",
+         " is not well-formed XML at line 3, column 1: An end tag with no start tag."},
+        {"text after the root", "<svg height=\"600\"/>\n  Drawn by hand.\n",
+         " is not well-formed XML at line 2, column 3: Text outside the root element."},
+        {"UTF-16 text", std::string("\xFF\xFE<\0s\0v\0g\0/\0>\0", 14),
+         " is not well-formed XML at line 1, column 1: UTF-16 text: only UTF-8 is read."},
+        {"an image", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16),
+         " is not well-formed XML at line 3, column 1: A NUL byte: the file is not text."},
+        {"a NUL after the root", std::string("<svg height=\"600\"/>\0", 20),
+         " is not well-formed XML at line 1, column 20: A NUL byte: the file is not text."},
         {"a well-formed file of another kind", "<html><body/></html>",
          " has no <svg> element at its root"},
         {"a missing file", std::nullopt, ""},
@@ -1023,4 +1036,93 @@ TEST_F(SvgLoaderTest, DrawingsThatCannotBeReadAreToldWithTheParsersPlaceAndReaso
         EXPECT_EQ(logged, c.told.empty() ? "" : "SVG drawing " + path + c.told + "\n");
         EXPECT_EQ(printed, "Reading xml from " + path + "\n");
     }
+}
+
+// Some editors begin a drawing with a document type whose internal subset
+// declares entities. The subset is passed over and the drawing read; a
+// reference to one of its entities is not expanded, and TinyXML drops its
+// '&'.
+TEST_F(SvgLoaderTest, ADocumentTypeWithAnInternalSubsetIsPassedOver)
+{
+    registerMono();
+    const std::string path = writeFile(
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+        "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" "
+        "\"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\" [\n"
+        "\t<!ENTITY ns_svg \"http://www.w3.org/2000/svg\">\n"
+        "\t<!ENTITY ns_name \"Harrowmede\">\n"
+        "]>\n"
+        "<svg xmlns=\"&ns_svg;\" width=\"800\" height=\"600\">\n"
+        "<rect x=\"100\" y=\"50\" width=\"20\" height=\"10\"/>\n"
+        "<text x=\"10\" y=\"300\">&ns_name;</text>\n"
+        "</svg>\n");
+    svgloader loader(screen.get());
+    std::string logged;
+    ASSERT_TRUE(loadDrawing(loader, path, &logged));
+    EXPECT_EQ(logged, "");
+    const std::vector<ScreenEntity*> made = madeOn(*screen);
+    ASSERT_EQ(made.size(), 2u);
+    ASSERT_NE(dynamic_cast<ScreenShape*>(made[0]), nullptr);
+    expectAt(made[0], 198, 99);
+    auto* label = dynamic_cast<ScreenLabel*>(made[1]);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->getText().getSTLString(), "ns_name;");
+}
+
+// Every walk of the loader over a drawing (the groups', a text's spans)
+// holds at the deepest nesting read; one level more is refused.
+TEST_F(SvgLoaderTest, ADrawingNestedToTheLimitIsDrawn)
+{
+    registerMono();
+    // The root, the groups, then the text (or the rectangle beside it) and
+    // its span: MAX_XML_NESTING levels in all.
+    const int groups = MAX_XML_NESTING - 3;
+    auto drawing = [&](const std::string& span) {
+        std::string text = "<svg height=\"600\">";
+        for (int i = 0; i < groups; ++i)
+            text += "<g transform=\"translate(1,0)\">";
+        text +=
+            "<rect x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>"
+            "<text x=\"0\" y=\"300\">Harrow" +
+            span + "</text>";
+        for (int i = 0; i < groups; ++i)
+            text += "</g>";
+        return writeFile(text + "</svg>");
+    };
+    svgloader loader(screen.get());
+    std::string logged;
+    ASSERT_TRUE(loadDrawing(loader, drawing("<tspan>mede</tspan>"), &logged));
+    EXPECT_EQ(logged, "");
+    const std::vector<ScreenEntity*> made = madeOn(*screen);
+    ASSERT_EQ(made.size(), 2u);
+    expectAt(made[0], (groups + 5) * kScale, 5 * kScale);
+    auto* label = dynamic_cast<ScreenLabel*>(made[1]);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->getText().getSTLString(), "Harrowmede");
+
+    EXPECT_FALSE(loadDrawing(loader, drawing("<tspan><tspan>mede</tspan></tspan>"), &logged));
+    EXPECT_NE(logged.find("is not read: elements nest deeper than"), std::string::npos) << logged;
+    EXPECT_EQ(madeOn(*screen).size(), 2u);
+}
+
+// Inside the root the parser forgives what the guide lists: a value without
+// quotes, a '<' in a quoted value, markup it does not know, and a '&' that
+// begins no reference, which it leaves out.
+TEST_F(SvgLoaderTest, InsideTheRootTheParserForgivesWhatTheGuideSays)
+{
+    registerMono();
+    svgloader loader(screen.get());
+    std::string logged;
+    ASSERT_TRUE(loadDrawing(loader,
+                            writeDrawing("<rect x=100 y=\"50\" width=\"20\" height=\"10\" "
+                                         "id=\"a<b\"/><!ELEMENT x ANY>"
+                                         "<text x=\"10\" y=\"300\">Harrow&mede</text>"),
+                            &logged));
+    EXPECT_EQ(logged, "");
+    const std::vector<ScreenEntity*> made = madeOn(*screen);
+    ASSERT_EQ(made.size(), 2u);
+    expectAt(made[0], 198, 99);
+    auto* label = dynamic_cast<ScreenLabel*>(made[1]);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->getText().getSTLString(), "Harrowmede");
 }
