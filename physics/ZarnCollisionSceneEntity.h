@@ -1,13 +1,14 @@
 // One scene entity's stand-in in a Bullet collision world: a collision object
 // whose shape is built once from the entity's bounding box, scale or mesh and
 // whose transform follows the entity. Owns its shape and collision object,
-// never the scene entity; the collision scene that tracks it owns it.
-// Main thread.
+// never the scene entity, which it watches: an entity that dies first is
+// never read again. The collision scene that tracks it owns it. Main thread.
 #pragma once
 
 #include <LinearMath/btScalar.h>
 #include <LinearMath/btTransform.h>
 
+#include "ZarnLifetime.h"
 #include "ZarnMatrix4.h"
 #include "ZarnVector3.h"
 
@@ -67,7 +68,8 @@ public:
     // that build none and for a null entity.
     btCollisionShape* createCollisionShape(SceneEntity* entity, int type) const;
 
-    SceneEntity* getSceneEntity() const { return sceneEntity; }
+    // The scene entity, or null once it has been let go or has died.
+    SceneEntity* getSceneEntity() const { return sceneEntityLife.alive() ? sceneEntity : nullptr; }
     int getType() const { return type; }
     btConvexShape* getConvexShape() const { return convexShape; }
 
@@ -84,9 +86,11 @@ public:
     btCollisionShape* shape = nullptr;
     btConvexShape* convexShape = nullptr;
     int type = COLLISION_SHAPE_BOX;
-    SceneEntity* sceneEntity = nullptr;
 
 private:
+    SceneEntity* sceneEntity = nullptr;
+    LifetimeWatch sceneEntityLife;
+
     // Not virtual: the constructor places the object with it too.
     void followEntity();
 };
