@@ -29,13 +29,11 @@ Matrix4 matrixFromTransform(const btTransform& transform, const Vector3& scale)
     return matrix;
 }
 
-// The body's transform is a place in the world, which the entity's own
-// matrix holds in its parent's space.
+// The body's transform is where the entity is in the world, at its own scale.
 void follow(SceneEntity* entity, const btTransform& transform)
 {
     if (entity)
-        entity->setTransformByMatrixPure(
-            entity->toParentSpace(matrixFromTransform(transform, entity->getScale())));
+        entity->placeInWorld(matrixFromTransform(transform, entity->getScale()));
 }
 
 void holdMatrix(SceneEntity* entity, bool hold)

@@ -36,9 +36,9 @@ public:
     // The rigid body and its motion state, then the base's.
     ~PhysicsSceneEntity() override;
 
-    // The scene entity's matrix becomes the body's transform with the
-    // entity's scale put back, taken into its parent's space; its position
-    // fields stay as they were.
+    // The body's transform with the entity's own scale put back becomes the
+    // entity's place in the world (Entity::placeInWorld): held there while
+    // a physics scene steps the body. Its position fields stay as they were.
     void Update() override;
     // Leaves the world first (leaveWorld).
     void releaseEntity() override;
@@ -78,8 +78,8 @@ public:
     // holds back frees them once the ghost is out (it watches this life).
     ~PhysicsCharacter() override;
 
-    // The entity's position follows the ghost, in its parent's space; its
-    // rotation never changes.
+    // The entity's position follows the ghost, in the space of its drawing
+    // parent (Entity::toParentSpace); its rotation never changes.
     void Update() override;
 
     // A displacement per simulation sub-step.
