@@ -215,15 +215,23 @@ CollisionSceneEntity* CollisionScene::getCollisionEntityByObject(
 
 void CollisionScene::Update()
 {
-    for (CollisionSceneEntity* child : collisionChildren) {
-        if (child->enabled)
-            child->Update();
-    }
+    // What follows its entity (a character, a plain child) reads where the
+    // entity's parents are, which a body of this pass may place: bodies first.
+    followChildren(true);
+    followChildren(false);
     collisionWorld->performDiscreteCollisionDetection();
     for (CollisionSceneEntity* child : collisionChildren) {
         SceneEntity* entity = child->getSceneEntity();
         if (child->enabled && entity)
             child->lastPosition = entity->getPosition();
+    }
+}
+
+void CollisionScene::followChildren(bool placingInWorld)
+{
+    for (CollisionSceneEntity* child : collisionChildren) {
+        if (child->enabled && child->placesEntityInWorld() == placingInWorld)
+            child->Update();
     }
 }
 

@@ -63,6 +63,10 @@ public:
     virtual void Update();
     // Lets go of the scene entity, which is not read afterwards.
     virtual void releaseEntity() { sceneEntity = nullptr; }
+    // Whether Update puts the entity at a place in the world of its own
+    // (Entity::placeInWorld), reading no other entity, rather than
+    // following where the entity and its parents are.
+    virtual bool placesEntityInWorld() const { return false; }
 
     // A new shape by the type code, owned by the caller; null for the codes
     // that build none and for a null entity.

@@ -42,6 +42,8 @@ public:
     void Update() override;
     // Leaves the world first (leaveWorld).
     void releaseEntity() override;
+    // A body does; a character follows its parents.
+    bool placesEntityInWorld() const override { return rigidBody != nullptr; }
 
     // A physics scene lists the child from joinWorld to leaveWorld. Only
     // meanwhile is anything stepped and placed, so only meanwhile does a body

@@ -437,3 +437,57 @@ TEST_F(BodyPlaceTest, AWarpUnderAParentTakesAPlaceInTheWorld)
     physics.removePhysicsChild(&box);
     parent.removeChild(&box);
 }
+
+// What follows an entity under a falling body, a character or a plain
+// collision child, takes the body's place of the same step, whichever was
+// tracked first: the character's entity is drawn where its ghost is, the
+// plain child's object lies where its entity is drawn.
+TEST_F(BodyPlaceTest, AFollowerUnderABodyGoesWithItsPlaceInEitherTrackingOrder)
+{
+    standBack();
+    for (const bool character : {true, false}) {
+        for (const bool followerFirst : {true, false}) {
+            SCOPED_TRACE(character ? "character" : "plain collision child");
+            SCOPED_TRACE(followerFirst ? "tracked first" : "tracked after the body");
+            SceneEntity parent;
+            parent.bBox = Vector3(1, 1, 1);
+            parent.setPosition(0, 8, 0);
+            DrawnEntity follower;
+            follower.bBox = Vector3(0.5, 1, 0.5);
+            follower.setPosition(2, 0, 0);
+            parent.addChild(&follower);
+            view.addEntity(&parent);
+            const PhysicsCharacter* walker = nullptr;
+            const CollisionSceneEntity* plain = nullptr;
+            const auto track = [&] {
+                if (character)
+                    walker = physics.addCharacterChild(&follower, 1, 1, 0.1);
+                else
+                    plain = physics.trackCollision(&follower);
+            };
+            if (followerFirst)
+                track();
+            physics.trackPhysicsChild(&parent, COLLISION_SHAPE_BOX, 1);
+            if (!followerFirst)
+                track();
+
+            for (int frame = 0; frame < 30; ++frame) {
+                fall(1);
+                draw();
+                const btCollisionObject* object =
+                    character ? walker->ghostObject : plain->collisionObject;
+                const Vector3 followed = fromBullet(object->getWorldTransform().getOrigin());
+                const testing::AssertionResult together =
+                    vectorsNear(follower.drawn.getPosition(), followed, 1e-5);
+                EXPECT_TRUE(together) << "frame " << frame;
+                if (!together)
+                    break;
+            }
+            EXPECT_LT(follower.drawn.getPosition().y, 7) << "it fell";
+            physics.removeEntity(&follower);
+            physics.removePhysicsChild(&parent);
+            view.removeEntity(&parent);
+            parent.removeChild(&follower);
+        }
+    }
+}
