@@ -30,43 +30,15 @@ enum class Kind { body, vehicle, character };
 enum class Holder { script, scene, takenOut };
 enum class End { entity, child, scene };
 
-const char* nameOf(Kind kind)
-{
-    switch (kind) {
-    case Kind::body:
-        return "body";
-    case Kind::vehicle:
-        return "vehicle";
-    case Kind::character:
-        return "character";
-    }
-    return "";
-}
+// The enumerators' names, in their order.
+constexpr const char* KIND_NAMES[] = {"body", "vehicle", "character"};
+constexpr const char* HOLDER_NAMES[] = {"of no scene", "in a scene", "taken out of its scene"};
+constexpr const char* END_NAMES[] = {"entity", "child", "scene"};
 
-const char* nameOf(Holder holder)
+template <typename Enum, size_t N>
+const char* nameOf(Enum value, const char* const (&names)[N])
 {
-    switch (holder) {
-    case Holder::script:
-        return "of no scene";
-    case Holder::scene:
-        return "in a scene";
-    case Holder::takenOut:
-        return "taken out of its scene";
-    }
-    return "";
-}
-
-const char* nameOf(End end)
-{
-    switch (end) {
-    case End::entity:
-        return "entity";
-    case End::child:
-        return "child";
-    case End::scene:
-        return "scene";
-    }
-    return "";
+    return names[static_cast<size_t>(value)];
 }
 
 bool sameMatrix(const Matrix4& a, const Matrix4& b)
@@ -172,9 +144,10 @@ struct EndCase {
 
     std::string name() const
     {
-        std::string text = std::string(nameOf(kind)) + " " + nameOf(holder) + ", ends:";
+        std::string text =
+            std::string(nameOf(kind, KIND_NAMES)) + " " + nameOf(holder, HOLDER_NAMES) + ", ends:";
         for (const End end : order)
-            text += std::string(" ") + nameOf(end);
+            text += std::string(" ") + nameOf(end, END_NAMES);
         return text;
     }
 };
@@ -233,7 +206,7 @@ TEST_F(BodyLifeTest, NoChildTouchesAnEntityThatHasGoneInAnyOrderOfTheirEnds)
         step();
         checkHold();
         for (const End end : c.order) {
-            SCOPED_TRACE(std::string("after the end of the ") + nameOf(end));
+            SCOPED_TRACE(std::string("after the end of the ") + nameOf(end, END_NAMES));
             switch (end) {
             case End::entity:
                 storage.kill();
@@ -270,7 +243,7 @@ TEST_F(BodyLifeTest, NoChildTouchesAnEntityThatHasGoneInAnyOrderOfTheirEnds)
 TEST_F(BodyLifeTest, AChildOfNoSceneLeavesItsEntityToItsSetters)
 {
     for (const Kind kind : {Kind::body, Kind::vehicle, Kind::character}) {
-        SCOPED_TRACE(nameOf(kind));
+        SCOPED_TRACE(nameOf(kind, KIND_NAMES));
         SceneEntity entity;
         entity.bBox = Vector3(1, 2, 1);
         entity.setPosition(0, 1, 0);

@@ -86,6 +86,24 @@ protected:
         view.Render(nullptr);
     }
 
+    // The child hangs under the parent, which the view draws; both are the
+    // test's, and each takes its links and its body along when it goes.
+    void hang(SceneEntity& child, SceneEntity& parent)
+    {
+        parent.addChild(&child);
+        view.addEntity(&parent);
+    }
+
+    // The parent a unit box at y 8, the child beside it at x 2 in its space:
+    // the two fall side by side once both are tracked.
+    void hangBeside(SceneEntity& child, SceneEntity& parent)
+    {
+        parent.bBox = Vector3(1, 1, 1);
+        parent.setPosition(0, 8, 0);
+        child.setPosition(2, 0, 0);
+        hang(child, parent);
+    }
+
     // The default camera far enough back to see everything that falls.
     void standBack() { view.getDefaultCamera()->setPosition(0, 4, 40); }
 
@@ -297,13 +315,9 @@ TEST_F(BodyPlaceTest, ABodyUnderABodyIsDrawnWhereItsBodyIsInEitherTrackingOrder)
     for (const bool childFirst : {true, false}) {
         SCOPED_TRACE(childFirst ? "child tracked first" : "parent tracked first");
         SceneEntity parent;
-        parent.bBox = Vector3(1, 1, 1);
-        parent.setPosition(0, 8, 0);
         DrawnEntity child;
         child.bBox = Vector3(1, 1, 1);
-        child.setPosition(2, 0, 0);
-        parent.addChild(&child);
-        view.addEntity(&parent);
+        hangBeside(child, parent);
         SceneEntity* const order[2] = {childFirst ? &child : &parent,
                                        childFirst ? &parent : &child};
         for (SceneEntity* entity : order)
@@ -317,10 +331,6 @@ TEST_F(BodyPlaceTest, ABodyUnderABodyIsDrawnWhereItsBodyIsInEitherTrackingOrder)
                 << "frame " << frame;
         }
         EXPECT_LT(bodyPlace(childBody).y, 7) << "it fell";
-        physics.removePhysicsChild(&child);
-        physics.removePhysicsChild(&parent);
-        view.removeEntity(&parent);
-        parent.removeChild(&child);
     }
 }
 
@@ -330,8 +340,7 @@ TEST_F(BodyPlaceTest, ABodyUnderAParentMovedAfterTheStepIsDrawnWhereItsBodyIs)
     standBack();
     SceneEntity group;
     DrawnEntity box;
-    group.addChild(&box);
-    view.addEntity(&group);
+    hang(box, group);
     const PhysicsSceneEntity* body = drop(box);
 
     fall(FALL_FRAMES, [&] { group.Translate(0.1, 0, 0); });
@@ -340,9 +349,6 @@ TEST_F(BodyPlaceTest, ABodyUnderAParentMovedAfterTheStepIsDrawnWhereItsBodyIs)
     ASSERT_TRUE(vectorsNear(bodyPlace(body), Vector3(0, RESTING_Y, 0), NEAR));
     EXPECT_TRUE(vectorsNear(box.drawn.getPosition(), bodyPlace(body), 1e-5));
     EXPECT_TRUE(vectorsNear(drawnAt(box), bodyPlace(body), 1e-5));
-    view.removeEntity(&group);
-    physics.removePhysicsChild(&box);
-    group.removeChild(&box);
 }
 
 // The box keeps a link to the group at x -2 that no longer lists it, or
@@ -380,8 +386,6 @@ TEST_F(BodyPlaceTest, ABodyLinkedToAParentThatDoesNotDrawItIsDrawnWhereItsBodyIs
         ASSERT_TRUE(vectorsNear(bodyPlace(body), Vector3(-2, RESTING_Y, 0), NEAR));
         EXPECT_TRUE(vectorsNear(box.drawn.getPosition(), bodyPlace(body), 1e-5));
         EXPECT_TRUE(vectorsNear(drawnAt(box), bodyPlace(body), 1e-5));
-        view.removeEntity(&box);
-        physics.removePhysicsChild(&box);
     }
 }
 
@@ -394,8 +398,7 @@ TEST_F(BodyPlaceTest, ABodyUnderAScaledParentIsSimulatedAndDrawnAtItsOwnScale)
     group.setPosition(2, 0, 0);
     group.setScale(2, 2, 2);
     DrawnEntity box;
-    group.addChild(&box);
-    view.addEntity(&group);
+    hang(box, group);
     box.bBox = Vector3(1, 1, 1);
     box.setPosition(0, 2, 0);
     const PhysicsSceneEntity* body = physics.trackPhysicsChild(&box, COLLISION_SHAPE_BOX, 1);
@@ -409,9 +412,6 @@ TEST_F(BodyPlaceTest, ABodyUnderAScaledParentIsSimulatedAndDrawnAtItsOwnScale)
         EXPECT_NEAR(Vector3(box.drawn[axis][0], box.drawn[axis][1], box.drawn[axis][2]).length(), 1,
                     1e-6)
             << "axis " << axis;
-    view.removeEntity(&group);
-    physics.removePhysicsChild(&box);
-    group.removeChild(&box);
 }
 
 // A warp takes a place in the world: under a parent at x 2 the body goes to
@@ -422,8 +422,7 @@ TEST_F(BodyPlaceTest, AWarpUnderAParentTakesAPlaceInTheWorld)
     SceneEntity parent;
     parent.setPosition(2, 0, 0);
     DrawnEntity box;
-    parent.addChild(&box);
-    view.addEntity(&parent);
+    hang(box, parent);
     const PhysicsSceneEntity* body = drop(box);
     fall(FALL_FRAMES);
 
@@ -433,9 +432,6 @@ TEST_F(BodyPlaceTest, AWarpUnderAParentTakesAPlaceInTheWorld)
 
     EXPECT_NEAR(bodyPlace(body).x, 0, 1e-6);
     EXPECT_NEAR(box.drawn.getPosition().x, 0, 1e-5);
-    view.removeEntity(&parent);
-    physics.removePhysicsChild(&box);
-    parent.removeChild(&box);
 }
 
 // What follows an entity under a falling body, a character or a plain
@@ -450,13 +446,9 @@ TEST_F(BodyPlaceTest, AFollowerUnderABodyGoesWithItsPlaceInEitherTrackingOrder)
             SCOPED_TRACE(character ? "character" : "plain collision child");
             SCOPED_TRACE(followerFirst ? "tracked first" : "tracked after the body");
             SceneEntity parent;
-            parent.bBox = Vector3(1, 1, 1);
-            parent.setPosition(0, 8, 0);
             DrawnEntity follower;
             follower.bBox = Vector3(0.5, 1, 0.5);
-            follower.setPosition(2, 0, 0);
-            parent.addChild(&follower);
-            view.addEntity(&parent);
+            hangBeside(follower, parent);
             const PhysicsCharacter* walker = nullptr;
             const CollisionSceneEntity* plain = nullptr;
             const auto track = [&] {
@@ -484,10 +476,6 @@ TEST_F(BodyPlaceTest, AFollowerUnderABodyGoesWithItsPlaceInEitherTrackingOrder)
                     break;
             }
             EXPECT_LT(follower.drawn.getPosition().y, 7) << "it fell";
-            physics.removeEntity(&follower);
-            physics.removePhysicsChild(&parent);
-            view.removeEntity(&parent);
-            parent.removeChild(&follower);
         }
     }
 }
