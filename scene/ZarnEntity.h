@@ -143,8 +143,9 @@ public:
     // World queries walk up the parent chain on every call and bring nothing
     // up to date on the way: the matrices as last built, which is what the
     // last draw used (or the place an entity is held at). Screens hit-test
-    // and draw by getConcatenatedMatrix on purpose, so that a hit test finds
-    // an entity where it was last drawn; it is also the script's row.
+    // their entities and place their root by getConcatenatedMatrix on
+    // purpose, so that a click finds an entity where it was last drawn; it
+    // is also the script's row.
     Matrix4 getConcatenatedMatrix() const;
     Matrix4 getConcatenatedRollMatrix() const;
     // Positions only: no rotation or scale of the ancestors.
