@@ -1,8 +1,9 @@
 // A physics child (a body, a vehicle, a character) and its entity, ended in
 // every order, with or without a physics scene: nothing of the entity is
 // read or written once it has gone, whatever rows the script still calls on
-// the child; and only a child that a physics scene steps holds the entity's
-// matrix, so the setters of one that no scene steps move it. No GL context.
+// the child (a plain collision entity of no scene neither); and only a child
+// that a physics scene steps holds the entity's matrix, so the setters of
+// one that no scene steps move it. No GL context.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -255,4 +256,20 @@ TEST_F(BodyLifeTest, AChildOfNoSceneLeavesItsEntityToItsSetters)
         EXPECT_TRUE(vectorsNear(entity.getConcatenatedMatrix().getPosition(), Vector3(3, 1, 0), 0));
         EXPECT_NEAR(entity.getConcatenatedMatrix()[2][0], 1, 1e-6) << "turned by its yaw";
     }
+}
+
+// A plain collision entity of no scene follows its entity until the entity
+// dies, and then reads nothing of the stranger in its storage.
+TEST_F(BodyLifeTest, ACollisionEntityOfNoSceneReadsNoEntityThatHasGone)
+{
+    EntityStorage storage;
+    storage.live()->bBox = Vector3(1, 1, 1);
+    storage.live()->setPosition(0, 3, 0);
+    CollisionSceneEntity follower(storage.live(), COLLISION_SHAPE_BOX);
+    storage.kill();
+    follower.Update();
+    EXPECT_TRUE(vectorsNear(fromBullet(follower.collisionObject->getWorldTransform().getOrigin()),
+                            Vector3(0, 3, 0), 0));
+    EXPECT_EQ(follower.getSceneEntity(), nullptr);
+    EXPECT_TRUE(storage.strangerUntouched());
 }
