@@ -26,7 +26,7 @@ CollisionSceneEntity* findFirst(const std::vector<CollisionSceneEntity*>& list, 
 auto follows(const SceneEntity* entity)
 {
     return [entity](const CollisionSceneEntity* child) {
-        return entity && child->sceneEntity == entity;
+        return entity && child->getSceneEntity() == entity;
     };
 }
 
@@ -58,8 +58,8 @@ CollisionScene::~CollisionScene()
     takeObjectsOut(collisionWorld);
     // Tracked entities live on and must not call back into this scene.
     for (CollisionSceneEntity* child : collisionChildren) {
-        if (child->sceneEntity)
-            child->sceneEntity->unlinkScene(this);
+        if (SceneEntity* entity = child->getSceneEntity())
+            entity->unlinkScene(this);
         delete child;
     }
     collisionChildren.clear();
@@ -215,14 +215,23 @@ CollisionSceneEntity* CollisionScene::getCollisionEntityByObject(
 
 void CollisionScene::Update()
 {
-    for (CollisionSceneEntity* child : collisionChildren) {
-        if (child->enabled)
-            child->Update();
-    }
+    // What follows its entity (a character, a plain child) reads where the
+    // entity's parents are, which a body of this pass may place: bodies first.
+    followChildren(true);
+    followChildren(false);
     collisionWorld->performDiscreteCollisionDetection();
     for (CollisionSceneEntity* child : collisionChildren) {
-        if (child->enabled && child->sceneEntity)
-            child->lastPosition = child->sceneEntity->getPosition();
+        SceneEntity* entity = child->getSceneEntity();
+        if (child->enabled && entity)
+            child->lastPosition = entity->getPosition();
+    }
+}
+
+void CollisionScene::followChildren(bool placingInWorld)
+{
+    for (CollisionSceneEntity* child : collisionChildren) {
+        if (child->enabled && child->placesEntityInWorld() == placingInWorld)
+            child->Update();
     }
 }
 
@@ -284,14 +293,15 @@ CollisionResult CollisionScene::testCollisionOnCollisionChild_Convex(CollisionSc
 // the next collision pass, so the translations of several contacts add up.
 void CollisionScene::adjustForCollision(CollisionSceneEntity* entity)
 {
-    if (!entity || !entity->sceneEntity)
+    SceneEntity* moved = entity ? entity->getSceneEntity() : nullptr;
+    if (!moved)
         return;
     for (const CollisionSceneEntity* other : collisionChildren) {
         if (other == entity)
             continue;
         const CollisionResult contact = sumContacts(entity, other, true);
         if (contact.collided)
-            entity->sceneEntity->Translate(contact.contactNormal * contact.contactDistance);
+            moved->Translate(contact.contactNormal * contact.contactDistance);
     }
 }
 
@@ -306,7 +316,7 @@ RayTestResult CollisionScene::getFirstEntityInRay(const Vector3& from, const Vec
         return result;
     // Only the closest object counts, even when it is none of ours.
     if (const CollisionSceneEntity* hit = getCollisionEntityByObject(callback.m_collisionObject)) {
-        result.hitEntity = hit->sceneEntity;
+        result.hitEntity = hit->getSceneEntity();
         result.hitNormal = fromBullet(callback.m_hitNormalWorld);
         result.hitPosition = fromBullet(callback.m_hitPointWorld);
     }

@@ -51,7 +51,9 @@ public:
 
     // The entity's collision entity, if any, then the entity leaves the list.
     void removeEntity(SceneEntity* entity) override;
-    // The collision pass: move, detect, note positions.
+    // The collision pass: move (children that place their entity in the
+    // world first, then the rest, each in tracking order), detect, note
+    // positions.
     void Update() override;
     // Scene::addEntity, then trackCollision.
     virtual CollisionSceneEntity* addCollisionChild(SceneEntity* entity, int type = 0,
@@ -111,6 +113,8 @@ protected:
     void dropKeptEntity(SceneEntity* entity) override;
 
 private:
+    // The enabled children that place their entity in the world, or the others.
+    void followChildren(bool placingInWorld);
     // Sums the pair's contact points. When orientedToA, each normal is turned
     // to point from a into the other body, whichever body Bullet made a.
     CollisionResult sumContacts(const CollisionSceneEntity* a, const CollisionSceneEntity* b,

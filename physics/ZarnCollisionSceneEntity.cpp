@@ -59,7 +59,10 @@ Vector3 unitAxis(const Number* row)
 }  // namespace
 
 CollisionSceneEntity::CollisionSceneEntity(SceneEntity* entity, int newType)
-    : collisionObject(new btCollisionObject()), type(newType), sceneEntity(entity)
+    : collisionObject(new btCollisionObject()),
+      type(newType),
+      sceneEntity(entity),
+      sceneEntityLife(entity ? entity->watchLife() : LifetimeWatch())
 {
     if (entity)
         lastPosition = entity->getPosition();
@@ -86,9 +89,8 @@ void CollisionSceneEntity::Update()
 
 void CollisionSceneEntity::followEntity()
 {
-    if (!sceneEntity)
-        return;
-    collisionObject->setWorldTransform(transformFromMatrix(sceneEntity->getWorldMatrix()));
+    if (SceneEntity* entity = getSceneEntity())
+        collisionObject->setWorldTransform(transformFromMatrix(entity->getWorldMatrix()));
 }
 
 // Only the box and the sphere follow the entity's scale.

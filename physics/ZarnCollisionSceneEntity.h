@@ -1,13 +1,14 @@
 // One scene entity's stand-in in a Bullet collision world: a collision object
 // whose shape is built once from the entity's bounding box, scale or mesh and
 // whose transform follows the entity. Owns its shape and collision object,
-// never the scene entity; the collision scene that tracks it owns it.
-// Main thread.
+// never the scene entity, which it watches: an entity that dies first is
+// never read again. The collision scene that tracks it owns it. Main thread.
 #pragma once
 
 #include <LinearMath/btScalar.h>
 #include <LinearMath/btTransform.h>
 
+#include "ZarnLifetime.h"
 #include "ZarnMatrix4.h"
 #include "ZarnVector3.h"
 
@@ -62,12 +63,17 @@ public:
     virtual void Update();
     // Lets go of the scene entity, which is not read afterwards.
     virtual void releaseEntity() { sceneEntity = nullptr; }
+    // Whether Update puts the entity at a place in the world of its own
+    // (Entity::placeInWorld), reading no other entity, rather than
+    // following where the entity and its parents are.
+    virtual bool placesEntityInWorld() const { return false; }
 
     // A new shape by the type code, owned by the caller; null for the codes
     // that build none and for a null entity.
     btCollisionShape* createCollisionShape(SceneEntity* entity, int type) const;
 
-    SceneEntity* getSceneEntity() const { return sceneEntity; }
+    // The scene entity, or null once it has been let go or has died.
+    SceneEntity* getSceneEntity() const { return sceneEntityLife.alive() ? sceneEntity : nullptr; }
     int getType() const { return type; }
     btConvexShape* getConvexShape() const { return convexShape; }
 
@@ -84,9 +90,11 @@ public:
     btCollisionShape* shape = nullptr;
     btConvexShape* convexShape = nullptr;
     int type = COLLISION_SHAPE_BOX;
-    SceneEntity* sceneEntity = nullptr;
 
 private:
+    SceneEntity* sceneEntity = nullptr;
+    LifetimeWatch sceneEntityLife;
+
     // Not virtual: the constructor places the object with it too.
     void followEntity();
 };

@@ -81,7 +81,7 @@ template <typename List>
 auto findLast(List& list, const SceneEntity* entity)
 {
     const auto found = std::find_if(list.rbegin(), list.rend(), [entity](const auto* child) {
-        return entity && child->sceneEntity == entity;
+        return entity && child->getSceneEntity() == entity;
     });
     return found == list.rend() ? list.end() : std::prev(found.base());
 }
@@ -184,8 +184,8 @@ PhysicsScene::~PhysicsScene()
     // A step that is still running dispatches nothing more.
     physicsWorld->setWorldUserInfo(nullptr);
     for (CollisionSceneEntity* child : collisionChildren) {
-        if (child->sceneEntity)
-            child->sceneEntity->unlinkScene(this);
+        if (SceneEntity* entity = child->getSceneEntity())
+            entity->unlinkScene(this);
         simulation->release(departureOf(child, true));
     }
     collisionChildren.clear();
@@ -288,8 +288,8 @@ void PhysicsScene::adopt(PhysicsSceneEntity* child)
     collisionChildren.push_back(child);
     if (child->rigidBody)
         childrenByBody[child->rigidBody] = child;
-    child->world = physicsWorld;
-    child->sceneEntity->linkScene(this);
+    child->joinWorld(physicsWorld);
+    child->getSceneEntity()->linkScene(this);
 }
 
 void PhysicsScene::detach(PhysicsSceneEntity* child)
@@ -297,7 +297,7 @@ void PhysicsScene::detach(PhysicsSceneEntity* child)
     eraseOne(physicsChildren, child);
     eraseOne(collisionChildren, child);
     childrenByBody.erase(child->rigidBody);
-    child->world = nullptr;
+    child->leaveWorld();
 }
 
 PhysicsSceneEntity* PhysicsScene::trackPhysicsChild(SceneEntity* entity, int type, Number mass,
@@ -392,7 +392,7 @@ void PhysicsScene::removeCharacterChild(PhysicsCharacter* character)
         return;
     detach(character);
     simulation->release(departureOf(character, false));
-    unlinkIfUnlisted(character->sceneEntity);
+    unlinkIfUnlisted(character->getSceneEntity());
 }
 
 PhysicsSceneEntity* PhysicsScene::getPhysicsEntityBySceneEntity(SceneEntity* entity) const

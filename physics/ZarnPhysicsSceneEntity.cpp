@@ -29,13 +29,21 @@ Matrix4 matrixFromTransform(const btTransform& transform, const Vector3& scale)
     return matrix;
 }
 
-// The body's transform is a place in the world, which the entity's own
-// matrix holds in its parent's space.
+// The body's transform is where the entity is in the world, at its own scale.
 void follow(SceneEntity* entity, const btTransform& transform)
 {
     if (entity)
-        entity->setTransformByMatrixPure(
-            entity->toParentSpace(matrixFromTransform(transform, entity->getScale())));
+        entity->placeInWorld(matrixFromTransform(transform, entity->getScale()));
+}
+
+void holdMatrix(SceneEntity* entity, bool hold)
+{
+    if (!entity)
+        return;
+    if (hold)
+        entity->lockMatrix();
+    else
+        entity->unlockMatrix();
 }
 
 // Where a body or a character starts: where its entity is drawn.
@@ -62,24 +70,22 @@ void wakeObjectsTouching(btCollisionWorld* world, const btCollisionObject* objec
     }
 }
 
+// A character builds its own objects, from its own start.
 PhysicsSceneEntity::PhysicsSceneEntity(SceneEntity* entity, int newType, Number newMass,
                                        Number friction, Number restitution)
     : CollisionSceneEntity(entity, newType), mass(newMass)
 {
-    const btTransform start = worldTransformOf(entity);
+    if (newType == COLLISION_SHAPE_CHARACTER)
+        return;
     btVector3 inertia(0, 0, 0);
     if (newMass != 0 && shape)
         shape->calculateLocalInertia(toBullet(newMass), inertia);
-    if (newType == COLLISION_SHAPE_CHARACTER)
-        return;
-    auto* motionState = new btDefaultMotionState(start);
+    auto* motionState = new btDefaultMotionState(worldTransformOf(entity));
     const btRigidBody::btRigidBodyConstructionInfo info(toBullet(newMass), motionState, shape,
                                                         inertia);
     rigidBody = new btRigidBody(info);
     rigidBody->setFriction(toBullet(friction));
     rigidBody->setRestitution(toBullet(restitution));
-    if (entity)
-        entity->lockMatrix();
 }
 
 PhysicsSceneEntity::~PhysicsSceneEntity()
@@ -92,15 +98,33 @@ PhysicsSceneEntity::~PhysicsSceneEntity()
 
 void PhysicsSceneEntity::releaseEntity()
 {
-    if (rigidBody && sceneEntity)
-        sceneEntity->unlockMatrix();
+    leaveWorld();
     CollisionSceneEntity::releaseEntity();
+}
+
+void PhysicsSceneEntity::joinWorld(btCollisionWorld* newWorld)
+{
+    world = newWorld;
+    holdEntities(true);
+}
+
+void PhysicsSceneEntity::leaveWorld()
+{
+    if (world)
+        holdEntities(false);
+    world = nullptr;
+}
+
+void PhysicsSceneEntity::holdEntities(bool hold)
+{
+    if (rigidBody)
+        holdMatrix(getSceneEntity(), hold);
 }
 
 void PhysicsSceneEntity::Update()
 {
     if (rigidBody)
-        follow(sceneEntity, rigidBody->getWorldTransform());
+        follow(getSceneEntity(), rigidBody->getWorldTransform());
 }
 
 void PhysicsSceneEntity::setFriction(Number friction)
@@ -124,8 +148,9 @@ void PhysicsSceneEntity::warpTo(Vector3 position, bool resetRotation)
     if (!rigidBody)
         return;
     btTransform transform = btTransform::getIdentity();
-    if (!resetRotation && sceneEntity)
-        transform = transformFromMatrix(sceneEntity->getWorldMatrix());
+    SceneEntity* entity = getSceneEntity();
+    if (!resetRotation && entity)
+        transform = transformFromMatrix(entity->getWorldMatrix());
     transform.setOrigin(toBullet(position));
     wakeObjectsTouching(world, rigidBody);
     rigidBody->setCenterOfMassTransform(transform);
@@ -166,14 +191,15 @@ PhysicsCharacter::~PhysicsCharacter()
 
 void PhysicsCharacter::Update()
 {
-    if (!sceneEntity)
+    SceneEntity* entity = getSceneEntity();
+    if (!entity)
         return;
     Matrix4 place;
     const btVector3& origin = ghostObject->getWorldTransform().getOrigin();
     place.setPosition(origin.x(), origin.y(), origin.z());
-    sceneEntity->setPosition(sceneEntity->toParentSpace(place).getPosition());
-    sceneEntity->rebuildTransformMatrix();
-    sceneEntity->dirtyMatrix(true);
+    entity->setPosition(entity->toParentSpace(place).getPosition());
+    entity->rebuildTransformMatrix();
+    entity->dirtyMatrix(true);
 }
 
 void PhysicsCharacter::setWalkDirection(Vector3 direction)
@@ -221,24 +247,23 @@ PhysicsVehicle::PhysicsVehicle(SceneEntity* entity, Number newMass, Number frict
 
 PhysicsVehicle::~PhysicsVehicle()
 {
-    releaseWheels();
+    PhysicsVehicle::releaseEntity();
     delete vehicle;
     delete raycaster;
 }
 
 void PhysicsVehicle::releaseEntity()
 {
-    releaseWheels();
     PhysicsSceneEntity::releaseEntity();
+    for (PhysicsVehicleWheelInfo& wheel : wheels)
+        wheel.wheelEntity = nullptr;
 }
 
-void PhysicsVehicle::releaseWheels()
+void PhysicsVehicle::holdEntities(bool hold)
 {
-    for (PhysicsVehicleWheelInfo& wheel : wheels) {
-        if (SceneEntity* entity = wheel.liveWheelEntity())
-            entity->unlockMatrix();
-        wheel.wheelEntity = nullptr;
-    }
+    for (const PhysicsVehicleWheelInfo& wheel : wheels)
+        holdMatrix(wheel.liveWheelEntity(), hold);
+    PhysicsSceneEntity::holdEntities(hold);
 }
 
 void PhysicsVehicle::Update()
@@ -274,8 +299,8 @@ void PhysicsVehicle::addWheel(SceneEntity* wheelEntity, Vector3 connectionPoint,
     info.m_rollInfluence = toBullet(rollInfluence);
     const LifetimeWatch wheelLife = wheelEntity ? wheelEntity->watchLife() : LifetimeWatch();
     wheels.push_back({index, wheelEntity, wheelLife});
-    if (wheelEntity)
-        wheelEntity->lockMatrix();
+    if (world)
+        holdMatrix(wheelEntity, true);
 }
 
 bool PhysicsVehicle::hasWheel(unsigned int wheelIndex) const

@@ -36,12 +36,20 @@ public:
     // The rigid body and its motion state, then the base's.
     ~PhysicsSceneEntity() override;
 
-    // The scene entity's matrix becomes the body's transform with the
-    // entity's scale put back, taken into its parent's space; its position
-    // fields stay as they were. The body holds that matrix locked
-    // (Entity::lockMatrix) from its making until it lets the entity go.
+    // The body's transform with the entity's own scale put back becomes the
+    // entity's place in the world (Entity::placeInWorld): held there while
+    // a physics scene steps the body. Its position fields stay as they were.
     void Update() override;
+    // Leaves the world first (leaveWorld).
     void releaseEntity() override;
+    // A body does; a character follows its parents.
+    bool placesEntityInWorld() const override { return rigidBody != nullptr; }
+
+    // A physics scene lists the child from joinWorld to leaveWorld. Only
+    // meanwhile is anything stepped and placed, so only meanwhile does a body
+    // hold its entity's matrix (Entity::lockMatrix), and a vehicle its wheels'.
+    void joinWorld(btCollisionWorld* newWorld);
+    void leaveWorld();
 
     // The rigid-body operations do nothing without a rigid body.
     void setFriction(Number friction);
@@ -58,6 +66,10 @@ public:
     // The world of the physics scene that lists it, or null: the warps wake
     // what touches the child there.
     btCollisionWorld* world = nullptr;
+
+protected:
+    // Locks or unlocks the matrix of every entity the child places.
+    virtual void holdEntities(bool hold);
 };
 
 class PhysicsCharacter : public PhysicsSceneEntity {
@@ -68,8 +80,8 @@ public:
     // holds back frees them once the ghost is out (it watches this life).
     ~PhysicsCharacter() override;
 
-    // The entity's position follows the ghost, in its parent's space; its
-    // rotation never changes.
+    // The entity's position follows the ghost, in the space of its drawing
+    // parent (Entity::toParentSpace); its rotation never changes.
     void Update() override;
 
     // A displacement per simulation sub-step.
@@ -111,8 +123,8 @@ public:
     ~PhysicsVehicle() override;
 
     // Wheel entities (null or deleted ones skipped), then the chassis entity.
-    // A wheel's matrix is locked as the chassis's is, from addWheel on.
     void Update() override;
+    // The wheels are let go as well.
     void releaseEntity() override;
 
     // Without a Bullet vehicle (one made outside a physics scene) the wheel
@@ -135,10 +147,11 @@ public:
     // Owned once the physics scene has built the vehicle over it.
     btDefaultVehicleRaycaster* raycaster = nullptr;
 
+protected:
+    void holdEntities(bool hold) override;
+
 private:
     bool hasWheel(unsigned int wheelIndex) const;
-    // Unlocks the wheels' matrices and forgets their entities.
-    void releaseWheels();
 };
 
 }  // namespace Zarnock

@@ -51,6 +51,7 @@ void Entity::addChild(Entity* child)
     child->setRenderer(renderer);
     child->setParentLink(this);
     children.push_back(child);
+    child->listedByParent = true;
     noteLinkTo(child);
     if (hasMask)
         child->setMask(maskEntity);
@@ -61,6 +62,8 @@ void Entity::removeChild(Entity* child)
     const auto removed = std::erase(children, child);
     for (size_t i = 0; i < removed; ++i)
         dropLinkTo(child);
+    if (removed > 0 && child->parentEntity == this)
+        child->listedByParent = false;
 }
 
 void Entity::setParentEntity(Entity* parent)
@@ -70,6 +73,8 @@ void Entity::setParentEntity(Entity* parent)
         return;
     }
     setParentLink(parent);
+    listedByParent = parent && std::find(parent->children.begin(), parent->children.end(), this) !=
+                                   parent->children.end();
 }
 
 Entity* Entity::getChildAtIndex(unsigned int index) const
@@ -136,6 +141,7 @@ void Entity::setParentLink(Entity* parent)
 {
     dropLinkTo(parentEntity);
     parentEntity = parent;
+    listedByParent = false;
     noteLinkTo(parent);
 }
 

@@ -5,6 +5,7 @@
 // that refer to it. Links that would form a cycle are refused. Engine thread only.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "ZarnBackLinks.h"
@@ -48,6 +49,9 @@ public:
     Entity* getParentEntity() const { return parentEntity; }
     // Only the link: no child list changes. Refuses (logged) a cycle.
     void setParentEntity(Entity* parent);
+    // The parent that draws it: the linked one while that one lists it among
+    // its children (removeChild and setParentEntity leave a link without it).
+    Entity* getDrawingParent() const { return listedByParent ? parentEntity : nullptr; }
     unsigned int getNumChildren() const { return static_cast<unsigned int>(children.size()); }
     Entity* getChildAtIndex(unsigned int index) const;
     // This entity and every descendant.
@@ -98,33 +102,50 @@ public:
     // the matrix is locked.
     void rebuildTransformMatrix();
     // Rebuilds it only when a setter has changed it since, as drawing does:
-    // a matrix set whole stays.
+    // a matrix set whole stays. An entity held at a place in the world
+    // (placeInWorld) takes its matrix from that place instead, against its
+    // drawing parent as it stands now.
     void refreshTransformMatrix();
-    // The cached local matrix as it stands; only rebuildTransformMatrix and
-    // setTransformByMatrixPure write it.
+    // The cached local matrix as it stands; only rebuildTransformMatrix,
+    // refreshTransformMatrix and setTransformByMatrixPure write it.
     const Matrix4& getTransformMatrix() const { return transformMatrix; }
+    // Also ends a hold at a place in the world, until the next placeInWorld.
     void setTransformByMatrixPure(const Matrix4& matrix);
     // Position and angles from the matrix; its scale is not read.
     void setTransformByMatrix(const Matrix4& matrix);
     // A physics body owns its entity's matrix: while locked (once for every
-    // lock not yet undone) no setter reaches the matrix. The last unlock
-    // leaves the matrix where it was put, until a setter changes it again.
+    // lock not yet undone) no setter reaches the matrix but
+    // setTransformByMatrixPure. The last unlock leaves the entity drawn where
+    // it was put, until a setter changes it again.
     void lockMatrix();
     void unlockMatrix();
     bool isMatrixLocked() const { return matrixLocks > 0; }
+    // Where a physics body puts the entity, a place in the world. While the
+    // matrix is locked the entity is held there: each refresh takes its
+    // matrix from the place into its drawing parent's space, so a parent
+    // placed or moved later leaves it where it was put, and getWorldMatrix
+    // and getConcatenatedMatrix give the place itself. Unlocked, the matrix
+    // is set from the place once, as setTransformByMatrixPure sets it.
+    void placeInWorld(const Matrix4& world);
 
-    // Where the entity is drawn: its matrix and its ancestors', each rebuilt
-    // first where a setter has changed it. Every reader of an entity's place
-    // in the world goes by this.
+    // Where the entity is drawn in the world: its own matrix and its
+    // ancestors', each brought up to date first (refreshTransformMatrix), or
+    // the place it is held at. The scenes' readers go by this: the camera's
+    // view, culling (Camera::canSee), lights, sounds, emitters, look-at,
+    // scene lines, collision children and where a body starts or warps.
     Matrix4 getWorldMatrix();
     Vector3 getWorldPosition();
-    // A matrix in the world as this entity's own: taken into its parent's
-    // space. Unchanged without a parent, or under one whose world matrix has
-    // no inverse (a parent scaled to 0 draws nothing of it anyway).
+    // A matrix in the world as this entity's own: taken into the space of
+    // its drawing parent. Unchanged without one, or under one whose world
+    // matrix has no inverse (a parent scaled to 0 draws nothing of it anyway).
     Matrix4 toParentSpace(const Matrix4& world);
 
-    // World queries walk up the parent chain on every call; nothing but the
-    // local matrix is cached, and nothing is rebuilt on the way.
+    // World queries walk up the parent chain on every call and bring nothing
+    // up to date on the way: the matrices as last built, which is what the
+    // last draw used (or the place an entity is held at). Screens hit-test
+    // their entities and place their root by getConcatenatedMatrix on
+    // purpose, so that a click finds an entity where it was last drawn; it
+    // is also the script's row.
     Matrix4 getConcatenatedMatrix() const;
     Matrix4 getConcatenatedRollMatrix() const;
     // Positions only: no rotation or scale of the ancestors.
@@ -212,11 +233,15 @@ protected:
     bool matrixDirty = true;
     int matrixLocks = 0;
     Matrix4 transformMatrix;
+    // The place in the world it is held at while its matrix is locked.
+    std::optional<Matrix4> heldPlace;
     Number positionScale = 1.0;
     Number pitch = 0;
     Number yaw = 0;
     Number roll = 0;
     Entity* parentEntity = nullptr;
+    // Whether parentEntity lists it among its children.
+    bool listedByParent = false;
     Quaternion rotationQuat;
     Entity* maskEntity = nullptr;
     Renderer* renderer = nullptr;

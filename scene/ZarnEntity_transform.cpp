@@ -199,13 +199,16 @@ void Entity::rebuildTransformMatrix()
 
 void Entity::refreshTransformMatrix()
 {
-    if (matrixDirty)
+    if (heldPlace)
+        transformMatrix = toParentSpace(*heldPlace);
+    else if (matrixDirty)
         rebuildTransformMatrix();
 }
 
 void Entity::setTransformByMatrixPure(const Matrix4& matrix)
 {
     transformMatrix = matrix;
+    heldPlace.reset();
 }
 
 void Entity::lockMatrix()
@@ -216,12 +219,25 @@ void Entity::lockMatrix()
 // Setters made while locked did not move the entity, and do not afterwards.
 void Entity::unlockMatrix()
 {
-    if (matrixLocks > 0 && --matrixLocks == 0)
-        matrixDirty = false;
+    if (matrixLocks == 0 || --matrixLocks > 0)
+        return;
+    if (heldPlace)
+        setTransformByMatrixPure(toParentSpace(*heldPlace));
+    matrixDirty = false;
+}
+
+void Entity::placeInWorld(const Matrix4& world)
+{
+    if (isMatrixLocked())
+        heldPlace = world;
+    else
+        setTransformByMatrixPure(toParentSpace(world));
 }
 
 Matrix4 Entity::getWorldMatrix()
 {
+    if (heldPlace)
+        return *heldPlace;
     refreshTransformMatrix();
     if (!parentEntity)
         return transformMatrix;
@@ -235,9 +251,10 @@ Vector3 Entity::getWorldPosition()
 
 Matrix4 Entity::toParentSpace(const Matrix4& world)
 {
-    if (!parentEntity)
+    Entity* parent = getDrawingParent();
+    if (!parent)
         return world;
-    const Matrix4 fromWorld = parentEntity->getWorldMatrix().inverse();
+    const Matrix4 fromWorld = parent->getWorldMatrix().inverse();
     if (!std::all_of(std::begin(fromWorld.ml), std::end(fromWorld.ml),
                      [](Number n) { return std::isfinite(n); }))
         return world;
@@ -256,6 +273,8 @@ void Entity::setTransformByMatrix(const Matrix4& matrix)
 
 Matrix4 Entity::getConcatenatedMatrix() const
 {
+    if (heldPlace)
+        return *heldPlace;
     if (!parentEntity)
         return transformMatrix;
     return transformMatrix * parentEntity->getConcatenatedMatrix();

@@ -2,12 +2,15 @@
 // it: a unit box dropped from y 4 onto a floor whose top is at y 0, by a
 // disabled physics scene stepped by hand as a room's onUpdate steps it,
 // comes to rest at y 0.5. Looked at, turned by setters, tracked again,
-// carrying the camera or an emitter, or hung under a parent, it is drawn,
-// aimed at, queried and emitted from where it lies. No GL context.
+// carrying the camera or an emitter, hung under a parent (a body, one moved
+// after the step, a scaled one, one linked that does not draw it) or warped
+// there, it is drawn, aimed at, queried and emitted from where it lies. No
+// GL context.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+#include <utility>
 
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>
 #include <btBulletDynamicsCommon.h>
@@ -36,6 +39,14 @@ Vector3 bodyPlace(const PhysicsSceneEntity* body)
 {
     return fromBullet(body->rigidBody->getWorldTransform().getOrigin());
 }
+
+// Keeps where it is drawn in the world: the modelview the renderer draws it
+// with, taken out of the camera's space.
+class DrawnEntity : public SceneEntity {
+public:
+    void Render() override { drawn = renderer->getModelviewMatrix() * renderer->getCameraMatrix(); }
+    Matrix4 drawn;
+};
 
 }  // namespace
 
@@ -74,6 +85,27 @@ protected:
         renderer.loadIdentity();
         view.Render(nullptr);
     }
+
+    // The child hangs under the parent, which the view draws; both are the
+    // test's, and each takes its links and its body along when it goes.
+    void hang(SceneEntity& child, SceneEntity& parent)
+    {
+        parent.addChild(&child);
+        view.addEntity(&parent);
+    }
+
+    // The parent a unit box at y 8, the child beside it at x 2 in its space:
+    // the two fall side by side once both are tracked.
+    void hangBeside(SceneEntity& child, SceneEntity& parent)
+    {
+        parent.bBox = Vector3(1, 1, 1);
+        parent.setPosition(0, 8, 0);
+        child.setPosition(2, 0, 0);
+        hang(child, parent);
+    }
+
+    // The default camera far enough back to see everything that falls.
+    void standBack() { view.getDefaultCamera()->setPosition(0, 4, 40); }
 
     static Vector3 drawnAt(const Entity& entity)
     {
@@ -247,6 +279,7 @@ TEST_F(BodyPlaceTest, ABodyUnderAParentScaledToNothingStaysFinite)
     parent.addChild(&box);
     drop(box);
     fall(10);
+    parent.updateEntityMatrix();
     const Matrix4 own = box.getTransformMatrix();
     for (Number n : own.ml)
         EXPECT_TRUE(std::isfinite(n));
@@ -271,4 +304,178 @@ TEST_F(BodyPlaceTest, ACharacterWithAParentIsSimulatedAndDrawnAtOnePlace)
     EXPECT_TRUE(vectorsNear(walker.getWorldPosition(), ghost, 1e-5));
     EXPECT_NEAR(walker.getPosition().x, 0, 1e-6) << "the position is the parent's space";
     physics.removeEntity(&walker);
+}
+
+// A body under another body: each hands its entity its place after the
+// step, and the child is drawn where its own body is, every frame, whichever
+// of the two was tracked first.
+TEST_F(BodyPlaceTest, ABodyUnderABodyIsDrawnWhereItsBodyIsInEitherTrackingOrder)
+{
+    standBack();
+    for (const bool childFirst : {true, false}) {
+        SCOPED_TRACE(childFirst ? "child tracked first" : "parent tracked first");
+        SceneEntity parent;
+        DrawnEntity child;
+        child.bBox = Vector3(1, 1, 1);
+        hangBeside(child, parent);
+        SceneEntity* const order[2] = {childFirst ? &child : &parent,
+                                       childFirst ? &parent : &child};
+        for (SceneEntity* entity : order)
+            physics.trackPhysicsChild(entity, COLLISION_SHAPE_BOX, 1);
+        const PhysicsSceneEntity* childBody = physics.getPhysicsEntityBySceneEntity(&child);
+
+        for (int frame = 0; frame < 30; ++frame) {
+            fall(1);
+            draw();
+            ASSERT_TRUE(vectorsNear(child.drawn.getPosition(), bodyPlace(childBody), 1e-5))
+                << "frame " << frame;
+        }
+        EXPECT_LT(bodyPlace(childBody).y, 7) << "it fell";
+    }
+}
+
+// The script moves the group after every step; the box lies still at x 0.
+TEST_F(BodyPlaceTest, ABodyUnderAParentMovedAfterTheStepIsDrawnWhereItsBodyIs)
+{
+    standBack();
+    SceneEntity group;
+    DrawnEntity box;
+    hang(box, group);
+    const PhysicsSceneEntity* body = drop(box);
+
+    fall(FALL_FRAMES, [&] { group.Translate(0.1, 0, 0); });
+    draw();
+
+    ASSERT_TRUE(vectorsNear(bodyPlace(body), Vector3(0, RESTING_Y, 0), NEAR));
+    EXPECT_TRUE(vectorsNear(box.drawn.getPosition(), bodyPlace(body), 1e-5));
+    EXPECT_TRUE(vectorsNear(drawnAt(box), bodyPlace(body), 1e-5));
+}
+
+// The box keeps a link to the group at x -2 that no longer lists it, or
+// never did, and the room's scene draws it at the top: the physics takes
+// the link's parent, where it starts, and it is drawn where its body lies.
+TEST_F(BodyPlaceTest, ABodyLinkedToAParentThatDoesNotDrawItIsDrawnWhereItsBodyIs)
+{
+    standBack();
+    enum class Link { takenOutBeforeTracking, takenOutAsABody, onlyLinked };
+    const std::pair<Link, const char*> cases[] = {
+        {Link::takenOutBeforeTracking, "taken out of the group before it is tracked"},
+        {Link::takenOutAsABody, "taken out of the group as a body"},
+        {Link::onlyLinked, "only linked to the group"},
+    };
+    for (const auto& [link, name] : cases) {
+        SCOPED_TRACE(name);
+        SceneEntity group;
+        group.setPosition(-2, 0, 0);
+        DrawnEntity box;
+        if (link == Link::onlyLinked)
+            box.setParentEntity(&group);
+        else
+            group.addChild(&box);
+        if (link == Link::takenOutBeforeTracking)
+            group.removeChild(&box);
+        const PhysicsSceneEntity* body = drop(box);
+        fall(2);
+        if (link == Link::takenOutAsABody)
+            group.removeChild(&box);
+        view.addEntity(&box);
+
+        fall(FALL_FRAMES);
+        draw();
+
+        ASSERT_TRUE(vectorsNear(bodyPlace(body), Vector3(-2, RESTING_Y, 0), NEAR));
+        EXPECT_TRUE(vectorsNear(box.drawn.getPosition(), bodyPlace(body), 1e-5));
+        EXPECT_TRUE(vectorsNear(drawnAt(box), bodyPlace(body), 1e-5));
+    }
+}
+
+// A body takes its entity's own scale, not its parents': under a group
+// scaled 2 a unit box is simulated and drawn at size 1, where its body lies.
+TEST_F(BodyPlaceTest, ABodyUnderAScaledParentIsSimulatedAndDrawnAtItsOwnScale)
+{
+    standBack();
+    SceneEntity group;
+    group.setPosition(2, 0, 0);
+    group.setScale(2, 2, 2);
+    DrawnEntity box;
+    hang(box, group);
+    box.bBox = Vector3(1, 1, 1);
+    box.setPosition(0, 2, 0);
+    const PhysicsSceneEntity* body = physics.trackPhysicsChild(&box, COLLISION_SHAPE_BOX, 1);
+
+    fall(FALL_FRAMES);
+    draw();
+
+    EXPECT_TRUE(vectorsNear(bodyPlace(body), Vector3(2, RESTING_Y, 0), NEAR));
+    EXPECT_TRUE(vectorsNear(box.drawn.getPosition(), bodyPlace(body), 1e-5));
+    for (int axis = 0; axis < 3; ++axis)
+        EXPECT_NEAR(Vector3(box.drawn[axis][0], box.drawn[axis][1], box.drawn[axis][2]).length(), 1,
+                    1e-6)
+            << "axis " << axis;
+}
+
+// A warp takes a place in the world: under a parent at x 2 the body goes to
+// x 0, and is drawn there.
+TEST_F(BodyPlaceTest, AWarpUnderAParentTakesAPlaceInTheWorld)
+{
+    standBack();
+    SceneEntity parent;
+    parent.setPosition(2, 0, 0);
+    DrawnEntity box;
+    hang(box, parent);
+    const PhysicsSceneEntity* body = drop(box);
+    fall(FALL_FRAMES);
+
+    physics.warpEntity(&box, Vector3(0, 3, 0));
+    fall(1);
+    draw();
+
+    EXPECT_NEAR(bodyPlace(body).x, 0, 1e-6);
+    EXPECT_NEAR(box.drawn.getPosition().x, 0, 1e-5);
+}
+
+// What follows an entity under a falling body, a character or a plain
+// collision child, takes the body's place of the same step, whichever was
+// tracked first: the character's entity is drawn where its ghost is, the
+// plain child's object lies where its entity is drawn.
+TEST_F(BodyPlaceTest, AFollowerUnderABodyGoesWithItsPlaceInEitherTrackingOrder)
+{
+    standBack();
+    for (const bool character : {true, false}) {
+        for (const bool followerFirst : {true, false}) {
+            SCOPED_TRACE(character ? "character" : "plain collision child");
+            SCOPED_TRACE(followerFirst ? "tracked first" : "tracked after the body");
+            SceneEntity parent;
+            DrawnEntity follower;
+            follower.bBox = Vector3(0.5, 1, 0.5);
+            hangBeside(follower, parent);
+            const PhysicsCharacter* walker = nullptr;
+            const CollisionSceneEntity* plain = nullptr;
+            const auto track = [&] {
+                if (character)
+                    walker = physics.addCharacterChild(&follower, 1, 1, 0.1);
+                else
+                    plain = physics.trackCollision(&follower);
+            };
+            if (followerFirst)
+                track();
+            physics.trackPhysicsChild(&parent, COLLISION_SHAPE_BOX, 1);
+            if (!followerFirst)
+                track();
+
+            for (int frame = 0; frame < 30; ++frame) {
+                fall(1);
+                draw();
+                const btCollisionObject* object =
+                    character ? walker->ghostObject : plain->collisionObject;
+                const Vector3 followed = fromBullet(object->getWorldTransform().getOrigin());
+                const testing::AssertionResult together =
+                    vectorsNear(follower.drawn.getPosition(), followed, 1e-5);
+                EXPECT_TRUE(together) << "frame " << frame;
+                if (!together)
+                    break;
+            }
+            EXPECT_LT(follower.drawn.getPosition().y, 7) << "it fell";
+        }
+    }
 }

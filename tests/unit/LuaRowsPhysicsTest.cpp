@@ -305,6 +305,28 @@ TEST_F(LuaRowsPhysicsTest, ConstructorRowsMakeObjectsOfNoScene)
         "P.delete_PhysicsSceneEvent(ev); Z.delete_Vector3(v)");
 }
 
+// A body and a vehicle of no scene: nothing steps them, so the entity
+// follows its setters; deleted first, it is nil to them, and freeing them
+// afterwards reads nothing of it.
+TEST_F(LuaRowsPhysicsTest, ABodyOfNoSceneLeavesItsEntityToItsSettersAndForgetsItWhenItGoes)
+{
+    run("b = Z.ScenePrimitive(0, 1, 1, 1); pe = P.PhysicsSceneEntity(b, 0, 1, 1, 0); "
+        "veh = P.PhysicsVehicle(b, 1, 1, b); "
+        "Z.Entity_setPosition(b, 3, 1, 0); Z.Entity_updateEntityMatrix(b); "
+        "m = Z.Entity_getConcatenatedMatrix(b); p = Z.Matrix4_getPosition(m); "
+        "x = Z.Vector3_get_x(p); Z.delete_Vector3(p); Z.delete_Matrix4(m); "
+        "Z.delete_ScenePrimitive(b); "
+        "body = P.PhysicsSceneEntity_getSceneEntity(pe); "
+        "chassis = P.PhysicsSceneEntity_getSceneEntity(veh); "
+        "P.PhysicsSceneEntity_Update(pe); P.PhysicsVehicle_Update(veh); "
+        "P.delete_PhysicsSceneEntity(pe); P.delete_PhysicsVehicle(veh)");
+    lua.expect({
+        {"x", 3},
+        {"body", kNil},
+        {"chassis", kNil},
+    });
+}
+
 TEST_F(LuaRowsPhysicsTest, PairAndRayTestsReturnNewRecordsEvenForUntrackedEntities)
 {
     run("c = P.CollisionScene(); o = Z.SceneEntity(); a = P.CollisionScene_addCollisionChild(c, "

@@ -805,6 +805,19 @@ TEST_F(VehicleTest, AWheelEntityDeletedByItsOwnerIsNoLongerMoved)
     EXPECT_NEAR(drawnAt(wheel).x, drawnAt(chassis).x + 1, 0.05) << "the other wheel follows";
 }
 
+// The vehicle owns its wheels' matrices as a body owns its entity's: a
+// setter on a wheel keeps its value but moves nothing.
+TEST_F(VehicleTest, ASetterOnAWheelLeavesItWhereTheVehiclePutsIt)
+{
+    frames(30);
+    const Vector3 placed = drawnAt(wheel);
+    wheel->setPosition(5, 5, 5);
+    wheel->setYaw(40);
+    wheel->updateEntityMatrix();
+    EXPECT_NEAR((drawnAt(wheel) - placed).length(), 0, 1e-9);
+    EXPECT_EQ(wheel->getPosition().x, 5) << "the wheel keeps the value";
+}
+
 TEST_F(VehicleTest, WarpedVehicleIsAtRestUnturnedAtThePlace)
 {
     car->applyEngineForce(500, 0);
