@@ -2,7 +2,8 @@
 // renderer's frame, with batching) on a 64 x 64 offscreen context: a masked
 // box shows only behind its mask, and a box drawn after a masked entity, in
 // the same frame or the next, with the depth test or without, shows whole,
-// whether the masked entity drew or showed nothing. A picture of the clipped
+// whether the masked entity drew or showed nothing. A masked entity's child,
+// and rows masked by one clip, show only behind it. A picture of the clipped
 // box is saved for a person to look at.
 #include <gtest/gtest.h>
 
