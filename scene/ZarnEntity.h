@@ -245,8 +245,8 @@ private:
     bool drawChildren();
     void applyRenderState();
     void restoreAfterDraw(int savedRenderMode);
-    // Links the mask, unprepared; false, with a log line, for a mask that
-    // would draw this entity, and for null.
+    // Links the mask, unprepared; false for null, and, with a log line, for a
+    // mask that would draw this entity.
     bool takeMask(Entity* mask);
     // Whether following children and masks from this entity reaches target.
     bool drawsEntity(const Entity* target) const;
