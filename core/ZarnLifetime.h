@@ -14,11 +14,24 @@ public:
     LifetimeWatch() = default;
 
     bool alive() const { return !life.expired(); }
+    // Whether both watch one life, alive or over. Told by the life's shared
+    // record, which the watches keep: a later owner at the same address has
+    // a record of its own. Never true of a watch of nothing.
+    bool watchesSameLifeAs(const LifetimeWatch& other) const
+    {
+        return !isOfNothing() && !life.owner_before(other.life) && !other.life.owner_before(life);
+    }
 
 private:
     friend class Lifetime;
     struct Life {};
     explicit LifetimeWatch(std::weak_ptr<const Life> newLife) : life(std::move(newLife)) {}
+
+    bool isOfNothing() const
+    {
+        const std::weak_ptr<const Life> nothing;
+        return !life.owner_before(nothing) && !nothing.owner_before(life);
+    }
 
     std::weak_ptr<const Life> life;
 };

@@ -43,6 +43,9 @@ public:
     // ax in (-360, 0] (the x angle comes out negated).
     void getEulerAngles(Number* ax, Number* ay, Number* az) const;
 
+    // Element by element: a matrix holding NaN equals none.
+    bool operator==(const Matrix4&) const = default;
+
     Number ml[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 };
 

@@ -115,12 +115,13 @@ void OpenGLRenderer::loadPerspective(Number aspect)
 void OpenGLRenderer::BeginRender()
 {
     sync();
-    clearContext(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glLoadIdentity();
+    // Read back at the clear's first use of the copy.
+    mirror.restartModelviewStack();
     forgetCurrentTexture();
+    clearContext(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     batchCounts = BatchCounts();
     inFrame = true;
-    mirror.restartModelviewStack();
 }
 
 void OpenGLRenderer::EndRender()
@@ -407,14 +408,17 @@ void OpenGLRenderer::clearBuffer(bool colorBuffer, bool depthBuffer)
 // entity's drawing does): it is on for the clear alone.
 void OpenGLRenderer::clearContext(unsigned int buffers)
 {
-    GLboolean depthWrites = GL_TRUE;
-    if (buffers & GL_DEPTH_BUFFER_BIT)
-        glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
-    if (!depthWrites)
-        glDepthMask(GL_TRUE);
+    GLFixedState& state = mirror.wanted();
+    const bool depthMaskOff = (buffers & GL_DEPTH_BUFFER_BIT) != 0 && !state.depthMask;
+    if (depthMaskOff) {
+        state.depthMask = true;
+        mirror.syncState();
+    }
     glClear(buffers);
-    if (!depthWrites)
-        glDepthMask(GL_FALSE);
+    if (depthMaskOff) {
+        state.depthMask = false;
+        mirror.syncState();
+    }
     if (!colorTargetUndrawn)
         return;
     GLint colorTarget = GL_NONE;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ZarnColor.h"
+#include "ZarnLifetime.h"
 #include "ZarnLightInfo.h"
 #include "ZarnMatrix4.h"
 #include "ZarnRenderModes.h"
@@ -188,6 +189,26 @@ public:
     const Matrix4& getCurrentModelMatrix() const { return modelMatrix; }
     void setCurrentModelMatrix(const Matrix4& matrix) { modelMatrix = matrix; }
 
+    // A depth mask left standing in the depth buffer, the depth function
+    // GREATER, so that the masked entities drawn next under the same mask
+    // need not draw it again. The entities that draw with this renderer keep
+    // it (scene/ZarnMaskRun.h); the renderer only holds it, one per depth buffer.
+    struct MaskRun {
+        bool standing = false;
+        LifetimeWatch mask;
+        // The mask's own matrix as it was drawn: moved since, it is drawn again.
+        Matrix4 maskMatrix;
+        // Masked draws under way under the standing mask.
+        int openDraws = 0;
+        // Drawing loops under way: each takes down, as it ends, a mask that
+        // its entities left standing.
+        int openLoops = 0;
+        // Something not masked by it drew inside one of the open draws, and
+        // may have written depth of its own.
+        bool depthTouched = false;
+    };
+    MaskRun& getMaskRun() { return maskRun; }
+
     // Read and written directly by the script bindings.
     Color ambientColor = Color(0.0, 0.0, 0.0, 1.0);
     Color clearColor = Color(0.2f, 0.2f, 0.2f, 0.0f);
@@ -226,6 +247,7 @@ protected:
     bool orthoMode = false;
     int xRes = 0;
     int yRes = 0;
+    MaskRun maskRun;
 };
 
 }  // namespace Zarnock

@@ -53,8 +53,10 @@ void Entity::addChild(Entity* child)
     children.push_back(child);
     child->listedByParent = true;
     noteLinkTo(child);
+    // The mask as it stands: preparing it again would undo what the author
+    // did to it since, such as standing it in front on a screen.
     if (hasMask)
-        child->setMask(maskEntity);
+        child->takeMask(maskEntity);
 }
 
 void Entity::removeChild(Entity* child)
@@ -91,7 +93,7 @@ void Entity::setRenderer(Renderer* newRenderer)
 
 void Entity::renderChildren()
 {
-    visitChildren([](Entity* child) { child->transformAndRender(); });
+    drawChildren();
 }
 
 void Entity::doUpdates()

@@ -174,7 +174,9 @@ public:
     Color getCombinedColor() const;
     void setBlendingMode(int mode);
     // The mask is drawn into the depth buffer before this entity, in the
-    // parent's space; children added later inherit it. Null is ignored; a mask
+    // parent's space, and prepared for it (off, depth only, at z -1).
+    // Children added later inherit it as it then stands, and draw inside
+    // this entity's mask without drawing it again. Null is ignored; a mask
     // that would draw this entity is refused with a log line.
     void setMask(Entity* mask);
     // For the whole subtree: masks restored, mask links cleared.
@@ -261,9 +263,16 @@ protected:
     virtual void forgetLink(Entity* dying);
 
 private:
+    // Invisible with no child drawn either: such an entity takes no part in
+    // the masks around it.
+    bool drawsAnything() const;
+    // False when this entity was deleted meanwhile.
+    bool drawChildren();
     void applyRenderState();
-    void drawMask();
     void restoreAfterDraw(int savedRenderMode);
+    // Links the mask, unprepared; false for null, and, with a log line, for a
+    // mask that would draw this entity.
+    bool takeMask(Entity* mask);
     // Whether following children and masks from this entity reaches target.
     bool drawsEntity(const Entity* target) const;
     bool hasAncestor(const Entity* entity) const;

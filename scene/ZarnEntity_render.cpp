@@ -5,6 +5,7 @@
 #include "ZarnEntity.h"
 
 #include "ZarnLogger.h"
+#include "ZarnMaskRun.h"
 #include "ZarnRenderer.h"
 
 namespace Zarnock {
@@ -13,10 +14,12 @@ void Entity::transformAndRender()
 {
     if (!renderer || !enabled)
         return;
+    MaskedDraw maskedDraw(*renderer);
+    if (drawsAnything())
+        maskedDraw.enter(hasMask ? maskEntity : nullptr);
+    // After the mask, which turns colour back on as it ends.
     if (depthOnly)
         renderer->drawToColorBuffer(false);
-    if (hasMask)
-        drawMask();
     renderer->pushMatrix();
     if (ignoreParentMatrix && parentEntity) {
         const Matrix4 worldToParent = parentEntity->getConcatenatedMatrix().inverse();
@@ -38,20 +41,24 @@ void Entity::transformAndRender()
         Render();
     if (visible || !visibilityAffectsChildren) {
         adjustMatrixForChildren();
-        if (!visitChildren([](Entity* child) { child->transformAndRender(); }))
+        if (!drawChildren())
             return;
     }
     restoreAfterDraw(savedRenderMode);
 }
 
-// The mask fills the depth buffer; the entity then draws only behind it.
-void Entity::drawMask()
+bool Entity::drawsAnything() const
 {
-    renderer->clearBuffer(false, true);
-    maskEntity->enabled = true;
-    maskEntity->transformAndRender();
-    maskEntity->enabled = false;
-    renderer->setDepthFunction(DEPTH_GREATER);
+    return visible || (!visibilityAffectsChildren && !children.empty());
+}
+
+bool Entity::drawChildren()
+{
+    // Most entities drawn are leaves: no loop to open for them.
+    if (children.empty())
+        return true;
+    const MaskRunLoop loop(renderer);
+    return visitChildren([](Entity* child) { child->transformAndRender(); });
 }
 
 void Entity::applyRenderState()
@@ -75,29 +82,31 @@ void Entity::restoreAfterDraw(int savedRenderMode)
 {
     renderer->setRenderMode(savedRenderMode);
     renderer->popMatrix();
-    if (hasMask)
-        renderer->clearBuffer(false, true);
     if (!depthWrite)
         renderer->enableDepthWrite(true);
-    if (hasMask)
-        renderer->setDepthFunction(DEPTH_LESS_EQUAL);
     if (depthOnly)
         renderer->drawToColorBuffer(true);
 }
 
 void Entity::setMask(Entity* mask)
 {
+    if (takeMask(mask))
+        mask->prepareAsMask();
+}
+
+bool Entity::takeMask(Entity* mask)
+{
     if (!mask)
-        return;
+        return false;
     // Drawing this entity draws its mask first: a mask that draws this
     // entity in turn would recurse forever.
     if (mask->drawsEntity(this)) {
         Logger::log("Refusing a mask that draws the masked entity\n");
-        return;
+        return false;
     }
-    mask->prepareAsMask();
     setMaskLink(mask);
     hasMask = true;
+    return true;
 }
 
 void Entity::prepareAsMask()

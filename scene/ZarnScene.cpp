@@ -5,6 +5,7 @@
 #include "ZarnCamera.h"
 #include "ZarnCoreServices.h"
 #include "ZarnLogger.h"
+#include "ZarnMaskRun.h"
 #include "ZarnRenderer.h"
 #include "ZarnSceneFile.h"
 #include "ZarnSceneLight.h"
@@ -391,6 +392,7 @@ bool Scene::drawEntities(Camera* camera, bool shadowCastersOnly)
         if (camera->canSee(entity))
             entity->transformAndRender();
     };
+    const MaskRunLoop loop(servicesRenderer());
     return visitList(entities, draw, [](SceneEntity*) {});
 }
 

@@ -5,6 +5,7 @@
 
 #include "ZarnCore.h"
 #include "ZarnCoreServices.h"
+#include "ZarnMaskRun.h"
 #include "ZarnMaterial.h"
 #include "ZarnPrefetch.h"
 #include "ZarnRenderer.h"
@@ -298,6 +299,7 @@ void Screen::Render()
     renderer->translate2D(screenOffset.x, screenOffset.y);
     if (rootEntity)
         renderer->multModelviewMatrix(rootEntity->getConcatenatedMatrix());
+    const MaskRunLoop loop(renderer);
     for (size_t i = 0; i < children.size();) {
         ScreenEntity* entity = children[i];
         prefetchAhead(i);

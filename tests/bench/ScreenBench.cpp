@@ -4,21 +4,28 @@
 // offscreen driver, Mesa llvmpipe) and one frame that draws the rectangles
 // directly from a prepared vertex array instead, each until the driver has
 // finished it, and reports both and their ratio. Wall-clock time, since rasterizing runs on the
-// driver's threads. Also the time to make a screen of 10,000 shapes and to tear down one of
-// 10,000 and of 20,000. Not a test: run it by hand.
+// driver's threads. Also what clipping costs: a screen of labels each masked by one box, as the
+// README's clipping does, against the same labels unmasked, and against them masked but hidden.
+// And the time to make a screen of 10,000 shapes and to tear down one of 10,000 and of 20,000.
+// Not a test: run it by hand.
 #include <benchmark/benchmark.h>
 
 #include <epoxy/gl.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "BenchClock.h"
 #include "OffscreenEngine.h"
+#include "TestFonts.h"
 #include "ZarnCoreServices.h"
+#include "ZarnFontManager.h"
 #include "ZarnGLRenderer.h"
 #include "ZarnScreen.h"
+#include "ZarnScreenLabel.h"
 #include "ZarnScreenShape.h"
 #include "ZarnWin32Core.h"
 
@@ -118,10 +125,12 @@ std::unique_ptr<Screen> screenOf(const std::vector<Rectangle>& rectangles)
 struct FrameTimes {
     double wall = 0;
     double mainThread = 0;  // CPU time of the thread that drives the frame
+    double process = 0;     // CPU time of every thread, the driver's too
     void operator+=(const FrameTimes& other)
     {
         wall += other.wall;
         mainThread += other.mainThread;
+        process += other.process;
     }
 };
 
@@ -129,10 +138,12 @@ FrameTimes timesOf(Win32Core& core)
 {
     const auto start = std::chrono::steady_clock::now();
     const double cpuStart = threadCpuSeconds();
+    const double processStart = processCpuSeconds();
     core.Update();
     glFinish();
     FrameTimes times;
     times.mainThread = threadCpuSeconds() - cpuStart;
+    times.process = processCpuSeconds() - processStart;
     times.wall = secondsSince(start);
     return times;
 }
@@ -164,6 +175,70 @@ void ShapesFrame(benchmark::State& state, ShapesEngine& engine)
     state.counters["engine_over_direct"] =
         directTimes.wall > 0 ? engineTimes.wall / directTimes.wall : 0;
     engine.renderer.vertices.clear();
+}
+
+// How the labels of a clipping case are drawn.
+enum class Rows { Plain, Masked, MaskedHidden };
+
+constexpr int LABEL_SIZE = 12;
+constexpr int LABEL_COLUMNS = 6;
+constexpr int MASK_WIDTH = 400;
+constexpr int MASK_HEIGHT = 600;
+
+// Labels in columns down the window, each masked, when asked, by one box
+// over the window's middle as the README's clipping does; the screen owns them.
+std::unique_ptr<Screen> labelScreenOf(int count, Rows rows)
+{
+    auto screen = std::make_unique<Screen>();
+    screen->ownsChildren = true;
+    auto* mask = new ScreenShape(SHAPE_BOX, MASK_WIDTH, MASK_HEIGHT);
+    mask->setPosition(WINDOW_WIDTH / 2, WINDOW_HEIGHT / 2);
+    for (int i = 0; i < count; ++i) {
+        auto* label = new ScreenLabel("Row " + String::IntToString(i).getSTLString(), LABEL_SIZE);
+        const int column = i % LABEL_COLUMNS;
+        label->setPosition(column * (WINDOW_WIDTH / LABEL_COLUMNS),
+                           (i / LABEL_COLUMNS) * LABEL_SIZE % WINDOW_HEIGHT);
+        if (rows != Rows::Plain)
+            label->setMask(mask);
+        label->visible = rows != Rows::MaskedHidden;
+        screen->addChild(label);
+    }
+    if (rows == Rows::Plain) {
+        delete mask;
+        return screen;
+    }
+    mask->setPositionZ(0.5);
+    mask->depthTest = true;
+    screen->addChild(mask);
+    return screen;
+}
+
+// The three cases' frames alternate, so load from elsewhere falls on all
+// alike. Process time counts the driver's rasterizing threads.
+void MaskedLabelsFrame(benchmark::State& state, ShapesEngine& engine)
+{
+    const int count = int(state.range(0));
+    std::unique_ptr<Screen> screens[] = {labelScreenOf(count, Rows::Plain),
+                                         labelScreenOf(count, Rows::Masked),
+                                         labelScreenOf(count, Rows::MaskedHidden)};
+    FrameTimes times[3];
+    for (auto _ : state) {
+        for (int drawn = 0; drawn < 3; ++drawn) {
+            for (int i = 0; i < 3; ++i)
+                screens[i]->enabled = i == drawn;
+            times[drawn] += timesOf(*engine.core);
+        }
+    }
+    const double frames = double(state.iterations());
+    const FrameTimes& plain = times[int(Rows::Plain)];
+    const FrameTimes& masked = times[int(Rows::Masked)];
+    const FrameTimes& hidden = times[int(Rows::MaskedHidden)];
+    state.counters["plain_cpu_ms"] = plain.process / frames * 1e3;
+    state.counters["masked_cpu_ms"] = masked.process / frames * 1e3;
+    state.counters["hidden_cpu_ms"] = hidden.process / frames * 1e3;
+    state.counters["masked_over_plain"] = plain.process > 0 ? masked.process / plain.process : 0;
+    state.counters["masked_over_plain_wall"] = plain.wall > 0 ? masked.wall / plain.wall : 0;
+    state.counters["hidden_over_plain"] = plain.process > 0 ? hidden.process / plain.process : 0;
 }
 
 void CreateShapes(benchmark::State& state)
@@ -199,9 +274,18 @@ int main(int argc, char** argv)
     ShapesEngine engine;
     if (!engine.start(WINDOW_WIDTH, WINDOW_HEIGHT))
         return 1;
+    const std::string missing = TestFonts::missingFont({TestFonts::kSans});
+    if (missing.empty())
+        engine.core->getServices()->getFontManager()->registerFont("sans", TestFonts::kSans);
+    else
+        std::fprintf(stderr, "The labels show no text: %s\n", missing.c_str());
     benchmark::RegisterBenchmark("Screen/shapesFrame", ShapesFrame, std::ref(engine))
         ->Arg(1000)
         ->Arg(10000)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("Screen/maskedLabelsFrame", MaskedLabelsFrame, std::ref(engine))
+        ->Arg(300)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark("Screen/createShapes", CreateShapes)

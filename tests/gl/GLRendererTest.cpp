@@ -37,6 +37,35 @@ GLint glInteger(GLenum name)
     return value;
 }
 
+// Counts, while it lives, what the renderer asks the context through
+// glGetBooleanv, passing each question on.
+class BooleanQueryCount {
+public:
+    BooleanQueryCount() : original(epoxy_glGetBooleanv)
+    {
+        passOn = original;
+        count = 0;
+        epoxy_glGetBooleanv = countAndPassOn;
+    }
+    ~BooleanQueryCount() { epoxy_glGetBooleanv = original; }
+    BooleanQueryCount(const BooleanQueryCount&) = delete;
+    BooleanQueryCount& operator=(const BooleanQueryCount&) = delete;
+
+    int queries() const { return count; }
+
+private:
+    using GetBooleanv = decltype(epoxy_glGetBooleanv);
+    static void countAndPassOn(GLenum name, GLboolean* value)
+    {
+        ++count;
+        passOn(name, value);
+    }
+
+    const GetBooleanv original;
+    static inline GetBooleanv passOn = nullptr;
+    static inline int count = 0;
+};
+
 }  // namespace
 
 class GLRendererTest : public GLRendererContext {
@@ -140,6 +169,30 @@ TEST_F(GLRendererTest, ClearBufferOfDepthAloneLetsFartherGeometryThrough)
     std::unique_ptr<Mesh> farQuad = windowQuad(-0.5);
     draw(*farQuad);
     EXPECT_TRUE(pixelNear(pixelAt(16, 16), GREEN, EXACT));
+}
+
+// Within a frame the renderer knows the depth mask it left: a clear of the
+// depth buffer with depth writes off asks the context nothing, clears the
+// depth all the same, and leaves the writes off.
+TEST_F(GLRendererTest, AClearOfDepthInAFrameAsksTheContextNothingAndLeavesWritesOff)
+{
+    renderer.BeginRender();
+    renderer.setOrthoMode(0, 0);
+    std::unique_ptr<Mesh> nearQuad = windowQuad(0.5);
+    draw(*nearQuad);
+    renderer.enableDepthWrite(false);
+    int queries = 0;
+    {
+        const BooleanQueryCount count;
+        renderer.clearBuffer(false, true);
+        queries = count.queries();
+    }
+    GLfloat depth = 0;
+    glReadPixels(16, 16, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+    renderer.EndRender();
+    EXPECT_EQ(queries, 0);
+    EXPECT_EQ(depth, 1.0f) << "the depth is cleared";
+    EXPECT_EQ(glInteger(GL_DEPTH_WRITEMASK), GL_FALSE);
 }
 
 TEST_F(GLRendererTest, OrthoModeCountsPixelsFromTheTopLeft)

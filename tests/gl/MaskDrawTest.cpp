@@ -2,7 +2,8 @@
 // renderer's frame, with batching) on a 64 x 64 offscreen context: a masked
 // box shows only behind its mask, and a box drawn after a masked entity, in
 // the same frame or the next, with the depth test or without, shows whole,
-// whether the masked entity drew or showed nothing. A picture of the clipped
+// whether the masked entity drew or showed nothing. A masked entity's child,
+// and rows masked by one clip, show only behind it. A picture of the clipped
 // box is saved for a person to look at.
 #include <gtest/gtest.h>
 
@@ -29,12 +30,13 @@ namespace {
 constexpr int SIDE = 64;
 constexpr int EXACT = 0;
 
-// A square of pixels, y from the top.
-struct PixelSquare {
+// A rectangle of pixels, y from the top.
+struct PixelRect {
     int left = 0;
     int top = 0;
-    int side = 0;
-    int area() const { return side * side; }
+    int width = 0;
+    int height = 0;
+    int area() const { return width * height; }
 };
 
 // The masked entity's box, its mask's and the box drawn after them: the plain
@@ -44,8 +46,8 @@ constexpr int MASKED_SIDE = 24;
 constexpr int MASK_SIDE = 16;
 constexpr int PLAIN_CENTRE = 28;
 constexpr int PLAIN_SIDE = 24;
-constexpr PixelSquare PLAIN_BOX{PLAIN_CENTRE - PLAIN_SIDE / 2, PLAIN_CENTRE - PLAIN_SIDE / 2,
-                                PLAIN_SIDE};
+constexpr PixelRect PLAIN_BOX{PLAIN_CENTRE - PLAIN_SIDE / 2, PLAIN_CENTRE - PLAIN_SIDE / 2,
+                              PLAIN_SIDE, PLAIN_SIDE};
 
 // Where the plain box is listed, and whether it has the depth test on.
 struct Placement {
@@ -118,11 +120,11 @@ protected:
         }
     }
 
-    int pixelsOfColour(const PixelSquare& square, const Rgba& colour) const
+    int pixelsOfColour(const PixelRect& rect, const Rgba& colour) const
     {
         int count = 0;
-        for (int y = square.top; y < square.top + square.side; ++y) {
-            for (int x = square.left; x < square.left + square.side; ++x)
+        for (int y = rect.top; y < rect.top + rect.height; ++y) {
+            for (int x = rect.left; x < rect.left + rect.width; ++x)
                 count += pixelNear(pixelFromTop(x, y), colour, EXACT) ? 1 : 0;
         }
         return count;
@@ -139,8 +141,10 @@ TEST_F(MaskDrawTest, AMaskedBoxShowsOnlyBehindItsMaskAndThePlainBoxShowsWhole)
 {
     const int maskFirst = MASKED_CENTRE - MASK_SIDE / 2;
     const int maskedFirst = MASKED_CENTRE - MASKED_SIDE / 2;
-    const PixelSquare insideMask{maskFirst, maskFirst, PLAIN_BOX.left - maskFirst};
-    const PixelSquare beyondMask{maskedFirst, maskedFirst, maskFirst - maskedFirst};
+    const int insideSide = PLAIN_BOX.left - maskFirst;
+    const int beyondSide = maskFirst - maskedFirst;
+    const PixelRect insideMask{maskFirst, maskFirst, insideSide, insideSide};
+    const PixelRect beyondMask{maskedFirst, maskedFirst, beyondSide, beyondSide};
     ScreenShape masked(SHAPE_BOX, MASKED_SIDE, MASKED_SIDE, 0, 0);
     masked.setPosition(MASKED_CENTRE, MASKED_CENTRE);
     masked.setColor(1, 0, 0, 1);
@@ -200,5 +204,141 @@ TEST_F(MaskDrawTest, ABoxDrawnAfterAMaskedEntityThatShowsNothingShowsWhole)
             EXPECT_EQ(pixelsOfColour(PLAIN_BOX, GREEN), PLAIN_BOX.area());
             removeMasked(*made.front());
         }
+    }
+}
+
+namespace {
+
+// A clip 24 x 48 standing over the left of the entities it masks, which lie
+// across its right edge (x 32).
+constexpr int CLIP_WIDTH = 24;
+constexpr int CLIP_HEIGHT = 48;
+constexpr int CLIP_CENTRE_X = 20;
+constexpr int CLIP_RIGHT = CLIP_CENTRE_X + CLIP_WIDTH / 2;
+constexpr int CLIPPED_CENTRE = 32;
+
+// The part of a box centred at (x, y) that lies inside the clip (to its
+// right edge), and the part beyond it.
+PixelRect insideClip(int x, int y, int width, int height)
+{
+    return {x - width / 2, y - height / 2, CLIP_RIGHT - (x - width / 2), height};
+}
+
+PixelRect beyondClip(int x, int y, int width, int height)
+{
+    return {CLIP_RIGHT, y - height / 2, x + width / 2 - CLIP_RIGHT, height};
+}
+
+}  // namespace
+
+// A masked entity's child, at its parent's origin across the clip's edge,
+// shows only inside the clip, however it came by the mask: added after the
+// README's steps, or between setMask and them (so that the steps come again
+// after it). The parent is a white box clipped alike, or a plain entity that
+// draws nothing itself, as the container of a list is.
+TEST_F(MaskDrawTest, AMaskedEntitysChildShowsOnlyInsideTheOneMask)
+{
+    constexpr int PARENT_WIDTH = 40;
+    constexpr int PARENT_HEIGHT = 16;
+    constexpr int CHILD_SIDE = 12;
+    struct Case {
+        const char* name;
+        bool plainParent;
+        bool childBeforeSteps;
+    };
+    const Case cases[] = {
+        {"a box, its child added after the steps", false, false},
+        {"a box, its child added before the steps", false, true},
+        {"a plain entity, its child added after the steps", true, false},
+        {"a plain entity, its child added before the steps", true, true},
+    };
+    // The child covers the middle of its parent; beyond the clip neither shows.
+    const PixelRect childInside =
+        insideClip(CLIPPED_CENTRE, CLIPPED_CENTRE, CHILD_SIDE, CHILD_SIDE);
+    PixelRect parentInside =
+        insideClip(CLIPPED_CENTRE, CLIPPED_CENTRE, PARENT_WIDTH, PARENT_HEIGHT);
+    parentInside.width = childInside.left - parentInside.left;
+    const PixelRect beyond =
+        beyondClip(CLIPPED_CENTRE, CLIPPED_CENTRE, PARENT_WIDTH, PARENT_HEIGHT);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScreenShape clip(SHAPE_BOX, CLIP_WIDTH, CLIP_HEIGHT, 0, 0);
+        clip.setPosition(CLIP_CENTRE_X, CLIPPED_CENTRE);
+        std::unique_ptr<ScreenEntity> parent;
+        if (c.plainParent)
+            parent = std::make_unique<ScreenEntity>();
+        else
+            parent = std::make_unique<ScreenShape>(SHAPE_BOX, PARENT_WIDTH, PARENT_HEIGHT, 0, 0);
+        parent->setPosition(CLIPPED_CENTRE, CLIPPED_CENTRE);
+        ScreenShape child(SHAPE_BOX, CHILD_SIDE, CHILD_SIDE, 0, 0);
+        child.setColor(1, 0, 0, 1);
+
+        screen->addChild(parent.get());
+        parent->setMask(&clip);
+        if (c.childBeforeSteps)
+            parent->addChild(&child);
+        clip.setPositionZ(0.5);
+        clip.depthTest = true;
+        screen->addChild(&clip);
+        if (!c.childBeforeSteps)
+            parent->addChild(&child);
+        drawTwoFrames();
+
+        EXPECT_EQ(pixelsOfColour(childInside, RED), childInside.area());
+        EXPECT_EQ(pixelsOfColour(beyond, BLACK), beyond.area());
+        if (!c.plainParent) {
+            EXPECT_EQ(pixelsOfColour(parentInside, WHITE), parentInside.area());
+        }
+        screen->removeChild(parent.get());
+        screen->removeChild(&clip);
+    }
+}
+
+// Rows of a list, each masked by the list's one clip, drawn one after another
+// under it: each shows only inside the clip, and a depth-tested box listed
+// between them, across the clip's edge, shows whole.
+TEST_F(MaskDrawTest, RowsMaskedByOneClipShowOnlyInsideItAndABoxBetweenThemShowsWhole)
+{
+    constexpr int ROW_WIDTH = 40;
+    constexpr int ROW_HEIGHT = 8;
+    constexpr int ROW_TOPS[] = {16, 24, 48};
+    constexpr int BOX_SIDE = 8;
+    const PixelRect box{CLIP_RIGHT - BOX_SIDE / 2, 36, BOX_SIDE, BOX_SIDE};
+    for (const bool boxBetween : {false, true}) {
+        SCOPED_TRACE(boxBetween ? "a box between the rows" : "the rows together");
+        ScreenShape clip(SHAPE_BOX, CLIP_WIDTH, CLIP_HEIGHT, 0, 0);
+        clip.setPosition(CLIP_CENTRE_X, CLIPPED_CENTRE);
+        ScreenShape plainBox(SHAPE_BOX, BOX_SIDE, BOX_SIDE, 0, 0);
+        plainBox.setPosition(box.left + BOX_SIDE / 2, box.top + BOX_SIDE / 2);
+        plainBox.setColor(0, 1, 0, 1);
+        std::vector<std::unique_ptr<ScreenShape>> rows;
+        for (const int top : ROW_TOPS) {
+            rows.push_back(std::make_unique<ScreenShape>(SHAPE_BOX, ROW_WIDTH, ROW_HEIGHT, 0, 0));
+            rows.back()->setPosition(CLIPPED_CENTRE, top + ROW_HEIGHT / 2);
+            rows.back()->setColor(1, 0, 0, 1);
+            rows.back()->setMask(&clip);
+            screen->addChild(rows.back().get());
+            if (boxBetween && rows.size() == 2)
+                screen->addChild(&plainBox);
+        }
+        clip.setPositionZ(0.5);
+        clip.depthTest = true;
+        screen->addChild(&clip);
+        drawTwoFrames();
+
+        for (const int top : ROW_TOPS) {
+            const int centre = top + ROW_HEIGHT / 2;
+            const PixelRect inside = insideClip(CLIPPED_CENTRE, centre, ROW_WIDTH, ROW_HEIGHT);
+            const PixelRect beyond = beyondClip(CLIPPED_CENTRE, centre, ROW_WIDTH, ROW_HEIGHT);
+            EXPECT_EQ(pixelsOfColour(inside, RED), inside.area()) << "row at " << top;
+            EXPECT_EQ(pixelsOfColour(beyond, BLACK), beyond.area()) << "row at " << top;
+        }
+        if (boxBetween) {
+            EXPECT_EQ(pixelsOfColour(box, GREEN), box.area());
+        }
+        for (const auto& row : rows)
+            screen->removeChild(row.get());
+        screen->removeChild(&plainBox);
+        screen->removeChild(&clip);
     }
 }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -1092,6 +1093,172 @@ TEST(EntityMask, OnlyLaterChildrenInheritTheMask)
     EXPECT_EQ(later.getMaskEntity(), nullptr);
     EXPECT_EQ(grandchild.getMaskEntity(), nullptr);
     EXPECT_TRUE(mask.enabled);
+}
+
+// The mask was prepared by setMask and placed by the author since: a child
+// takes it as it stands, and with it the same clipping.
+TEST(EntityMask, AChildTakesTheMaskAsItStands)
+{
+    Entity parent, child, mask;
+    parent.setMask(&mask);
+    mask.setPositionZ(0.5);
+    mask.depthTest = true;
+    mask.enabled = true;
+    mask.rebuildTransformMatrix();
+    parent.addChild(&child);
+    EXPECT_EQ(child.getMaskEntity(), &mask);
+    EXPECT_EQ(mask.getPosition().z, 0.5);
+    EXPECT_FALSE(mask.isMatrixDirty());
+    EXPECT_TRUE(mask.enabled);
+    EXPECT_TRUE(mask.depthTest);
+}
+
+namespace {
+
+// The mask work among the renderer's calls, with what was drawn between.
+std::vector<std::string> maskSteps(const FakeRenderer& renderer)
+{
+    std::vector<std::string> steps;
+    for (const std::string& call : renderer.calls) {
+        if (call == "clearBuffer(false, true)")
+            steps.push_back("clear depth");
+        else if (call == "setDepthFunction(0)")
+            steps.push_back("greater");
+        else if (call == "setDepthFunction(1)")
+            steps.push_back("less-equal");
+        else if (call.rfind("Render ", 0) == 0)
+            steps.push_back(call.substr(7));
+    }
+    return steps;
+}
+
+using Steps = std::vector<std::string>;
+
+}  // namespace
+
+// Drawn inside its parent, where the mask already stands, a child that
+// inherited it neither draws it again (in its parent's space, which is not
+// the mask's) nor clears it.
+TEST(EntityMask, AChildThatInheritedTheMaskDrawsUnderTheStandingMask)
+{
+    FakeRenderer renderer;
+    ProbeEntity parent("parent"), child("child"), grandchild("grandchild"), mask("mask");
+    parent.setRenderer(&renderer);
+    mask.setRenderer(&renderer);
+    parent.setMask(&mask);
+    parent.addChild(&child);
+    child.addChild(&grandchild);
+    parent.transformAndRender();
+    EXPECT_EQ(maskSteps(renderer), (Steps{"clear depth", "mask", "greater", "parent", "child",
+                                          "grandchild", "clear depth", "less-equal"}));
+}
+
+// Siblings drawn one after another under one mask draw it once and clear it
+// once; anything else drawn takes it down first, and an entity that draws
+// nothing takes no part at all.
+TEST(EntityMask, SiblingsUnderOneMaskShareItUntilSomethingElseDraws)
+{
+    struct Case {
+        const char* name;
+        // Each child's name and its mask's name, "" for none. The one named
+        // "hidden" is not visible.
+        std::vector<std::pair<std::string, std::string>> children;
+        Steps expected;
+    };
+    const Case cases[] = {
+        {"three under one mask",
+         {{"a", "m"}, {"b", "m"}, {"c", "m"}},
+         {"clear depth", "m", "greater", "a", "b", "c", "clear depth", "less-equal"}},
+        {"a plain one between",
+         {{"a", "m"}, {"p", ""}, {"b", "m"}},
+         {"clear depth", "m", "greater", "a", "clear depth", "less-equal", "p", "clear depth", "m",
+          "greater", "b", "clear depth", "less-equal"}},
+        {"two masks",
+         {{"a", "m"}, {"b", "n"}},
+         {"clear depth", "m", "greater", "a", "clear depth", "less-equal", "clear depth", "n",
+          "greater", "b", "clear depth", "less-equal"}},
+        {"a hidden one between",
+         {{"a", "m"}, {"hidden", ""}, {"b", "m"}},
+         {"clear depth", "m", "greater", "a", "b", "clear depth", "less-equal"}},
+        {"a hidden masked one", {{"hidden", "m"}}, {}},
+        {"a hidden masked one among shown ones",
+         {{"a", "m"}, {"hidden", "n"}, {"b", "m"}},
+         {"clear depth", "m", "greater", "a", "b", "clear depth", "less-equal"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeRenderer renderer;
+        ProbeEntity root("root");
+        root.setRenderer(&renderer);
+        std::map<std::string, std::unique_ptr<ProbeEntity>> masks;
+        std::vector<std::unique_ptr<ProbeEntity>> children;
+        for (const auto& [name, maskName] : c.children) {
+            children.push_back(std::make_unique<ProbeEntity>(name));
+            root.addChild(children.back().get());
+            children.back()->visible = name != "hidden";
+            if (maskName.empty())
+                continue;
+            auto& mask = masks[maskName];
+            if (!mask) {
+                mask = std::make_unique<ProbeEntity>(maskName);
+                mask->setRenderer(&renderer);
+            }
+            children.back()->setMask(mask.get());
+        }
+        root.transformAndRender();
+        Steps expected = c.expected;
+        expected.insert(expected.begin(), "root");
+        EXPECT_EQ(maskSteps(renderer), expected);
+    }
+}
+
+// A depth-only entity writes no colour with a mask either: the first of a run
+// under the mask, after which the mask turns colour back on, as well as those
+// that find it standing.
+TEST(EntityMask, DepthOnlyMaskedEntitiesDrawWithoutColour)
+{
+    FakeRenderer renderer;
+    ProbeEntity root("root"), first("first"), second("second"), mask("mask");
+    root.setRenderer(&renderer);
+    mask.setRenderer(&renderer);
+    for (ProbeEntity* masked : {&first, &second}) {
+        masked->depthOnly = true;
+        masked->setMask(&mask);
+        root.addChild(masked);
+    }
+    root.transformAndRender();
+    std::string colourSwitch = "none";
+    std::vector<std::string> colourAtRender;
+    for (const std::string& call : renderer.calls) {
+        if (call.rfind("drawToColorBuffer", 0) == 0)
+            colourSwitch = call;
+        else if (call == "Render first" || call == "Render second")
+            colourAtRender.push_back(colourSwitch);
+    }
+    EXPECT_EQ(colourAtRender,
+              (std::vector<std::string>{"drawToColorBuffer(false)", "drawToColorBuffer(false)"}));
+}
+
+// Invisible, but letting its children draw, a masked entity clips them; a
+// child it had before the mask may write depth of its own, so the mask is
+// taken down as the entity ends.
+TEST(EntityMask, AHiddenMaskedEntityWhoseChildrenDrawClipsThem)
+{
+    FakeRenderer renderer;
+    ProbeEntity root("root"), hidden("hidden"), earlier("earlier"), mask("mask"), after("after");
+    root.setRenderer(&renderer);
+    mask.setRenderer(&renderer);
+    hidden.visible = false;
+    hidden.visibilityAffectsChildren = false;
+    hidden.addChild(&earlier);
+    hidden.setMask(&mask);
+    after.setMask(&mask);
+    root.addChild(&hidden);
+    root.addChild(&after);
+    root.transformAndRender();
+    EXPECT_EQ(maskSteps(renderer), (Steps{"root", "clear depth", "mask", "greater", "earlier",
+                                          "clear depth", "less-equal", "clear depth", "mask",
+                                          "greater", "after", "clear depth", "less-equal"}));
 }
 
 // ---- Scene and screen entities -------------------------------------------------

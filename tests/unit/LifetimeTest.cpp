@@ -29,6 +29,26 @@ TEST(Lifetime, WatchesReadDeadOnceTheOwnerEndsOrGoes)
     EXPECT_FALSE(LifetimeWatch().alive()) << "a watch of nothing";
 }
 
+// A successor made where the owner was, as the allocator is free to place it,
+// has a life of its own: a watch of the old owner never takes it for its own.
+TEST(Lifetime, WatchesOfOneLifeAreTheSameLifeAfterItEnds)
+{
+    auto owner = std::make_unique<Lifetime>();
+    const LifetimeWatch first = owner->watch();
+    const LifetimeWatch second = owner->watch();
+    Lifetime other;
+    EXPECT_TRUE(first.watchesSameLifeAs(second));
+    EXPECT_FALSE(first.watchesSameLifeAs(other.watch()));
+    owner.reset();
+    EXPECT_TRUE(first.watchesSameLifeAs(second)) << "one life, though over";
+    owner = std::make_unique<Lifetime>();
+    EXPECT_FALSE(first.watchesSameLifeAs(owner->watch())) << "the successor";
+    EXPECT_FALSE(LifetimeWatch().watchesSameLifeAs(LifetimeWatch())) << "watches of nothing";
+    Lifetime ended;
+    ended.end();
+    EXPECT_FALSE(ended.watch().watchesSameLifeAs(ended.watch())) << "taken after the end";
+}
+
 TEST(Lifetime, ACopyHasALifeOfItsOwn)
 {
     auto original = std::make_unique<Lifetime>();

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <random>
@@ -726,6 +728,102 @@ TEST_F(ScreenTest, EntityDeletesTheScreenDuringRender)
     rig.manager()->Update();
     EXPECT_EQ(screen, nullptr);
     EXPECT_TRUE(log.empty()) << "nothing after the screen died";
+}
+
+// Masks --------------------------------------------------------------------
+
+namespace {
+
+// Runs a hook as it updates.
+class HookedEntity : public NamedEntity {
+public:
+    using NamedEntity::NamedEntity;
+    void Update() override
+    {
+        NamedEntity::Update();
+        if (onUpdate)
+            onUpdate();
+    }
+    std::function<void()> onUpdate;
+};
+
+std::vector<std::string> rendersIn(const std::vector<std::string>& log)
+{
+    std::vector<std::string> renders;
+    std::copy_if(log.begin(), log.end(), std::back_inserter(renders),
+                 [](const std::string& entry) { return entry.ends_with(".render"); });
+    return renders;
+}
+
+}  // namespace
+
+// The rows of a list, each masked by the list's one mask, listed before it as
+// the README's clipping lists them: the mask is drawn once a frame, the depth
+// cleared before it and once more as the screen's loop ends, which leaves the
+// depth function as it was.
+TEST_F(ScreenTest, RowsUnderOneMaskDrawItOnceAFrame)
+{
+    NamedEntity mask(&log, "mask");
+    NamedEntity c(&log, "c");
+    for (ScreenEntity* row : {&a, &b, &c}) {
+        screen->addChild(row);
+        row->setMask(&mask);
+    }
+    screen->addChild(&mask);
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        log.clear();
+        rig.renderer.clearCalls();
+        screen->Render();
+        EXPECT_EQ(rendersIn(log),
+                  (std::vector<std::string>{"mask.render", "a.render", "b.render", "c.render"}));
+        EXPECT_EQ(rig.renderer.countOf("clearBuffer"), 2u);
+        EXPECT_EQ(rig.renderer.calls.back(), "setDepthFunction(1)");
+    }
+}
+
+// A mask listed between its rows, as its author may list it, and moved by its
+// own update there: the rows after it are clipped where it now stands.
+TEST_F(ScreenTest, AMaskMovedBetweenItsRowsIsDrawnAgainForTheRowsAfter)
+{
+    HookedEntity mask(&log, "mask");
+    a.setMask(&mask);
+    b.setMask(&mask);
+    mask.onUpdate = [&mask] { mask.setPositionX(mask.getPosition().x + 1); };
+    screen->addChild(&a);
+    screen->addChild(&mask);
+    screen->addChild(&b);
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        log.clear();
+        screen->Render();
+        EXPECT_EQ(rendersIn(log),
+                  (std::vector<std::string>{"mask.render", "a.render", "mask.render", "b.render"}));
+    }
+}
+
+// An update between two rows deletes their mask and masks the second row by
+// a new one, which may take the old one's place in memory: the new mask is
+// drawn for it all the same.
+TEST_F(ScreenTest, AMaskReplacedBetweenItsRowsIsDrawnAnew)
+{
+    auto oldMask = std::make_unique<NamedEntity>(&log, "old");
+    std::unique_ptr<NamedEntity> newMask;
+    HookedEntity second(&log, "second");
+    oldMask->setRenderer(&rig.renderer);
+    a.setMask(oldMask.get());
+    second.setMask(oldMask.get());
+    second.onUpdate = [&] {
+        oldMask.reset();
+        newMask = std::make_unique<NamedEntity>(&log, "new");
+        newMask->setRenderer(&rig.renderer);
+        second.setMask(newMask.get());
+    };
+    screen->addChild(&a);
+    screen->addChild(&second);
+    screen->Render();
+    EXPECT_EQ(rendersIn(log),
+              (std::vector<std::string>{"old.render", "a.render", "new.render", "second.render"}));
 }
 
 // Filter -------------------------------------------------------------------
