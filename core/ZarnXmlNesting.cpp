@@ -126,7 +126,9 @@ public:
     // outside any element, as it does when that declaration names UTF-8 or
     // no encoding; otherwise byte by byte.
     NestingScan(const char* scanned, int levels, bool utf8FromStart, bool utf8AfterFirstDeclaration)
-        : text(scanned), limit(levels), utf8(utf8FromStart),
+        : text(scanned),
+          limit(levels),
+          utf8(utf8FromStart),
           utf8AfterDeclaration(utf8AfterFirstDeclaration)
     {
     }

@@ -119,14 +119,66 @@ TEST(XmlNesting, EitherReadingADeclarationMayChooseIsCounted)
 // elsewhere it may find more, never less.
 TEST(XmlNesting, RandomTextsAreNeverScannedShallowerThanTheyParse)
 {
-    const std::vector<std::string> pieces = {
-        "<g>", "</g>", "<g/>", "<a>", "</a>", "<g a=\"", "\"", "'", " ", "\n", "\t", "<!--", "-->",
-        "<![CDATA[", "]]>", "<!", "<?xml", "?>", ">", "/", "=", " encoding=\"UTF-8\"",
-        " encoding='latin1'", " version=", "\xE2", "\xC3", "\xF0", "\xEF\xBB\xBF", "\xEF\xBF\xBE",
-        "&#x", "&#", ";", "41", "x", "#", "&", "a", "<", "b=", "'v'", "\"v\"", "<?xml version=\"1.0\"?>",
-        "< g>", "<_x>", "</_x>", "</g >", "<g b='1'>", "<g a=b>", "&amp;", "&#65;", "&#x4g;",
-        "<!DOCTYPE x>", "\x7f", "<\x7f>", "</\x7f>", "<g a='1' a='2'>", "<g><g><g>", "</g></g>",
-        "<\xEF\xBB\xBFg>", "<g \xEF\xBB\xBF>"};
+    const std::vector<std::string> pieces = {"<g>",
+                                             "</g>",
+                                             "<g/>",
+                                             "<a>",
+                                             "</a>",
+                                             "<g a=\"",
+                                             "\"",
+                                             "'",
+                                             " ",
+                                             "\n",
+                                             "\t",
+                                             "<!--",
+                                             "-->",
+                                             "<![CDATA[",
+                                             "]]>",
+                                             "<!",
+                                             "<?xml",
+                                             "?>",
+                                             ">",
+                                             "/",
+                                             "=",
+                                             " encoding=\"UTF-8\"",
+                                             " encoding='latin1'",
+                                             " version=",
+                                             "\xE2",
+                                             "\xC3",
+                                             "\xF0",
+                                             "\xEF\xBB\xBF",
+                                             "\xEF\xBF\xBE",
+                                             "&#x",
+                                             "&#",
+                                             ";",
+                                             "41",
+                                             "x",
+                                             "#",
+                                             "&",
+                                             "a",
+                                             "<",
+                                             "b=",
+                                             "'v'",
+                                             "\"v\"",
+                                             "<?xml version=\"1.0\"?>",
+                                             "< g>",
+                                             "<_x>",
+                                             "</_x>",
+                                             "</g >",
+                                             "<g b='1'>",
+                                             "<g a=b>",
+                                             "&amp;",
+                                             "&#65;",
+                                             "&#x4g;",
+                                             "<!DOCTYPE x>",
+                                             "\x7f",
+                                             "<\x7f>",
+                                             "</\x7f>",
+                                             "<g a='1' a='2'>",
+                                             "<g><g><g>",
+                                             "</g></g>",
+                                             "<\xEF\xBB\xBFg>",
+                                             "<g \xEF\xBB\xBF>"};
     std::mt19937 random(67);
     int compared = 0;
     for (int i = 0; i < 20000; ++i) {
@@ -136,9 +188,9 @@ TEST(XmlNesting, RandomTextsAreNeverScannedShallowerThanTheyParse)
         const int count = random() % 60;
         for (int piece = 0; piece < count; ++piece)
             text += pieces[random() % pieces.size()];
-        const bool oneReading = text.rfind("\xEF\xBB\xBF", 0) == 0 ||
-                                std::none_of(text.begin(), text.end(),
-                                             [](char c) { return c & 0x80; });
+        const bool oneReading =
+            text.rfind("\xEF\xBB\xBF", 0) == 0 ||
+            std::none_of(text.begin(), text.end(), [](char c) { return c & 0x80; });
         const int parsed = parsedDepth(text);
         const int scanned = scannedDepth(text);
         if (oneReading)
