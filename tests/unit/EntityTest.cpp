@@ -24,18 +24,6 @@ namespace {
 
 constexpr Number HALF_SQRT2 = 0.70710678118654752;
 
-testing::AssertionResult matricesNear(const Matrix4& actual, const Matrix4& expected,
-                                      Number tolerance)
-{
-    for (int i = 0; i < 16; ++i) {
-        if (!(std::fabs(actual.ml[i] - expected.ml[i]) <= tolerance))
-            return testing::AssertionFailure()
-                   << FakeRenderer::text(actual) << " differs from " << FakeRenderer::text(expected)
-                   << " at element " << i;
-    }
-    return testing::AssertionSuccess();
-}
-
 // Writes its name into the renderer's log when drawn and into a shared list
 // when updated, and keeps what the renderer held while it was drawn.
 class ProbeEntity : public Entity {
