@@ -36,14 +36,14 @@ void follow(SceneEntity* entity, const btTransform& transform)
         entity->placeInWorld(matrixFromTransform(transform, entity->getScale()));
 }
 
-void holdMatrix(SceneEntity* entity, bool hold)
+// The wheels' entities that live.
+template <typename Act>
+void forEachWheelEntity(const std::vector<PhysicsVehicleWheelInfo>& wheels, Act act)
 {
-    if (!entity)
-        return;
-    if (hold)
-        entity->lockMatrix();
-    else
-        entity->unlockMatrix();
+    for (const PhysicsVehicleWheelInfo& wheel : wheels) {
+        if (SceneEntity* entity = wheel.liveWheelEntity())
+            act(entity);
+    }
 }
 
 // Where a body or a character starts: where its entity is drawn.
@@ -105,20 +105,28 @@ void PhysicsSceneEntity::releaseEntity()
 void PhysicsSceneEntity::joinWorld(btCollisionWorld* newWorld)
 {
     world = newWorld;
-    holdEntities(true);
+    holdEntities();
 }
 
 void PhysicsSceneEntity::leaveWorld()
 {
     if (world)
-        holdEntities(false);
+        releaseEntities();
     world = nullptr;
 }
 
-void PhysicsSceneEntity::holdEntities(bool hold)
+void PhysicsSceneEntity::holdEntities()
 {
-    if (rigidBody)
-        holdMatrix(getSceneEntity(), hold);
+    SceneEntity* entity = getSceneEntity();
+    if (entity && rigidBody)
+        entity->lockMatrix();
+}
+
+void PhysicsSceneEntity::releaseEntities()
+{
+    SceneEntity* entity = getSceneEntity();
+    if (entity && rigidBody)
+        entity->unlockMatrix();
 }
 
 void PhysicsSceneEntity::Update()
@@ -245,9 +253,12 @@ PhysicsVehicle::PhysicsVehicle(SceneEntity* entity, Number newMass, Number frict
 {
 }
 
+// The base's destructor lets go of the chassis entity; the wheels are this
+// part's to let go of while it still knows them.
 PhysicsVehicle::~PhysicsVehicle()
 {
-    PhysicsVehicle::releaseEntity();
+    if (world)
+        releaseWheels();
     delete vehicle;
     delete raycaster;
 }
@@ -259,11 +270,21 @@ void PhysicsVehicle::releaseEntity()
         wheel.wheelEntity = nullptr;
 }
 
-void PhysicsVehicle::holdEntities(bool hold)
+void PhysicsVehicle::holdEntities()
 {
-    for (const PhysicsVehicleWheelInfo& wheel : wheels)
-        holdMatrix(wheel.liveWheelEntity(), hold);
-    PhysicsSceneEntity::holdEntities(hold);
+    forEachWheelEntity(wheels, [](SceneEntity* wheel) { wheel->lockMatrix(); });
+    PhysicsSceneEntity::holdEntities();
+}
+
+void PhysicsVehicle::releaseEntities()
+{
+    releaseWheels();
+    PhysicsSceneEntity::releaseEntities();
+}
+
+void PhysicsVehicle::releaseWheels()
+{
+    forEachWheelEntity(wheels, [](SceneEntity* wheel) { wheel->unlockMatrix(); });
 }
 
 void PhysicsVehicle::Update()
@@ -299,8 +320,8 @@ void PhysicsVehicle::addWheel(SceneEntity* wheelEntity, Vector3 connectionPoint,
     info.m_rollInfluence = toBullet(rollInfluence);
     const LifetimeWatch wheelLife = wheelEntity ? wheelEntity->watchLife() : LifetimeWatch();
     wheels.push_back({index, wheelEntity, wheelLife});
-    if (world)
-        holdMatrix(wheelEntity, true);
+    if (world && wheelEntity)
+        wheelEntity->lockMatrix();
 }
 
 bool PhysicsVehicle::hasWheel(unsigned int wheelIndex) const

@@ -69,7 +69,8 @@ public:
 
 protected:
     // Locks or unlocks the matrix of every entity the child places.
-    virtual void holdEntities(bool hold);
+    virtual void holdEntities();
+    virtual void releaseEntities();
 };
 
 class PhysicsCharacter : public PhysicsSceneEntity {
@@ -119,7 +120,7 @@ public:
     // The raycaster is not kept: the physics scene builds the Bullet vehicle.
     PhysicsVehicle(SceneEntity* entity, Number mass, Number friction,
                    btDefaultVehicleRaycaster* raycaster);
-    // The Bullet vehicle and its raycaster, then the base's.
+    // The wheels, the Bullet vehicle and its raycaster, then the base's.
     ~PhysicsVehicle() override;
 
     // Wheel entities (null or deleted ones skipped), then the chassis entity.
@@ -148,10 +149,12 @@ public:
     btDefaultVehicleRaycaster* raycaster = nullptr;
 
 protected:
-    void holdEntities(bool hold) override;
+    void holdEntities() override;
+    void releaseEntities() override;
 
 private:
     bool hasWheel(unsigned int wheelIndex) const;
+    void releaseWheels();
 };
 
 }  // namespace Zarnock

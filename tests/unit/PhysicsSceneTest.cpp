@@ -25,6 +25,7 @@
 
 #include "SceneTestRig.h"
 #include "ZarnEventHandler.h"
+#include "ZarnMathTesting.h"
 #include "ZarnPhysicsScene.h"
 #include "ZarnPhysicsSceneEntity.h"
 #include "ZarnSceneEntity.h"
@@ -829,6 +830,38 @@ TEST_F(VehicleTest, WarpedVehicleIsAtRestUnturnedAtThePlace)
     EXPECT_EQ(at.getRotation(), btQuaternion::getIdentity());
     EXPECT_EQ(car->rigidBody->getLinearVelocity(), btVector3(0, 0, 0));
     EXPECT_EQ(car->rigidBody->getAngularVelocity(), btVector3(0, 0, 0));
+}
+
+// A vehicle that leaves its scene lets go of its wheels as of its chassis:
+// their setters move them again.
+TEST_F(VehicleTest, AVehicleThatLeavesItsSceneLetsGoOfItsWheels)
+{
+    using Leave = std::function<void(std::unique_ptr<PhysicsScene>&, SceneEntity*)>;
+    const std::pair<const char*, Leave> cases[] = {
+        {"removePhysicsChild", [](auto& own, SceneEntity* body) { own->removePhysicsChild(body); }},
+        {"removeEntity", [](auto& own, SceneEntity* body) { own->removeEntity(body); }},
+        {"the scene deleted", [](auto& own, SceneEntity*) { own.reset(); }},
+    };
+    for (const auto& [name, leave] : cases) {
+        SCOPED_TRACE(name);
+        auto own = std::make_unique<PhysicsScene>(0);
+        CountingEntity* body = entityAt(0, 2, 0, Vector3(2, 0.5, 4));
+        CountingEntity* tyre = entityAt(0, 0, 0, Vector3(0.6, 0.6, 0.6));
+        own->addVehicleChild(body, 100, 1)
+            ->addWheel(tyre, Vector3(1, 0, 1.5), Vector3(0, -1, 0), Vector3(-1, 0, 0), 0.6, 0.3,
+                       true);
+        for (int i = 0; i < 5; ++i)
+            own->simulate(FRAME);
+        ASSERT_TRUE(tyre->isMatrixLocked());
+
+        leave(own, body);
+
+        for (CountingEntity* entity : {body, tyre}) {
+            entity->setPosition(5, 5, 5);
+            entity->updateEntityMatrix();
+            EXPECT_TRUE(vectorsNear(drawnAt(entity), Vector3(5, 5, 5), 0));
+        }
+    }
 }
 
 TEST_F(VehicleTest, RemovingTheVehicleTakesItsActionOut)
