@@ -51,7 +51,7 @@ btTransform worldTransformOf(SceneEntity* entity)
 {
     if (!entity)
         return btTransform::getIdentity();
-    return CollisionSceneEntity::transformFromMatrix(entity->getWorldMatrix());
+    return CollisionSceneEntity::transformFromMatrix(entity->getDrawnWorldMatrix());
 }
 
 }  // namespace
@@ -115,18 +115,27 @@ void PhysicsSceneEntity::leaveWorld()
     world = nullptr;
 }
 
+// A character (no rigid body) moves its entity's position, a body its matrix.
 void PhysicsSceneEntity::holdEntities()
 {
     SceneEntity* entity = getSceneEntity();
-    if (entity && rigidBody)
+    if (!entity)
+        return;
+    if (rigidBody)
         entity->lockMatrix();
+    else
+        entity->beginPhysicsMoves();
 }
 
 void PhysicsSceneEntity::releaseEntities()
 {
     SceneEntity* entity = getSceneEntity();
-    if (entity && rigidBody)
+    if (!entity)
+        return;
+    if (rigidBody)
         entity->unlockMatrix();
+    else
+        entity->endPhysicsMoves();
 }
 
 void PhysicsSceneEntity::Update()
@@ -164,6 +173,8 @@ void PhysicsSceneEntity::warpTo(Vector3 position, bool resetRotation)
     rigidBody->setCenterOfMassTransform(transform);
     // Woken, or a body warped off its rest would hang where it was put.
     rigidBody->activate();
+    if (world)
+        Update();
 }
 
 PhysicsCharacter::PhysicsCharacter(SceneEntity* entity, Number newMass, Number friction,
@@ -355,6 +366,8 @@ void PhysicsVehicle::warpVehicle(Vector3 position)
     rigidBody->setCenterOfMassTransform(transform);
     rigidBody->setLinearVelocity(btVector3(0, 0, 0));
     rigidBody->setAngularVelocity(btVector3(0, 0, 0));
+    if (world)
+        Update();
 }
 
 }  // namespace Zarnock

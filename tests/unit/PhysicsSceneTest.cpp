@@ -832,6 +832,31 @@ TEST_F(VehicleTest, WarpedVehicleIsAtRestUnturnedAtThePlace)
     EXPECT_EQ(car->rigidBody->getAngularVelocity(), btVector3(0, 0, 0));
 }
 
+// Nothing draws the wheel or the chassis: after the steps their own
+// matrices are their places, the wheel beside the chassis and below it;
+// warped, the chassis's own matrix is the new place, unturned, at once, and
+// the wheel goes along.
+TEST_F(VehicleTest, TheOwnMatricesAreThePlacesAfterTheStepsAndAWarp)
+{
+    frames(60);
+    const Vector3 chassisAt = chassis->getTransformMatrix().getPosition();
+    const Vector3 wheelAt = wheel->getTransformMatrix().getPosition();
+    EXPECT_TRUE(
+        vectorsNear(wheelAt, fromBullet(car->vehicle->getWheelTransformWS(0).getOrigin()), 1e-5));
+    EXPECT_NEAR(wheelAt.x, chassisAt.x + 1, 0.05);
+    EXPECT_LT(wheelAt.y, chassisAt.y);
+
+    car->rigidBody->setAngularVelocity(btVector3(1, 2, 3));
+    frames(5);
+    ASSERT_GT(std::fabs(chassis->getTransformMatrix()[0][1]), 0.01) << "tilted";
+    car->warpVehicle(Vector3(5, 3, 5));
+    EXPECT_TRUE(matricesNear(chassis->getTransformMatrix(), translation(5, 3, 5), 1e-6));
+    const Vector3 wheelWarped = wheel->getTransformMatrix().getPosition();
+    EXPECT_NEAR(wheelWarped.x, 6, 1e-5);
+    EXPECT_NEAR(wheelWarped.z, 6.5, 1e-5);
+    EXPECT_LT(wheelWarped.y, 3);
+}
+
 // A vehicle that leaves its scene lets go of its wheels as of its chassis:
 // their setters move them again.
 TEST_F(VehicleTest, AVehicleThatLeavesItsSceneLetsGoOfItsWheels)
