@@ -308,7 +308,8 @@ TEST_F(BodyPlaceTest, ACharacterWithAParentIsSimulatedAndDrawnAtOnePlace)
 
 // A body under another body: each hands its entity its place after the
 // step, and the child is drawn where its own body is, every frame, whichever
-// of the two was tracked first.
+// of the two was tracked first. Before the draw, straight after the step,
+// the child's own matrix puts it there under the parent's new place.
 TEST_F(BodyPlaceTest, ABodyUnderABodyIsDrawnWhereItsBodyIsInEitherTrackingOrder)
 {
     standBack();
@@ -326,6 +327,9 @@ TEST_F(BodyPlaceTest, ABodyUnderABodyIsDrawnWhereItsBodyIsInEitherTrackingOrder)
 
         for (int frame = 0; frame < 30; ++frame) {
             fall(1);
+            const Matrix4 placed = child.getTransformMatrix() * parent.getWorldMatrix();
+            ASSERT_TRUE(vectorsNear(placed.getPosition(), bodyPlace(childBody), 1e-5))
+                << "its own matrix, frame " << frame;
             draw();
             ASSERT_TRUE(vectorsNear(child.drawn.getPosition(), bodyPlace(childBody), 1e-5))
                 << "frame " << frame;
@@ -551,33 +555,6 @@ TEST_F(BodyPlaceTest, AnEntityWithTwoBodiesTakesThePlaceOfTheOneBroughtToItLast)
     EXPECT_NEAR(ownY(), 2, 1e-5) << "the older's Update row";
     newer->Update();
     EXPECT_NEAR(ownY(), 50, 1e-5) << "the newer's Update row";
-}
-
-// A body under a body, with no draw between the steps: after each step the
-// child's own matrix puts it at its body's place under the parent's new
-// place, whichever of the two was tracked first.
-TEST_F(BodyPlaceTest, AHeldEntitysOwnMatrixGoesWithItsParentsPlaceInEitherTrackingOrder)
-{
-    for (const bool childFirst : {true, false}) {
-        SCOPED_TRACE(childFirst ? "child tracked first" : "parent tracked first");
-        SceneEntity parent;
-        SceneEntity child;
-        child.bBox = Vector3(1, 1, 1);
-        hangBeside(child, parent);
-        SceneEntity* const order[2] = {childFirst ? &child : &parent,
-                                       childFirst ? &parent : &child};
-        for (SceneEntity* entity : order)
-            physics.trackPhysicsChild(entity, COLLISION_SHAPE_BOX, 1);
-        const PhysicsSceneEntity* childBody = physics.getPhysicsEntityBySceneEntity(&child);
-
-        for (int frame = 0; frame < 30; ++frame) {
-            fall(1);
-            const Matrix4 placed = child.getTransformMatrix() * parent.getWorldMatrix();
-            ASSERT_TRUE(vectorsNear(placed.getPosition(), bodyPlace(childBody), 1e-5))
-                << "frame " << frame;
-        }
-        EXPECT_LT(bodyPlace(childBody).y, 7) << "it fell";
-    }
 }
 
 // The box is made under a parent and lies there; another parent that lists
