@@ -85,15 +85,10 @@ void Entity::setParentEntity(Entity* parent)
                                    parent->children.end();
 }
 
-// Every entity that lists this one holds a link to it: a parent that dropped
-// it, or never took it, is passed over for one that draws it. Most entities
-// with no drawing parent are listed by none, and no search is made for them.
-Entity* Entity::getDrawingParent() const
+// Every entity that lists this one holds a link to it. Only an entity listed
+// by some other than its linked parent is searched for: most are not.
+Entity* Entity::findListingEntity() const
 {
-    if (listedByParent)
-        return parentEntity;
-    if (timesListed == 0)
-        return nullptr;
     for (Entity* holder : linkedFrom.getHolders()) {
         if (std::find(holder->children.begin(), holder->children.end(), this) !=
             holder->children.end())

@@ -54,7 +54,12 @@ public:
     // its children, or else an entity that lists it (removeChild and
     // setParentEntity can leave a link to a parent that does not); null when
     // none does.
-    Entity* getDrawingParent() const;
+    Entity* getDrawingParent() const
+    {
+        if (listedByParent)
+            return parentEntity;
+        return timesListed > 0 ? findListingEntity() : nullptr;
+    }
     unsigned int getNumChildren() const { return static_cast<unsigned int>(children.size()); }
     Entity* getChildAtIndex(unsigned int index) const;
     // This entity and every descendant.
@@ -312,6 +317,8 @@ private:
     void setParentLink(Entity* parent);
     void setMaskLink(Entity* mask);
 
+    // An entity that lists this one among its children, or null.
+    Entity* findListingEntity() const;
     Matrix4 getDrawnConcatenatedMatrix() const;
     PhysicsHold& takePhysicsHold();
     void dropPhysicsHoldWhenUnused();
