@@ -83,9 +83,9 @@ std::string drawingText()
 
 Text makeText(const std::string& name, const std::string& text)
 {
-    Text made{name, std::vector<char>(text.begin(), text.end()),
-              (std::filesystem::temp_directory_path() / ("zarn_xml_bench_" + name + ".xml"))
-                  .string()};
+    Text made{
+        name, std::vector<char>(text.begin(), text.end()),
+        (std::filesystem::temp_directory_path() / ("zarn_xml_bench_" + name + ".xml")).string()};
     made.bytes.resize(text.size() + 4, '\0');
     std::ofstream(made.path, std::ios::binary) << text;
     return made;
@@ -132,7 +132,7 @@ void Parse(benchmark::State& state, const Text& text)
 void Scan(benchmark::State& state, const Text& text)
 {
     const double perScan = timeIterations(state, [&] {
-        benchmark::DoNotOptimize(findElementDeeperThan(text.bytes.data(), MAX_XML_NESTING));
+        benchmark::DoNotOptimize(scanXmlText(text.bytes.data(), MAX_XML_NESTING).tooDeep);
     });
     reportRatio(state, text, perScan);
 }
