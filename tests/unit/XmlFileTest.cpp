@@ -2,7 +2,10 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "FakeRenderer.h"
+#include "ScopedCoreServices.h"
 #include "ZarnConfig.h"
 #include "ZarnObject.h"
 #include "ZarnResourceManager.h"
@@ -74,6 +77,23 @@ ReaderRun runReader(const std::function<bool()>& read)
     run.logged = testing::internal::GetCapturedStderr();
     testing::internal::GetCapturedStdout();
     return run;
+}
+
+// One reader of XML files at work, and all it should log.
+struct ReaderCase {
+    const char* name;
+    std::function<bool()> read;
+    std::string logged;
+};
+
+void expectEachReader(const std::vector<ReaderCase>& readers, bool read)
+{
+    for (const ReaderCase& reader : readers) {
+        SCOPED_TRACE(reader.name);
+        const ReaderRun run = runReader(reader.read);
+        EXPECT_EQ(run.read, read);
+        EXPECT_EQ(run.logged, reader.logged);
+    }
 }
 
 // The element of the parsed document at the depth, down the first elements.
@@ -321,6 +341,9 @@ TEST(XmlFile, WellFormedReadingTellsATextCutInsideItsProlog)
 TEST(XmlFile, EveryReaderReadsAFileOfManySiblingsInTheEncodingItDeclares)
 {
     ScratchFolder scratch;
+    // The material definitions are built through the services.
+    FakeRenderer renderer;
+    ScopedCoreServices services(&renderer);
     struct Encoding {
         const char* declared;
         const char* cafe;
@@ -340,53 +363,46 @@ TEST(XmlFile, EveryReaderReadsAFileOfManySiblingsInTheEncodingItDeclares)
         scratch.write("save.xml", declaration + "<kestrune_save priority=\"3\">\n" + siblings +
                                       "<file>media/title.svg</file>\n</kestrune_save>\n");
         scratch.write("definitions/notes.mat",
-                      declaration + "<definitions>\n" + siblings + "</definitions>\n");
+                      declaration + "<definitions>\n" + siblings +
+                          "<materials><material name=\"Rock\"/></materials>\n</definitions>\n");
         scratch.write("notes.svg", declaration + "<svg height=\"600\">\n" + siblings + "</svg>\n");
-        struct Reader {
-            const char* name;
-            std::function<bool()> read;
-            std::string logged;
-        };
-        const Reader readers[] = {
-            {"configuration",
-             [&] {
-                 Config config;
-                 config.loadConfig("game", "config.xml");
-                 return config.getNumericValue("game", "volume") == 7 &&
-                        config.getStringValue("game", "desc").getSTLString() == encoding.cafe;
-             },
-             "Loading config: config.xml\n"},
-            {"object tree",
-             [] {
-                 Object tree;
-                 const bool read = tree.loadFromXML("config.xml");
-                 const size_t children = tree.root.children.size();
-                 tree.root.Clear();
-                 return read && children == static_cast<size_t>(MAX_XML_NESTING + 2);
-             },
-             ""},
-            {"save record",
-             [] {
-                 save_file record;
-                 record.load();
-                 return record.priority == 3 && record.file == "media/title.svg";
-             },
-             ""},
-            {"material definitions",
-             [] {
-                 ResourceManager manager;
-                 manager.parseMaterials("definitions", false);
-                 return true;
-             },
-             "Adding materials from notes\n"},
-            {"drawing", [] { return svgloader(nullptr).load("notes.svg"); }, ""},
-        };
-        for (const Reader& reader : readers) {
-            SCOPED_TRACE(reader.name);
-            const ReaderRun run = runReader(reader.read);
-            EXPECT_TRUE(run.read);
-            EXPECT_EQ(run.logged, reader.logged);
-        }
+        expectEachReader(
+            {
+                {"configuration",
+                 [&] {
+                     Config config;
+                     config.loadConfig("game", "config.xml");
+                     return config.getNumericValue("game", "volume") == 7 &&
+                            config.getStringValue("game", "desc").getSTLString() == encoding.cafe;
+                 },
+                 "Loading config: config.xml\n"},
+                {"object tree",
+                 [] {
+                     Object tree;
+                     const bool read = tree.loadFromXML("config.xml");
+                     const size_t children = tree.root.children.size();
+                     tree.root.Clear();
+                     return read && children == static_cast<size_t>(MAX_XML_NESTING + 2);
+                 },
+                 ""},
+                {"save record",
+                 [] {
+                     save_file record;
+                     record.load();
+                     return record.priority == 3 && record.file == "media/title.svg";
+                 },
+                 ""},
+                {"material definitions",
+                 [&] {
+                     ResourceManager* manager = services->getResourceManager();
+                     const size_t before = manager->getResources().size();
+                     manager->parseMaterials("definitions", false);
+                     return manager->getResources().size() == before + 1;
+                 },
+                 "Adding materials from notes\n"},
+                {"drawing", [] { return svgloader(nullptr).load("notes.svg"); }, ""},
+            },
+            true);
     }
 }
 
@@ -464,53 +480,44 @@ TEST(XmlFile, EveryReaderRefusesADocumentNestedTooDeepInOneLine)
     const int tooDeepInDrawing = static_cast<int>(root.size()) + 3 * (MAX_XML_NESTING - 1) + 1;
     const int tooDeepInDefinitions = 24 + 3 * (MAX_XML_NESTING - 2) + 1;
 
-    struct Case {
-        const char* name;
-        std::function<bool()> read;
-        std::string logged;
-    };
-    const Case cases[] = {
-        {"configuration",
-         [] {
-             Config config;
-             config.loadConfig("game", "deep.xml");
-             return config.getEntry("game", "g")->isString;
-         },
-         "Loading config: deep.xml\n" + tooDeepLine("deep.xml", tooDeepGroup)},
-        {"object tree",
-         [] {
-             Object tree;
-             return tree.loadFromXML("deep.xml");
-         },
-         tooDeepLine("deep.xml", tooDeepGroup)},
-        {"save record",
-         [] {
-             save_file record;
-             record.load();
-             return record.priority != 0;
-         },
-         tooDeepLine("save.xml", tooDeepGroup)},
-        {"material definitions",
-         [] {
-             ResourceManager manager;
-             manager.parseMaterials("definitions", false);
-             return !manager.getResources().empty();
-         },
-         tooDeepLine("definitions/deep.mat", tooDeepInDefinitions)},
-        {"drawing left open", [] { return svgloader(nullptr).load("open.svg"); },
-         tooDeepLine("open.svg", tooDeepInDrawing)},
-        {"drawing closed", [] { return svgloader(nullptr).load("closed.svg"); },
-         tooDeepLine("closed.svg", tooDeepInDrawing)},
-        // A byte order mark is no column.
-        {"drawing with a byte order mark", [] { return svgloader(nullptr).load("marked.svg"); },
-         tooDeepLine("marked.svg", tooDeepInDrawing)},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const ReaderRun run = runReader(c.read);
-        EXPECT_FALSE(run.read);
-        EXPECT_EQ(run.logged, c.logged);
-    }
+    expectEachReader(
+        {
+            {"configuration",
+             [] {
+                 Config config;
+                 config.loadConfig("game", "deep.xml");
+                 return config.getEntry("game", "g")->isString;
+             },
+             "Loading config: deep.xml\n" + tooDeepLine("deep.xml", tooDeepGroup)},
+            {"object tree",
+             [] {
+                 Object tree;
+                 return tree.loadFromXML("deep.xml");
+             },
+             tooDeepLine("deep.xml", tooDeepGroup)},
+            {"save record",
+             [] {
+                 save_file record;
+                 record.load();
+                 return record.priority != 0;
+             },
+             tooDeepLine("save.xml", tooDeepGroup)},
+            {"material definitions",
+             [] {
+                 ResourceManager manager;
+                 manager.parseMaterials("definitions", false);
+                 return !manager.getResources().empty();
+             },
+             tooDeepLine("definitions/deep.mat", tooDeepInDefinitions)},
+            {"drawing left open", [] { return svgloader(nullptr).load("open.svg"); },
+             tooDeepLine("open.svg", tooDeepInDrawing)},
+            {"drawing closed", [] { return svgloader(nullptr).load("closed.svg"); },
+             tooDeepLine("closed.svg", tooDeepInDrawing)},
+            // A byte order mark is no column.
+            {"drawing with a byte order mark", [] { return svgloader(nullptr).load("marked.svg"); },
+             tooDeepLine("marked.svg", tooDeepInDrawing)},
+        },
+        false);
 }
 
 // At the limit everything is read, and every walk over the document (the
