@@ -136,6 +136,7 @@ TEST(XmlFile, UnreadableDocumentsFailWithTheParsersDescription)
     scratch.write("image.xml", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
     scratch.write("nul-first.xml", std::string("\n  \0<r/>", 8));
     scratch.write("prose.xml", "\n  Notes for the title card\n");
+    scratch.write("marked-prose.xml", "\xEF\xBB\xBF\n  Notes for the title card\n");
 
     struct Case {
         const char* name;
@@ -157,6 +158,7 @@ TEST(XmlFile, UnreadableDocumentsFailWithTheParsersDescription)
         {"image.xml", "A NUL byte: the file is not text.", 3, 1},
         {"nul-first.xml", "A NUL byte: the file is not text.", 2, 3},
         {"prose.xml", "Text before the first element.", 2, 3},
+        {"marked-prose.xml", "Text before the first element.", 2, 3},
     };
     for (const Case& c : cases) {
         Loaded loaded = load(c.name);
