@@ -27,7 +27,7 @@ using namespace XmlText;
 constexpr long TEXT_END_NULS = 4;
 
 constexpr const char* NUL_REASON = "A NUL byte: the file is not text.";
-constexpr const char* UTF16_REASON = "UTF-16 text: only UTF-8 is read.";
+constexpr const char* UTF16_REASON = "UTF-16 text: only UTF-8 and single-byte text are read.";
 
 struct FileText {
     std::unique_ptr<char[]> bytes;

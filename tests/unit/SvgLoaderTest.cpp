@@ -1012,7 +1012,8 @@ TEST_F(SvgLoaderTest, DrawingsThatCannotBeReadAreToldWithTheParsersPlaceAndReaso
         {"text after the root", "<svg height=\"600\"/>\n  Drawn by hand.\n",
          " is not well-formed XML at line 2, column 3: Text outside the root element."},
         {"UTF-16 text", std::string("\xFF\xFE<\0s\0v\0g\0/\0>\0", 14),
-         " is not well-formed XML at line 1, column 1: UTF-16 text: only UTF-8 is read."},
+         " is not well-formed XML at line 1, column 1: UTF-16 text: only UTF-8 and single-byte "
+         "text are read."},
         {"an image", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16),
          " is not well-formed XML at line 3, column 1: A NUL byte: the file is not text."},
         {"a NUL after the root", std::string("<svg height=\"600\"/>\0", 20),
