@@ -77,8 +77,8 @@ void Config::loadConfig(const String& configNamespace, const String& fileName)
     TiXmlDocument document;
     const XmlLoad load = loadXmlDocument(document, fileName);
     if (!load) {
-        if (load.outcome != XmlLoad::told)
-            logLoadFailure(load.reason.c_str());
+        tellXmlFailure(load, fileName,
+                       [](const XmlLoad& failed) { logLoadFailure(failed.reason.c_str()); });
         return;
     }
     // The root's name is not checked: any root's children are read.

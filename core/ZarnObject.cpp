@@ -186,8 +186,9 @@ bool Object::loadFromXML(const String& fileName)
     TiXmlDocument document;
     const XmlLoad load = loadXmlDocument(document, fileName);
     if (!load) {
-        if (load.outcome != XmlLoad::told)
-            Logger::log("Error loading xml file: %s\n", load.reason.c_str());
+        tellXmlFailure(load, fileName, [](const XmlLoad& failed) {
+            Logger::log("Error loading xml file: %s\n", failed.reason.c_str());
+        });
         return false;
     }
     TiXmlElement* element = document.RootElement();

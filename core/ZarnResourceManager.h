@@ -6,6 +6,9 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "ZarnString.h"
@@ -77,6 +80,9 @@ private:
     std::vector<Resource*> resources;
     std::vector<ZarnockShaderModule*> shaderModules;
     bool ownsFileSystem = false;
+    // While addDirResource runs: the definition files told as nested too deep
+    // by one of its passes, which the later passes refuse again in silence.
+    std::optional<std::unordered_set<std::string>> toldNestedTooDeep;
 };
 
 }  // namespace Zarnock

@@ -30,12 +30,14 @@ ResourceBuilder* builder()
 
 void ResourceManager::addDirResource(const String& folder, bool recursive)
 {
+    toldNestedTooDeep.emplace();
     parseTextures(folder, recursive);
     parsePrograms(folder, recursive);
     parseShaders(folder, recursive);
     parseCubemaps(folder, recursive);
     parseMaterials(folder, recursive);
     parseOthers(folder, recursive);
+    toldNestedTooDeep.reset();
 }
 
 void ResourceManager::visitFiles(const String& folder, bool recursive,
@@ -120,8 +122,14 @@ void ResourceManager::parseDefinitions(const String& folder, bool recursive, con
         TiXmlDocument document;
         const XmlLoad load = loadXmlDocument(document, file.fullPath);
         if (!load) {
-            if (load.outcome != XmlLoad::told)
-                Logger::log("XML Error: %s\n", load.reason.c_str());
+            // Every pass reads the file anew, but one nested too deep is told
+            // once a folder load.
+            const bool toldBefore = load.outcome == XmlLoad::tooDeep && toldNestedTooDeep &&
+                                    !toldNestedTooDeep->insert(file.fullPath.getSTLString()).second;
+            if (!toldBefore)
+                tellXmlFailure(load, file.fullPath, [](const XmlLoad& failed) {
+                    Logger::log("XML Error: %s\n", failed.reason.c_str());
+                });
             return;
         }
         TiXmlElement* root = document.RootElement();

@@ -6,15 +6,19 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <utility>
 
 #include "OSBasics.h"
 #include "ZarnLogger.h"
 #include "ZarnXmlNesting.h"
+#include "ZarnXmlText.h"
 
 namespace Zarnock {
 
 namespace {
+
+using namespace XmlText;
 
 // TinyXML steps over a UTF-8 sequence by the length its lead byte announces
 // without looking for the end of the text, so a file that ends inside one
@@ -22,11 +26,8 @@ namespace {
 // the longest sequence.
 constexpr long TEXT_END_NULS = 4;
 
-// TinyXML's columns: a tab runs to the next multiple of four.
-constexpr int TAB_SIZE = 4;
-
 constexpr const char* NUL_REASON = "A NUL byte: the file is not text.";
-constexpr const char* UTF16_REASON = "UTF-16 text: only UTF-8 is read.";
+constexpr const char* UTF16_REASON = "UTF-16 text: only UTF-8 and single-byte text are read.";
 
 struct FileText {
     std::unique_ptr<char[]> bytes;
@@ -68,28 +69,16 @@ long normaliseLineEnds(char* text)
     return out - text;
 }
 
-constexpr const char* BLANKS = " \t\n\v\f\r";
-
-bool startsWith(const char* text, const char* prefix)
-{
-    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
-}
-
-// Past the first `end` from p on, or null when there is none.
-char* after(char* p, const char* end)
-{
-    char* found = std::strstr(p, end);
-    return found ? found + std::strlen(end) : nullptr;
-}
-
-// Past the declaration, comments and processing instructions that may come
-// before a document type; null when one of them does not end.
-char* skipProlog(char* p)
+// Past the byte order mark, blanks, declarations, comments and processing
+// instructions that may come before a document type; null when one of them
+// does not end.
+const char* skipProlog(const char* p)
 {
     if (startsWith(p, "\xEF\xBB\xBF"))
         p += 3;
     while (p) {
-        p += std::strspn(p, BLANKS);
+        while (isBlank(*p))
+            ++p;
         if (startsWith(p, "<?"))
             p = after(p, "?>");
         else if (startsWith(p, "<!--"))
@@ -100,9 +89,11 @@ char* skipProlog(char* p)
     return nullptr;
 }
 
-// The '>' that ends a document type whose body begins at p, over quoted
-// literals, the internal subset and the comments in it; null when none does.
-char* endOfDocumentType(char* p)
+// The '>' that ends a document type whose body begins at p: quoted literals
+// are passed over, and inside the internal subset comments and processing
+// instructions too, in which quotes and brackets mean nothing. Null when
+// nothing ends it.
+const char* endOfDocumentType(const char* p)
 {
     bool inSubset = false;
     while (p && *p) {
@@ -113,6 +104,8 @@ char* endOfDocumentType(char* p)
             p = after(p + 1, quote);
         } else if (inSubset && startsWith(p, "<!--")) {
             p = after(p + 4, "-->");
+        } else if (inSubset && startsWith(p, "<?")) {
+            p = after(p + 2, "?>");
         } else {
             if (*p == '[' || *p == ']')
                 inSubset = *p == '[';
@@ -125,44 +118,21 @@ char* endOfDocumentType(char* p)
 // TinyXML ends a document type at its first '>', which inside an internal
 // subset leaves the rest of the subset as text before the root, where the
 // parser stops. The subset is not read (the entities it declares stay
-// unexpanded), so the type's body is blanked, keeping its line breaks so
-// that the places of later faults stay true.
-void blankDocumentType(char* text)
+// unexpanded): every '>' in the type's body becomes a blank, so the parser
+// takes the whole type for one node, and every later place stays where it
+// is in the file. Gives the '<' of a document type that nothing ends, or
+// null.
+const char* passOverDocumentType(char* text)
 {
-    char* type = skipProlog(text);
+    const char* type = skipProlog(text);
     if (!type || !startsWith(type, "<!DOCTYPE"))
-        return;
-    char* body = type + std::strlen("<!DOCTYPE");
-    char* end = endOfDocumentType(body);
+        return nullptr;
+    const char* body = type + std::strlen("<!DOCTYPE");
+    const char* end = endOfDocumentType(body);
     if (!end)
-        return;
-    std::replace_if(
-        body, end, [](char c) { return c != '\n'; }, ' ');
-}
-
-struct Place {
-    int line = 1;
-    int column = 1;
-};
-
-// Lines and columns from 1, as TinyXML counts them: a UTF-8 sequence is one
-// column.
-Place placeOf(const char* text, const char* at)
-{
-    int line = 1;
-    int column = 0;
-    for (const char* p = text; p < at; ++p) {
-        const auto byte = static_cast<unsigned char>(*p);
-        if (byte == '\n') {
-            ++line;
-            column = 0;
-        } else if (byte == '\t') {
-            column = (column / TAB_SIZE + 1) * TAB_SIZE;
-        } else if ((byte & 0xC0) != 0x80) {
-            ++column;
-        }
-    }
-    return {line, column + 1};
+        return type;
+    std::replace(text + (body - text), text + (end - text), '>', ' ');
+    return nullptr;
 }
 
 XmlLoad result(XmlLoad::Outcome outcome, std::string reason = {}, int line = 0, int column = 0)
@@ -170,10 +140,16 @@ XmlLoad result(XmlLoad::Outcome outcome, std::string reason = {}, int line = 0, 
     return {outcome, std::move(reason), line, column};
 }
 
-XmlLoad unparsedAt(const char* text, const char* at, const char* reason)
+XmlLoad placedAt(XmlLoad::Outcome outcome, const char* text, const char* at,
+                 const XmlReading& reading, std::string reason)
 {
-    const Place place = placeOf(text, at);
-    return result(XmlLoad::unparsed, reason, place.line, place.column);
+    const Place place = placeOf(text, at, reading);
+    return result(outcome, std::move(reason), place.line, place.column);
+}
+
+XmlLoad unparsedAt(const char* text, const char* at, const XmlReading& reading, const char* reason)
+{
+    return placedAt(XmlLoad::unparsed, text, at, reading, reason);
 }
 
 // TinyXML's own description of an error it has a number for.
@@ -183,77 +159,87 @@ XmlLoad tinyXmlFailure(TiXmlDocument& document, XmlLoad::Outcome outcome, int er
     return result(outcome, document.ErrorDesc());
 }
 
-// A byte order mark of either order, or a first character whose other byte
-// is 0. No such text loads: TinyXML reads none of it, or only a '<'.
+// A byte order mark of either order, or a '<' whose other byte is 0 after
+// blanks whose other bytes are 0. No such text loads: TinyXML reads none of
+// it, or only a '<'.
 bool isUtf16(const char* text, long length)
 {
     const auto* u = reinterpret_cast<const unsigned char*>(text);
-    return length >= 2 && ((u[0] == 0xFF && u[1] == 0xFE) || (u[0] == 0xFE && u[1] == 0xFF) ||
-                           (u[0] == '<' && u[1] == 0) || (u[0] == 0 && u[1] == '<'));
+    if (length >= 2 && ((u[0] == 0xFF && u[1] == 0xFE) || (u[0] == 0xFE && u[1] == 0xFF)))
+        return true;
+    // The byte of a little-endian unit that holds an ASCII character is its
+    // first, of a big-endian unit its second.
+    for (int low : {0, 1}) {
+        long unit = 0;
+        while (unit + 1 < length && u[unit + 1 - low] == 0 && isBlank(u[unit + low]))
+            unit += 2;
+        if (unit + 1 < length && u[unit + low] == '<' && u[unit + 1 - low] == 0)
+            return true;
+    }
+    return false;
 }
 
 // TinyXML calls a text empty when it finds no markup at its start, whatever
 // the bytes there are; the loader tells what they are. `end` is the text's
 // first NUL, `cut` true when the file goes on after it.
-XmlLoad parserFailure(TiXmlDocument& document, const char* text, const char* end, bool cut)
+XmlLoad parserFailure(TiXmlDocument& document, const char* text, const char* end, bool cut,
+                      const XmlScan& scan)
 {
     if (document.ErrorId() == TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY) {
         if (cut)
-            return unparsedAt(text, end, NUL_REASON);
-        const char* start = text + std::strspn(text, BLANKS);
-        if (start < end)
-            return unparsedAt(text, start, "Text before the first element.");
+            return unparsedAt(text, end, scan.reading, NUL_REASON);
+        if (scan.outsideFault == XmlOutsideFault::text)
+            return unparsedAt(text, scan.outsideAt, scan.reading, "Text before the first element.");
     }
     const bool placed = document.ErrorRow() > 0;
     return result(XmlLoad::unparsed, document.ErrorDesc(), placed ? document.ErrorRow() : 0,
                   placed ? document.ErrorCol() : 0);
 }
 
-// Why a node may not stand outside the root element; null when it may.
-const char* topLevelFault(const TiXmlNode* node, bool afterRoot)
+const char* outsideReason(XmlOutsideFault fault)
 {
-    if (node->ToElement())
-        return afterRoot ? "A second root element." : nullptr;
-    // Only character data is read as text here.
-    if (node->ToText())
+    switch (fault) {
+    case XmlOutsideFault::none:
+        break;
+    case XmlOutsideFault::secondRoot:
+        return "A second root element.";
+    case XmlOutsideFault::text:
         return "Text outside the root element.";
-    if (!node->ToUnknown())
-        return nullptr;
-    const char* value = node->Value();
-    if (value[0] == '/')
+    case XmlOutsideFault::endTag:
         return "An end tag with no start tag.";
-    if (value[0] == '?' || (!afterRoot && startsWith(value, "!DOCTYPE")))
-        return nullptr;
-    return "Unknown markup outside the root element.";
+    case XmlOutsideFault::unknownMarkup:
+        return "Unknown markup outside the root element.";
+    case XmlOutsideFault::lateDeclaration:
+        return "An XML declaration after the root element.";
+    case XmlOutsideFault::openComment:
+        return "A comment that is not closed.";
+    case XmlOutsideFault::openInstruction:
+        return "A processing instruction that is not closed.";
+    case XmlOutsideFault::openDeclaration:
+        return "An XML declaration that is not closed.";
+    case XmlOutsideFault::openDocumentType:
+        return "A document type that is not closed.";
+    }
+    return "";
 }
 
-// TinyXML reads a second root, and stops without a word at text it meets
-// outside the root: `rest` is where it stopped, null at the text's end.
-XmlLoad checkWellFormed(const TiXmlDocument& document, const char* text, const char* rest)
+// TinyXML reads a second root, stops without a word at text it meets outside
+// the root, and takes markup left open there to the text's end. The scan has
+// read the text as the parser did; `openType` is a document type that
+// nothing ends, which the parser ended at its first '>'.
+XmlLoad checkWellFormed(const TiXmlDocument& document, const char* text, const char* end,
+                        const XmlScan& scan, const char* openType)
 {
-    bool afterRoot = false;
-    for (const TiXmlNode* node = document.FirstChild(); node; node = node->NextSibling()) {
-        if (const char* fault = topLevelFault(node, afterRoot))
-            return result(XmlLoad::unparsed, fault, node->Row(), node->Column());
-        afterRoot = afterRoot || node->ToElement();
-    }
-    if (rest && *rest)
-        return unparsedAt(text, rest, "Text outside the root element.");
+    if (openType)
+        return unparsedAt(text, openType, scan.reading, "A document type that is not closed.");
+    if (scan.outsideFault != XmlOutsideFault::none)
+        return unparsedAt(text, scan.outsideAt, scan.reading, outsideReason(scan.outsideFault));
+    if (!document.RootElement())
+        return unparsedAt(text, end, scan.reading, "No root element.");
     return result(XmlLoad::read);
 }
 
-XmlLoad tooDeep(const String& fileName, const char* text, const char* element)
-{
-    const Place place = placeOf(text, element);
-    Logger::log(
-        "XML file %s is not read: elements nest deeper than %d levels at line %d, "
-        "column %d\n",
-        fileName.c_str(), MAX_XML_NESTING, place.line, place.column);
-    return result(XmlLoad::told);
-}
-
-XmlLoad parseText(TiXmlDocument& document, const String& fileName, const FileText& file,
-                  XmlStrictness strictness)
+XmlLoad parseText(TiXmlDocument& document, const FileText& file, XmlStrictness strictness)
 {
     char* text = file.bytes.get();
     if (isUtf16(text, file.length))
@@ -262,30 +248,21 @@ XmlLoad parseText(TiXmlDocument& document, const String& fileName, const FileTex
     // it there.
     const bool cut = std::memchr(text, '\0', file.length) != nullptr;
     const char* end = text + normaliseLineEnds(text);
-    blankDocumentType(text);
-    if (cut && strictness == XmlStrictness::wellFormed)
-        return unparsedAt(text, end, NUL_REASON);
+    const char* openType = passOverDocumentType(text);
     // Measured before parsing: the parser itself would overflow the stack.
-    if (const char* element = findElementDeeperThan(text, MAX_XML_NESTING))
-        return tooDeep(fileName, text, element);
-    const char* rest = document.Parse(text, nullptr, TIXML_DEFAULT_ENCODING);
+    const XmlScan scan = scanXmlText(text, MAX_XML_NESTING);
+    if (cut && strictness == XmlStrictness::wellFormed)
+        return unparsedAt(text, end, scan.reading, NUL_REASON);
+    if (scan.tooDeep)
+        return placedAt(
+            XmlLoad::tooDeep, text, scan.tooDeep, scan.reading,
+            "Elements nest deeper than " + std::to_string(MAX_XML_NESTING) + " levels.");
+    document.Parse(text, nullptr, TIXML_DEFAULT_ENCODING);
     if (document.Error())
-        return parserFailure(document, text, end, cut);
+        return parserFailure(document, text, end, cut, scan);
     if (strictness == XmlStrictness::wellFormed)
-        return checkWellFormed(document, text, rest);
+        return checkWellFormed(document, text, end, scan, openType);
     return result(XmlLoad::read);
-}
-
-bool isNameStart(unsigned char byte)
-{
-    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || byte == '_' ||
-           byte >= 0x80;
-}
-
-bool isNameByte(unsigned char byte)
-{
-    return isNameStart(byte) || (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' ||
-           byte == ':';
 }
 
 }  // namespace
@@ -304,10 +281,23 @@ XmlLoad loadXmlDocument(TiXmlDocument& document, const String& fileName, XmlStri
         return tinyXmlFailure(document, XmlLoad::unparsed, TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY);
     if (!text.bytes)
         return tinyXmlFailure(document, XmlLoad::unopened, TiXmlBase::TIXML_ERROR_OPENING_FILE);
-    XmlLoad load = parseText(document, fileName, text, strictness);
+    XmlLoad load = parseText(document, text, strictness);
     if (!load)
         document.Clear();
     return load;
+}
+
+void tellXmlFailure(const XmlLoad& load, const String& fileName,
+                    const std::function<void(const XmlLoad&)>& tell)
+{
+    if (load.outcome == XmlLoad::tooDeep) {
+        Logger::log(
+            "XML file %s is not read: elements nest deeper than %d levels at line %d, "
+            "column %d\n",
+            fileName.c_str(), MAX_XML_NESTING, load.line, load.column);
+    } else if (!load) {
+        tell(load);
+    }
 }
 
 bool saveXmlDocument(const TiXmlDocument& document, const String& fileName)

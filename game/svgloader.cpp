@@ -241,7 +241,7 @@ bool svgloader::load(const std::string& path)
     TiXmlDocument document(path);
     const XmlLoad load = loadXmlDocument(document, path, XmlStrictness::wellFormed);
     if (!load) {
-        logUnparsed(load, path);
+        tellXmlFailure(load, path, [&](const XmlLoad& failed) { logUnparsed(failed, path); });
         return false;
     }
     TiXmlNode* node = document.FirstChild("svg");

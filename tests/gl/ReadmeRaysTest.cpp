@@ -3,7 +3,8 @@
 // context that is wider than high: a small red box drawn through a camera
 // that is moved, turned and given its field of view shows where the
 // reckoning puts its middle, and the ray the renderer casts through that
-// place runs from the camera through the box.
+// place runs from the camera through the box. The ray goes by the angle the
+// camera drew with, handed on by another camera when it was given none.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -96,4 +97,28 @@ TEST_F(ReadmeRaysTest, APointOfTheWorldShowsWhereThePartReckonsIt)
     Vector3 toPoint = point - camera->getConcatenatedMatrix().getPosition();
     toPoint.Normalize();
     EXPECT_TRUE(vectorsNear(ray, toPoint, 0.01)) << "the ray through that place meets the box";
+}
+
+// The ray goes by the angle the camera drew with: one never given a field of
+// view draws with the angle another camera handed on, whatever its own
+// Camera_getFOV answers. The angle is the one in force as the frame began,
+// so in the first frame drawn after a change the ray keeps the angle before.
+TEST_F(ReadmeRaysTest, TheRayGoesByTheAngleTheCameraDrewWith)
+{
+    auto* narrow = new Scene();
+    narrow->getDefaultCamera()->setFOV(20);
+    auto* plain = new Scene();
+    Camera* camera = plain->getDefaultCamera();
+    // Half the vertical angle: the ray through the middle of the top edge.
+    const auto halfAngleAfterAFrame = [&] {
+        drawFrame();
+        const Vector3 ray = renderer.projectRayFrom2DCoordinate(WIDTH / 2.0, 0);
+        return std::atan2(ray.y, -ray.z) * 180 / M_PI;
+    };
+    EXPECT_NEAR(halfAngleAfterAFrame(), 22.5, 0.01) << "the first frame began at 45";
+    EXPECT_NEAR(halfAngleAfterAFrame(), 10, 0.01) << "handed on by the camera drawn before";
+    EXPECT_EQ(camera->getFOV(), 45);
+    camera->setFOV(45);
+    EXPECT_NEAR(halfAngleAfterAFrame(), 10, 0.01) << "the frame of the change began at 20";
+    EXPECT_NEAR(halfAngleAfterAFrame(), 22.5, 0.01);
 }

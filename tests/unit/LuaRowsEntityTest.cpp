@@ -348,10 +348,11 @@ TEST_F(LuaRowsEntityTest, EntityAddedAfterAZIndexWriteGoesOnTop)
         "Zarncore.ScreenEntity_setPosition(a, 100, 100); "
         "Zarncore.ScreenEntity_setPosition(b, 100, 100); "
         "Zarncore.Screen_addChild(s, a); Zarncore.ScreenEntity_set_zindex(a, 10); "
-        "Zarncore.Screen_addChild(s, b); "
+        "before = Zarncore.Screen_getHighestZIndex(s); Zarncore.Screen_addChild(s, b); "
         "za = Zarncore.ScreenEntity_get_zindex(a); zb = Zarncore.ScreenEntity_get_zindex(b); "
         "top = Zarncore.Screen_getHighestZIndex(s)");
-    lua.expect({{"za", 2}, {"zb", 3}, {"top", 3}});
+    // b is numbered by its place, not one above the highest number before.
+    lua.expect({{"before", 10}, {"za", 2}, {"zb", 3}, {"top", 3}});
     renderer().clearCalls();
     run("Zarncore.Screen_Render(s); hit = Zarncore.Screen_getEntityAt(s, 110, 105)");
     EXPECT_EQ(renderer().callsNamed("setVertexColor"),
@@ -361,6 +362,42 @@ TEST_F(LuaRowsEntityTest, EntityAddedAfterAZIndexWriteGoesOnTop)
     EXPECT_EQ(lua.handle("hit"), lua.handle("b"));
     run("Zarncore.delete_Screen(s); Zarncore.delete_ScreenShape(a); "
         "Zarncore.delete_ScreenShape(b)");
+}
+
+// A child is drawn in its own colour times its parent's unless the parent
+// turns colorAffectsChildren off, which every new entity has on but a label.
+TEST_F(LuaRowsEntityTest, AChildTakesItsParentsColourUnlessTheParentSaysOtherwise)
+{
+    run("made = {Zarncore.Entity(), Zarncore.SceneEntity(), Zarncore.ScreenEntity(), "
+        "Zarncore.ScreenShape(1, 4, 4), Zarncore.ScenePrimitive(0, 1, 1, 1)} "
+        "on = 0; for _, e in ipairs(made) do "
+        "  if Zarncore.Entity_get_colorAffectsChildren(e) then on = on + 1 end "
+        "  Zarncore.delete_Entity(e) "
+        "end");
+    lua.expect({{"on", 5}});
+    run("s = Zarncore.Screen(); row = Zarncore.ScreenShape(1, 200, 40); "
+        "Zarncore.Entity_setColor(row, 0.5, 0.5, 0.5, 1); "
+        "icon = Zarncore.ScreenShape(1, 20, 20); Zarncore.Entity_addChild(row, icon); "
+        "Zarncore.Screen_addChild(s, row)");
+    const std::vector<std::string> root = {"setVertexColor(1, 1, 1, 1)"};
+    auto colours = [&] {
+        renderer().clearCalls();
+        run("Zarncore.Screen_Render(s)");
+        return renderer().callsNamed("setVertexColor");
+    };
+    EXPECT_EQ(colours(), (std::vector<std::string>{root[0], "setVertexColor(0.5, 0.5, 0.5, 1)",
+                                                   "setVertexColor(0.5, 0.5, 0.5, 1)"}))
+        << "the white icon in the grey row draws grey";
+    run("Zarncore.Entity_set_colorAffectsChildren(row, false)");
+    EXPECT_EQ(colours(), (std::vector<std::string>{root[0], "setVertexColor(0.5, 0.5, 0.5, 1)",
+                                                   "setVertexColor(1, 1, 1, 1)"}));
+    run("Zarncore.delete_Screen(s); Zarncore.delete_ScreenShape(icon); "
+        "Zarncore.delete_ScreenShape(row)");
+    if (const std::string why = labelsUnavailable(); !why.empty())
+        GTEST_SKIP() << "a label's own default: " << why;
+    run("l = Zarncore.ScreenLabel('Harrow', 16); "
+        "labelOn = Zarncore.Entity_get_colorAffectsChildren(l); Zarncore.delete_ScreenLabel(l)");
+    lua.expect({{"labelOn", false}});
 }
 
 TEST_F(LuaRowsEntityTest, ScreenEntitySizesHitsAndHooks)

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <physfs.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FakeRenderer.h"
@@ -569,6 +572,40 @@ TEST_F(ResourceFolderTest, DefinitionFilesAreReadOncePerPassInPassOrder)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(loadAll("content", c.recursive), c.log);
     }
+}
+
+// Each XML pass reads a definition file anew, and a broken one is told by
+// each. One nested too deep is told once a folder load, by the first pass.
+TEST_F(ResourceFolderTest, ADefinitionFileNestedTooDeepIsToldOnceAFolderLoad)
+{
+    std::string deep = "<definitions>";
+    for (int i = 0; i < 1000; ++i)
+        deep += "<g>";
+    scratch.write("content/deep.mat", deep);
+    scratch.write("content/broken.mat", "<definitions><shaders></definitions>");
+    const std::string tooDeep =
+        "XML file content/deep.mat is not read: elements nest deeper than 500 levels at line 1, "
+        "column 1511\n";
+    const std::string broken = "XML Error: Error reading end tag.\n";
+    const std::vector<std::string> prefixes = {"XML file", "XML Error"};
+    const String folder("content");
+    // How often each of the two lines is logged by a load.
+    auto told = [&](const std::function<void()>& load) {
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        load();
+        testing::internal::GetCapturedStdout();
+        const std::vector<std::string> lines =
+            linesStartingWith(testing::internal::GetCapturedStderr(), prefixes);
+        return std::make_pair(std::count(lines.begin(), lines.end(), tooDeep),
+                              std::count(lines.begin(), lines.end(), broken));
+    };
+    const auto folderLoad = [&] { manager->addDirResource(folder, false); };
+    EXPECT_EQ(told(folderLoad), std::make_pair(1L, 3L));
+    EXPECT_EQ(told(folderLoad), std::make_pair(1L, 3L));
+    // A pass run on its own is a load of its own.
+    EXPECT_EQ(told([&] { manager->parseShaders(folder, false); }), std::make_pair(1L, 1L));
+    EXPECT_EQ(told([&] { manager->parseMaterials(folder, false); }), std::make_pair(1L, 1L));
 }
 
 TEST_F(ResourceFolderTest, LoadingAFolderTwiceRegistersItTwiceAndLookupsKeepTheFirst)

@@ -1,7 +1,8 @@
 // The nesting scan against TinyXML's own parser: for texts shallow enough to
 // parse, the scan must find exactly the depth of the document the parser
-// builds (which keeps every element it began, even where it then stopped),
-// and never less, or a text built to fool it would overflow the stack.
+// builds (which keeps every element it began, even where it then stopped):
+// never less, or a text built to fool it would overflow the stack, and never
+// more, or a file any reader took would be refused.
 #include <gtest/gtest.h>
 
 #include <tinyxml.h>
@@ -46,7 +47,7 @@ int scannedDepth(const std::string& text)
 {
     std::vector<char> bytes = padded(text);
     int limit = 0;
-    while (findElementDeeperThan(bytes.data(), limit))
+    while (scanXmlText(bytes.data(), limit).tooDeep)
         ++limit;
     return limit;
 }
@@ -60,6 +61,9 @@ TEST(XmlNesting, TheScanReadsEveryConstructAsTheParserDoes)
         std::string text;
         int depth;
     };
+    std::string manyAttributes;
+    for (int i = 0; i < 1000; ++i)
+        manyAttributes += " a" + std::to_string(i) + "='v'";
     const Case cases[] = {
         {"nested and closed", "<a><b><c/></b><b><c><d/></c></b></a>", 4},
         {"open to the end", "<a><b><c>", 3},
@@ -73,6 +77,8 @@ TEST(XmlNesting, TheScanReadsEveryConstructAsTheParserDoes)
         {"an end tag in a value", "<a><b v=\"</b></a>\"><c/></b></a>", 3},
         {"a quote in an unquoted value stops it", "<a v=x\"><b><b>\"", 1},
         {"a name given twice stops it", "<a v='1' v='2'><b><b>", 1},
+        {"a name given twice among many", "<a" + manyAttributes + " a7='x'><b><b>", 1},
+        {"the same names on nested tags", "<a v='1' w='2'><b w='3' v='4'><c v=''/></b></a>", 3},
         {"a reference carries tags along", "<a>&#x<b><b><b>x41;</a>", 1},
         {"a decimal one too", "<a>&#<b><b>#65;<c/></a>", 2},
         {"a reference with a non-digit stops it", "<a>&#<b>;<b><b></a>", 1},
@@ -97,27 +103,75 @@ TEST(XmlNesting, TheScanReadsEveryConstructAsTheParserDoes)
     }
 }
 
-// After a declaration that names UTF-8, or none, the parser reads UTF-8
-// sequences whole; after one naming another encoding, byte by byte. The
-// scan takes the deeper of the two readings.
-TEST(XmlNesting, EitherReadingADeclarationMayChooseIsCounted)
+// TinyXML reads UTF-8 sequences whole after a byte order mark, or when the
+// first declaration names UTF-8 (its value begins "UTF-8" or "UTF8", in any
+// case, as the parser decodes it) or no encoding; after a declaration naming
+// anything else, and with none at all, it reads byte by byte.
+TEST(XmlNesting, TheScanReadsInTheEncodingTheParserChooses)
 {
     // Read byte by byte, "x" after the value is a fault; read as UTF-8, the
     // value's lead byte carries its first quote and the "x" along.
     const std::string body = "<a v=\"\xE2\"x\"><b><c/></b></a>";
-    const std::string utf8 = "<?xml version=\"1.0\"?>" + body;
-    const std::string latin = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + body;
-    EXPECT_EQ(parsedDepth(utf8), 3);
-    EXPECT_EQ(parsedDepth(latin), 1);
-    EXPECT_EQ(scannedDepth(utf8), 3);
-    EXPECT_EQ(scannedDepth(latin), 3);
+    const int utf8 = 3;
+    const int bytes = 1;
+    struct Case {
+        const char* name;
+        std::string prolog;
+        int depth;
+    };
+    const Case cases[] = {
+        {"no declaration", "", bytes},
+        {"no encoding", "<?xml version=\"1.0\"?>", utf8},
+        {"UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>", utf8},
+        {"utf-8", "<?xml version='1.0' encoding='utf-8'?>", utf8},
+        {"Utf-8", "<?xml version=\"1.0\" encoding=\"Utf-8\"?>", utf8},
+        {"UTF8", "<?xml version=\"1.0\" encoding=\"UTF8\"?>", utf8},
+        {"utf8 and more", "<?xml version=\"1.0\" encoding=\"utf8-mac\"?>", utf8},
+        {"an empty encoding", "<?xml version=\"1.0\" encoding=\"\"?>", utf8},
+        {"an unquoted UTF-8", "<?xml version=\"1.0\" encoding=UTF-8?>", utf8},
+        {"UTF-8 by a reference", "<?xml version=\"1.0\" encoding=\"UTF&#45;8\"?>", utf8},
+        {"the keyword in capitals", "<?XML VERSION=\"1.0\" ENCODING=\"UTF-8\"?>", utf8},
+        {"ISO-8859-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", bytes},
+        {"latin1", "<?xml version=\"1.0\" encoding='latin1'?>", bytes},
+        {"windows-1252", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>", bytes},
+        {"US-ASCII", "<?xml version=\"1.0\" encoding=\"US-ASCII\"?>", bytes},
+        {"UTF-16 in an 8-bit file", "<?xml version=\"1.0\" encoding=\"UTF-16\"?>", bytes},
+        {"UTF_8", "<?xml version=\"1.0\" encoding=\"UTF_8\"?>", bytes},
+        {"the last encoding counts", "<?xml encoding=\"UTF-8\" encoding=\"latin1\"?>", bytes},
+        {"a reference that ends the name", "<?xml encoding=\"UTF-&#0;8\"?>", bytes},
+        {"the first declaration decides",
+         "<?xml version=\"1.0\" encoding=\"latin1\"?><?xml version=\"1.0\"?>", bytes},
+        {"a style sheet is a declaration to the parser",
+         "<?xml-stylesheet href=\"a.css\"?><?xml version=\"1.0\" encoding=\"latin1\"?>", utf8},
+        {"a comment decides nothing",
+         "<!-- made by hand --><?xml version=\"1.0\" encoding=\"latin1\"?>", bytes},
+        {"a byte order mark decides first",
+         "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"latin1\"?>", utf8},
+        {"a byte order mark alone", "\xEF\xBB\xBF", utf8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(parsedDepth(c.prolog + body), c.depth) << "the case itself is wrong";
+        EXPECT_EQ(scannedDepth(c.prolog + body), c.depth);
+    }
+}
+
+// A Latin-1 file of many short siblings, each with a letter that would be a
+// UTF-8 lead byte: read byte by byte, nothing nests.
+TEST(XmlNesting, ALatin1FileOfManySiblingsIsTwoLevelsDeep)
+{
+    std::string text = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<r>\n";
+    for (int i = 0; i < 600; ++i)
+        text += "<desc>caf\xE9</desc>\n";
+    text += "</r>\n";
+    EXPECT_EQ(parsedDepth(text), 2);
+    EXPECT_EQ(scannedDepth(text), 2);
 }
 
 // Texts made at random of the pieces that make the parser's reading differ
-// from a plain count of tags. Where only one reading is possible (no byte
-// above 127, or a byte order mark first) the scan matches the parser;
-// elsewhere it may find more, never less.
-TEST(XmlNesting, RandomTextsAreNeverScannedShallowerThanTheyParse)
+// from a plain count of tags, in every encoding a declaration may choose:
+// the scan finds the depth the parser builds.
+TEST(XmlNesting, RandomTextsAreScannedAsDeepAsTheyParse)
 {
     const std::vector<std::string> pieces = {"<g>",
                                              "</g>",
@@ -142,6 +196,15 @@ TEST(XmlNesting, RandomTextsAreNeverScannedShallowerThanTheyParse)
                                              "=",
                                              " encoding=\"UTF-8\"",
                                              " encoding='latin1'",
+                                             " encoding=\"utf8\"",
+                                             " encoding='UTF&#45;8'",
+                                             " encoding=",
+                                             "ISO-8859-1\"",
+                                             "<?xml version='1.0' encoding='latin1'?>",
+                                             "<?xml version='1.0' encoding='Utf-8'?>",
+                                             "<?xml-stylesheet href='a'?>",
+                                             "\xE9",
+                                             "\xC3\xA9",
                                              " version=",
                                              "\xE2",
                                              "\xC3",
@@ -181,22 +244,18 @@ TEST(XmlNesting, RandomTextsAreNeverScannedShallowerThanTheyParse)
                                              "<g \xEF\xBB\xBF>"};
     std::mt19937 random(67);
     int compared = 0;
+    const std::vector<std::string> prologs = {"", "<?xml version=\"1.0\"?>",
+                                              "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>",
+                                              "<?xml version=\"1.0\" encoding=\"utf-8\"?>"};
     for (int i = 0; i < 20000; ++i) {
-        std::string text = random() % 3 == 0 ? "<?xml version=\"1.0\"?>" : "";
+        std::string text = prologs[random() % prologs.size()];
         if (random() % 5 == 0)
             text = "\xEF\xBB\xBF" + text;
         const int count = random() % 60;
         for (int piece = 0; piece < count; ++piece)
             text += pieces[random() % pieces.size()];
-        const bool oneReading =
-            text.rfind("\xEF\xBB\xBF", 0) == 0 ||
-            std::none_of(text.begin(), text.end(), [](char c) { return c & 0x80; });
         const int parsed = parsedDepth(text);
-        const int scanned = scannedDepth(text);
-        if (oneReading)
-            ASSERT_EQ(scanned, parsed) << text;
-        else
-            ASSERT_GE(scanned, parsed) << text;
+        ASSERT_EQ(scannedDepth(text), parsed) << text;
         compared += parsed > 2;
     }
     EXPECT_GT(compared, 1000) << "too few texts nest at all";
