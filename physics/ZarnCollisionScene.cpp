@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <functional>
 
 #include <btBulletCollisionCommon.h>
 
@@ -28,6 +29,15 @@ auto follows(const SceneEntity* entity)
     return [entity](const CollisionSceneEntity* child) {
         return entity && child->getSceneEntity() == entity;
     };
+}
+
+template <typename Which>
+void updateEnabled(const std::vector<CollisionSceneEntity*>& children, Which which)
+{
+    for (CollisionSceneEntity* child : children) {
+        if (child->enabled && which(child))
+            child->Update();
+    }
 }
 
 bool joins(const btPersistentManifold* manifold, const btCollisionObject* first,
@@ -215,23 +225,19 @@ CollisionSceneEntity* CollisionScene::getCollisionEntityByObject(
 
 void CollisionScene::Update()
 {
-    // What follows its entity (a character, a plain child) reads where the
-    // entity's parents are, which a body of this pass may place: bodies first.
-    followChildren(true);
-    followChildren(false);
+    // The bodies lead: they put their entities at places of their own. What
+    // follows its entity (a character, a plain child) reads where the
+    // entity's parents are, which a body of this pass may place.
+    const auto leads = [](const CollisionSceneEntity* child) {
+        return child->placesEntityInWorld();
+    };
+    updateEnabled(collisionChildren, leads);
+    updateEnabled(collisionChildren, std::not_fn(leads));
     collisionWorld->performDiscreteCollisionDetection();
     for (CollisionSceneEntity* child : collisionChildren) {
         SceneEntity* entity = child->getSceneEntity();
         if (child->enabled && entity)
             child->lastPosition = entity->getPosition();
-    }
-}
-
-void CollisionScene::followChildren(bool placingInWorld)
-{
-    for (CollisionSceneEntity* child : collisionChildren) {
-        if (child->enabled && child->placesEntityInWorld() == placingInWorld)
-            child->Update();
     }
 }
 

@@ -113,8 +113,6 @@ protected:
     void dropKeptEntity(SceneEntity* entity) override;
 
 private:
-    // The enabled children that place their entity in the world, or the others.
-    void followChildren(bool placingInWorld);
     // Sums the pair's contact points. When orientedToA, each normal is turned
     // to point from a into the other body, whichever body Bullet made a.
     CollisionResult sumContacts(const CollisionSceneEntity* a, const CollisionSceneEntity* b,

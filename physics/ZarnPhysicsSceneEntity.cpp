@@ -36,14 +36,14 @@ void follow(SceneEntity* entity, const btTransform& transform)
         entity->placeInWorld(matrixFromTransform(transform, entity->getScale()));
 }
 
-void holdMatrix(SceneEntity* entity, bool hold)
+// The wheels' entities that live.
+template <typename Act>
+void forEachWheelEntity(const std::vector<PhysicsVehicleWheelInfo>& wheels, Act act)
 {
-    if (!entity)
-        return;
-    if (hold)
-        entity->lockMatrix();
-    else
-        entity->unlockMatrix();
+    for (const PhysicsVehicleWheelInfo& wheel : wheels) {
+        if (SceneEntity* entity = wheel.liveWheelEntity())
+            act(entity);
+    }
 }
 
 // Where a body or a character starts: where its entity is drawn.
@@ -51,7 +51,7 @@ btTransform worldTransformOf(SceneEntity* entity)
 {
     if (!entity)
         return btTransform::getIdentity();
-    return CollisionSceneEntity::transformFromMatrix(entity->getWorldMatrix());
+    return CollisionSceneEntity::transformFromMatrix(entity->getDrawnWorldMatrix());
 }
 
 }  // namespace
@@ -105,20 +105,37 @@ void PhysicsSceneEntity::releaseEntity()
 void PhysicsSceneEntity::joinWorld(btCollisionWorld* newWorld)
 {
     world = newWorld;
-    holdEntities(true);
+    holdEntities();
 }
 
 void PhysicsSceneEntity::leaveWorld()
 {
     if (world)
-        holdEntities(false);
+        releaseEntities();
     world = nullptr;
 }
 
-void PhysicsSceneEntity::holdEntities(bool hold)
+// A character (no rigid body) moves its entity's position, a body its matrix.
+void PhysicsSceneEntity::holdEntities()
 {
+    SceneEntity* entity = getSceneEntity();
+    if (!entity)
+        return;
     if (rigidBody)
-        holdMatrix(getSceneEntity(), hold);
+        entity->lockMatrix();
+    else
+        entity->beginPhysicsMoves();
+}
+
+void PhysicsSceneEntity::releaseEntities()
+{
+    SceneEntity* entity = getSceneEntity();
+    if (!entity)
+        return;
+    if (rigidBody)
+        entity->unlockMatrix();
+    else
+        entity->endPhysicsMoves();
 }
 
 void PhysicsSceneEntity::Update()
@@ -156,6 +173,8 @@ void PhysicsSceneEntity::warpTo(Vector3 position, bool resetRotation)
     rigidBody->setCenterOfMassTransform(transform);
     // Woken, or a body warped off its rest would hang where it was put.
     rigidBody->activate();
+    if (world)
+        Update();
 }
 
 PhysicsCharacter::PhysicsCharacter(SceneEntity* entity, Number newMass, Number friction,
@@ -245,9 +264,12 @@ PhysicsVehicle::PhysicsVehicle(SceneEntity* entity, Number newMass, Number frict
 {
 }
 
+// The base's destructor lets go of the chassis entity; the wheels are this
+// part's to let go of while it still knows them.
 PhysicsVehicle::~PhysicsVehicle()
 {
-    PhysicsVehicle::releaseEntity();
+    if (world)
+        releaseWheels();
     delete vehicle;
     delete raycaster;
 }
@@ -259,11 +281,21 @@ void PhysicsVehicle::releaseEntity()
         wheel.wheelEntity = nullptr;
 }
 
-void PhysicsVehicle::holdEntities(bool hold)
+void PhysicsVehicle::holdEntities()
 {
-    for (const PhysicsVehicleWheelInfo& wheel : wheels)
-        holdMatrix(wheel.liveWheelEntity(), hold);
-    PhysicsSceneEntity::holdEntities(hold);
+    forEachWheelEntity(wheels, [](SceneEntity* wheel) { wheel->lockMatrix(); });
+    PhysicsSceneEntity::holdEntities();
+}
+
+void PhysicsVehicle::releaseEntities()
+{
+    releaseWheels();
+    PhysicsSceneEntity::releaseEntities();
+}
+
+void PhysicsVehicle::releaseWheels()
+{
+    forEachWheelEntity(wheels, [](SceneEntity* wheel) { wheel->unlockMatrix(); });
 }
 
 void PhysicsVehicle::Update()
@@ -299,8 +331,8 @@ void PhysicsVehicle::addWheel(SceneEntity* wheelEntity, Vector3 connectionPoint,
     info.m_rollInfluence = toBullet(rollInfluence);
     const LifetimeWatch wheelLife = wheelEntity ? wheelEntity->watchLife() : LifetimeWatch();
     wheels.push_back({index, wheelEntity, wheelLife});
-    if (world)
-        holdMatrix(wheelEntity, true);
+    if (world && wheelEntity)
+        wheelEntity->lockMatrix();
 }
 
 bool PhysicsVehicle::hasWheel(unsigned int wheelIndex) const
@@ -334,6 +366,8 @@ void PhysicsVehicle::warpVehicle(Vector3 position)
     rigidBody->setCenterOfMassTransform(transform);
     rigidBody->setLinearVelocity(btVector3(0, 0, 0));
     rigidBody->setAngularVelocity(btVector3(0, 0, 0));
+    if (world)
+        Update();
 }
 
 }  // namespace Zarnock

@@ -47,7 +47,8 @@ public:
 
     // A physics scene lists the child from joinWorld to leaveWorld. Only
     // meanwhile is anything stepped and placed, so only meanwhile does a body
-    // hold its entity's matrix (Entity::lockMatrix), and a vehicle its wheels'.
+    // hold its entity's matrix (Entity::lockMatrix), a vehicle its wheels'
+    // too, and a character its entity's moves (Entity::beginPhysicsMoves).
     void joinWorld(btCollisionWorld* newWorld);
     void leaveWorld();
 
@@ -56,7 +57,8 @@ public:
     // Both wake a body that sleeps at rest.
     void setVelocity(Vector3 velocity);
     // Velocities stay; without resetRotation the entity's current rotation.
-    // What rested on the body at its old place wakes too.
+    // What rested on the body at its old place wakes too. A body that a
+    // scene steps puts its entity at the new place at once (Update).
     void warpTo(Vector3 position, bool resetRotation);
 
     // The scripts' own flag; the scenes read the base's.
@@ -68,8 +70,10 @@ public:
     btCollisionWorld* world = nullptr;
 
 protected:
-    // Locks or unlocks the matrix of every entity the child places.
-    virtual void holdEntities(bool hold);
+    // Takes or lets go of the entities the child moves while a scene steps
+    // it: the entity's matrix for a body, its moves for a character.
+    virtual void holdEntities();
+    virtual void releaseEntities();
 };
 
 class PhysicsCharacter : public PhysicsSceneEntity {
@@ -119,7 +123,7 @@ public:
     // The raycaster is not kept: the physics scene builds the Bullet vehicle.
     PhysicsVehicle(SceneEntity* entity, Number mass, Number friction,
                    btDefaultVehicleRaycaster* raycaster);
-    // The Bullet vehicle and its raycaster, then the base's.
+    // The wheels, the Bullet vehicle and its raycaster, then the base's.
     ~PhysicsVehicle() override;
 
     // Wheel entities (null or deleted ones skipped), then the chassis entity.
@@ -137,7 +141,8 @@ public:
     void applyEngineForce(Number force, unsigned int wheelIndex);
     void setSteeringValue(Number value, unsigned int wheelIndex);
     void setBrake(Number value, unsigned int wheelIndex);
-    // The chassis at the position, unturned and at rest; what rested on it wakes.
+    // The chassis at the position, unturned and at rest; what rested on it
+    // wakes. A vehicle that a scene steps places its entities at once.
     void warpVehicle(Vector3 position);
 
     // Bullet's defaults: 5.88, 0.83, 0.88, 500 cm, 10.5, 6000.
@@ -148,10 +153,12 @@ public:
     btDefaultVehicleRaycaster* raycaster = nullptr;
 
 protected:
-    void holdEntities(bool hold) override;
+    void holdEntities() override;
+    void releaseEntities() override;
 
 private:
     bool hasWheel(unsigned int wheelIndex) const;
+    void releaseWheels();
 };
 
 }  // namespace Zarnock

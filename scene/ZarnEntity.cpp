@@ -31,8 +31,10 @@ Entity::~Entity()
 {
     lifetime.end();
     linkedFrom.tellHolders(this);
-    for (Entity* child : children)
+    for (Entity* child : children) {
         dropLinkTo(child);
+        --child->timesListed;
+    }
     children.clear();
     setParentLink(nullptr);
     setMaskLink(nullptr);
@@ -51,6 +53,7 @@ void Entity::addChild(Entity* child)
     child->setRenderer(renderer);
     child->setParentLink(this);
     children.push_back(child);
+    ++child->timesListed;
     child->listedByParent = true;
     noteLinkTo(child);
     // The mask as it stands: preparing it again would undo what the author
@@ -62,9 +65,12 @@ void Entity::addChild(Entity* child)
 void Entity::removeChild(Entity* child)
 {
     const auto removed = std::erase(children, child);
+    if (removed == 0)
+        return;
     for (size_t i = 0; i < removed; ++i)
         dropLinkTo(child);
-    if (removed > 0 && child->parentEntity == this)
+    child->timesListed -= static_cast<int>(removed);
+    if (child->parentEntity == this)
         child->listedByParent = false;
 }
 
@@ -77,6 +83,18 @@ void Entity::setParentEntity(Entity* parent)
     setParentLink(parent);
     listedByParent = parent && std::find(parent->children.begin(), parent->children.end(), this) !=
                                    parent->children.end();
+}
+
+// Every entity that lists this one holds a link to it. Only an entity listed
+// by some other than its linked parent is searched for: most are not.
+Entity* Entity::findListingEntity() const
+{
+    for (Entity* holder : linkedFrom.getHolders()) {
+        if (std::find(holder->children.begin(), holder->children.end(), this) !=
+            holder->children.end())
+            return holder;
+    }
+    return nullptr;
 }
 
 Entity* Entity::getChildAtIndex(unsigned int index) const
@@ -230,9 +248,13 @@ Number Entity::getCompoundBBoxRadius()
 Number Entity::getLargestWorldScale()
 {
     Number scaleFactor = 1;
-    for (Entity* up = this; up; up = up->parentEntity) {
+    bool drawnChain = false;
+    for (Entity* up = this; up;) {
         up->refreshTransformMatrix();
         scaleFactor *= largestAxisScale(up->transformMatrix);
+        // From an entity moved by physics on, the parents that draw each.
+        drawnChain = drawnChain || up->isMovedByPhysics();
+        up = drawnChain ? up->getDrawingParent() : up->parentEntity;
     }
     return scaleFactor;
 }

@@ -5,6 +5,7 @@
 // that refer to it. Links that would form a cycle are refused. Engine thread only.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -50,8 +51,15 @@ public:
     // Only the link: no child list changes. Refuses (logged) a cycle.
     void setParentEntity(Entity* parent);
     // The parent that draws it: the linked one while that one lists it among
-    // its children (removeChild and setParentEntity leave a link without it).
-    Entity* getDrawingParent() const { return listedByParent ? parentEntity : nullptr; }
+    // its children, or else an entity that lists it (removeChild and
+    // setParentEntity can leave a link to a parent that does not); null when
+    // none does.
+    Entity* getDrawingParent() const
+    {
+        if (listedByParent)
+            return parentEntity;
+        return timesListed > 0 ? findListingEntity() : nullptr;
+    }
     unsigned int getNumChildren() const { return static_cast<unsigned int>(children.size()); }
     Entity* getChildAtIndex(unsigned int index) const;
     // This entity and every descendant.
@@ -119,22 +127,37 @@ public:
     // it was put, until a setter changes it again.
     void lockMatrix();
     void unlockMatrix();
-    bool isMatrixLocked() const { return matrixLocks > 0; }
+    bool isMatrixLocked() const { return physicsHold && physicsHold->matrixLocks > 0; }
+    // A physics character moves the entity by its position while a physics
+    // scene steps it: once for every such character not yet let go.
+    void beginPhysicsMoves();
+    void endPhysicsMoves();
+    // Locked, or moved by a character: its place in the world is then
+    // reckoned through the parent that draws it, not a parent link alone.
+    bool isMovedByPhysics() const { return physicsHold != nullptr; }
     // Where a physics body puts the entity, a place in the world. While the
-    // matrix is locked the entity is held there: each refresh takes its
-    // matrix from the place into its drawing parent's space, so a parent
-    // placed or moved later leaves it where it was put, and getWorldMatrix
-    // and getConcatenatedMatrix give the place itself. Unlocked, the matrix
-    // is set from the place once, as setTransformByMatrixPure sets it.
+    // matrix is locked the entity is held there: its matrix is the place
+    // taken into its drawing parent's space at once (and so are the
+    // matrices of the entities held below it), and again at each refresh,
+    // so a parent placed or moved later leaves it where it was put;
+    // getWorldMatrix and getConcatenatedMatrix give the place itself.
+    // Unlocked, the matrix is set from the place once, as
+    // setTransformByMatrixPure sets it.
     void placeInWorld(const Matrix4& world);
 
-    // Where the entity is drawn in the world: its own matrix and its
-    // ancestors', each brought up to date first (refreshTransformMatrix), or
-    // the place it is held at. The scenes' readers go by this: the camera's
-    // view, culling (Camera::canSee), lights, sounds, emitters, look-at,
-    // scene lines, collision children and where a body starts or warps.
+    // Where the entity is in the world: its own matrix and its ancestors',
+    // each brought up to date first (refreshTransformMatrix), or the place it
+    // is held at. Up the parent links; for an entity moved by physics, where
+    // it is drawn (getDrawnWorldMatrix). The scenes' readers go by this: the
+    // camera's view, culling (Camera::canSee), lights, sounds, emitters,
+    // look-at, scene lines, collision children and where a body warps.
     Matrix4 getWorldMatrix();
     Vector3 getWorldPosition();
+    // Where the entity is drawn: as getWorldMatrix, but up the parents that
+    // draw each (getDrawingParent), not a link alone. A body or a character
+    // starts there, and a place in the world is taken into its parent's
+    // space through it.
+    Matrix4 getDrawnWorldMatrix();
     // A matrix in the world as this entity's own: taken into the space of
     // its drawing parent. Unchanged without one, or under one whose world
     // matrix has no inverse (a parent scaled to 0 draws nothing of it anyway).
@@ -142,7 +165,8 @@ public:
 
     // World queries walk up the parent chain on every call and bring nothing
     // up to date on the way: the matrices as last built, which is what the
-    // last draw used (or the place an entity is held at). Screens hit-test
+    // last draw used (or the place an entity is held at; from an entity
+    // moved by physics, up the parents that draw each). Screens hit-test
     // their entities and place their root by getConcatenatedMatrix on
     // purpose, so that a click finds an entity where it was last drawn; it
     // is also the script's row.
@@ -233,17 +257,29 @@ protected:
     Vector3 scale = Vector3(1, 1, 1);
     bool hasMask = false;
     bool matrixDirty = true;
-    int matrixLocks = 0;
+    // Whether parentEntity lists it among its children.
+    bool listedByParent = false;
+    // Entries naming it in the children of other entities.
+    int timesListed = 0;
     Matrix4 transformMatrix;
-    // The place in the world it is held at while its matrix is locked.
-    std::optional<Matrix4> heldPlace;
+    // What a physics scene keeps in an entity it moves, from the first lock
+    // or character to the last: other entities pay a pointer for it.
+    struct PhysicsHold {
+        int matrixLocks = 0;
+        int characterMoves = 0;
+        // The place in the world it is held at while its matrix is locked.
+        std::optional<Matrix4> place;
+    };
+    std::unique_ptr<PhysicsHold> physicsHold;
+    const Matrix4* getHeldPlace() const
+    {
+        return physicsHold && physicsHold->place ? &*physicsHold->place : nullptr;
+    }
     Number positionScale = 1.0;
     Number pitch = 0;
     Number yaw = 0;
     Number roll = 0;
     Entity* parentEntity = nullptr;
-    // Whether parentEntity lists it among its children.
-    bool listedByParent = false;
     Quaternion rotationQuat;
     Entity* maskEntity = nullptr;
     Renderer* renderer = nullptr;
@@ -280,6 +316,14 @@ private:
 
     void setParentLink(Entity* parent);
     void setMaskLink(Entity* mask);
+
+    // An entity that lists this one among its children, or null.
+    Entity* findListingEntity() const;
+    Matrix4 getDrawnConcatenatedMatrix() const;
+    PhysicsHold& takePhysicsHold();
+    void dropPhysicsHoldWhenUnused();
+    // Entities held below keep their places when this one moves.
+    void refreshHeldBelow();
 
     // Every entity holding a link to this one (as parent, child entry or
     // mask, or as a screen entity focused on it) stands here once per link,

@@ -199,8 +199,8 @@ void Entity::rebuildTransformMatrix()
 
 void Entity::refreshTransformMatrix()
 {
-    if (heldPlace)
-        transformMatrix = toParentSpace(*heldPlace);
+    if (const Matrix4* place = getHeldPlace())
+        transformMatrix = toParentSpace(*place);
     else if (matrixDirty)
         rebuildTransformMatrix();
 }
@@ -208,40 +208,94 @@ void Entity::refreshTransformMatrix()
 void Entity::setTransformByMatrixPure(const Matrix4& matrix)
 {
     transformMatrix = matrix;
-    heldPlace.reset();
+    if (physicsHold)
+        physicsHold->place.reset();
+}
+
+Entity::PhysicsHold& Entity::takePhysicsHold()
+{
+    if (!physicsHold)
+        physicsHold = std::make_unique<PhysicsHold>();
+    return *physicsHold;
+}
+
+void Entity::dropPhysicsHoldWhenUnused()
+{
+    if (physicsHold && physicsHold->matrixLocks == 0 && physicsHold->characterMoves == 0)
+        physicsHold.reset();
 }
 
 void Entity::lockMatrix()
 {
-    ++matrixLocks;
+    ++takePhysicsHold().matrixLocks;
 }
 
 // Setters made while locked did not move the entity, and do not afterwards.
 void Entity::unlockMatrix()
 {
-    if (matrixLocks == 0 || --matrixLocks > 0)
+    if (!isMatrixLocked() || --physicsHold->matrixLocks > 0)
         return;
-    if (heldPlace)
-        setTransformByMatrixPure(toParentSpace(*heldPlace));
+    if (const Matrix4* place = getHeldPlace())
+        setTransformByMatrixPure(toParentSpace(*place));
     matrixDirty = false;
+    dropPhysicsHoldWhenUnused();
+}
+
+void Entity::beginPhysicsMoves()
+{
+    ++takePhysicsHold().characterMoves;
+}
+
+void Entity::endPhysicsMoves()
+{
+    if (!physicsHold || physicsHold->characterMoves == 0)
+        return;
+    --physicsHold->characterMoves;
+    dropPhysicsHoldWhenUnused();
 }
 
 void Entity::placeInWorld(const Matrix4& world)
 {
-    if (isMatrixLocked())
-        heldPlace = world;
-    else
+    if (isMatrixLocked()) {
+        physicsHold->place = world;
+        transformMatrix = toParentSpace(world);
+    } else {
         setTransformByMatrixPure(toParentSpace(world));
+    }
+    refreshHeldBelow();
 }
 
+void Entity::refreshHeldBelow()
+{
+    for (Entity* child : children) {
+        if (const Matrix4* place = child->getHeldPlace())
+            child->transformMatrix = child->toParentSpace(*place);
+        child->refreshHeldBelow();
+    }
+}
+
+// Only an entity moved by physics has a place of its own or goes by its
+// drawing parents; once there the walk never comes back to a parent link,
+// so a link and a listing that point at each other make no loop.
 Matrix4 Entity::getWorldMatrix()
 {
-    if (heldPlace)
-        return *heldPlace;
+    if (isMovedByPhysics())
+        return getDrawnWorldMatrix();
     refreshTransformMatrix();
     if (!parentEntity)
         return transformMatrix;
     return transformMatrix * parentEntity->getWorldMatrix();
+}
+
+Matrix4 Entity::getDrawnWorldMatrix()
+{
+    if (const Matrix4* place = getHeldPlace())
+        return *place;
+    refreshTransformMatrix();
+    Entity* parent = getDrawingParent();
+    if (!parent)
+        return transformMatrix;
+    return transformMatrix * parent->getDrawnWorldMatrix();
 }
 
 Vector3 Entity::getWorldPosition()
@@ -254,7 +308,7 @@ Matrix4 Entity::toParentSpace(const Matrix4& world)
     Entity* parent = getDrawingParent();
     if (!parent)
         return world;
-    const Matrix4 fromWorld = parent->getWorldMatrix().inverse();
+    const Matrix4 fromWorld = parent->getDrawnWorldMatrix().inverse();
     if (!std::all_of(std::begin(fromWorld.ml), std::end(fromWorld.ml),
                      [](Number n) { return std::isfinite(n); }))
         return world;
@@ -273,11 +327,21 @@ void Entity::setTransformByMatrix(const Matrix4& matrix)
 
 Matrix4 Entity::getConcatenatedMatrix() const
 {
-    if (heldPlace)
-        return *heldPlace;
+    if (isMovedByPhysics())
+        return getDrawnConcatenatedMatrix();
     if (!parentEntity)
         return transformMatrix;
     return transformMatrix * parentEntity->getConcatenatedMatrix();
+}
+
+Matrix4 Entity::getDrawnConcatenatedMatrix() const
+{
+    if (const Matrix4* place = getHeldPlace())
+        return *place;
+    const Entity* parent = getDrawingParent();
+    if (!parent)
+        return transformMatrix;
+    return transformMatrix * parent->getDrawnConcatenatedMatrix();
 }
 
 Matrix4 Entity::getConcatenatedRollMatrix() const

@@ -59,6 +59,27 @@ inline testing::AssertionResult quaternionsNear(const Quaternion& actual,
            << describe(actual) << " is not within " << tolerance << " of " << describe(expected);
 }
 
+inline std::string describe(const Matrix4& m)
+{
+    std::ostringstream text;
+    text.precision(17);
+    for (int i = 0; i < 16; ++i)
+        text << (i == 0 ? "[" : i % 4 == 0 ? "; " : " ") << m.ml[i];
+    text << "]";
+    return text.str();
+}
+
+inline testing::AssertionResult matricesNear(const Matrix4& actual, const Matrix4& expected,
+                                             Number tolerance)
+{
+    for (int i = 0; i < 16; ++i) {
+        if (!(std::fabs(actual.ml[i] - expected.ml[i]) <= tolerance))
+            return testing::AssertionFailure() << describe(actual) << " differs from "
+                                               << describe(expected) << " at element " << i;
+    }
+    return testing::AssertionSuccess();
+}
+
 // q and -q are the same rotation.
 inline testing::AssertionResult sameRotation(const Quaternion& actual, const Quaternion& expected,
                                              Number tolerance)

@@ -199,10 +199,12 @@ TEST_F(BodyLifeTest, NoChildTouchesAnEntityThatHasGoneInAnyOrderOfTheirEnds)
             if (scene)
                 scene->simulate(FRAME);
         };
-        // Only a body or a vehicle that a scene steps holds the matrix.
+        // Only a body or a vehicle that a scene steps holds the matrix, and
+        // only a child a scene steps keeps anything in the entity.
         const auto checkHold = [&] {
             const bool stepped = child && scene && c.holder == Holder::scene;
             EXPECT_EQ(entity->isMatrixLocked(), stepped && c.kind != Kind::character);
+            EXPECT_EQ(entity->isMovedByPhysics(), stepped);
         };
         step();
         checkHold();

@@ -308,7 +308,8 @@ TEST_F(BodyPlaceTest, ACharacterWithAParentIsSimulatedAndDrawnAtOnePlace)
 
 // A body under another body: each hands its entity its place after the
 // step, and the child is drawn where its own body is, every frame, whichever
-// of the two was tracked first.
+// of the two was tracked first. Before the draw, straight after the step,
+// the child's own matrix puts it there under the parent's new place.
 TEST_F(BodyPlaceTest, ABodyUnderABodyIsDrawnWhereItsBodyIsInEitherTrackingOrder)
 {
     standBack();
@@ -326,6 +327,9 @@ TEST_F(BodyPlaceTest, ABodyUnderABodyIsDrawnWhereItsBodyIsInEitherTrackingOrder)
 
         for (int frame = 0; frame < 30; ++frame) {
             fall(1);
+            const Matrix4 placed = child.getTransformMatrix() * parent.getWorldMatrix();
+            ASSERT_TRUE(vectorsNear(placed.getPosition(), bodyPlace(childBody), 1e-5))
+                << "its own matrix, frame " << frame;
             draw();
             ASSERT_TRUE(vectorsNear(child.drawn.getPosition(), bodyPlace(childBody), 1e-5))
                 << "frame " << frame;
@@ -352,8 +356,9 @@ TEST_F(BodyPlaceTest, ABodyUnderAParentMovedAfterTheStepIsDrawnWhereItsBodyIs)
 }
 
 // The box keeps a link to the group at x -2 that no longer lists it, or
-// never did, and the room's scene draws it at the top: the physics takes
-// the link's parent, where it starts, and it is drawn where its body lies.
+// never did, and the room's scene draws it at the top: it starts where it
+// is drawn, under the group only when the group drew it then, and is drawn
+// where its body lies.
 TEST_F(BodyPlaceTest, ABodyLinkedToAParentThatDoesNotDrawItIsDrawnWhereItsBodyIs)
 {
     standBack();
@@ -383,7 +388,8 @@ TEST_F(BodyPlaceTest, ABodyLinkedToAParentThatDoesNotDrawItIsDrawnWhereItsBodyIs
         fall(FALL_FRAMES);
         draw();
 
-        ASSERT_TRUE(vectorsNear(bodyPlace(body), Vector3(-2, RESTING_Y, 0), NEAR));
+        const Number startX = link == Link::takenOutAsABody ? -2 : 0;
+        ASSERT_TRUE(vectorsNear(bodyPlace(body), Vector3(startX, RESTING_Y, 0), NEAR));
         EXPECT_TRUE(vectorsNear(box.drawn.getPosition(), bodyPlace(body), 1e-5));
         EXPECT_TRUE(vectorsNear(drawnAt(box), bodyPlace(body), 1e-5));
     }
@@ -478,4 +484,247 @@ TEST_F(BodyPlaceTest, AFollowerUnderABodyGoesWithItsPlaceInEitherTrackingOrder)
             EXPECT_LT(follower.drawn.getPosition().y, 7) << "it fell";
         }
     }
+}
+
+// The entity's own matrix, as Entity_getTransformMatrix reads it, is its
+// body's place taken into its parent's space as soon as the body moves,
+// though nothing draws it: after the steps it rests by, a warp or an
+// Update row. The box rests at (-3, 0.5, 0), alone or under a parent at
+// x 2 that nothing draws.
+TEST_F(BodyPlaceTest, AHeldEntitysOwnMatrixIsItsBodysPlaceAfterEveryStepWarpAndUpdateRow)
+{
+    const Vector3 warped(-3, 8, 0);
+    struct Case {
+        const char* name;
+        std::function<void(SceneEntity&, PhysicsSceneEntity&)> move;
+        Vector3 place;
+    };
+    const Case cases[] = {
+        {"the steps it rests after", [](SceneEntity&, PhysicsSceneEntity&) {},
+         Vector3(-3, RESTING_Y, 0)},
+        {"the scene's warp",
+         [&](SceneEntity& box, PhysicsSceneEntity&) { physics.warpEntity(&box, warped); }, warped},
+        {"the scene's warp and the Update row",
+         [&](SceneEntity& box, PhysicsSceneEntity& body) {
+             physics.warpEntity(&box, warped);
+             body.Update();
+         },
+         warped},
+        {"the body's warp",
+         [&](SceneEntity&, PhysicsSceneEntity& body) { body.warpTo(warped, true); }, warped},
+    };
+    for (const bool underParent : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(underParent ? "under a parent at x 2" : "without a parent");
+            SceneEntity parent;
+            parent.setPosition(2, 0, 0);
+            SceneEntity box;
+            if (underParent)
+                parent.addChild(&box);
+            box.bBox = Vector3(1, 1, 1);
+            box.setPosition(underParent ? -5 : -3, 4, 0);
+            PhysicsSceneEntity* body = physics.trackPhysicsChild(&box, COLLISION_SHAPE_BOX, 1);
+
+            fall(FALL_FRAMES);
+            c.move(box, *body);
+
+            const Vector3 parentPlace = underParent ? Vector3(2, 0, 0) : Vector3();
+            EXPECT_TRUE(
+                vectorsNear(box.getTransformMatrix().getPosition(), c.place - parentPlace, NEAR));
+            EXPECT_TRUE(vectorsNear(drawnAt(box), c.place, NEAR));
+        }
+    }
+}
+
+// An entity with two bodies takes the place of the one brought to it last:
+// warped, the newer puts it at y 50 at once; the older's Update row puts it
+// back at y 2, the newer's at y 50 again.
+TEST_F(BodyPlaceTest, AnEntityWithTwoBodiesTakesThePlaceOfTheOneBroughtToItLast)
+{
+    SceneEntity box;
+    box.bBox = Vector3(1, 1, 1);
+    box.setPosition(0, 2, 0);
+    PhysicsSceneEntity* older = physics.trackPhysicsChild(&box);
+    PhysicsSceneEntity* newer = physics.trackPhysicsChild(&box);
+    const auto ownY = [&box] { return box.getTransformMatrix().getPosition().y; };
+
+    physics.warpEntity(&box, Vector3(0, 50, 0));
+    EXPECT_NEAR(ownY(), 50, 1e-5) << "the newer's warp";
+    older->Update();
+    EXPECT_NEAR(ownY(), 2, 1e-5) << "the older's Update row";
+    newer->Update();
+    EXPECT_NEAR(ownY(), 50, 1e-5) << "the newer's Update row";
+}
+
+// The box is made under a parent and lies there; another parent that lists
+// it draws it, the only one of the two in the room's scene, at its body's
+// place, as every reader has it.
+TEST_F(BodyPlaceTest, AHeldBodyIsDrawnAtItsPlaceByWhicheverParentDrawsIt)
+{
+    standBack();
+    enum class Links { listedByTwoThenLeftByOne, listedByOneLinkedToAnother, linkedAgainToALister };
+    const std::pair<Links, const char*> cases[] = {
+        {Links::listedByTwoThenLeftByOne,
+         "listed by A and B, made under B, then taken out of B's children"},
+        {Links::listedByOneLinkedToAnother, "listed by A, made under it, then linked to B"},
+        {Links::linkedAgainToALister,
+         "listed by A and B, made under B, then linked to none and to B again"},
+    };
+    for (const auto& [links, name] : cases) {
+        SCOPED_TRACE(name);
+        SceneEntity a;
+        a.setPosition(-2, 0, 0);
+        SceneEntity b;
+        b.setPosition(2, 0, 0);
+        DrawnEntity box;
+        a.addChild(&box);
+        if (links != Links::listedByOneLinkedToAnother)
+            b.addChild(&box);
+        const PhysicsSceneEntity* body = drop(box);
+        fall(2);
+        SceneEntity* drawer = &a;
+        switch (links) {
+        case Links::listedByTwoThenLeftByOne:
+            b.removeChild(&box);
+            break;
+        case Links::listedByOneLinkedToAnother:
+            box.setParentEntity(&b);
+            break;
+        case Links::linkedAgainToALister:
+            box.setParentEntity(nullptr);
+            box.setParentEntity(&b);
+            drawer = &b;
+            break;
+        }
+        view.addEntity(drawer);
+
+        fall(FALL_FRAMES);
+        draw();
+
+        const Number madeUnderX = links == Links::listedByOneLinkedToAnother ? -2 : 2;
+        ASSERT_TRUE(vectorsNear(bodyPlace(body), Vector3(madeUnderX, RESTING_Y, 0), NEAR));
+        EXPECT_TRUE(vectorsNear(box.drawn.getPosition(), bodyPlace(body), 1e-5));
+        EXPECT_TRUE(vectorsNear(drawnAt(box), bodyPlace(body), 1e-5));
+        EXPECT_TRUE(vectorsNear(box.getWorldPosition(), bodyPlace(body), 1e-5));
+    }
+}
+
+// The room's scene draws the box at x 0, linked to a group at x -2 by the
+// link alone: made a body or a character, it starts at x 0 and is drawn
+// there from the first frame.
+TEST_F(BodyPlaceTest, ABodyOrACharacterStartsWhereItsEntityIsDrawn)
+{
+    standBack();
+    for (const bool character : {false, true}) {
+        SCOPED_TRACE(character ? "character" : "body");
+        SceneEntity group;
+        group.setPosition(-2, 0, 0);
+        DrawnEntity box;
+        box.bBox = Vector3(0.5, 1, 0.5);
+        box.setPosition(0, 3, 0);
+        box.setParentEntity(&group);
+        view.addEntity(&box);
+        const btCollisionObject* object =
+            character ? static_cast<const btCollisionObject*>(
+                            physics.addCharacterChild(&box, 1, 1, 0.1)->ghostObject)
+                      : physics.trackPhysicsChild(&box, COLLISION_SHAPE_BOX, 1)->rigidBody;
+        EXPECT_NEAR(object->getWorldTransform().getOrigin().x(), 0, 1e-6) << "where it starts";
+
+        fall(1);
+        draw();
+
+        EXPECT_NEAR(box.drawn.getPosition().x, 0, 1e-5) << "where it is drawn";
+    }
+}
+
+// A character that the room's scene draws at the top, linked alone to a
+// group at x 20, or that a group at x -2 draws, linked to the one at x 20:
+// where it is drawn, its world matrix, the camera's culling and the room's
+// query all take it at its ghost's place.
+TEST_F(BodyPlaceTest, ACharactersReadersAndItsDrawingAgreeWhateverItsLink)
+{
+    standBack();
+    for (const bool drawnByAGroup : {false, true}) {
+        SCOPED_TRACE(drawnByAGroup ? "drawn by a group" : "drawn by the scene");
+        SceneEntity linked;
+        linked.setPosition(20, 0, 0);
+        SceneEntity group;
+        group.setPosition(-2, 0, 0);
+        DrawnEntity walker;
+        walker.bBox = Vector3(0.5, 1, 0.5);
+        walker.setBBoxRadius(0.5);
+        walker.setPosition(0, 3, 0);
+        if (drawnByAGroup)
+            hang(walker, group);
+        else
+            view.addEntity(&walker);
+        walker.setParentEntity(&linked);
+        const PhysicsCharacter* character = physics.addCharacterChild(&walker, 1, 1, 0.1);
+
+        fall(FALL_FRAMES);
+        draw();
+
+        const Vector3 ghost = fromBullet(character->ghostObject->getWorldTransform().getOrigin());
+        ASSERT_NEAR(ghost.x, drawnByAGroup ? -2 : 0, 1e-6);
+        ASSERT_LT(ghost.y, 2) << "it fell";
+        EXPECT_TRUE(vectorsNear(walker.drawn.getPosition(), ghost, 1e-5));
+        EXPECT_TRUE(vectorsNear(drawnAt(walker), ghost, 1e-5));
+        EXPECT_TRUE(vectorsNear(walker.getWorldPosition(), ghost, 1e-5));
+        EXPECT_TRUE(view.getDefaultCamera()->canSee(&walker));
+        ExtCollisionScene room;
+        SceneEntity shelf;
+        shelf.bBox = Vector3(3, 3, 3);
+        shelf.setPosition(ghost.x, ghost.y, 0);
+        room.trackCollision(&shelf);
+        room.trackCollision(&walker);
+        EXPECT_EQ(room.collidesWith(&walker, 0.1), &shelf);
+    }
+}
+
+// What the scene's readers take for a body's place in the world is its
+// body's place under a link to a parent that does not draw it, and under a
+// parent scaled to nothing, which draws it nowhere.
+TEST_F(BodyPlaceTest, TheReadersTakeABodyAtItsPlaceUnderAStaleLinkOrAParentScaledToNothing)
+{
+    for (const bool scaledToNothing : {false, true}) {
+        SCOPED_TRACE(scaledToNothing ? "listed by a parent scaled to nothing"
+                                     : "linked to a parent that does not list it");
+        SceneEntity parent;
+        parent.setPosition(-2, 0, 0);
+        SceneEntity box;
+        if (scaledToNothing) {
+            parent.setScale(0, 0, 0);
+            parent.addChild(&box);
+        } else {
+            box.setParentEntity(&parent);
+        }
+        const PhysicsSceneEntity* body = drop(box);
+        fall(10);
+        parent.updateEntityMatrix();
+
+        EXPECT_TRUE(vectorsNear(box.getWorldPosition(), bodyPlace(body), 1e-6));
+        EXPECT_TRUE(vectorsNear(drawnAt(box), bodyPlace(body), 1e-6));
+    }
+}
+
+// Taken out under a group, the box stays where its body left it in the
+// group's space: the group, moved afterwards, carries it along.
+TEST_F(BodyPlaceTest, ABodyTakenOutUnderAParentStaysInItsParentsSpace)
+{
+    standBack();
+    SceneEntity group;
+    DrawnEntity box;
+    hang(box, group);
+    const PhysicsSceneEntity* body = drop(box);
+    fall(FALL_FRAMES);
+    const Vector3 left = bodyPlace(body);
+    physics.removePhysicsChild(&box);
+
+    draw();
+    EXPECT_TRUE(vectorsNear(box.drawn.getPosition(), left, 1e-5)) << "where the body left it";
+    group.Translate(3, 0, 0);
+    draw();
+    EXPECT_TRUE(vectorsNear(box.drawn.getPosition(), left + Vector3(3, 0, 0), 1e-5))
+        << "carried along";
 }

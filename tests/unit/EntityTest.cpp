@@ -24,18 +24,6 @@ namespace {
 
 constexpr Number HALF_SQRT2 = 0.70710678118654752;
 
-testing::AssertionResult matricesNear(const Matrix4& actual, const Matrix4& expected,
-                                      Number tolerance)
-{
-    for (int i = 0; i < 16; ++i) {
-        if (!(std::fabs(actual.ml[i] - expected.ml[i]) <= tolerance))
-            return testing::AssertionFailure()
-                   << FakeRenderer::text(actual) << " differs from " << FakeRenderer::text(expected)
-                   << " at element " << i;
-    }
-    return testing::AssertionSuccess();
-}
-
 // Writes its name into the renderer's log when drawn and into a shared list
 // when updated, and keeps what the renderer held while it was drawn.
 class ProbeEntity : public Entity {
@@ -581,6 +569,64 @@ TEST(EntityHierarchy, SetParentEntityTouchesNoChildList)
     EXPECT_TRUE(vectorsNear(child.getConcatenatedMatrix() * Vector3(), Vector3(3, 0, 0), 0));
     child.setParentEntity(nullptr);
     EXPECT_EQ(child.getParentEntity(), nullptr);
+}
+
+// The parent that draws an entity is the linked one while it lists the
+// entity, or else one that lists it: a link alone draws nothing of it.
+TEST(EntityHierarchy, TheDrawingParentIsTheLinkedOneWhileItListsTheEntityElseOneThatDoes)
+{
+    enum class Drawer { none, p, q };
+    struct Case {
+        const char* name;
+        std::function<void(Entity& e, Entity& p, Entity& q)> link;
+        Drawer drawer;
+    };
+    const Case cases[] = {
+        {"a new entity", [](Entity&, Entity&, Entity&) {}, Drawer::none},
+        {"added to p", [](Entity& e, Entity& p, Entity&) { p.addChild(&e); }, Drawer::p},
+        {"taken out of p",
+         [](Entity& e, Entity& p, Entity&) {
+             p.addChild(&e);
+             p.removeChild(&e);
+         },
+         Drawer::none},
+        {"only linked to p", [](Entity& e, Entity& p, Entity&) { e.setParentEntity(&p); },
+         Drawer::none},
+        {"listed by p, linked to none",
+         [](Entity& e, Entity& p, Entity&) {
+             p.addChild(&e);
+             e.setParentEntity(nullptr);
+         },
+         Drawer::p},
+        {"listed by q, linked to p",
+         [](Entity& e, Entity& p, Entity& q) {
+             q.addChild(&e);
+             e.setParentEntity(&p);
+         },
+         Drawer::q},
+        {"listed by q and p, taken out of p",
+         [](Entity& e, Entity& p, Entity& q) {
+             q.addChild(&e);
+             p.addChild(&e);
+             p.removeChild(&e);
+         },
+         Drawer::q},
+        {"listed by q and p, linked to none and to p again",
+         [](Entity& e, Entity& p, Entity& q) {
+             q.addChild(&e);
+             p.addChild(&e);
+             e.setParentEntity(nullptr);
+             e.setParentEntity(&p);
+         },
+         Drawer::p},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Entity p, q, e;
+        c.link(e, p, q);
+        const Entity* expected = c.drawer == Drawer::p ? &p : c.drawer == Drawer::q ? &q : nullptr;
+        EXPECT_EQ(e.getDrawingParent(), expected);
+    }
 }
 
 TEST(EntityHierarchy, NullChildIsIgnored)
@@ -1262,6 +1308,22 @@ TEST(EntityMask, AHiddenMaskedEntityWhoseChildrenDrawClipsThem)
 }
 
 // ---- Scene and screen entities -------------------------------------------------
+
+// Before bodies held their entities' places an entity took 520 bytes; what
+// a body needs of an entity is kept aside while something holds it, so an
+// entity that is no body pays at most 16 bytes more.
+TEST(EntityBases, AnEntityThatIsNoBodyPaysLittleForBodies)
+{
+    EXPECT_LE(sizeof(Entity), 536u);
+    Entity entity;
+    EXPECT_FALSE(entity.isMovedByPhysics());
+    entity.lockMatrix();
+    entity.beginPhysicsMoves();
+    entity.unlockMatrix();
+    EXPECT_TRUE(entity.isMovedByPhysics()) << "a character still moves it";
+    entity.endPhysicsMoves();
+    EXPECT_FALSE(entity.isMovedByPhysics()) << "let go by all";
+}
 
 TEST(EntityBases, EntityPartLiesAtTheStartAndTheDispatcherAfterIt)
 {

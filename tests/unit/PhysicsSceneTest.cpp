@@ -25,6 +25,7 @@
 
 #include "SceneTestRig.h"
 #include "ZarnEventHandler.h"
+#include "ZarnMathTesting.h"
 #include "ZarnPhysicsScene.h"
 #include "ZarnPhysicsSceneEntity.h"
 #include "ZarnSceneEntity.h"
@@ -829,6 +830,63 @@ TEST_F(VehicleTest, WarpedVehicleIsAtRestUnturnedAtThePlace)
     EXPECT_EQ(at.getRotation(), btQuaternion::getIdentity());
     EXPECT_EQ(car->rigidBody->getLinearVelocity(), btVector3(0, 0, 0));
     EXPECT_EQ(car->rigidBody->getAngularVelocity(), btVector3(0, 0, 0));
+}
+
+// Nothing draws the wheel or the chassis: after the steps their own
+// matrices are their places, the wheel beside the chassis and below it;
+// warped, the chassis's own matrix is the new place, unturned, at once, and
+// the wheel goes along.
+TEST_F(VehicleTest, TheOwnMatricesAreThePlacesAfterTheStepsAndAWarp)
+{
+    frames(60);
+    const Vector3 chassisAt = chassis->getTransformMatrix().getPosition();
+    const Vector3 wheelAt = wheel->getTransformMatrix().getPosition();
+    EXPECT_TRUE(
+        vectorsNear(wheelAt, fromBullet(car->vehicle->getWheelTransformWS(0).getOrigin()), 1e-5));
+    EXPECT_NEAR(wheelAt.x, chassisAt.x + 1, 0.05);
+    EXPECT_LT(wheelAt.y, chassisAt.y);
+
+    car->rigidBody->setAngularVelocity(btVector3(1, 2, 3));
+    frames(5);
+    ASSERT_GT(std::fabs(chassis->getTransformMatrix()[0][1]), 0.01) << "tilted";
+    car->warpVehicle(Vector3(5, 3, 5));
+    EXPECT_TRUE(matricesNear(chassis->getTransformMatrix(), translation(5, 3, 5), 1e-6));
+    const Vector3 wheelWarped = wheel->getTransformMatrix().getPosition();
+    EXPECT_NEAR(wheelWarped.x, 6, 1e-5);
+    EXPECT_NEAR(wheelWarped.z, 6.5, 1e-5);
+    EXPECT_LT(wheelWarped.y, 3);
+}
+
+// A vehicle that leaves its scene lets go of its wheels as of its chassis:
+// their setters move them again.
+TEST_F(VehicleTest, AVehicleThatLeavesItsSceneLetsGoOfItsWheels)
+{
+    using Leave = std::function<void(std::unique_ptr<PhysicsScene>&, SceneEntity*)>;
+    const std::pair<const char*, Leave> cases[] = {
+        {"removePhysicsChild", [](auto& own, SceneEntity* body) { own->removePhysicsChild(body); }},
+        {"removeEntity", [](auto& own, SceneEntity* body) { own->removeEntity(body); }},
+        {"the scene deleted", [](auto& own, SceneEntity*) { own.reset(); }},
+    };
+    for (const auto& [name, leave] : cases) {
+        SCOPED_TRACE(name);
+        auto own = std::make_unique<PhysicsScene>(0);
+        CountingEntity* body = entityAt(0, 2, 0, Vector3(2, 0.5, 4));
+        CountingEntity* tyre = entityAt(0, 0, 0, Vector3(0.6, 0.6, 0.6));
+        own->addVehicleChild(body, 100, 1)
+            ->addWheel(tyre, Vector3(1, 0, 1.5), Vector3(0, -1, 0), Vector3(-1, 0, 0), 0.6, 0.3,
+                       true);
+        for (int i = 0; i < 5; ++i)
+            own->simulate(FRAME);
+        ASSERT_TRUE(tyre->isMatrixLocked());
+
+        leave(own, body);
+
+        for (CountingEntity* entity : {body, tyre}) {
+            entity->setPosition(5, 5, 5);
+            entity->updateEntityMatrix();
+            EXPECT_TRUE(vectorsNear(drawnAt(entity), Vector3(5, 5, 5), 0));
+        }
+    }
 }
 
 TEST_F(VehicleTest, RemovingTheVehicleTakesItsActionOut)
